@@ -1,0 +1,34 @@
+// Test entry point: a QGuiApplication exists for the whole run, because
+// screen-dependent helpers (DPI scaling, fonts) need one. Tests run with
+// QT_QPA_PLATFORM=offscreen unless the environment says otherwise.
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+#include <cstdlib>
+
+// Qt's platform plugins and font caches keep a few allocations until exit
+// on purpose; they are not ours to report.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libqoffscreen.so\n"
+           "leak:libqxcb.so\n"
+           "leak:libQt5XcbQpa.so\n"
+           "leak:libQt5Gui.so\n"
+           "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n";
+}
+
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    testing::InitGoogleTest(&argc, argv);
+    // QCoreApplication sets the C locale from the environment, so tests run
+    // under LC_ALL=de_DE.UTF-8 really see a comma locale.
+    QGuiApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
