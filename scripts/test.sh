@@ -13,7 +13,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 XVFB=(xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96")
 
 echo "== unit tests =="
-"${XVFB[@]}" ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300
+mkdir -p build/test
+"${XVFB[@]}" ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 \
+  | tee build/test/ctest.log
 
 echo "== settings and text tests under a comma locale (de_DE.UTF-8) =="
 LC_ALL=de_DE.UTF-8 "${XVFB[@]}" build/test/tests/Engine/EngineTests \
@@ -28,3 +30,9 @@ build/fuzz/fuzz/XmlParserFuzz -max_total_time="${LUMO_FUZZ_SECONDS:-60}" -max_le
   || { tail -n 60 build/fuzz/fuzz.log; echo "fuzzing found a fault"; exit 1; }
 tail -n 12 build/fuzz/fuzz.log
 echo "fuzz: no crash and no sanitizer report"
+
+# The unit tests' count once more as the last line, now that every step passed.
+summary=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" build/test/ctest.log | tail -n 1)
+total=$(echo "$summary" | sed -E 's/.*out of ([0-9]+).*/\1/')
+failed=$(echo "$summary" | sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/')
+echo "unit tests: $((total - failed)) passed, $failed failed"

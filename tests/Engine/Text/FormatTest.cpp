@@ -1,9 +1,33 @@
 #include "Text/Format.h"
 #include <gtest/gtest.h>
 #include <clocale>
+#include <locale.h>
 #include <cstdint>
 
-TEST(FormatTest, IntegersFollowTheWindowsLengthRules)
+namespace {
+
+// The formatter follows the calling thread's C locale; pin it to "C" so the
+// expected texts hold whatever locale the test runs under.
+class FormatTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        previous = uselocale(cLocale);
+    }
+    void TearDown() override
+    {
+        uselocale(previous);
+        freelocale(cLocale);
+    }
+    locale_t cLocale = nullptr;
+    locale_t previous = nullptr;
+};
+
+} // namespace
+
+TEST_F(FormatTest, IntegersFollowTheWindowsLengthRules)
 {
     EXPECT_EQ(formatW("%i|%d|%u", 42, -7, 4294967295u), "42|-7|4294967295");
     // "%ld" is 32 bits wide, as on the platform the formats were written for.
@@ -16,7 +40,7 @@ TEST(FormatTest, IntegersFollowTheWindowsLengthRules)
     EXPECT_EQ(formatW("%02i:%3d|%-3d|", 5, 7, 7), "05:  7|7  |");
 }
 
-TEST(FormatTest, FloatsAndStarArguments)
+TEST_F(FormatTest, FloatsAndStarArguments)
 {
     EXPECT_EQ(formatW("%.1f", 1.55), "1.6");
     EXPECT_EQ(formatW("%.6f", 2.0f), "2.000000");
@@ -26,7 +50,7 @@ TEST(FormatTest, FloatsAndStarArguments)
     EXPECT_EQ(formatW("%g", 0.0001), "0.0001");
 }
 
-TEST(FormatTest, TextsOfEitherWidth)
+TEST_F(FormatTest, TextsOfEitherWidth)
 {
     const QString wide = QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e");
     EXPECT_EQ(formatW("%s and %S", wide, "narrow"), QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e and narrow"));
@@ -35,7 +59,7 @@ TEST(FormatTest, TextsOfEitherWidth)
     EXPECT_EQ(formatW("%.1f %s remaining (%s)", 1.5, QString("MB"), QString("x")), "1.5 MB remaining (x)");
 }
 
-TEST(FormatTest, MismatchedOrMissingArgumentsAreHarmless)
+TEST_F(FormatTest, MismatchedOrMissingArgumentsAreHarmless)
 {
     EXPECT_EQ(formatW("%d %s", QString("text"), 5), "0 ");
     EXPECT_EQ(formatW("%d %d %s|"), "0 0 |");
@@ -44,7 +68,7 @@ TEST(FormatTest, MismatchedOrMissingArgumentsAreHarmless)
     EXPECT_EQ(formatW("%y"), "%y");
 }
 
-TEST(FormatTest, DecimalSeparatorFollowsTheThreadLocale)
+TEST_F(FormatTest, DecimalSeparatorFollowsTheThreadLocale)
 {
     locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
     if (!comma)

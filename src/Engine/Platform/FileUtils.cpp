@@ -1,0 +1,588 @@
+#include "Platform/FileUtils.h"
+#include "Platform/LogFile.h"
+#include "Util/Exceptions.h"
+#include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTemporaryFile>
+#include <QTextCodec>
+#include <QUrl>
+#include <QUuid>
+#include <QtEndian>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <random>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace
+{
+const QLatin1Char separator('/');
+
+bool isRootPath(const QString& absoluteCleanPath)
+{
+    return absoluteCleanPath == QLatin1String("/");
+}
+
+// Follows no link: the entry itself.
+bool lstatPath(const QString& path, struct stat& info)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::lstat(name.constData(), &info) == 0;
+}
+
+// Creates the folder (0700) when missing and checks that it is safe to keep
+// private files in: a real folder, not a link, owned by this user, writable
+// by no one else. With tighten set, a folder of ours that others may read is
+// made 0700.
+bool preparePrivateFolder(const QString& path, bool tighten)
+{
+    if (path.isEmpty())
+        return false;
+    const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    if (isRootPath(folder))
+        return false;
+
+    struct stat info;
+    if (!lstatPath(folder, info)) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (!QDir().mkpath(parent))
+            return false;
+        const QByteArray name = QFile::encodeName(folder);
+        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (!lstatPath(folder, info))
+            return false;
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    if ((info.st_mode & 077) != 0 && tighten) {
+        const QByteArray name = QFile::encodeName(folder);
+        if (::chmod(name.constData(), 0700) == 0)
+            info.st_mode &= ~static_cast<mode_t>(077);
+    }
+    return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The length of program and arguments joined with blanks, as one command line.
+int commandLineLength(const QString& program, const QStringList& arguments)
+{
+    int length = program.size();
+    for (const QString& argument : arguments)
+        length += 1 + argument.size();
+    return length;
+}
+
+QString commandLineText(const QString& program, const QStringList& arguments)
+{
+    QStringList parts;
+    parts << program << arguments;
+    return parts.join(QLatin1Char(' '));
+}
+
+bool isInsideFolder(const QString& path, const QString& folder)
+{
+    const QString a = withTrailingBackslash(normalizePath(path));
+    const QString b = withTrailingBackslash(normalizePath(folder));
+    return a.startsWith(b);
+}
+
+bool copyFolderContentsImpl(const QString& source, const QString& target, bool overwrite)
+{
+    const QString from = withTrailingBackslash(source);
+    const QString to = withTrailingBackslash(target);
+
+    // Hidden and system entries (sockets, devices, broken links) are left out.
+    const QFileInfoList files = QDir(from).entryInfoList(QDir::Files, QDir::NoSort);
+    for (const QFileInfo& file : files) {
+        const QString targetFile = to + file.fileName();
+        if (fileExists(targetFile)) {
+            if (!overwrite)
+                continue;
+            if (!QFile::remove(targetFile))
+                return false;
+        }
+        if (!QFile::copy(file.filePath(), targetFile))
+            return false;
+    }
+
+    // Linked folders are not entered: a link back up the tree would never end.
+    const QFileInfoList folders = QDir(from).entryInfoList(
+        QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::NoSort);
+    for (const QFileInfo& folder : folders) {
+        const QString targetFolder = to + folder.fileName();
+        if (!QDir().mkpath(targetFolder))
+            return false;
+        if (!copyFolderContentsImpl(folder.filePath(), targetFolder, overwrite))
+            return false;
+    }
+    return true;
+}
+
+QString decodeText(const QByteArray& bytes)
+{
+    struct Mark { const char* bytes; int size; const char* codec; };
+    // UTF-32 first: its little-endian mark starts like the UTF-16 one.
+    static const Mark marks[] = {
+        {"\xFF\xFE\x00\x00", 4, "UTF-32LE"},
+        {"\x00\x00\xFE\xFF", 4, "UTF-32BE"},
+        {"\xEF\xBB\xBF", 3, "UTF-8"},
+        {"\xFF\xFE", 2, "UTF-16LE"},
+        {"\xFE\xFF", 2, "UTF-16BE"},
+    };
+    for (const Mark& mark : marks) {
+        if (bytes.size() >= mark.size && std::memcmp(bytes.constData(), mark.bytes, mark.size) == 0) {
+            QTextCodec* codec = QTextCodec::codecForName(mark.codec);
+            if (!codec)
+                break;
+            QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+            return codec->toUnicode(bytes.constData() + mark.size, bytes.size() - mark.size, &state);
+        }
+    }
+    return QString::fromUtf8(bytes);
+}
+}
+
+// --- Simple operations -------------------------------------------------------
+
+bool fileExists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+bool removeFile(const QString& path)
+{
+    return !path.isEmpty() && QFile::remove(path);
+}
+
+bool removeFolderRecursively(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    if (isRootPath(folder))
+        return false;
+    // A link to a folder would have the link's target emptied; refuse it.
+    if (QFileInfo(folder).isSymLink())
+        return false;
+    // removeRecursively removes links inside as links and does not enter them.
+    return QDir(folder).removeRecursively();
+}
+
+bool renameFile(const QString& from, const QString& to, bool replace)
+{
+    if (replace)
+        QFile::remove(to);
+    return QFile::rename(from, to);
+}
+
+bool createFolderForFile(const QString& filePath)
+{
+    if (filePath.isEmpty())
+        return false;
+    return QDir().mkpath(QFileInfo(getAbsoluteNativePath(filePath)).absolutePath());
+}
+
+QString withTrailingBackslash(const QString& path)
+{
+    if (path.endsWith(separator))
+        return path;
+    return path + separator;
+}
+
+QString withoutTrailingBackslash(const QString& path)
+{
+    if (path.endsWith(separator))
+        return path.left(path.size() - 1);
+    return path;
+}
+
+QString getAbsoluteNativePath(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(path));
+    // cleanPath drops a trailing separator; a caller that gave one means a
+    // folder, so it stays.
+    if (path.endsWith(separator) && !absolute.endsWith(separator))
+        absolute += separator;
+    return QDir::toNativeSeparators(absolute);
+}
+
+QString toNativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString fileNameOf(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+QString getFileName(const QString& path, bool withSuffix)
+{
+    const QFileInfo info(path);
+    return withSuffix ? info.fileName() : info.completeBaseName();
+}
+
+QString getFileSuffix(const QString& path)
+{
+    return QFileInfo(path).suffix();
+}
+
+void splitFolderAndBaseName(const QString& path, QString& folder, QString* baseName)
+{
+    const QFileInfo info(getAbsoluteNativePath(path));
+    folder = toNativePath(info.absolutePath());
+    if (baseName)
+        *baseName = info.completeBaseName();
+}
+
+QString getParentFolder(const QString& path)
+{
+    QString folder;
+    splitFolderAndBaseName(path, folder, nullptr);
+    return withoutTrailingBackslash(folder);
+}
+
+QString replaceSuffix(const QString& path, const QString& suffix)
+{
+    const QFileInfo info(path);
+    const QString folder = info.path();
+    QString result;
+    if (!folder.isEmpty() && folder != QLatin1String("."))
+        result = withTrailingBackslash(folder);
+    return result + info.completeBaseName() + QLatin1Char('.') + suffix;
+}
+
+QString toLongPath(const QString& path)
+{
+    return path;
+}
+
+QString normalizePath(const QString& path)
+{
+    return toLongPath(getAbsoluteNativePath(path));
+}
+
+bool isSamePath(const QString& a, const QString& b)
+{
+    return withoutTrailingBackslash(normalizePath(a)) == withoutTrailingBackslash(normalizePath(b));
+}
+
+void splitPath(const QString& path, QString& drive, QString& folder, QString& name, QString& suffix)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+    drive.clear();
+    folder = withTrailingBackslash(info.absolutePath());
+    name = info.completeBaseName();
+    suffix = info.suffix();
+}
+
+// --- Folders -----------------------------------------------------------------
+
+bool ensurePrivateFolder(const QString& path)
+{
+    return preparePrivateFolder(path, false);
+}
+
+QString getTempFolder()
+{
+    // /tmp is shared by every user: our folder there must really be ours.
+    const QString shared = QDir::tempPath() + QStringLiteral("/lumoapp-") + QString::number(::geteuid());
+    if (preparePrivateFolder(shared, true))
+        return shared + separator;
+
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (!cache.isEmpty()) {
+        const QString fallback = cache + QStringLiteral("/lumoapp/tmp");
+        if (preparePrivateFolder(fallback, true))
+            return fallback + separator;
+    }
+    Logger::logErrorString(QStringLiteral("No private temporary folder could be made in ") + shared);
+    return QString();
+}
+
+QString getUserDataFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        return QString();
+    const QString folder = base + QStringLiteral("/Brannock Software/Larkspire Video Pro/");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+QString getDocumentsFolder()
+{
+    return withoutTrailingBackslash(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+}
+
+QString getPicturesFolder()
+{
+    return withoutTrailingBackslash(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+}
+
+void showInExplorer(const QString& path)
+{
+    if (!fileExists(path))
+        return;
+    // File browsers here take a folder, not a selection: open the file's folder.
+    const QFileInfo info(getAbsoluteNativePath(path));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
+}
+
+// --- Names -------------------------------------------------------------------
+
+QString randomString(int count)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr quint32 lastIndex = 61;
+    constexpr quint32 mask = 63;   // smallest all-ones pattern covering 61
+    static std::atomic<quint32> callCounter{0};
+
+    if (count <= 0)
+        return QString();
+
+    const auto wallClock = static_cast<quint64>(std::time(nullptr));
+    const auto fineClock = static_cast<quint64>(
+        std::chrono::high_resolution_clock::now().time_since_epoch().count());
+    const quint32 counter = callCounter.fetch_add(1, std::memory_order_relaxed);
+    std::seed_seq seed{static_cast<quint32>(wallClock), static_cast<quint32>(wallClock >> 32),
+                       static_cast<quint32>(fineClock), static_cast<quint32>(fineClock >> 32), counter,
+                       static_cast<quint32>(::getpid())};
+    std::mt19937 generator(seed);
+
+    QString out;
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        quint32 index;
+        do {
+            index = static_cast<quint32>(generator()) & mask;
+        } while (index > lastIndex);
+        out += QLatin1Char(alphabet[index]);
+    }
+    return out;
+}
+
+QString createUuidText()
+{
+    return QUuid::createUuid().toString();
+}
+
+bool copyFolderContents(const QString& source, const QString& target, bool overwrite)
+{
+    if (source.isEmpty() || target.isEmpty())
+        return false;
+    // Copying into a folder of the source would copy the copies again.
+    if (isInsideFolder(target, source))
+        return false;
+    return copyFolderContentsImpl(source, target, overwrite);
+}
+
+QString createUniqueFolder(const QString& base)
+{
+    // An empty base would put the folder at the file-system root.
+    if (base.isEmpty())
+        return QString();
+    const QString prefix = withTrailingBackslash(base);
+    QString candidate = prefix + randomString(10);
+    while (fileExists(candidate))
+        candidate = prefix + randomString(10);
+    candidate += separator;
+    QDir().mkpath(candidate);
+    return candidate;
+}
+
+QString makeUniqueFileName(const QString& path)
+{
+    if (!fileExists(path))
+        return path;
+    QString drive, folder, name, suffix;
+    splitPath(path, drive, folder, name, suffix);
+
+    int digits = 0;
+    while (digits < name.size() && name.at(name.size() - 1 - digits).isDigit()
+           && name.at(name.size() - 1 - digits).unicode() < 128)
+        ++digits;
+    QString base = name.left(name.size() - digits);
+    qint64 counter = 1;
+    if (digits > 0) {
+        bool ok = false;
+        const qint64 number = name.rightRef(digits).toLongLong(&ok);
+        if (ok && number < std::numeric_limits<qint64>::max())
+            counter = number + 1;
+        else
+            base = name;   // too long to count: count on behind it
+    }
+
+    auto candidateFor = [&](qint64 n) {
+        return drive + folder + base + QString::number(n) + QLatin1Char('.') + suffix;
+    };
+    QString candidate = candidateFor(counter);
+    while (fileExists(candidate))
+        candidate = candidateFor(++counter);
+    return candidate;
+}
+
+QString getShortPathIfNonAscii(const QString& path, bool createIfMissing)
+{
+    if (path.isEmpty())
+        return QString();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    bool ascii = true;
+    for (QChar c : absolute) {
+        if (c.unicode() > 127) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return absolute;
+
+    // Libraries here take UTF-8 paths, so no short form is needed; a missing
+    // file still gives no path unless the caller wants it created.
+    if (!QFileInfo::exists(absolute)) {
+        if (!createIfMissing)
+            return QString();
+        QFile file(absolute);
+        if (!file.open(QIODevice::ReadWrite))
+            return QString();
+        file.close();
+    }
+    return absolute;
+}
+
+QString createTempFileName(const QString& templatePath)
+{
+    QString pattern = templatePath;
+    if (pattern.isEmpty()) {
+        pattern = getTempFolder();
+        if (pattern.isEmpty())
+            return QString();
+    }
+    // A bare folder would give hidden names (".XXXXXX"); name the file itself.
+    if (pattern.endsWith(separator))
+        pattern += QStringLiteral("tmpXXXXXX");
+    QTemporaryFile file(pattern);
+    if (!file.open())
+        return QString();
+    return toNativePath(file.fileName());
+}
+
+bool getFreeDiskSpace(const QString& folder, quint64& bytes)
+{
+    const QStorageInfo storage(folder);
+    if (!folder.isEmpty() && storage.isValid() && storage.isReady()) {
+        bytes = static_cast<quint64>(storage.bytesAvailable());
+        return true;
+    }
+    bytes = 0;
+    struct statvfs info;
+    const QByteArray name = QFile::encodeName(folder);
+    if (!folder.isEmpty() && ::statvfs(name.constData(), &info) == 0) {
+        bytes = static_cast<quint64>(info.f_bavail) * static_cast<quint64>(info.f_frsize);
+        return true;
+    }
+    if (folder.isEmpty())
+        errno = ENOENT;
+    Logger::logErrorWithSystemMessage(QStringLiteral("Error calling getFreeDiskSpace for path '%s': "), folder);
+    return false;
+}
+
+// --- Text files --------------------------------------------------------------
+
+bool readTextFile(const QString& path, QString& text)
+{
+    if (!fileExists(path))
+        throw IOException(QStringLiteral("ERROR: File does not exist: ") + path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOException(QStringLiteral("ERROR: Could not open file: ") + path + QStringLiteral(" for reading."));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw IOException(QStringLiteral("ERROR: Could not read file: ") + path + QStringLiteral(" (")
+                          + file.errorString() + QStringLiteral(")."));
+    text = decodeText(bytes);
+    return true;
+}
+
+void writeTextFile(const QString& path, const QString& text)
+{
+    // The text goes to a temporary file beside the target, which replaces the
+    // target only once everything is written: a full disk or a crash midway
+    // leaves the old file as it was.
+    QSaveFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly))
+        throw IOException(QStringLiteral("ERROR: Could not open file: ") + path + QStringLiteral(" for writing."));
+
+    QByteArray bytes;
+    bytes.reserve(2 + text.size() * 2);
+    bytes.append('\xFF').append('\xFE');
+    const int start = bytes.size();
+    bytes.resize(start + text.size() * 2);
+    qToLittleEndian<quint16>(text.utf16(), text.size(), bytes.data() + start);
+
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw IOException(QStringLiteral("ERROR: Could not write file: ") + path + QStringLiteral(" (") + reason
+                          + QStringLiteral(")."));
+    }
+    if (!file.commit())
+        throw IOException(QStringLiteral("ERROR: Could not write file: ") + path + QStringLiteral(" (")
+                          + file.errorString() + QStringLiteral(")."));
+}
+
+// --- Outside programs --------------------------------------------------------
+
+int runProcess(const QString& program, const QStringList& arguments, bool wait, int timeoutMs)
+{
+    if (commandLineLength(program, arguments) >= 1000)
+        return -1;
+
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    // The child shares no terminal with this program.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+
+    auto reportFailure = [&]() {
+        const QByteArray line = (QStringLiteral("Could not create process: ")
+                                 + commandLineText(program, arguments) + QLatin1Char('\n')).toUtf8();
+        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+        std::fflush(stderr);
+        return -1;
+    };
+
+    if (!wait)
+        return process.startDetached() ? 0 : reportFailure();
+
+    process.start();
+    if (!process.waitForStarted())
+        return reportFailure();
+    if (!process.waitForFinished(timeoutMs) && process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    if (process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}

@@ -1,0 +1,382 @@
+#include "Platform/LogFile.h"
+#include "Text/StringTable.h"
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
+
+namespace
+{
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+// The lines of a log file (after its byte-order mark), without line feeds.
+QStringList readLines(const QString& path)
+{
+    const QByteArray bytes = readBytes(path);
+    if (bytes.size() < 2)
+        return {};
+    QString text;
+    for (int i = 2; i + 1 < bytes.size(); i += 2)
+        text += QChar(qFromLittleEndian<quint16>(bytes.constData() + i));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The text after the time stamp ("MM/DD/YY HH:MM:SS: ").
+QString entryOf(const QString& line)
+{
+    return line.mid(19);
+}
+
+QString helperPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/LogFileSecondInstanceHelper");
+}
+
+class RecordingApp : public Logger::AppBase
+{
+public:
+    QString loadString(int) override { return QString(); }
+    void showMessage(const QString& text) override { shown << text; }
+    QStringList shown;
+};
+
+class FakeStringTable : public StringTable
+{
+public:
+    FakeStringTable() : previous(StringTable::getInstance()) { setInstance(this); }
+    ~FakeStringTable() { setInstance(previous); }
+    const QString* getEntry(int) const override { return &entry; }
+    void getText(int id, QString& out) const override { getTextW(id, out); }
+    void getTextW(int id, QString& out) const override { out = QStringLiteral("Text number %1").arg(id); }
+    void formatTextW(int, QString& out, FormatArgs) const override { out.clear(); }
+    QString translateUserContent(const QString& text) override { return text; }
+    void initTexts() override {}
+
+private:
+    StringTable* previous;
+    QString entry;
+};
+
+class LogFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        logPath = dir.filePath(QStringLiteral("user data/LarkspireVideoPro.log"));
+        LogFile::resetForTesting();
+    }
+    void TearDown() override
+    {
+        Logger::setApplication(nullptr);
+        LogFile::resetForTesting();
+    }
+
+    QTemporaryDir dir;
+    QString logPath;
+};
+
+TEST_F(LogFileTest, FreshLogStartsWithByteOrderMarkAndProgramStarted)
+{
+    LogFile::instance()->open(logPath, 3, true);
+    ASSERT_TRUE(LogFile::instance()->hasFile());
+
+    const QByteArray bytes = readBytes(logPath);
+    ASSERT_GE(bytes.size(), 4);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE);
+    EXPECT_EQ(bytes.right(2), QByteArray("\x0A\x00", 2));
+    EXPECT_FALSE(bytes.contains(QByteArray("\x0D\x00", 2)));
+
+    const QStringList lines = readLines(logPath);
+    ASSERT_EQ(lines.size(), 1);
+    const QRegularExpression shape(
+        QStringLiteral("^(0[1-9]|1[0-2])/(0[1-9]|[12][0-9]|3[01])/[0-9]{2} ([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9]: "
+                       "\\(Message\\) Program started$"));
+    EXPECT_TRUE(shape.match(lines[0]).hasMatch()) << lines[0].toStdString();
+}
+
+TEST_F(LogFileTest, OverwriteEmptiesTheFileAndAppendKeepsIt)
+{
+    LogFile::instance()->open(logPath, 3, true);
+    Logger::logMessageWide(QStringLiteral("first run"));
+    LogFile::resetForTesting();
+
+    LogFile::instance()->open(logPath, 3, false);
+    Logger::logMessageWide(QStringLiteral("second run"));
+    QStringList lines = readLines(logPath);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(entryOf(lines[1]), QStringLiteral("(Message) first run"));
+    EXPECT_EQ(entryOf(lines[3]), QStringLiteral("(Message) second run"));
+    // One byte-order mark, at the start: appending does not add another.
+    EXPECT_EQ(readBytes(logPath).count(QByteArray("\xFF\xFE", 2)), 1);
+    LogFile::resetForTesting();
+
+    LogFile::instance()->open(logPath, 3, true);
+    lines = readLines(logPath);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(entryOf(lines[0]), QStringLiteral("(Message) Program started"));
+}
+
+TEST_F(LogFileTest, EveryLevelWritesItsTagAndDebugLinesAreEchoed)
+{
+    struct Case { int level; const char* tag; };
+    const Case cases[] = {
+        {0, "(NoLogging) "}, {1, "(Error)   "}, {2, "(Warning) "},
+        {3, "(Message) "},   {4, ",Event,"},    {5, "(Debug)   "},
+    };
+    LogFile::instance()->open(logPath, 5, true);
+    testing::internal::CaptureStdout();
+    for (const Case& c : cases)
+        LogFile::instance()->write(c.level, QStringLiteral("line of level %1").arg(c.level));
+    const std::string echoed = testing::internal::GetCapturedStdout();
+
+    const QStringList lines = readLines(logPath);
+    ASSERT_EQ(lines.size(), 1 + 6);
+    for (const Case& c : cases) {
+        const QString expected = QLatin1String(c.tag) + QStringLiteral("line of level %1").arg(c.level);
+        EXPECT_EQ(entryOf(lines[1 + c.level]), expected);
+        // At level 5 the console gets the very same lines.
+        EXPECT_NE(echoed.find((lines[1 + c.level] + QLatin1Char('\n')).toStdString()), std::string::npos)
+            << c.level;
+    }
+}
+
+TEST_F(LogFileTest, NothingIsEchoedBelowDebugLevel)
+{
+    LogFile::instance()->open(logPath, 4, true);
+    testing::internal::CaptureStdout();
+    Logger::logMessageWide(QStringLiteral("quiet"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string());
+    EXPECT_EQ(readLines(logPath).size(), 2);
+}
+
+TEST_F(LogFileTest, RepeatedLineIsWrittenOnceUntilAnotherLineComesBetween)
+{
+    LogFile::instance()->open(logPath, 3, true);
+    LogFile* log = LogFile::instance();
+    log->write(3, QStringLiteral("A"));
+    log->write(3, QStringLiteral("A"));
+    log->write(1, QStringLiteral("A"));   // a repeat whatever its level
+    log->write(3, QStringLiteral("B"));
+    log->write(3, QStringLiteral("A"));
+
+    const QStringList lines = readLines(logPath);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(entryOf(lines[1]), QStringLiteral("(Message) A"));
+    EXPECT_EQ(entryOf(lines[2]), QStringLiteral("(Message) B"));
+    EXPECT_EQ(entryOf(lines[3]), QStringLiteral("(Message) A"));
+}
+
+TEST_F(LogFileTest, LinesAboveTheLevelAreDroppedWithoutBecomingTheLastText)
+{
+    LogFile::instance()->open(logPath, 3, true);
+    LogFile* log = LogFile::instance();
+    log->write(3, QStringLiteral("X"));
+    log->write(5, QStringLiteral("Y"));   // dropped
+    log->write(3, QStringLiteral("X"));   // still a repeat of X
+    log->write(3, QStringLiteral("Y"));   // Y was never the last text
+    log->write(4, QStringLiteral("event"));
+
+    QStringList lines = readLines(logPath);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(entryOf(lines[1]), QStringLiteral("(Message) X"));
+    EXPECT_EQ(entryOf(lines[2]), QStringLiteral("(Message) Y"));
+
+    // The level can be changed at any time.
+    log->setLevel(4);
+    EXPECT_EQ(log->getLevel(), 4);
+    log->write(4, QStringLiteral("event"));
+    lines = readLines(logPath);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(entryOf(lines[3]), QStringLiteral(",Event,event"));
+}
+
+TEST_F(LogFileTest, NotOpenedLogDropsEveryLevelAboveZero)
+{
+    LogFile::instance()->write(1, QStringLiteral("too early"));
+    LogFile::instance()->open(logPath, 3, true);
+    EXPECT_EQ(readLines(logPath).size(), 1);
+}
+
+TEST_F(LogFileTest, HelpersWriteTheirLevelsAndTexts)
+{
+    LogFile::instance()->open(logPath, 5, true);
+    testing::internal::CaptureStdout();
+    Logger::logErrorString(QStringLiteral("error string"));
+    Logger::logErrorNarrow("caf\xE9");
+    Logger::logErrorWithReason(QStringLiteral("Open"), QStringLiteral("take.wav"), "no such file");
+    Logger::logWarningNarrow("warning");
+    Logger::logMessageQString(QStringLiteral("qstring \u00FC"));
+    Logger::logMessageNarrow("  \tpadded narrow \n");
+    Logger::logDebugNarrow("  debug  ");
+    Logger::printMessage(3, "%s has %d channels", "take.wav", 2);
+    Logger::printMessageW(2, QStringLiteral("%s at %d Hz"), QStringLiteral("A4"), 440);
+    Logger::printMessageW(6, QStringLiteral("level %d is above debug"), 6);
+    testing::internal::GetCapturedStdout();
+
+    const QStringList expected = {
+        QStringLiteral("(Error)   error string"),
+        QStringLiteral("(Error)   caf\u00E9"),
+        QStringLiteral("(Error)   Open 'take.wav'  Reason: no such file"),
+        QStringLiteral("(Warning) warning"),
+        QStringLiteral("(Message) qstring \u00FC"),
+        QStringLiteral("(Message) padded narrow"),
+        QStringLiteral("(Debug)   debug"),
+        QStringLiteral("(Message) take.wav has 2 channels"),
+        QStringLiteral("(Warning) A4 at 440 Hz"),
+    };
+    const QStringList lines = readLines(logPath);
+    ASSERT_EQ(lines.size(), 1 + expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(entryOf(lines[1 + i]), expected[i]) << i;
+}
+
+TEST_F(LogFileTest, LongFormattedTextIsCutAt65535Characters)
+{
+    LogFile::instance()->open(logPath, 3, true);
+    const QString tag = QStringLiteral("(Message) ");
+    Logger::printMessageW(3, QStringLiteral("%s"), QString(70000, QLatin1Char('w')));
+    Logger::printMessage(3, "%s", std::string(70000, 'n'));
+    Logger::printMessageW(3, QStringLiteral("%s"), QString(Logger::maxFormattedLength, QLatin1Char('e')));
+    // A cut through a surrogate pair drops the whole character.
+    Logger::printMessageW(3, QStringLiteral("%s\U0001D11E"), QString(Logger::maxFormattedLength - 1, QLatin1Char('s')));
+
+    const QStringList lines = readLines(logPath);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(entryOf(lines[1]), tag + QString(65535, QLatin1Char('w')));
+    EXPECT_EQ(entryOf(lines[2]), tag + QString(65535, QLatin1Char('n')));
+    EXPECT_EQ(entryOf(lines[3]), tag + QString(65535, QLatin1Char('e')));
+    EXPECT_EQ(entryOf(lines[4]), tag + QString(65534, QLatin1Char('s')));
+}
+
+TEST_F(LogFileTest, SystemMessageFollowsTheFormattedText)
+{
+    LogFile::instance()->open(logPath, 3, true);
+    char buffer[256];
+    const QString noSuchFile = QString::fromLocal8Bit(strerror_r(ENOENT, buffer, sizeof buffer));
+    struct Case { int code; QString expected; };
+    const Case cases[] = {
+        {ENOENT, QStringLiteral("(Error)   Error calling getFreeDiskSpace for path '/x': ") + noSuchFile},
+        {100000, QStringLiteral("(Error)   Error calling getFreeDiskSpace for path '/x': Unknown error 0x186A0")},
+    };
+    for (const Case& c : cases) {
+        errno = c.code;
+        Logger::logErrorWithSystemMessage(QStringLiteral("Error calling getFreeDiskSpace for path '%s': "),
+                                          QStringLiteral("/x"));
+        const QStringList lines = readLines(logPath);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(entryOf(lines.last()), c.expected);
+        EXPECT_FALSE(lines.last().endsWith(QLatin1Char('\r')));
+    }
+}
+
+TEST_F(LogFileTest, ShowErrorByIdNeedsAnApplication)
+{
+    FakeStringTable table;
+    RecordingApp app;
+    LogFile::instance()->open(logPath, 3, true);
+
+    Logger::showErrorById(7);
+    EXPECT_EQ(readLines(logPath).size(), 1);
+
+    Logger::setApplication(&app);
+    Logger::showErrorById(7);
+    const QStringList lines = readLines(logPath);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(entryOf(lines[1]), QStringLiteral("(Error)   Text number 7"));
+    EXPECT_EQ(app.shown, QStringList{QStringLiteral("Text number 7")});
+
+    // showMessage only shows.
+    Logger::showMessage(QStringLiteral("shown only"));
+    EXPECT_EQ(app.shown.size(), 2);
+    EXPECT_EQ(readLines(logPath).size(), 2);
+
+    Logger::setApplication(nullptr);
+    Logger::showMessage(QStringLiteral("nobody sees this"));
+    EXPECT_EQ(app.shown.size(), 2);
+}
+
+TEST_F(LogFileTest, SecondInstanceLeavesTheFileAlone)
+{
+    LogFile::instance()->open(logPath, 3, true);
+    Logger::logMessageWide(QStringLiteral("first instance"));
+    const QByteArray before = readBytes(logPath);
+
+    QProcess helper;
+    helper.start(helperPath(), {logPath, QStringLiteral("second instance")});
+    ASSERT_TRUE(helper.waitForFinished(30000)) << helper.errorString().toStdString();
+    EXPECT_EQ(helper.exitCode(), 1);   // refused
+    EXPECT_EQ(readBytes(logPath), before);
+
+    // Once this process lets go, the next instance may write (appending here).
+    LogFile::resetForTesting();
+    helper.start(helperPath(), {logPath, QStringLiteral("second instance")});
+    ASSERT_TRUE(helper.waitForFinished(30000));
+    EXPECT_EQ(helper.exitCode(), 0);
+    const QStringList lines = readLines(logPath);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(entryOf(lines[1]), QStringLiteral("(Message) first instance"));
+    EXPECT_EQ(entryOf(lines[3]), QStringLiteral("(Message) second instance"));
+}
+
+TEST_F(LogFileTest, LogOpenedAtLevelZeroIsStillTaken)
+{
+    LogFile::instance()->open(logPath, 0, true);
+    EXPECT_FALSE(LogFile::instance()->hasFile());
+    EXPECT_FALSE(QFile::exists(logPath));
+
+    QProcess helper;
+    helper.start(helperPath(), {logPath, QStringLiteral("second instance")});
+    ASSERT_TRUE(helper.waitForFinished(30000));
+    EXPECT_EQ(helper.exitCode(), 1);
+    EXPECT_FALSE(QFile::exists(logPath));
+}
+
+TEST_F(LogFileTest, InstanceThatDiedDoesNotKeepTheLog)
+{
+    QProcess holder;
+    holder.start(helperPath(), {logPath, QStringLiteral("holder"), QStringLiteral("60000")});
+    ASSERT_TRUE(holder.waitForReadyRead(30000));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("ready"));
+
+    // While the holder lives, this process writes nothing, yet its lines
+    // still pass the level and repeat tests.
+    LogFile::instance()->open(logPath, 5, true);
+    EXPECT_FALSE(LogFile::instance()->hasFile());
+    testing::internal::CaptureStdout();
+    Logger::logMessageWide(QStringLiteral("echo only"));
+    Logger::logMessageWide(QStringLiteral("echo only"));
+    const std::string echoed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(echoed.find("(Message) echo only\n"), std::string::npos);
+    EXPECT_EQ(echoed.find("echo only"), echoed.rfind("echo only"));
+    const QStringList held = readLines(logPath);
+    ASSERT_EQ(held.size(), 2);
+    EXPECT_EQ(entryOf(held[1]), QStringLiteral("(Message) holder"));
+
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    EXPECT_TRUE(QFile::exists(logPath + QStringLiteral(".lock")));   // left behind
+
+    LogFile::instance()->open(logPath, 3, true);
+    EXPECT_TRUE(LogFile::instance()->hasFile());
+    const QStringList lines = readLines(logPath);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(entryOf(lines[0]), QStringLiteral("(Message) Program started"));
+}
+}

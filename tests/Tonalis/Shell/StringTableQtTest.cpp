@@ -1,0 +1,247 @@
+#include "Settings/LoadableFromXML.h"
+#include "Shell/StringTableQt.h"
+#include <QCoreApplication>
+#include <QTranslator>
+#include <gtest/gtest.h>
+#include <clocale>
+#include <cstring>
+#include <locale.h>
+
+namespace {
+
+// Number texts follow the calling thread's C locale; pinned to "C" here so
+// the tests read the same on every machine.
+class CLocaleScope
+{
+public:
+    CLocaleScope()
+        : locale(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))),
+          previous(uselocale(locale))
+    {
+    }
+    ~CLocaleScope()
+    {
+        uselocale(previous);
+        freelocale(locale);
+    }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t locale;
+    locale_t previous;
+};
+
+// A display language that knows three texts of the table, plus one text of
+// another context that must not leak into the table.
+class FewWordsTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                      int n) const override
+    {
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        if (std::strcmp(context, "StringTableQt") == 0) {
+            if (std::strcmp(sourceText, "Mono") == 0)
+                return QStringLiteral("Einkanal");
+            if (std::strcmp(sourceText, "Sound %d") == 0)
+                return QStringLiteral("Klang %d");
+            if (std::strcmp(sourceText, "Markers") == 0)
+                return QString::fromUtf8("Markierungen \xC3\xBC");
+        }
+        if (std::strcmp(context, "OtherContext") == 0 && std::strcmp(sourceText, "Stereo") == 0)
+            return QStringLiteral("wrong context");
+        return QString();
+    }
+};
+
+const QString eggHint = QStringLiteral(
+    "Please change the channel display to \"L:Audio R:EGG\" or \"L:EGG R:Audio\" to view EGG content.");
+
+} // namespace
+
+TEST(StringTableQtTest, HoldsEveryTextAtItsId)
+{
+    StringTableQt table;
+    EXPECT_EQ(table.getTextCount(), 556);
+
+    struct Case { int id; QString text; };
+    const Case cases[] = {
+        {0, "Mono"},
+        {1, "Stereo"},
+        {2, "%i channels"},
+        {6, "%.1f %s remaining (%s)"},
+        {7, "MB"},
+        {8, "GB"},
+        {24, "take %d"},
+        {33, "Sound %d"},
+        {64, "Imported Profile"},
+        {101, "Display %1"},
+        {166, "Tone Generator"},
+        {180, "SliderLabel"},
+        {190, "General"},
+        {292, "File"},
+        {477, "SelectProfile00"},
+        {519, "SelectProfile42"},
+        // Blanks at either end belong to the text.
+        {91, "Long-Term Average Spectrum of<br/><strong>Selection</strong>  ("},
+        {92, "Long-Term Average Spectrum of<br/><strong>Marker</strong>  "},
+        {547, " dB"},
+        {555, eggHint},
+        {104, "The selected temp folder '%s' does not exist.\nWould you like to create it?"},
+    };
+    for (const Case& c : cases) {
+        QString viaText;
+        QString viaTextW;
+        table.getText(c.id, viaText);
+        table.getTextW(c.id, viaTextW);
+        EXPECT_EQ(viaText, c.text) << c.id;
+        EXPECT_EQ(viaTextW, c.text) << c.id;
+        EXPECT_EQ(*table.getEntry(c.id), c.text) << c.id;
+    }
+}
+
+TEST(StringTableQtTest, NonLatinLettersKeepTheirCodeUnits)
+{
+    StringTableQt table;
+    QString german;
+    table.getTextW(54, german);
+    EXPECT_TRUE(german.startsWith("Die Datei tnMetaData.db stammt aus einer "));
+    EXPECT_TRUE(german.contains(QString::fromUtf8("fr\xC3\xBCheren")));
+    EXPECT_TRUE(german.contains(QString::fromUtf8("l\xC3\xB6sche")));
+    EXPECT_EQ(german.count(QChar(0x00FC)), 1);
+}
+
+TEST(StringTableQtTest, RepeatedTextsAreSeparateEntries)
+{
+    StringTableQt table;
+    for (int id : {152, 186, 260})
+        EXPECT_EQ(*table.getEntry(id), "Vowel Chart") << id;
+    EXPECT_NE(table.getEntry(152), table.getEntry(186));
+    EXPECT_NE(table.getEntry(186), table.getEntry(260));
+}
+
+TEST(StringTableQtTest, IdsOutsideTheTableGiveAnEmptyText)
+{
+    StringTableQt table;
+    for (int id : {-1, 556, 100000}) {
+        QString out = "stale";
+        table.getText(id, out);
+        EXPECT_TRUE(out.isEmpty()) << id;
+        ASSERT_NE(table.getEntry(id), nullptr);
+        EXPECT_TRUE(table.getEntry(id)->isEmpty());
+    }
+}
+
+TEST(StringTableQtTest, RegistersItselfWhileItLives)
+{
+    EXPECT_EQ(StringTable::getInstance(), nullptr);
+    {
+        StringTableQt table;
+        EXPECT_EQ(StringTable::getInstance(), static_cast<StringTable*>(&table));
+        QString mono;
+        StringTable::getInstance()->getText(0, mono);
+        EXPECT_EQ(mono, "Mono");
+    }
+    EXPECT_EQ(StringTable::getInstance(), nullptr);
+}
+
+TEST(StringTableQtTest, IsAQtObjectNamedAsItsTranslationContext)
+{
+    StringTableQt table;
+    EXPECT_STREQ(table.metaObject()->className(), "StringTableQt");
+    EXPECT_EQ(table.parent(), nullptr);
+    EXPECT_TRUE(table.emptyText().isEmpty());
+}
+
+TEST(StringTableQtTest, FormatsEntriesWithTheirArguments)
+{
+    CLocaleScope cLocale;
+    StringTableQt table;
+    StringTable& base = table;
+
+    QString out;
+    table.formatTextW(33, out, 7);
+    EXPECT_EQ(out, "Sound 7");
+
+    base.formatTextW(6, out, 1.5, QStringLiteral("MB"), QStringLiteral("00:10:00"));
+    EXPECT_EQ(out, "1.5 MB remaining (00:10:00)");
+
+    table.formatTextW(24, out, {FormatArg(3)});
+    EXPECT_EQ(out, "take 3");
+
+    // Wide text with letters outside Latin-1 passes through %s whole.
+    const QString folder = QString::fromUtf8("/tmp/\xE6\x97\xA5\xE6\x9C\xAC");
+    table.formatTextW(104, out, folder);
+    EXPECT_EQ(out, "The selected temp folder '" + folder + "' does not exist.\nWould you like to create it?");
+}
+
+TEST(StringTableQtTest, FormatTextTakesNarrowUtf8ForPercentS)
+{
+    CLocaleScope cLocale;
+    StringTableQt table;
+    QString out;
+    table.formatText(546, out, "Ctrl+\xC3\x84", QByteArray("Play"), std::string("Stop"));
+    EXPECT_EQ(out, QString::fromUtf8("The hotkey 'Ctrl+\xC3\x84' is already used by the action 'Play'.\n"
+                                     "Do you want to reassign the hotkey to the action 'Stop'?"));
+    table.formatText(2, out, 2);
+    EXPECT_EQ(out, "2 channels");
+}
+
+TEST(StringTableQtTest, RefillFollowsTheInstalledTranslators)
+{
+    StringTableQt table;
+    const QString* mono = table.getEntry(0);
+    FewWordsTranslator translator;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+    table.initTexts();
+    QCoreApplication::removeTranslator(&translator);
+
+    EXPECT_EQ(table.getTextCount(), 556);
+    EXPECT_EQ(table.getEntry(0), mono); // refilled in place
+    struct Case { int id; QString text; };
+    const Case cases[] = {
+        {0, "Einkanal"},
+        {33, "Klang %d"},
+        {128, QString::fromUtf8("Markierungen \xC3\xBC")},
+        {184, QString::fromUtf8("Markierungen \xC3\xBC")},
+        {357, QString::fromUtf8("Markierungen \xC3\xBC")},
+        {1, "Stereo"}, // translated only in another context
+        {190, "General"},
+        {555, eggHint},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(*table.getEntry(c.id), c.text) << c.id;
+
+    QString out;
+    table.formatTextW(33, out, 7);
+    EXPECT_EQ(out, "Klang 7");
+
+    // Back to English once the translator is gone.
+    table.initTexts();
+    EXPECT_EQ(*table.getEntry(0), "Mono");
+    EXPECT_EQ(table.getTextCount(), 556);
+}
+
+TEST(StringTableQtTest, TranslatesUserContentOutsideOverlayMode)
+{
+    StringTableQt table;
+    table.setUserContentTranslations({{"Warm-up", "Einsingen"}, {"Blank", ""}});
+
+    {
+        LoadableFromXML::OverlayScope overlay;
+        EXPECT_EQ(table.translateUserContent("Warm-up"), "Warm-up");
+        EXPECT_TRUE(table.getQueriedUserContent().isEmpty());
+    }
+
+    EXPECT_EQ(table.translateUserContent("Warm-up"), "Einsingen");
+    EXPECT_EQ(table.translateUserContent("My preset"), "My preset");
+    EXPECT_EQ(table.translateUserContent("Blank"), "Blank"); // an empty translation counts as none
+    EXPECT_EQ(table.translateUserContent("Warm-up"), "Einsingen");
+
+    const QVector<StringTableQt::UserContentQuery> expected = {
+        {"Warm-up", "Einsingen"}, {"My preset", ""}, {"Blank", ""}};
+    EXPECT_EQ(table.getQueriedUserContent(), expected);
+}
