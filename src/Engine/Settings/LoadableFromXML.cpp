@@ -188,7 +188,7 @@ bool isSpace(QChar c)
 }
 
 // Sign and magnitude of a leading decimal number (after white space and an
-// optional sign). The magnitude stops growing once it passes `limit`, so the
+// optional sign). A magnitude above `limit` is held at limit + 1, so the
 // callers can saturate without overflow.
 struct DecimalText
 {
@@ -211,36 +211,36 @@ DecimalText scanDecimal(const QString& text, uint64_t limit)
         const ushort u = text.at(i).unicode();
         if (u < '0' || u > '9') break;
         result.hasDigits = true;
-        if (result.magnitude <= limit) result.magnitude = result.magnitude * 10 + (u - '0');
+        const unsigned digit = u - '0';
+        result.magnitude = result.magnitude > (limit - digit) / 10 ? limit + 1 : result.magnitude * 10 + digit;
     }
     return result;
+}
+
+// The leading decimal number of the text, held to the range of Int.
+template <typename Int>
+Int parseSignedText(const QString& text)
+{
+    const uint64_t maxMagnitude = static_cast<uint64_t>(std::numeric_limits<Int>::max()) + 1;
+    const DecimalText d = scanDecimal(text, maxMagnitude);
+    if (d.negative) {
+        if (d.magnitude >= maxMagnitude) return std::numeric_limits<Int>::min();
+        return static_cast<Int>(-static_cast<Int>(d.magnitude));
+    }
+    if (d.magnitude >= maxMagnitude) return std::numeric_limits<Int>::max();
+    return static_cast<Int>(d.magnitude);
 }
 
 } // namespace
 
 int32_t parseIntText(const QString& text)
 {
-    const uint64_t maxMagnitude = static_cast<uint64_t>(std::numeric_limits<int32_t>::max()) + 1;
-    const DecimalText d = scanDecimal(text, maxMagnitude);
-    if (d.negative) {
-        if (d.magnitude >= maxMagnitude) return std::numeric_limits<int32_t>::min();
-        return -static_cast<int32_t>(d.magnitude);
-    }
-    if (d.magnitude >= maxMagnitude) return std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(d.magnitude);
+    return parseSignedText<int32_t>(text);
 }
 
 int64_t parseInt64Text(const QString& text)
 {
-    const uint64_t maxMagnitude = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1;
-    // The limit keeps magnitude * 10 + 9 below 2^64.
-    const DecimalText d = scanDecimal(text, maxMagnitude / 8);
-    if (d.negative) {
-        if (d.magnitude >= maxMagnitude) return std::numeric_limits<int64_t>::min();
-        return -static_cast<int64_t>(d.magnitude);
-    }
-    if (d.magnitude >= maxMagnitude) return std::numeric_limits<int64_t>::max();
-    return static_cast<int64_t>(d.magnitude);
+    return parseSignedText<int64_t>(text);
 }
 
 uint32_t parseUnsignedText(const QString& text)

@@ -1,5 +1,6 @@
 #include "Xml/AdvXMLParser.h"
 #include "Text/Format.h"
+#include "Text/TextUtils.h"
 #include <algorithm>
 #include <memory>
 
@@ -74,21 +75,6 @@ inline bool isBlank(QChar c)
 {
     const ushort u = c.unicode();
     return u == ' ' || u == '\t' || u == '\r' || u == '\n';
-}
-
-// Removes space, tab, carriage return and line feed from both ends (and
-// nothing else: QString::trimmed knows more kinds of white space).
-QString trimBlanks(const QString& text)
-{
-    int first = 0;
-    int last = text.size();
-    while (first < last && isBlank(text.at(first)))
-        ++first;
-    while (last > first && isBlank(text.at(last - 1)))
-        --last;
-    if (first == 0 && last == text.size())
-        return text;
-    return text.mid(first, last - first);
 }
 
 // Each run of blanks becomes one space.
@@ -395,7 +381,7 @@ QString Element::getText() const
 QString Element::getValue() const
 {
     const QString value = concatenatedValues();
-    return preserve ? value : trimBlanks(value);
+    return preserve ? value : trimWhitespace(value);
 }
 
 bool Element::isType(int typeCode) const
@@ -511,7 +497,7 @@ QString Attribute::getText() const
 
 QString Attribute::getValue() const
 {
-    return trimBlanks(concatenatedValues());
+    return trimWhitespace(concatenatedValues());
 }
 
 bool Attribute::isType(int typeCode) const
@@ -687,7 +673,7 @@ Document::Document(const QString& rootName)
 
 QString Document::getValue() const
 {
-    return trimBlanks(collapseBlanks(concatenatedValues()));
+    return trimWhitespace(collapseBlanks(concatenatedValues()));
 }
 
 XMLNode* Document::clone(NodeContainer*) const

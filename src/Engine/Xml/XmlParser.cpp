@@ -564,27 +564,27 @@ void Parser::parseReference(NodeContainer& container)
     container.appendChild(new EntityRef(name, &container));
 }
 
+// One character inside a comment, CDATA section or processing instruction:
+// the end of the text or a control character there is an error.
+ushort Parser::readMarkupChar()
+{
+    const ushort u = read().unicode();
+    if (u == 0 || isForbiddenControl(u))
+        fail(ParsingException::IllegalCharacter);
+    return u;
+}
+
 bool Parser::parseComment(NodeContainer& container)
 {
     if (!match("<!--"))
         return false;
     const int32_t start = current;
-    for (;;) {
-        const ushort u = read().unicode();
-        if (u == 0 || isForbiddenControl(u))
-            fail(ParsingException::IllegalCharacter);
-        if (u != '-')
-            continue;
-        const Position afterHyphen = save();
-        if (read() != QLatin1Char('-')) {
-            restore(afterHyphen);
-            continue;
-        }
-        if (read() != QLatin1Char('>'))
-            fail(ParsingException::DoubleHyphenInComment);
-        container.appendChild(new Comment(source(start, current - 3), &container));
-        return true;
+    while (readMarkupChar() != '-' || !match("-")) {
     }
+    if (read() != QLatin1Char('>'))
+        fail(ParsingException::DoubleHyphenInComment);
+    container.appendChild(new Comment(source(start, current - 3), &container));
+    return true;
 }
 
 bool Parser::parseCData(NodeContainer& container)
@@ -592,19 +592,10 @@ bool Parser::parseCData(NodeContainer& container)
     if (!match("<![CDATA["))
         return false;
     const int32_t start = current;
-    for (;;) {
-        const ushort u = read().unicode();
-        if (u == 0 || isForbiddenControl(u))
-            fail(ParsingException::IllegalCharacter);
-        if (u != ']')
-            continue;
-        const Position afterBracket = save();
-        if (read() == QLatin1Char(']') && read() == QLatin1Char('>')) {
-            container.appendChild(new CData(source(start, current - 3), &container));
-            return true;
-        }
-        restore(afterBracket);
+    while (readMarkupChar() != ']' || !match("]>")) {
     }
+    container.appendChild(new CData(source(start, current - 3), &container));
+    return true;
 }
 
 bool Parser::parsePi(NodeContainer& container)
@@ -619,19 +610,10 @@ bool Parser::parsePi(NodeContainer& container)
         fail(ParsingException::ReservedPiTarget);
     skipWhiteSpace();
     const int32_t start = std::min(current, length);
-    for (;;) {
-        const ushort u = read().unicode();
-        if (u == 0 || isForbiddenControl(u))
-            fail(ParsingException::IllegalCharacter);
-        if (u != '?')
-            continue;
-        const Position afterQuestionMark = save();
-        if (read() == QLatin1Char('>')) {
-            container.appendChild(new Pi(target, source(start, current - 2), &container));
-            return true;
-        }
-        restore(afterQuestionMark);
+    while (readMarkupChar() != '?' || !match(">")) {
     }
+    container.appendChild(new Pi(target, source(start, current - 2), &container));
+    return true;
 }
 
 } // namespace AdvXMLParser

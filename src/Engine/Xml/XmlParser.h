@@ -111,6 +111,7 @@ private:
     bool skipWhiteSpace();
     QString readName();
     void readEqualSign();
+    ushort readMarkupChar();
     [[noreturn]] void fail(int32_t code) const;
     QString source(int32_t from, int32_t to) const;
 

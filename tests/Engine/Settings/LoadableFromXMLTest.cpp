@@ -3,9 +3,9 @@
 #include "Platform/LogFile.h"
 #include "Xml/AdvXMLParser.h"
 #include "Xml/XmlParser.h"
-#include <QDir>
+#include "SettingsTestSupport.h"
+#include "TestSupport.h"
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <clocale>
@@ -62,34 +62,11 @@ public:
     QString getElementName() const override { return QStringLiteral("Ab"); }
 };
 
-const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-
-std::unique_ptr<AdvXMLParser::Document> parse(const QString& text)
-{
-    AdvXMLParser::Parser parser;
-    return std::unique_ptr<AdvXMLParser::Document>(parser.parse(text));
-}
-
 QStringList attributeNames(const Element& element)
 {
     QStringList names;
     for (const AdvXMLParser::Attribute* a : element.getAttributes()) names << a->getName();
     return names;
-}
-
-QStringList childElementNames(const Element& element)
-{
-    QStringList names;
-    for (const AdvXMLParser::XMLNode* n : element.getChildren())
-        if (n->isType(AdvXMLParser::ElementNode)) names << n->getName();
-    return names;
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 QByteArray readBytes(const QString& path)
@@ -107,33 +84,19 @@ std::string decimalPoint()
     return std::string(buffer).substr(1, 1);
 }
 
-// A German locale object (comma separator), or null when the system has none.
-locale_t germanLocale()
+// The first German locale (comma separator) the system has; a
+// ThreadLocaleScope of the name is not valid when it has none.
+const char* germanLocaleName()
 {
-    static const locale_t locale = [] {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
-            locale_t l = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
-            if (l) return l;
-        }
-        return static_cast<locale_t>(nullptr);
-    }();
-    return locale;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
+        if (ThreadLocaleScope(name).isValid())  // switches and at once back
+            return name;
+    }
+    return "de_DE.UTF-8";
 }
 
-class LoadableFromXMLTest : public ::testing::Test
+class LoadableFromXMLTest : public SettingsFileFixture
 {
-protected:
-    void SetUp() override
-    {
-        savedVersion = LoadableFromXML::currentReleaseVersion;
-        ASSERT_TRUE(dir.isValid());
-    }
-    void TearDown() override { LoadableFromXML::currentReleaseVersion = savedVersion; }
-
-    QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
-
-    int savedVersion = 0;
-    QTemporaryDir dir;
 };
 
 // --- Writing -------------------------------------------------------------------
@@ -182,8 +145,7 @@ TEST_F(LoadableFromXMLTest, BaseDefaults)
 TEST_F(LoadableFromXMLTest, ValuesSurviveTextRoundTripWithDecimalPoint)
 {
     // A comma locale on this thread must not leak into the settings text.
-    const locale_t german = germanLocale();
-    if (german) uselocale(german);
+    ThreadLocaleScope german(germanLocaleName());
 
     const double values[] = {0.1, 1234.5678, -2.5, 1e-9, 123456789.000000119};
     for (double value : values) {
@@ -203,11 +165,10 @@ TEST_F(LoadableFromXMLTest, ValuesSurviveTextRoundTripWithDecimalPoint)
         EXPECT_EQ(read.label, written.label);
         EXPECT_TRUE(read.enabled);
     }
-    if (german) {
+    if (german.isValid()) {
         // The guard's end returns the thread to the process-wide locale.
         EXPECT_EQ(uselocale(static_cast<locale_t>(nullptr)), LC_GLOBAL_LOCALE);
     }
-    uselocale(LC_GLOBAL_LOCALE);
     EXPECT_EQ(LocaleGuard::getCount(), 0);
 }
 
@@ -541,6 +502,11 @@ TEST_F(LoadableFromXMLTest, IntegerTextConversions)
     EXPECT_EQ(parseInt64Text(QStringLiteral("-5000000000")), -5000000000LL);
     EXPECT_EQ(parseInt64Text(QStringLiteral("99999999999999999999")), std::numeric_limits<int64_t>::max());
     EXPECT_EQ(parseInt64Text(QStringLiteral("-9223372036854775808")), std::numeric_limits<int64_t>::min());
+    // Past 2^60 the digits still count: a long number is held at the limit.
+    EXPECT_EQ(parseInt64Text(QStringLiteral("9223372036854775807")), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(parseInt64Text(QStringLiteral("9223372036854775808")), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(parseInt64Text(QStringLiteral("1200000000000000000000")), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(parseInt64Text(QStringLiteral("-1200000000000000000000")), std::numeric_limits<int64_t>::min());
 }
 
 TEST_F(LoadableFromXMLTest, ReadersConvertAttributeValues)
@@ -711,8 +677,7 @@ TEST_F(LoadableFromXMLTest, FileContextExcerptEdges)
 
 TEST(LocaleGuardTest, NestedGuardsSwitchOnceAndReturnToTheGlobalLocale)
 {
-    const locale_t german = germanLocale();
-    if (german) uselocale(german);  // a comma locale on this thread only
+    ThreadLocaleScope german(germanLocaleName());  // a comma locale on this thread only
     const locale_t before = uselocale(static_cast<locale_t>(nullptr));
 
     EXPECT_EQ(LocaleGuard::getCount(), 0);

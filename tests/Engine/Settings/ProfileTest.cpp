@@ -4,9 +4,9 @@
 #include "Text/StringTable.h"
 #include "Xml/AdvXMLParser.h"
 #include "Xml/XmlParser.h"
+#include "SettingsTestSupport.h"
 #include <QFile>
 #include <QHash>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -73,28 +73,12 @@ public:
     QString empty;
 };
 
-const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
-
-QStringList childElementNames(const Element& element)
-{
-    QStringList names;
-    for (const AdvXMLParser::XMLNode* node : element.getChildren())
-        if (node->isType(AdvXMLParser::ElementNode)) names << node->getName();
-    return names;
-}
-
 QString attributeValue(const Element& element, const QString& child, const QString& attribute)
 {
     const AdvXMLParser::XMLNode* node = element.findChild(child);
     if (AdvXMLParser::isNull(node)) return QStringLiteral("<no child>");
     const AdvXMLParser::Attribute* a = static_cast<const Element*>(node)->findAttribute(attribute);
     return AdvXMLParser::isNull(a) ? QStringLiteral("<no attribute>") : a->getValue();
-}
-
-std::unique_ptr<AdvXMLParser::Document> parse(const QString& text)
-{
-    AdvXMLParser::Parser parser;
-    return std::unique_ptr<AdvXMLParser::Document>(parser.parse(text));
 }
 
 QString textOf(Profile& profile, bool withVersion = true)
@@ -104,27 +88,8 @@ QString textOf(Profile& profile, bool withVersion = true)
     return out;
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes)
+class ProfileTest : public SettingsFileFixture
 {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
-class ProfileTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        savedVersion = LoadableFromXML::currentReleaseVersion;
-        ASSERT_TRUE(dir.isValid());
-    }
-    void TearDown() override { LoadableFromXML::currentReleaseVersion = savedVersion; }
-
-    QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
-
-    int savedVersion = 0;
-    QTemporaryDir dir;
 };
 
 // --- Loading and refusing ------------------------------------------------------

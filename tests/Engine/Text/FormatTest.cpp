@@ -1,7 +1,6 @@
 #include "Text/Format.h"
+#include "TestSupport.h"
 #include <gtest/gtest.h>
-#include <clocale>
-#include <locale.h>
 #include <cstdint>
 
 namespace {
@@ -11,18 +10,7 @@ namespace {
 class FormatTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        previous = uselocale(cLocale);
-    }
-    void TearDown() override
-    {
-        uselocale(previous);
-        freelocale(cLocale);
-    }
-    locale_t cLocale = nullptr;
-    locale_t previous = nullptr;
+    ThreadLocaleScope cLocale;
 };
 
 } // namespace
@@ -70,12 +58,12 @@ TEST_F(FormatTest, MismatchedOrMissingArgumentsAreHarmless)
 
 TEST_F(FormatTest, DecimalSeparatorFollowsTheThreadLocale)
 {
-    locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    if (!comma)
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-    locale_t old = uselocale(comma);
-    const QString german = formatW("%.2f", 1.25);
-    uselocale(old);
-    freelocale(comma);
+    QString german;
+    {
+        ThreadLocaleScope comma("de_DE.UTF-8");
+        if (!comma.isValid())
+            GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+        german = formatW("%.2f", 1.25);
+    }
     EXPECT_EQ(german, "1,25");
 }

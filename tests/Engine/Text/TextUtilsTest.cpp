@@ -1,35 +1,15 @@
 #include "Text/StringTable.h"
 #include "Text/TextUtils.h"
+#include "TestSupport.h"
 #include <gtest/gtest.h>
 #include <climits>
-#include <clocale>
-#include <locale.h>
 #include <type_traits>
 
 namespace {
 
-// Number texts follow the calling thread's C locale; these tests pin it to
-// "C" so they read the same on every machine.
-class CLocaleScope
-{
-public:
-    CLocaleScope()
-        : locale(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))),
-          previous(uselocale(locale))
-    {
-    }
-    ~CLocaleScope()
-    {
-        uselocale(previous);
-        freelocale(locale);
-    }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-    locale_t locale;
-    locale_t previous;
-};
+// Number texts follow the calling thread's C locale; the tests that print
+// numbers pin it to "C" (ThreadLocaleScope) so they read the same on every
+// machine.
 
 // A table that knows only the unit texts, spelled so that the test sees they
 // come from the table.
@@ -67,7 +47,7 @@ TEST(TextUtilsTest, IntToWideString)
 
 TEST(TextUtilsTest, DoubleToWideStringRoundsAsTheCRuntime)
 {
-    CLocaleScope cLocale;
+    ThreadLocaleScope cLocale;
     struct Case { double value; int decimals; const char* expected; };
     const Case cases[] = {
         {2.5, 0, "2"},      // halves go to the even neighbour
@@ -87,7 +67,7 @@ TEST(TextUtilsTest, DoubleToWideStringRoundsAsTheCRuntime)
 
 TEST(TextUtilsTest, DoubleToWideStringKeepsAtMostFiftyCharacters)
 {
-    CLocaleScope cLocale;
+    ThreadLocaleScope cLocale;
     const QString text = doubleToWideString(1e300, 2);
     EXPECT_EQ(text.size(), 50);
     EXPECT_TRUE(text.startsWith("1000000000"));
@@ -109,7 +89,7 @@ TEST(TextUtilsTest, IntToHex8)
 
 TEST(TextUtilsTest, FormatByteSize)
 {
-    CLocaleScope cLocale;
+    ThreadLocaleScope cLocale;
     UnitTable table;
     const quint64 kib = 1024;
     const quint64 mib = 1024 * kib;
@@ -130,7 +110,7 @@ TEST(TextUtilsTest, FormatByteSize)
 
 TEST(TextUtilsTest, FormatByteSizeWithoutTableUsesEnglishUnits)
 {
-    CLocaleScope cLocale;
+    ThreadLocaleScope cLocale;
     EXPECT_EQ(formatByteSize(nullptr, 512 * 1024), "0.5 MB");
     EXPECT_EQ(formatByteSize(nullptr, 3ull * 1024 * 1024 * 1024), "3.0 GB");
 }

@@ -1,6 +1,6 @@
 #include "Util/FrameNumberFormatter.h"
+#include "TestSupport.h"
 #include <gtest/gtest.h>
-#include <clocale>
 
 namespace {
 
@@ -9,20 +9,9 @@ namespace {
 class FrameNumberFormatterTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        ASSERT_NE(cLocale, static_cast<locale_t>(nullptr));
-        previous = uselocale(cLocale);
-    }
-    void TearDown() override
-    {
-        uselocale(previous);
-        freelocale(cLocale);
-    }
+    void SetUp() override { ASSERT_TRUE(cLocale.isValid()); }
 
-    locale_t cLocale = static_cast<locale_t>(nullptr);
-    locale_t previous = static_cast<locale_t>(nullptr);
+    ThreadLocaleScope cLocale;
 };
 
 struct TimeCase
@@ -165,15 +154,16 @@ TEST_F(FrameNumberFormatterTest, TextLongerThanCapacityIsCut)
 
 TEST_F(FrameNumberFormatterTest, DecimalSeparatorFollowsThreadLocale)
 {
-    locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    if (!comma)
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-    locale_t old = uselocale(comma);
-    const FrameNumberFormatter formatter(75.0, true);
-    const QString minutes = formatter.format(3, 59.9996);
-    const QString normal = formatter.format(3, 75.5);
-    uselocale(old);
-    freelocale(comma);
+    QString minutes;
+    QString normal;
+    {
+        ThreadLocaleScope comma("de_DE.UTF-8");
+        if (!comma.isValid())
+            GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+        const FrameNumberFormatter formatter(75.0, true);
+        minutes = formatter.format(3, 59.9996);
+        normal = formatter.format(3, 75.5);
+    }
     EXPECT_EQ(minutes, "1:00,000");
     EXPECT_EQ(normal, "1:15,500");
 }

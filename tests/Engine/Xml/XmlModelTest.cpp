@@ -1,40 +1,14 @@
 #include "Xml/AdvXMLParser.h"
+#include "TestSupport.h"
 #include <gtest/gtest.h>
-#include <clocale>
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <locale.h>
 #include <memory>
 
 using namespace AdvXMLParser;
 
 namespace {
-
-// Switches the calling thread to a numeric locale for the scope, as the
-// settings layer does around its own work.
-class ThreadLocaleScope
-{
-public:
-    explicit ThreadLocaleScope(const char* name)
-        : locale(newlocale(LC_NUMERIC_MASK, name, static_cast<locale_t>(nullptr)))
-    {
-        if (locale)
-            previous = uselocale(locale);
-    }
-    ~ThreadLocaleScope()
-    {
-        if (locale) {
-            uselocale(previous);
-            freelocale(locale);
-        }
-    }
-    bool isValid() const { return locale != static_cast<locale_t>(nullptr); }
-
-private:
-    locale_t locale;
-    locale_t previous = static_cast<locale_t>(nullptr);
-};
 
 QString writeNode(const XMLNode& node, int flags = XmlWriter::Indented)
 {

@@ -43,6 +43,21 @@ struct ErrorCase
     int offset;
 };
 
+// The case's text must fail to parse with the case's code and position.
+void expectParsingError(const ErrorCase& testCase)
+{
+    SCOPED_TRACE(testCase.text);
+    try {
+        parseText(QString::fromLatin1(testCase.text));
+        ADD_FAILURE() << "parsed without error";
+    } catch (const ParsingException& e) {
+        EXPECT_EQ(e.getCode(), testCase.code);
+        EXPECT_EQ(e.getLine(), testCase.line);
+        EXPECT_EQ(e.getColumn(), testCase.column);
+        EXPECT_EQ(e.getOffset(), testCase.offset);
+    }
+}
+
 } // namespace
 
 TEST(XmlParserTest, ErrorCodesAndPositions)
@@ -122,19 +137,8 @@ TEST(XmlParserTest, ErrorCodesAndPositions)
         {"<a/>]]>", 43, 1, 6, 5},
         {"<a/><?xml version='1.0'?>", 25, 1, 10, 9},
     };
-    for (const ErrorCase& testCase : cases) {
-        const QString text = QString::fromLatin1(testCase.text);
-        SCOPED_TRACE(testCase.text);
-        try {
-            parseText(text);
-            ADD_FAILURE() << "parsed without error";
-        } catch (const ParsingException& e) {
-            EXPECT_EQ(e.getCode(), testCase.code);
-            EXPECT_EQ(e.getLine(), testCase.line);
-            EXPECT_EQ(e.getColumn(), testCase.column);
-            EXPECT_EQ(e.getOffset(), testCase.offset);
-        }
-    }
+    for (const ErrorCase& testCase : cases)
+        expectParsingError(testCase);
 }
 
 TEST(XmlParserTest, LineEndsOfEveryKindCountOnce)
@@ -152,18 +156,8 @@ TEST(XmlParserTest, LineEndsOfEveryKindCountOnce)
         {"<a><\n</a>", 10, 1, 5, 4},
         {"<a>\r\n<\r\n</a>", 10, 2, 1, 6},
     };
-    for (const ErrorCase& testCase : cases) {
-        SCOPED_TRACE(testCase.text);
-        try {
-            parseText(QString::fromLatin1(testCase.text));
-            ADD_FAILURE() << "parsed without error";
-        } catch (const ParsingException& e) {
-            EXPECT_EQ(e.getCode(), testCase.code);
-            EXPECT_EQ(e.getLine(), testCase.line);
-            EXPECT_EQ(e.getColumn(), testCase.column);
-            EXPECT_EQ(e.getOffset(), testCase.offset);
-        }
-    }
+    for (const ErrorCase& testCase : cases)
+        expectParsingError(testCase);
 }
 
 TEST(XmlParserTest, ElementsRecordWhereTheyStart)

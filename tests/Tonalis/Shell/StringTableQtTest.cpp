@@ -1,36 +1,16 @@
 #include "Settings/LoadableFromXML.h"
 #include "Shell/StringTableQt.h"
+#include "TestSupport.h"
 #include <QCoreApplication>
 #include <QTranslator>
 #include <gtest/gtest.h>
-#include <clocale>
 #include <cstring>
-#include <locale.h>
 
 namespace {
 
-// Number texts follow the calling thread's C locale; pinned to "C" here so
-// the tests read the same on every machine.
-class CLocaleScope
-{
-public:
-    CLocaleScope()
-        : locale(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))),
-          previous(uselocale(locale))
-    {
-    }
-    ~CLocaleScope()
-    {
-        uselocale(previous);
-        freelocale(locale);
-    }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-    locale_t locale;
-    locale_t previous;
-};
+// Number texts follow the calling thread's C locale; the tests that print
+// numbers pin it to "C" (ThreadLocaleScope) so they read the same on every
+// machine.
 
 // A display language that knows three texts of the table, plus one text of
 // another context that must not leak into the table.
@@ -158,7 +138,7 @@ TEST(StringTableQtTest, IsAQtObjectNamedAsItsTranslationContext)
 
 TEST(StringTableQtTest, FormatsEntriesWithTheirArguments)
 {
-    CLocaleScope cLocale;
+    ThreadLocaleScope cLocale;
     StringTableQt table;
     StringTable& base = table;
 
@@ -180,7 +160,7 @@ TEST(StringTableQtTest, FormatsEntriesWithTheirArguments)
 
 TEST(StringTableQtTest, FormatTextTakesNarrowUtf8ForPercentS)
 {
-    CLocaleScope cLocale;
+    ThreadLocaleScope cLocale;
     StringTableQt table;
     QString out;
     table.formatText(546, out, "Ctrl+\xC3\x84", QByteArray("Play"), std::string("Stop"));

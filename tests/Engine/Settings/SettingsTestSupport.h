@@ -1,0 +1,57 @@
+#pragma once
+// Pieces the settings tests share.
+#include "Settings/LoadableFromXML.h"
+#include "Xml/AdvXMLParser.h"
+#include "Xml/XmlParser.h"
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Loading a settings text changes LoadableFromXML::currentReleaseVersion;
+// the fixture gives it back as the test found it, and gives each test an
+// empty folder for its files.
+class SettingsFileFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        savedVersion = LoadableFromXML::currentReleaseVersion;
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override { LoadableFromXML::currentReleaseVersion = savedVersion; }
+
+    // A file (or folder) name inside the test's folder.
+    QString path(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
+
+    int savedVersion = 0;
+    QTemporaryDir dir;
+};
+
+// The first line of every settings text the records write.
+inline const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+
+inline std::unique_ptr<AdvXMLParser::Document> parse(const QString& text)
+{
+    AdvXMLParser::Parser parser;
+    return std::unique_ptr<AdvXMLParser::Document>(parser.parse(text));
+}
+
+// The names of the element's child elements, in order.
+inline QStringList childElementNames(const AdvXMLParser::Element& element)
+{
+    QStringList names;
+    for (const AdvXMLParser::XMLNode* node : element.getChildren())
+        if (node->isType(AdvXMLParser::ElementNode)) names << node->getName();
+    return names;
+}
+
+inline void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
