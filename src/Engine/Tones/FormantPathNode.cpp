@@ -1,0 +1,47 @@
+#include "Tones/FormantPathNode.h"
+#include "Settings/LoadableFromXML.h"
+#include "Xml/AdvXMLParser.h"
+#include <algorithm>
+#include <cmath>
+
+using AdvXMLParser::Element;
+
+namespace {
+
+const QString filtersName = QStringLiteral("Filters");
+const QString filterName = QStringLiteral("Filter");
+
+// Ascending frequency; NaN (a damaged file) after every number, so that the
+// sort always sees a strict order.
+bool frequencyLess(const ResonanceFilter& a, const ResonanceFilter& b)
+{
+    const bool aNan = std::isnan(a.frequency);
+    const bool bNan = std::isnan(b.frequency);
+    if (aNan || bNan) return !aNan && bNan;
+    return a.frequency < b.frequency;
+}
+
+} // namespace
+
+void FormantPathNode::read(const Element& element)
+{
+    if (AdvXMLParser::isNull(element)) return;
+
+    LoadableFromXML::readDouble(element.findAttribute(QStringLiteral("timeFraction")), timeFraction);
+    LoadableFromXML::readDouble(element.findAttribute(QStringLiteral("smoothness")), smoothness);
+    LoadableFromXML::readUnsigned(element.findAttribute(QStringLiteral("color")), color);
+
+    filters.clear();
+    const AdvXMLParser::XMLNode* list = element.findChild(filtersName);
+    if (AdvXMLParser::isNull(list)) return;
+    for (const AdvXMLParser::XMLNode* child : static_cast<const Element*>(list)->getChildren()) {
+        if (!child->isType(AdvXMLParser::ElementNode) || child->getName() != filterName) continue;
+        const auto* filterElement = static_cast<const Element*>(child);
+        ResonanceFilter filter;
+        readBoolValue(filterElement->findAttribute(QStringLiteral("enabled")), filter.enabled);
+        LoadableFromXML::readDouble(filterElement->findAttribute(QStringLiteral("frequency")), filter.frequency);
+        LoadableFromXML::readDouble(filterElement->findAttribute(QStringLiteral("bandwidth")), filter.bandwidth);
+        filters.push_back(filter);
+    }
+    std::stable_sort(filters.begin(), filters.end(), frequencyLess);
+}

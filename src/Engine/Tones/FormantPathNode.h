@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace AdvXMLParser {
+class Element;
+}
+
+// One resonance of a formant-path node (XML element "Filter"). A list that
+// grows gets entries like a default-built one: disabled, 0 Hz, bandwidth 0.
+struct ResonanceFilter
+{
+    bool enabled = false;
+    double frequency = 0.0;  // Hz
+    double bandwidth = 0.0;  // Hz
+};
+
+// One node of the tone generator's resonance path: where it lies along the
+// sound, how smoothly the resonances move on to the next node, its colour in
+// the editors and its resonances.
+class FormantPathNode
+{
+public:
+    // A fresh node: time fraction 0, smoothness 20, colour 0, no resonances.
+    FormantPathNode() = default;
+
+    // "timeFraction", "smoothness" and "color" (each kept when absent); the
+    // resonances are replaced by the "Filter" children of the first "Filters"
+    // child and sorted by frequency. The null element changes nothing.
+    void read(const AdvXMLParser::Element& element);
+
+    double timeFraction = 0.0;  // 0..1 of the sound's duration
+    double smoothness = 20.0;   // percent
+    uint32_t color = 0;         // red bits 0-7, green 8-15, blue 16-23
+    std::vector<ResonanceFilter> filters;
+};
