@@ -27,26 +27,6 @@ QString translateUserContent(const QString& text)
     return table ? table->translateUserContent(text) : text;
 }
 
-// The attribute when it holds a value, else null: an empty value (x="")
-// leaves its field as it is, like an absent attribute.
-const XMLNode* present(const XMLNode* node)
-{
-    return !AdvXMLParser::isNull(node) && !node->getValue().isEmpty() ? node : nullptr;
-}
-
-// An enumerated value of 0..count-1. Any other present value gives 0; an
-// absent (or empty) one gives 0 only when not overlaying.
-void readEnumerated(const XMLNode* node, int32_t& out, int32_t count)
-{
-    if (present(node)) {
-        int32_t value = 0;
-        LoadableFromXML::readInt(node, value);
-        out = static_cast<uint32_t>(value) < static_cast<uint32_t>(count) ? value : 0;
-    } else if (!LoadableFromXML::isOverlayMode()) {
-        out = 0;
-    }
-}
-
 QString attributeText(const Element& element, const QString& name)
 {
     const XMLNode* attribute = element.findAttribute(name);
@@ -55,7 +35,9 @@ QString attributeText(const Element& element, const QString& name)
 
 void readRange(const Element& element, AmbitusData::Range& range)
 {
-    auto attribute = [&element](const char* name) { return present(element.findAttribute(QLatin1String(name))); };
+    auto attribute = [&element](const char* name) {
+        return LoadableFromXML::valueNode(element.findAttribute(QLatin1String(name)));
+    };
 
     LoadableFromXML::readString(attribute("name"), range.name);
     range.displayName = translateUserContent(range.name);
@@ -67,7 +49,7 @@ void readRange(const Element& element, AmbitusData::Range& range)
     LoadableFromXML::readDouble(attribute("period"), range.period);
     LoadableFromXML::readInt(attribute("customColor"), range.customColor);
     LoadableFromXML::readInt(attribute("octave"), range.octave);
-    readEnumerated(attribute("color"), range.color, 3);
+    LoadableFromXML::readEnumerated(attribute("color"), range.color, 3, 0);
 }
 
 void writeRange(const AmbitusData::Range& range, Element& element)
@@ -244,7 +226,7 @@ void AmbitusData::read(Element& element)
     category = translateUserContent(attributeText(element, QStringLiteral("category")));
     description = translateUserContent(attributeText(element, QStringLiteral("description")));
 
-    auto attribute = [&element](const char* name) { return present(element.findAttribute(QLatin1String(name))); };
+    auto attribute = [&element](const char* name) { return valueNode(element.findAttribute(QLatin1String(name))); };
     readInt(attribute("rangeBorder"), rangeBorder);
     readBoolValue(attribute("readOnly"), readOnly);
     readBoolValue(attribute("isDefault"), isDefault);
@@ -254,7 +236,7 @@ void AmbitusData::read(Element& element)
     readBoolValue(attribute("showCentDistOnLabels"), showCentDistOnLabels);
     readDouble(attribute("centRadius"), centRadius);
     readBoolValue(attribute("repeatAllOctaves"), repeatAllOctaves);
-    readEnumerated(attribute("displayMode"), displayMode, 3);
+    readEnumerated(attribute("displayMode"), displayMode, 3, 0);
 
     updateRanges(false);
 }

@@ -18,13 +18,6 @@ constexpr double maxColorMapTop = 0.0;
 constexpr double minLevelRange = 5.0;
 constexpr double maxLevelRange = 200.0;
 
-// The attribute when it holds a value, else null: an empty value (x="")
-// leaves its field as it is, like an absent attribute.
-const XMLNode* present(const XMLNode* node)
-{
-    return !AdvXMLParser::isNull(node) && !node->getValue().isEmpty() ? node : nullptr;
-}
-
 // value limited to lowest..highest; a NaN (from a "nan" text or a broken
 // caller) has no place in the range and keeps the fallback instead.
 double clampOr(double value, double lowest, double highest, double fallback)
@@ -40,19 +33,6 @@ void readClampedDouble(const XMLNode* node, double& out, double lowest, double h
     double value = out;
     LoadableFromXML::readDouble(node, value);
     out = clampOr(value, lowest, highest, out);
-}
-
-// An enumerated value of 0..count-1. Any other present value gives the
-// fallback; an absent (or empty) one gives it only when not overlaying.
-void readEnumerated(const XMLNode* node, int32_t& out, int32_t count, int32_t fallback)
-{
-    if (present(node)) {
-        int32_t value = 0;
-        LoadableFromXML::readInt(node, value);
-        out = static_cast<uint32_t>(value) < static_cast<uint32_t>(count) ? value : fallback;
-    } else if (!LoadableFromXML::isOverlayMode()) {
-        out = fallback;
-    }
 }
 
 int32_t clampTransformSize(int32_t size)
@@ -82,7 +62,7 @@ void LmOptions::setDefaults()
 
 void LmOptions::read(Element& element)
 {
-    readDouble(present(element.findAttribute(QStringLiteral("criterionLevel"))), criterionLevel);
+    readDouble(valueNode(element.findAttribute(QStringLiteral("criterionLevel"))), criterionLevel);
     readEnumerated(element.findAttribute(QStringLiteral("cqMethod")), cqMethod, AnalyzerData::cqMethodCount, 0);
 }
 
@@ -191,7 +171,7 @@ void AnalyzerData::read(Element& element)
 {
     if (!isOverlayMode()) setDefaults();
 
-    auto attribute = [&element](const char* name) { return present(element.findAttribute(QLatin1String(name))); };
+    auto attribute = [&element](const char* name) { return valueNode(element.findAttribute(QLatin1String(name))); };
 
     readClampedDouble(attribute("updatesPerSecond"), updatesPerSecond, minUpdatesPerSecond, maxUpdatesPerSecond);
     readBoolValue(attribute("useMaximumFreqResolution"), useMaximumFreqResolution);

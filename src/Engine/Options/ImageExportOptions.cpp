@@ -15,26 +15,6 @@ const QString outputInstancesName = QStringLiteral("OutputInstances");
 const QString outputInstanceName = QStringLiteral("OutputInstance");
 const QString profileName = QStringLiteral("Profile");
 
-// The attribute when it holds a value, else null: an empty value (x="")
-// leaves its field as it is, like an absent attribute.
-const XMLNode* present(const XMLNode* node)
-{
-    return !AdvXMLParser::isNull(node) && !node->getValue().isEmpty() ? node : nullptr;
-}
-
-// An enumerated value of 0..count-1. Any other present value gives the
-// fallback; an absent (or empty) one gives it only when not overlaying.
-void readEnumerated(const XMLNode* node, int32_t& out, int32_t count, int32_t fallback)
-{
-    if (present(node)) {
-        int32_t value = 0;
-        LoadableFromXML::readInt(node, value);
-        out = static_cast<uint32_t>(value) < static_cast<uint32_t>(count) ? value : fallback;
-    } else if (!LoadableFromXML::isOverlayMode()) {
-        out = fallback;
-    }
-}
-
 // The first child element of that name, or the null element.
 Element& firstChildElement(const Element& element, const QString& name)
 {
@@ -61,11 +41,11 @@ void ImageData::OutputInstance::read(Element& element)
 {
     const XMLNode* nameAttribute = element.findAttribute(QStringLiteral("name"));
     if (!AdvXMLParser::isNull(nameAttribute)) name = nameAttribute->getValue();
-    readInt(present(element.findAttribute(QStringLiteral("cx"))), cx);
-    readInt(present(element.findAttribute(QStringLiteral("cy"))), cy);
-    readInt(present(element.findAttribute(QStringLiteral("scalingQuality"))), scalingQuality);
-    readInt(present(element.findAttribute(QStringLiteral("compressionLevel"))), compressionLevel);
-    readBoolValue(present(element.findAttribute(QStringLiteral("isActive"))), isActive);
+    readInt(valueNode(element.findAttribute(QStringLiteral("cx"))), cx);
+    readInt(valueNode(element.findAttribute(QStringLiteral("cy"))), cy);
+    readInt(valueNode(element.findAttribute(QStringLiteral("scalingQuality"))), scalingQuality);
+    readInt(valueNode(element.findAttribute(QStringLiteral("compressionLevel"))), compressionLevel);
+    readBoolValue(valueNode(element.findAttribute(QStringLiteral("isActive"))), isActive);
     readEnumerated(element.findAttribute(QStringLiteral("aspectMode")), aspectMode, 4, 2);
 }
 
@@ -107,7 +87,7 @@ void ImageData::resetOutputInstances(const QString& instanceName)
 void ImageData::read(Element& element)
 {
     auto attribute = [&element](const char* attributeName) {
-        return present(element.findAttribute(QLatin1String(attributeName)));
+        return valueNode(element.findAttribute(QLatin1String(attributeName)));
     };
 
     readEnumerated(attribute("sourceMode"), sourceMode, 2, 0);
@@ -216,7 +196,7 @@ bool ImageExportOptions::isComplete() const
 void ImageExportOptions::read(Element& element)
 {
     auto attribute = [&element](const char* attributeName) {
-        return present(element.findAttribute(QLatin1String(attributeName)));
+        return valueNode(element.findAttribute(QLatin1String(attributeName)));
     };
 
     readString(attribute("exportPath"), exportPath);

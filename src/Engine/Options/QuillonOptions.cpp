@@ -14,29 +14,6 @@ namespace Options {
 
 namespace {
 
-// --- Shared reading helpers ----------------------------------------------------
-
-// The attribute's value, or an empty text when it is absent.
-QString valueOf(const AdvXMLParser::Attribute* attribute)
-{
-    return AdvXMLParser::isNull(attribute) ? QString() : attribute->getValue();
-}
-
-// An enumerated value: a present one outside 0..last (compared unsigned, so
-// negative values are outside too) gives the fallback; an absent or empty one
-// gives the fallback unless the user settings are read over the defaults.
-template <typename T>
-void readEnumerated(const AdvXMLParser::Attribute* attribute, uint32_t last, T fallback, T& value)
-{
-    const QString text = valueOf(attribute);
-    if (!text.isEmpty()) {
-        const int32_t read = parseIntText(text);
-        value = static_cast<uint32_t>(read) <= last ? static_cast<T>(read) : fallback;
-    } else if (!LoadableFromXML::isOverlayMode()) {
-        value = fallback;
-    }
-}
-
 // --- The attributes of "Options", in the order they are written ----------------
 
 using V = QuillonOptionsValues;
@@ -165,10 +142,14 @@ void readField(const OptionField& field, const Element& element, V& values)
 {
     const AdvXMLParser::Attribute* attribute = element.findAttribute(QLatin1String(field.name));
     if (field.enumerated) {
-        std::visit(Overloaded{[&](int32_t V::*m) { readEnumerated(attribute, field.last, field.fallback, values.*m); },
+        const int32_t count = static_cast<int32_t>(field.last) + 1;
+        std::visit(Overloaded{[&](int32_t V::*m) {
+                                  LoadableFromXML::readEnumerated(attribute, values.*m, count, field.fallback);
+                              },
                               [&](uint32_t V::*m) {
-                                  readEnumerated(attribute, field.last, static_cast<uint32_t>(field.fallback),
-                                                 values.*m);
+                                  int32_t value = static_cast<int32_t>(values.*m);
+                                  LoadableFromXML::readEnumerated(attribute, value, count, field.fallback);
+                                  values.*m = static_cast<uint32_t>(value);
                               },
                               [](auto) {}},
                    field.member);
@@ -252,11 +233,11 @@ void AnalyzerDisplayType::read(Element& element)
     // defaults, not from what the record held.
     setDefaults();
     const auto attribute = [&element](const char* name) { return element.findAttribute(QLatin1String(name)); };
-    readEnumerated<int32_t>(attribute("spectrumType2"), 7, 0, spectrumType2);
-    readEnumerated<int32_t>(attribute("spectrogramType"), 2, 0, spectrogramType);
+    readEnumerated(attribute("spectrumType2"), spectrumType2, 8, 0);
+    readEnumerated(attribute("spectrogramType"), spectrogramType, 3, 0);
     readBoolValue(attribute("displaySpectrogram"), displaySpectrogram);
     readBoolValue(attribute("displaySpectrum"), displaySpectrum);
-    readEnumerated<int32_t>(attribute("displayPitch"), 3, 3, displayPitch);
+    readEnumerated(attribute("displayPitch"), displayPitch, 4, 3);
     readBoolValue(attribute("displayAverageSpectrum"), displayAverageSpectrum);
     readBoolValue(attribute("normalizeSpectrum"), normalizeSpectrum);
     readBoolValue(attribute("showLTASDifference"), showLTASDifference);
@@ -264,7 +245,7 @@ void AnalyzerDisplayType::read(Element& element)
     readBoolValue(attribute("showFreqOn2ndSpectrum"), showFreqOn2ndSpectrum);
     readBoolValue(attribute("showIntensityOn2ndSpectrum"), showIntensityOn2ndSpectrum);
     readBoolValue(attribute("trackPitchNoteDispatch"), trackPitchNoteDispatch);
-    readEnumerated<int32_t>(attribute("stereoDisplay"), 2, 0, stereoDisplay);
+    readEnumerated(attribute("stereoDisplay"), stereoDisplay, 3, 0);
     readBoolValue(attribute("pitchCursorLabel"), pitchCursorLabel);
     readBoolValue(attribute("writeCursorInfo"), writeCursorInfo);
     readBoolValue(attribute("writePitchInfo"), writePitchInfo);

@@ -64,14 +64,7 @@ void WindowLayout::read(Element& element)
 
     // Tiling is an enumeration: a value outside 0..2 (negative ones included)
     // gives no tiling; an absent or empty one resets only outside overlaying.
-    const AdvXMLParser::Attribute* tiling = attribute("tilingMode");
-    const QString tilingText = AdvXMLParser::isNull(tiling) ? QString() : tiling->getValue();
-    if (!tilingText.isEmpty()) {
-        const int32_t value = parseIntText(tilingText);
-        tilingMode = static_cast<uint32_t>(value) <= 2u ? value : 0;
-    } else if (!isOverlayMode()) {
-        tilingMode = 0;
-    }
+    readEnumerated(attribute("tilingMode"), tilingMode, 3, 0);
 
     readBoolValue(attribute("useFixedTwoPaneLayout"), useFixedTwoPaneLayout);
     readIndex(element, QStringLiteral("splitPaneIndex"), splitPaneIndex);

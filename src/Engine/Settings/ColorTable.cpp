@@ -142,17 +142,11 @@ const QHash<QString, int>& entryLookup()
     return lookup;
 }
 
-// An attribute counts only when it has text: an empty value changes nothing.
-bool hasText(const AdvXMLParser::XMLNode* node)
-{
-    return !AdvXMLParser::isNull(node) && !node->getValue().isEmpty();
-}
-
 // A flag attribute with text sets the flag to (text is "true").
 void readFlag(const Element& element, const QString& name, bool& flag)
 {
     const AdvXMLParser::Attribute* attribute = element.findAttribute(name);
-    if (hasText(attribute))
+    if (LoadableFromXML::hasValue(attribute))
         flag = attribute->getValue() == QLatin1String("true");
 }
 
@@ -300,7 +294,7 @@ void ColorTable::ColorTableInstance::read(Element& element)
 
         if (hasWidth(index)) {
             const AdvXMLParser::Attribute* width = colorElement->findAttribute(QStringLiteral("width"));
-            if (hasText(width))
+            if (LoadableFromXML::hasValue(width))
                 readFloat(width, widths[index]);
             if (index == pitchLineIndex && currentReleaseVersion < pitchLineWidthVersion)
                 widths[index] = 3.0f;

@@ -43,12 +43,6 @@ const QHash<QString, int>& slotLookup()
     return lookup;
 }
 
-// An attribute counts only when it has text: an empty value changes nothing.
-bool hasText(const AdvXMLParser::XMLNode* node)
-{
-    return !AdvXMLParser::isNull(node) && !node->getValue().isEmpty();
-}
-
 } // namespace
 
 // --- FontSpec -----------------------------------------------------------------
@@ -152,14 +146,14 @@ void FontTable::FontTableInstance::read(Element& element)
 
         readString(fontElement->findAttribute(QStringLiteral("face")), spec.face);
         const AdvXMLParser::Attribute* size = fontElement->findAttribute(QStringLiteral("size"));
-        if (hasText(size))
+        if (LoadableFromXML::hasValue(size))
             readDouble(size, spec.size);
         const AdvXMLParser::Attribute* bold = fontElement->findAttribute(QStringLiteral("bold"));
-        if (hasText(bold))
+        if (LoadableFromXML::hasValue(bold))
             spec.bold = bold->getValue() == QLatin1String("true");
 
         const AdvXMLParser::Attribute* os = fontElement->findAttribute(QStringLiteral("os"));
-        if (hasText(os) && os->getValue() == QLatin1String("osx")) {
+        if (LoadableFromXML::hasValue(os) && os->getValue() == QLatin1String("osx")) {
             // Sizes saved on a Mac are in Mac points, 3/4 of ours.
             spec.size *= 0.75;
         } else if (spec.size < 0.0) {

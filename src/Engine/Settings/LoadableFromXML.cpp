@@ -264,16 +264,40 @@ double parseDoubleText(const QString& text)
 
 namespace {
 
-bool hasValue(const AdvXMLParser::XMLNode* node)
+// The typed readers convert any node with content; a value of blanks only
+// reads as an empty text (0 for the numbers).
+bool hasContent(const AdvXMLParser::XMLNode* node)
 {
     return !AdvXMLParser::isNull(node) && !node->isEmpty();
 }
 
 } // namespace
 
+bool LoadableFromXML::hasValue(const AdvXMLParser::XMLNode* node)
+{
+    return !AdvXMLParser::isNull(node) && !node->getValue().isEmpty();
+}
+
+const AdvXMLParser::XMLNode* LoadableFromXML::valueNode(const AdvXMLParser::XMLNode* node)
+{
+    return hasValue(node) ? node : nullptr;
+}
+
+void LoadableFromXML::readEnumerated(const AdvXMLParser::XMLNode* node, int32_t& out, int32_t count,
+                                     int32_t fallback)
+{
+    if (hasValue(node)) {
+        int32_t value = 0;
+        readInt(node, value);
+        out = static_cast<uint32_t>(value) < static_cast<uint32_t>(count) ? value : fallback;
+    } else if (!isOverlayMode()) {
+        out = fallback;
+    }
+}
+
 void LoadableFromXML::readInt(const AdvXMLParser::XMLNode* node, int32_t& out)
 {
-    if (hasValue(node)) out = parseIntText(node->getValue());
+    if (hasContent(node)) out = parseIntText(node->getValue());
 }
 
 void readIntValue(const AdvXMLParser::XMLNode* node, int32_t& out)
@@ -283,12 +307,12 @@ void readIntValue(const AdvXMLParser::XMLNode* node, int32_t& out)
 
 void LoadableFromXML::readUnsigned(const AdvXMLParser::XMLNode* node, uint32_t& out)
 {
-    if (hasValue(node)) out = parseUnsignedText(node->getValue());
+    if (hasContent(node)) out = parseUnsignedText(node->getValue());
 }
 
 void LoadableFromXML::readFloat(const AdvXMLParser::XMLNode* node, float& out)
 {
-    if (!hasValue(node)) return;
+    if (!hasContent(node)) return;
     const double value = parseDoubleText(node->getValue());
     // Narrowing a double beyond the float range is undefined in C++; give
     // the infinity that IEEE rounding would give.
@@ -302,19 +326,19 @@ void LoadableFromXML::readFloat(const AdvXMLParser::XMLNode* node, float& out)
 
 void LoadableFromXML::readDouble(const AdvXMLParser::XMLNode* node, double& out)
 {
-    if (hasValue(node)) out = parseDoubleText(node->getValue());
+    if (hasContent(node)) out = parseDoubleText(node->getValue());
 }
 
 void LoadableFromXML::readString(const AdvXMLParser::XMLNode* node, QString& out)
 {
-    if (!hasValue(node)) return;
+    if (!hasContent(node)) return;
     const QString value = node->getValue();
     if (!value.isEmpty()) out = value;
 }
 
 void readBoolValue(const AdvXMLParser::XMLNode* node, bool& out)
 {
-    if (hasValue(node)) out = node->getValue() == QLatin1String("true");
+    if (hasContent(node)) out = node->getValue() == QLatin1String("true");
 }
 
 // --- LoadableFromXML -----------------------------------------------------------

@@ -146,6 +146,18 @@ public:
     // Also unchanged when the value is empty.
     static void readString(const AdvXMLParser::XMLNode* node, QString& out);
 
+    // True when the node is there and its value is not empty: an attribute
+    // written as x="" (or only blanks) counts as absent and leaves its field
+    // as it is.
+    static bool hasValue(const AdvXMLParser::XMLNode* node);
+    // The node when hasValue, else null: hands the typed readers only nodes
+    // with a value.
+    static const AdvXMLParser::XMLNode* valueNode(const AdvXMLParser::XMLNode* node);
+    // An enumerated value of 0..count-1 (compared unsigned, so negative
+    // values are outside too). A value outside gives the fallback; an absent
+    // or empty one gives it only when not overlaying.
+    static void readEnumerated(const AdvXMLParser::XMLNode* node, int32_t& out, int32_t count, int32_t fallback);
+
     // Release version of the settings text being read; 2 until a text is read.
     static int currentReleaseVersion;
 

@@ -1,4 +1,5 @@
 #include "Settings/Profile.h"
+#include "Text/TextUtils.h"
 #include "Settings/SettingsSections.h"
 #include "Text/StringTable.h"
 #include "Xml/AdvXMLParser.h"
@@ -202,6 +203,35 @@ void Profile::read(Element& element)
     readDocument(element, false);
 }
 
+namespace {
+
+// Line breaks and indentation between the elements of a loaded file are the
+// writer's own layout. Kept as text, the writer would add its layout on top
+// of them, and every save would grow the file by a line of white space per
+// element; so they are dropped on loading. Text of elements that hold no
+// child elements (values) stays as it is.
+void dropLayoutWhitespace(Element& element)
+{
+    std::vector<Element*> pending{&element};
+    while (!pending.empty()) {
+        Element* current = pending.back();
+        pending.pop_back();
+        bool holdsElements = false;
+        for (AdvXMLParser::XMLNode* node : current->getChildren())
+            holdsElements = holdsElements || node->isType(AdvXMLParser::ElementNode);
+        if (!holdsElements) continue;
+        const std::vector<AdvXMLParser::XMLNode*> children = current->getChildren();
+        for (AdvXMLParser::XMLNode* node : children) {
+            if (node->isType(AdvXMLParser::ElementNode))
+                pending.push_back(static_cast<Element*>(node));
+            else if (node->isType(AdvXMLParser::TextNode) && trimWhitespace(node->getText()).isEmpty())
+                node->removeFromParent();
+        }
+    }
+}
+
+} // namespace
+
 bool Profile::loadFromText(const QString& text, const QString*, int length)
 {
     LocaleGuard guard;
@@ -227,6 +257,7 @@ bool Profile::loadFromText(const QString& text, const QString*, int length)
     if (root->getName() != rootElementName && root->getName() != alternativeRootName)
         throw InvalidXMLException(root, InvalidXMLException::UnexpectedElement, QString());
 
+    dropLayoutWhitespace(*root);
     document = std::move(loaded);
     readDocument(*document->getRoot(), false);
     return true;

@@ -2,22 +2,13 @@
 #include "Settings/LoadableFromXML.h"
 #include "Xml/AdvXMLParser.h"
 
-namespace {
-
-// An empty value (cx="") leaves its number as it is, like an absent one.
-const AdvXMLParser::XMLNode* present(const AdvXMLParser::XMLNode* node)
-{
-    return !AdvXMLParser::isNull(node) && !node->getValue().isEmpty() ? node : nullptr;
-}
-
-} // namespace
-
 void readXmlSize(QSize& size, const AdvXMLParser::Element& element)
 {
     int32_t cx = size.width();
     int32_t cy = size.height();
-    LoadableFromXML::readInt(present(element.findAttribute(QStringLiteral("cx"))), cx);
-    LoadableFromXML::readInt(present(element.findAttribute(QStringLiteral("cy"))), cy);
+    // An empty value (cx="") leaves its number as it is, like an absent one.
+    LoadableFromXML::readInt(LoadableFromXML::valueNode(element.findAttribute(QStringLiteral("cx"))), cx);
+    LoadableFromXML::readInt(LoadableFromXML::valueNode(element.findAttribute(QStringLiteral("cy"))), cy);
     size = QSize(cx, cy);
 }
 

@@ -5,6 +5,7 @@
 #include "Text/StringTable.h"
 #include "Xml/AdvXMLParser.h"
 #include "Xml/XmlParser.h"
+#include "../Settings/SettingsTestSupport.h"
 #include <QHash>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -32,26 +33,6 @@ public:
     QHash<QString, QString> translations;
     QString empty;
 };
-
-std::unique_ptr<AdvXMLParser::Document> parse(const QString& text)
-{
-    AdvXMLParser::Parser parser;
-    return std::unique_ptr<AdvXMLParser::Document>(parser.parse(text));
-}
-
-QString writeText(LoadableFromXML& record)
-{
-    QString out;
-    record.writeToText(out, false);
-    return out;
-}
-
-QStringList attributeNames(const Element& element)
-{
-    QStringList names;
-    for (const AdvXMLParser::Attribute* a : element.getAttributes()) names << a->getName();
-    return names;
-}
 
 const double cent = std::log(2.0) / 1200.0;
 

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "Xml/AdvXMLParser.h"
 #include "Xml/XmlParser.h"
+#include "../Settings/SettingsTestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
@@ -10,26 +11,6 @@ using AdvXMLParser::Element;
 using Options::AnalyzerData;
 
 namespace {
-
-std::unique_ptr<AdvXMLParser::Document> parse(const QString& text)
-{
-    AdvXMLParser::Parser parser;
-    return std::unique_ptr<AdvXMLParser::Document>(parser.parse(text));
-}
-
-QString writeText(LoadableFromXML& record)
-{
-    QString out;
-    record.writeToText(out, false);
-    return out;
-}
-
-QStringList attributeNames(const Element& element)
-{
-    QStringList names;
-    for (const AdvXMLParser::Attribute* a : element.getAttributes()) names << a->getName();
-    return names;
-}
 
 QString attributeValue(const Element& element, const char* name)
 {

@@ -1,6 +1,7 @@
 #include "Options/AuxWindowLayout.h"
 #include "Xml/AdvXMLParser.h"
 #include "Xml/XmlParser.h"
+#include "../Settings/SettingsTestSupport.h"
 #include "TestSupport.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -14,37 +15,12 @@ using Options::ExpansionState;
 
 namespace {
 
-using AttributeList = std::vector<std::pair<QString, QString>>;
-
-void readFrom(LoadableFromXML& record, const QString& text)
-{
-    LocaleGuard guard;
-    AdvXMLParser::Parser parser;
-    std::unique_ptr<Document> document(parser.parse(text));
-    record.read(*document->getRoot());
-}
-
-AttributeList attributesOf(const Element& element)
-{
-    AttributeList list;
-    for (const AdvXMLParser::Attribute* attribute : element.getAttributes())
-        list.emplace_back(attribute->getName(), attribute->getValue());
-    return list;
-}
-
 std::vector<Element*> childElements(const Element& element)
 {
     std::vector<Element*> list;
     for (AdvXMLParser::XMLNode* child : element.getChildren())
         if (child->isType(AdvXMLParser::ElementNode)) list.push_back(static_cast<Element*>(child));
     return list;
-}
-
-QString writtenText(LoadableFromXML& record)
-{
-    QString text;
-    record.writeToText(text, false);
-    return text;
 }
 
 // --- Dock layout -------------------------------------------------------------------
@@ -134,8 +110,8 @@ TEST(AuxWindowLayoutTest, WritesOneChildPerDockInNameOrder)
     EXPECT_EQ(attributesOf(*rect[0]), (AttributeList{{"l", "5"}, {"t", "6"}, {"r", "105"}, {"b", "56"}}));
 
     AuxWindowLayout reread;
-    reread.loadFromText(writtenText(layout));
-    EXPECT_EQ(writtenText(reread), writtenText(layout));
+    reread.loadFromText(writeText(layout));
+    EXPECT_EQ(writeText(reread), writeText(layout));
     EXPECT_EQ(layout.getElementName(), QStringLiteral("AuxWindowLayout"));
 }
 
@@ -236,10 +212,10 @@ TEST(AuxWindowLayoutTest, ExpansionWritesIndicesFromTheLastDown)
 
     ExpansionState reread;
     reread.getNode(QStringLiteral("Stale"));
-    reread.loadFromText(writtenText(state));
+    reread.loadFromText(writeText(state));
     EXPECT_EQ(reread.trees.size(), 2u);
     EXPECT_EQ(reread.getNode(QStringLiteral("Hotkeys")).states, (std::vector<int32_t>{1, 0, 1}));
-    EXPECT_EQ(writtenText(reread), writtenText(state));
+    EXPECT_EQ(writeText(reread), writeText(state));
     EXPECT_EQ(state.getElementName(), QStringLiteral("ExpansionState2"));
 }
 
@@ -306,8 +282,8 @@ TEST(AuxWindowLayoutTest, SearchHistoryReadsAndWritesTerms)
         EXPECT_EQ(attributesOf(*terms[0]), (AttributeList{{"term", "a & b"}, {"flags", "2"}}));
     }
     SearchHistoryData reread;
-    reread.loadFromText(writtenText(history));
-    EXPECT_EQ(writtenText(reread), writtenText(history));
+    reread.loadFromText(writeText(history));
+    EXPECT_EQ(writeText(reread), writeText(history));
     EXPECT_EQ(history.getElementName(), QStringLiteral("SearchTerms"));
 }
 

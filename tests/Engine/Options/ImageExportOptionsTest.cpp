@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 #include "Xml/AdvXMLParser.h"
 #include "Xml/XmlParser.h"
+#include "../Settings/SettingsTestSupport.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -12,15 +13,9 @@ using OutputInstance = Options::ImageData::OutputInstance;
 
 namespace {
 
-std::unique_ptr<AdvXMLParser::Document> parse(const QString& text)
-{
-    AdvXMLParser::Parser parser;
-    return std::unique_ptr<AdvXMLParser::Document>(parser.parse(text));
-}
-
 // The record's element under its own name (an output instance has none of
 // its own: its job names it).
-QString writeText(LoadableFromXML& record, const QString& name = QString())
+QString compactText(LoadableFromXML& record, const QString& name = QString())
 {
     ThreadLocaleScope locale;
     AdvXMLParser::Document document(name.isEmpty() ? record.getElementName() : name);
@@ -29,27 +24,6 @@ QString writeText(LoadableFromXML& record, const QString& name = QString())
     AdvXMLParser::XmlWriter writer(out, AdvXMLParser::XmlWriter::Compact);
     document.write(writer);
     return out;
-}
-
-void readText(LoadableFromXML& record, const QString& text)
-{
-    auto document = parse(text);
-    record.read(*document->getRoot());
-}
-
-QStringList attributeNames(const Element& element)
-{
-    QStringList names;
-    for (const AdvXMLParser::Attribute* a : element.getAttributes()) names << a->getName();
-    return names;
-}
-
-QStringList childElementNames(const Element& element)
-{
-    QStringList names;
-    for (const AdvXMLParser::XMLNode* child : element.getChildren())
-        if (child->isType(AdvXMLParser::ElementNode)) names << child->getName();
-    return names;
 }
 
 const Element& child(const Element& element, const char* name)
@@ -116,26 +90,26 @@ ImageData filledJob()
 TEST(ImageExportOptionsTest, OutputInstanceWritesOnlyWhatDiffersFromItsStart)
 {
     OutputInstance plain = instance("a");
-    auto document = parse(writeText(plain, QStringLiteral("OutputInstance")));
+    auto document = parse(compactText(plain, QStringLiteral("OutputInstance")));
     EXPECT_EQ(attributeNames(*document->getRoot()), QStringList({"name", "cx", "cy", "aspectMode"}));
     EXPECT_EQ(document->getRoot()->findAttribute(QStringLiteral("aspectMode"))->getValue(), QStringLiteral("2"));
 
     OutputInstance changed = instance("b", 70);
     changed.scalingQuality = 3;
     changed.isActive = false;
-    document = parse(writeText(changed, QStringLiteral("OutputInstance")));
+    document = parse(compactText(changed, QStringLiteral("OutputInstance")));
     const Element& root = *document->getRoot();
     EXPECT_EQ(attributeNames(root),
               QStringList({"name", "cx", "cy", "scalingQuality", "compressionLevel", "isActive", "aspectMode"}));
     EXPECT_EQ(root.findAttribute(QStringLiteral("isActive"))->getValue(), QStringLiteral("false"));
 
     OutputInstance read;
-    readText(read, writeText(changed, QStringLiteral("OutputInstance")));
+    readFrom(read, compactText(changed, QStringLiteral("OutputInstance")));
     EXPECT_FALSE(read.isActive);
     EXPECT_EQ(read.compressionLevel, 70);
     EXPECT_EQ(read.scalingQuality, 3);
     OutputInstance active;
-    readText(active, QStringLiteral("<OutputInstance name=\"x\"/>"));
+    readFrom(active, QStringLiteral("<OutputInstance name=\"x\"/>"));
     EXPECT_TRUE(active.isActive);
     EXPECT_EQ(active.compressionLevel, 50);
 }
@@ -160,7 +134,7 @@ TEST(ImageExportOptionsTest, OutputInstanceAspectModeFallsBackToTwo)
         read.aspectMode = 1;
         std::unique_ptr<LoadableFromXML::OverlayScope> overlay;
         if (c.overlay) overlay = std::make_unique<LoadableFromXML::OverlayScope>();
-        readText(read, QStringLiteral("<OutputInstance %1/>").arg(QLatin1String(c.attributes)));
+        readFrom(read, QStringLiteral("<OutputInstance %1/>").arg(QLatin1String(c.attributes)));
         EXPECT_EQ(read.aspectMode, c.expected);
     }
 }
@@ -170,7 +144,7 @@ TEST(ImageExportOptionsTest, OutputInstanceAspectModeFallsBackToTwo)
 TEST(ImageExportOptionsTest, CompressionLevelIsFiftyWhenReadAndSeventyAfterReset)
 {
     ImageData job;
-    readText(job, QStringLiteral("<ImageData><OutputInstances><OutputInstance name=\"a\"/>"
+    readFrom(job, QStringLiteral("<ImageData><OutputInstances><OutputInstance name=\"a\"/>"
                                  "<OutputInstance name=\"b\" compressionLevel=\"90\"/></OutputInstances></ImageData>"));
     ASSERT_EQ(job.outputInstances.size(), 2u);
     EXPECT_EQ(job.outputInstances[0].compressionLevel, 50);
@@ -192,7 +166,7 @@ TEST(ImageExportOptionsTest, CompressionLevelIsFiftyWhenReadAndSeventyAfterReset
 
     // 70 is written, so it comes back as 70.
     ImageData read;
-    readText(read, writeText(job));
+    readFrom(read, compactText(job));
     ASSERT_EQ(read.outputInstances.size(), 1u);
     EXPECT_EQ(read.outputInstances[0].compressionLevel, 70);
     EXPECT_EQ(read.outputInstances[0].aspectMode, 3);
@@ -201,7 +175,7 @@ TEST(ImageExportOptionsTest, CompressionLevelIsFiftyWhenReadAndSeventyAfterReset
 TEST(ImageExportOptionsTest, JobWritesAttributesInOrderAndInstancesOnlyWhenThereAreAny)
 {
     ImageData job = filledJob();
-    auto document = parse(writeText(job));
+    auto document = parse(compactText(job));
     const Element& root = *document->getRoot();
     EXPECT_EQ(attributeNames(root),
               QStringList({"sourceMode", "sourceWindows", "isMaximized", "x", "y", "cx", "cy", "ecx", "ecy",
@@ -214,17 +188,17 @@ TEST(ImageExportOptionsTest, JobWritesAttributesInOrderAndInstancesOnlyWhenThere
               QStringLiteral("small"));
 
     ImageData empty;
-    document = parse(writeText(empty));
+    document = parse(compactText(empty));
     EXPECT_EQ(childElementNames(*document->getRoot()), QStringList({"Profile"}));
 
-    readText(job, writeText(empty));
+    readFrom(job, compactText(empty));
     EXPECT_TRUE(job.outputInstances.empty());
 }
 
 TEST(ImageExportOptionsTest, JobReadKeepsWhatTheFileLacks)
 {
     ImageData job = filledJob();
-    readText(job, QStringLiteral("<ImageData x=\"\" cy=\"99\" baseName=\"\"/>"));
+    readFrom(job, QStringLiteral("<ImageData x=\"\" cy=\"99\" baseName=\"\"/>"));
     EXPECT_EQ(job.x, -20);
     EXPECT_EQ(job.cy, 99);
     EXPECT_EQ(job.cx, 1280);
@@ -248,13 +222,13 @@ TEST(ImageExportOptionsTest, JobReadKeepsWhatTheFileLacks)
         j.sourceMode = 1;
         std::unique_ptr<LoadableFromXML::OverlayScope> overlay;
         if (m.overlay) overlay = std::make_unique<LoadableFromXML::OverlayScope>();
-        readText(j, QStringLiteral("<ImageData %1/>").arg(QLatin1String(m.attributes)));
+        readFrom(j, QStringLiteral("<ImageData %1/>").arg(QLatin1String(m.attributes)));
         EXPECT_EQ(j.sourceMode, m.expected);
     }
 
     ImageData maximised;
     maximised.isMaximized = true;
-    readText(maximised, QStringLiteral("<ImageData isMaximized=\"TRUE\"/>"));
+    readFrom(maximised, QStringLiteral("<ImageData isMaximized=\"TRUE\"/>"));
     EXPECT_FALSE(maximised.isMaximized);
 }
 
@@ -264,7 +238,7 @@ TEST(ImageExportOptionsTest, EmbeddedSettingsAreWrittenAndApplied)
     zoom.value = 5;
     ImageData job;
     job.profile.registerRecord(&zoom);
-    const QString text = writeText(job);
+    const QString text = compactText(job);
     auto document = parse(text);
     const Element& profile = child(*document->getRoot(), "Profile");
     EXPECT_EQ(childElementNames(profile), QStringList({"TimeZoom"}));
@@ -273,7 +247,7 @@ TEST(ImageExportOptionsTest, EmbeddedSettingsAreWrittenAndApplied)
     Section target("TimeZoom");
     ImageData read;
     read.profile.registerRecord(&target);
-    readText(read, text);
+    readFrom(read, text);
     EXPECT_EQ(target.value, 5);
 }
 
@@ -285,8 +259,8 @@ TEST(ImageExportOptionsTest, EmbeddedSettingsOfAReadJobAreKept)
         "<ImageData><Profile><TimeZoom v=\"5\"/><Colors><Color name=\"General\" value=\"1\"/></Colors>"
         "</Profile></ImageData>");
     ImageData job;
-    readText(job, text);
-    const QString written = writeText(job);
+    readFrom(job, text);
+    const QString written = compactText(job);
     auto document = parse(written);
     const Element& profile = child(*document->getRoot(), "Profile");
     EXPECT_EQ(childElementNames(profile), QStringList({"TimeZoom", "Colors"}));
@@ -296,7 +270,7 @@ TEST(ImageExportOptionsTest, EmbeddedSettingsOfAReadJobAreKept)
     Section zoom("TimeZoom");
     zoom.value = 9;
     job.profile.registerRecord(&zoom);
-    document = parse(writeText(job));
+    document = parse(compactText(job));
     const Element& replaced = child(*document->getRoot(), "Profile");
     EXPECT_EQ(childElementNames(replaced), QStringList({"Colors", "TimeZoom"}));
     EXPECT_EQ(child(replaced, "TimeZoom").findAttribute(QStringLiteral("v"))->getValue(), QStringLiteral("9"));
@@ -332,7 +306,7 @@ TEST(ImageExportOptionsTest, ExportOptionsWriteAttributesAndChildrenInOrder)
     EXPECT_EQ(options.jpgCompressLevel, 50);
     EXPECT_TRUE(options.keepAspectRatio);
     options.lastRequestedSize = QSize(800, 600);
-    auto document = parse(writeText(options));
+    auto document = parse(compactText(options));
     const Element& root = *document->getRoot();
     EXPECT_EQ(attributeNames(root), QStringList({"exportPath", "reExportSourcePath", "reExportOutputPath",
                                                  "jpgCompressLevel", "keepAspectRatio", "overrideProperties",
@@ -351,7 +325,7 @@ TEST(ImageExportOptionsTest, ExportOptionsReadKeepsWhatTheFileLacks)
     options.jpgCompressLevel = 80;
     options.lastRequestedSize = QSize(800, 600);
     options.currentData = filledJob();
-    readText(options, QStringLiteral("<ImageExport captureCursor=\"true\"><lastRequestedSize cx=\"1024\" cy=\"\"/>"
+    readFrom(options, QStringLiteral("<ImageExport captureCursor=\"true\"><lastRequestedSize cx=\"1024\" cy=\"\"/>"
                                      "</ImageExport>"));
     EXPECT_EQ(options.exportPath, QStringLiteral("/pictures"));
     EXPECT_EQ(options.jpgCompressLevel, 80);
@@ -396,16 +370,16 @@ TEST(ImageExportOptionsTest, IsComplete)
 TEST(ImageExportOptionsTest, ReadingTheWrittenTextAndWritingAgainGivesTheSameText)
 {
     OutputInstance big = filledJob().outputInstances[1];
-    const QString instanceText = writeText(big, QStringLiteral("OutputInstance"));
+    const QString instanceText = compactText(big, QStringLiteral("OutputInstance"));
     OutputInstance readInstance;
-    readText(readInstance, instanceText);
-    EXPECT_EQ(writeText(readInstance, QStringLiteral("OutputInstance")), instanceText);
+    readFrom(readInstance, instanceText);
+    EXPECT_EQ(compactText(readInstance, QStringLiteral("OutputInstance")), instanceText);
 
     ImageData job = filledJob();
-    const QString jobText = writeText(job);
+    const QString jobText = compactText(job);
     ImageData readJob;
-    readText(readJob, jobText);
-    EXPECT_EQ(writeText(readJob), jobText);
+    readFrom(readJob, jobText);
+    EXPECT_EQ(compactText(readJob), jobText);
 
     ImageExportOptions options;
     options.exportPath = QStringLiteral("/pictures/export");
@@ -418,10 +392,10 @@ TEST(ImageExportOptionsTest, ReadingTheWrittenTextAndWritingAgainGivesTheSameTex
     options.lastRequestedSize = QSize(320, 240);
     options.templateData.resetOutputInstances(QStringLiteral("Default"));
     options.currentData = filledJob();
-    const QString optionsText = writeText(options);
+    const QString optionsText = compactText(options);
     ImageExportOptions readOptions;
-    readText(readOptions, optionsText);
-    EXPECT_EQ(writeText(readOptions), optionsText);
+    readFrom(readOptions, optionsText);
+    EXPECT_EQ(compactText(readOptions), optionsText);
     EXPECT_EQ(readOptions.currentData.outputInstances.size(), 2u);
     EXPECT_EQ(readOptions.currentData.loadedAudioFile, QStringLiteral("/home/u/Voice \u00e4.wav"));
 

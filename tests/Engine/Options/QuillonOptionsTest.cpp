@@ -6,6 +6,7 @@
 #include "Tones/FormantPathNode.h"
 #include "Xml/AdvXMLParser.h"
 #include "Xml/XmlParser.h"
+#include "../Settings/SettingsTestSupport.h"
 #include "TestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -21,50 +22,10 @@ using Options::QuillonOptions;
 
 namespace {
 
-using AttributeList = std::vector<std::pair<QString, QString>>;
-
-std::unique_ptr<Document> parse(const QString& text)
-{
-    AdvXMLParser::Parser parser;
-    return std::unique_ptr<Document>(parser.parse(text));
-}
-
-// Reads the record from the root of the text, the way a settings document
-// hands it its element.
-void readFrom(LoadableFromXML& record, const QString& text)
-{
-    LocaleGuard guard;
-    std::unique_ptr<Document> document = parse(text);
-    record.read(*document->getRoot());
-}
-
 void readOverlaid(LoadableFromXML& record, const QString& text)
 {
     LoadableFromXML::OverlayScope overlay;
     readFrom(record, text);
-}
-
-AttributeList attributesOf(const Element& element)
-{
-    AttributeList list;
-    for (const AdvXMLParser::Attribute* attribute : element.getAttributes())
-        list.emplace_back(attribute->getName(), attribute->getValue());
-    return list;
-}
-
-AttributeList writtenAttributes(LoadableFromXML& record)
-{
-    LocaleGuard guard;
-    Document document(QStringLiteral("Root"));
-    record.write(*document.getRoot());
-    return attributesOf(*document.getRoot());
-}
-
-QString writtenText(LoadableFromXML& record)
-{
-    QString text;
-    record.writeToText(text, false);
-    return text;
 }
 
 // Every attribute of "Options" with its default text, in the order written.
@@ -131,13 +92,13 @@ TEST(QuillonOptionsTest, WrittenTextReadsBackToTheSameText)
 
     QuillonOptions fresh(false);
     for (QuillonOptions* first : {&fresh, &changed}) {
-        const QString text = writtenText(*first);
+        const QString text = writeText(*first);
         QuillonOptions second(false);
         ASSERT_TRUE(second.loadFromText(text));
-        EXPECT_EQ(writtenText(second), text);
+        EXPECT_EQ(writeText(second), text);
     }
     QuillonOptions reread(false);
-    reread.loadFromText(writtenText(changed));
+    reread.loadFromText(writeText(changed));
     EXPECT_EQ(reread.defaultRecordingFolder, changed.defaultRecordingFolder);
     EXPECT_EQ(reread.snapMode, 3);
 }
@@ -148,7 +109,7 @@ TEST(QuillonOptionsTest, NumbersUseAPointInACommaLocale)
     if (!comma.isValid()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     QuillonOptions options(false);
     options.oggQuality = 0.25;
-    const QString text = writtenText(options);
+    const QString text = writeText(options);
     EXPECT_TRUE(text.contains(QStringLiteral("oggQuality=\"0.25\""))) << text.toStdString();
     QuillonOptions other(false);
     other.loadFromText(QStringLiteral("<Options oggQuality=\"0.75\" normalizeToDB=\"-1.5\"/>"));
@@ -463,10 +424,10 @@ TEST(QuillonOptionsTest, DisplayTypeWritesInItsOrderAndReadsBack)
     type.spectrumType2 = 6;
     type.showLTASDifference = true;
     type.displayPitch = 1;
-    const QString text = writtenText(type);
+    const QString text = writeText(type);
     AnalyzerDisplayType other;
     other.loadFromText(text);
-    EXPECT_EQ(writtenText(other), text);
+    EXPECT_EQ(writeText(other), text);
     EXPECT_TRUE(other.isPitchOnSpectrum());
     EXPECT_FALSE(other.isPitchOnSpectrogram());
     EXPECT_TRUE(other.isPitchDisplayed());
@@ -867,10 +828,10 @@ TEST(FrequencyFilterDataTest, ReadingOrdersEdgesAndSortsBands)
     EXPECT_FALSE(data.active);
     EXPECT_TRUE(data.useCurve);
 
-    const QString text = writtenText(data);
+    const QString text = writeText(data);
     FrequencyFilterData other;
     other.loadFromText(text);
-    EXPECT_EQ(writtenText(other), text);
+    EXPECT_EQ(writeText(other), text);
 }
 
 TEST(FrequencyFilterDataTest, CopiesAndEnabledBands)

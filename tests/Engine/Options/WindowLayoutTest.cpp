@@ -1,6 +1,7 @@
 #include "Options/WindowLayout.h"
 #include "Xml/AdvXMLParser.h"
 #include "Xml/XmlParser.h"
+#include "../Settings/SettingsTestSupport.h"
 #include "TestSupport.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -12,34 +13,6 @@ using AdvXMLParser::Element;
 using Options::WindowLayout;
 
 namespace {
-
-using AttributeList = std::vector<std::pair<QString, QString>>;
-
-void readFrom(LoadableFromXML& record, const QString& text)
-{
-    LocaleGuard guard;
-    AdvXMLParser::Parser parser;
-    std::unique_ptr<Document> document(parser.parse(text));
-    record.read(*document->getRoot());
-}
-
-AttributeList writtenAttributes(LoadableFromXML& record)
-{
-    LocaleGuard guard;
-    Document document(QStringLiteral("WindowLayout"));
-    record.write(*document.getRoot());
-    AttributeList list;
-    for (const AdvXMLParser::Attribute* attribute : document.getRoot()->getAttributes())
-        list.emplace_back(attribute->getName(), attribute->getValue());
-    return list;
-}
-
-QString writtenText(LoadableFromXML& record)
-{
-    QString text;
-    record.writeToText(text, false);
-    return text;
-}
 
 TEST(WindowLayoutTest, WritesEveryAttributeInOrderWithItsDefault)
 {
@@ -77,11 +50,11 @@ TEST(WindowLayoutTest, WrittenTextReadsBackToTheSameText)
     changed.eggAudioDelay = -2.5;
     WindowLayout fresh;
     for (WindowLayout* first : {&fresh, &changed}) {
-        const QString text = writtenText(*first);
+        const QString text = writeText(*first);
         WindowLayout second;
         second.maxStaffWidth = 1;
         ASSERT_TRUE(second.loadFromText(text));
-        EXPECT_EQ(writtenText(second), text);
+        EXPECT_EQ(writeText(second), text);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Text/StringTable.h"
 #include "Xml/AdvXMLParser.h"
 #include "Xml/XmlParser.h"
+#include "SettingsTestSupport.h"
 #include "TestSupport.h"
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -24,19 +25,6 @@ bool isHeadingIndex(int index)
 QString tableText(const QString& colors, const QString& version = QStringLiteral("7"))
 {
     return QStringLiteral("<ColorTable releaseVersion=\"%1\">%2</ColorTable>").arg(version, colors);
-}
-
-QString textOf(LoadableFromXML& record)
-{
-    QString out;
-    record.writeToText(out, false);
-    return out;
-}
-
-std::unique_ptr<AdvXMLParser::Document> parse(const QString& text)
-{
-    AdvXMLParser::Parser parser;
-    return std::unique_ptr<AdvXMLParser::Document>(parser.parse(text));
 }
 
 // The "Color" children of the element: name -> (value, width or "-").
@@ -341,13 +329,13 @@ TEST_F(ColorTableTest, WrittenTextReadsBackToTheSameText)
         "<Color name=\"RulerLine\" value=\"010101\" width=\"0.333333\"/>"
         "<Color name=\"Automatic Marker Colors\" value=\"000000\"/>"))));
     table.setWidth(10, 12.5f);
-    const QString first = textOf(table);
+    const QString first = writeText(table);
     EXPECT_EQ(first.indexOf(QStringLiteral("\"Piano\"")), -1);
     EXPECT_NE(first.indexOf(QStringLiteral("name=\"Selected\" value=\"00FF80\"")), -1);
 
     ColorTableInstance copy(false, true);
     ASSERT_TRUE(copy.loadFromText(first));
-    EXPECT_EQ(textOf(copy), first);
+    EXPECT_EQ(writeText(copy), first);
     EXPECT_EQ(copy.values[1], 0xFF80FF00u);
     EXPECT_EQ(copy.widths[45], 0.333333f);
     EXPECT_EQ(copy.widths[10], 12.5f);
@@ -358,7 +346,7 @@ TEST_F(ColorTableTest, WidthsUseADecimalPointInACommaLocale)
     ThreadLocaleScope comma("de_DE.UTF-8");
     if (!comma.isValid()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     ColorTableInstance table(false, false);
-    const QString text = textOf(table);
+    const QString text = writeText(table);
     EXPECT_NE(text.indexOf(QStringLiteral("width=\"1.65\"")), -1);
     EXPECT_EQ(text.indexOf(QStringLiteral("1,65")), -1);
     ColorTableInstance copy(false, true);
@@ -370,7 +358,7 @@ TEST_F(ColorTableTest, OverrideTableHoldsOnlyWhatItRead)
 {
     ColorTableInstance overrides(true, true);
     for (uint32_t value : overrides.values) EXPECT_EQ(value, ColorTable::unsetColor);
-    EXPECT_EQ(textOf(overrides).indexOf(QStringLiteral("<Color ")), -1);
+    EXPECT_EQ(writeText(overrides).indexOf(QStringLiteral("<Color ")), -1);
 
     ASSERT_TRUE(overrides.loadFromText(tableText(QStringLiteral(
         "<Color name=\"Background\" value=\"102030\"/>"
@@ -379,7 +367,7 @@ TEST_F(ColorTableTest, OverrideTableHoldsOnlyWhatItRead)
     EXPECT_EQ(overrides.values[ColorTable::Background], 0xFF302010u);
     EXPECT_EQ(overrides.values[ColorTable::Selected], ColorTable::unsetColor);
 
-    auto document = parse(textOf(overrides));
+    auto document = parse(writeText(overrides));
     EXPECT_EQ(writtenEntries(*document->getRoot()),
               (QStringList{"Background=102030/-", "SpectrumLine=405060/7.0"}));
 
@@ -430,8 +418,8 @@ TEST_F(ColorTableTest, DisplayNamesComeFromTheStringTable)
     EXPECT_EQ(ColorTable::getDisplayName(28), QStringLiteral("text 218"));
     // Settings texts keep the key.
     ColorTableInstance table(false, false);
-    EXPECT_NE(textOf(table).indexOf(QStringLiteral("name=\"Range Voice\"")), -1);
-    EXPECT_EQ(textOf(table).indexOf(QStringLiteral("text ")), -1);
+    EXPECT_NE(writeText(table).indexOf(QStringLiteral("name=\"Range Voice\"")), -1);
+    EXPECT_EQ(writeText(table).indexOf(QStringLiteral("text ")), -1);
 }
 
 // --- Schemes ----------------------------------------------------------------
@@ -469,7 +457,7 @@ TEST_F(ColorTableTest, SchemeWritesColoursFontsAndTwoFlags)
     scheme.readOnly = true;
     scheme.isDefault = false;
 
-    const QString text = textOf(scheme);
+    const QString text = writeText(scheme);
     auto document = parse(text);
     const AdvXMLParser::Element* root = document->getRoot();
     QStringList attributes;
@@ -492,7 +480,7 @@ TEST_F(ColorTableTest, SchemeWritesColoursFontsAndTwoFlags)
     EXPECT_FALSE(copy.isStandard);
     // Reading an ordinary scheme leaves the standard table alone.
     EXPECT_EQ(ColorTable::getStandardInstance().values[1], 0x00EE0C06u);
-    EXPECT_EQ(textOf(copy), text);
+    EXPECT_EQ(writeText(copy), text);
 }
 
 TEST_F(ColorTableTest, SchemeWithoutChildrenGetsStandardColoursAndDefaultFonts)

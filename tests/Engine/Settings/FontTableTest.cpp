@@ -1,6 +1,7 @@
 #include "Settings/FontTable.h"
 #include "Text/StringTable.h"
 #include "Xml/AdvXMLParser.h"
+#include "SettingsTestSupport.h"
 #include "TestSupport.h"
 #include <QFontMetrics>
 #include <cmath>
@@ -33,13 +34,6 @@ const ExpectedSlot defaultSlots[FontTable::numFonts] = {
 QString fontTableText(const QString& fonts, const QString& version = QStringLiteral("7"))
 {
     return QStringLiteral("<FontTable releaseVersion=\"%1\">%2</FontTable>").arg(version, fonts);
-}
-
-QString textOf(FontTable::FontTableInstance& table)
-{
-    QString out;
-    table.writeToText(out, false);
-    return out;
 }
 
 void expectDefaults(const FontTable::FontTableInstance& table, int except = -1)
@@ -156,7 +150,7 @@ TEST(FontTableTest, ReadsSizesWithADecimalPointInACommaLocale)
     FontTable::FontTableInstance table;
     ASSERT_TRUE(table.loadFromText(fontTableText(QStringLiteral("<Font name=\"Scales\" size=\"8.5\"/>"))));
     EXPECT_EQ(table.fonts[1].size, 8.5);
-    EXPECT_NE(textOf(table).indexOf(QStringLiteral("size=\"8.5\"")), -1);
+    EXPECT_NE(writeText(table).indexOf(QStringLiteral("size=\"8.5\"")), -1);
 }
 
 TEST(FontTableTest, WritesTenFontsInSlotOrder)
@@ -179,7 +173,7 @@ TEST(FontTableTest, WritesTenFontsInSlotOrder)
         EXPECT_EQ(font->findAttribute(QStringLiteral("name"))->getValue(), QString::fromLatin1(defaultSlots[i].name));
         EXPECT_EQ(font->findAttribute(QStringLiteral("os"))->getValue(), QStringLiteral("win"));
     }
-    const QString text = textOf(table);
+    const QString text = writeText(table);
     EXPECT_NE(text.indexOf(QStringLiteral(
                   "<Font name=\"PitchDisplay\" face=\"VozudoroVedoVadaz3\" size=\"20.0\" bold=\"true\" os=\"win\"/>")),
               -1)
@@ -194,12 +188,12 @@ TEST(FontTableTest, WrittenTextReadsBackToTheSameText)
     table.fonts[0] = FontTable::FontSpec(QStringLiteral("Face \"&<quoted>\""), 10.125, true);
     table.fonts[6] = FontTable::FontSpec(QStringLiteral("Gentium"), 0.5, false);
     table.fonts[9] = FontTable::FontSpec(QStringLiteral("DejaVu Sans"), 33.0, true);
-    const QString first = textOf(table);
+    const QString first = writeText(table);
 
     FontTable::FontTableInstance copy;
     ASSERT_TRUE(copy.loadFromText(first));
     for (int i = 0; i < FontTable::numFonts; ++i) EXPECT_EQ(copy.fonts[i], table.fonts[i]) << i;
-    EXPECT_EQ(textOf(copy), first);
+    EXPECT_EQ(writeText(copy), first);
 }
 
 TEST(FontTableTest, RewritingAnElementReplacesItsFonts)

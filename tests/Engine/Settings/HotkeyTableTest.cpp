@@ -2,6 +2,7 @@
 #include "Settings/CommandNameTable.h"
 #include "Xml/AdvXMLParser.h"
 #include "Xml/XmlParser.h"
+#include "SettingsTestSupport.h"
 #include "TestSupport.h"
 #include <QKeySequence>
 #include <QStringList>
@@ -29,18 +30,10 @@ void readChildren(Table& table, const QString& children)
     ASSERT_TRUE(table.loadFromText(QStringLiteral("<HotkeyTable2>") + children + QStringLiteral("</HotkeyTable2>")));
 }
 
-QString writeText(LoadableFromXML& record)
-{
-    QString text;
-    record.writeToText(text, false);
-    return text;
-}
-
 // The written table parsed again, to look at its elements.
 std::unique_ptr<AdvXMLParser::Document> writeDocument(Table& table)
 {
-    AdvXMLParser::Parser parser;
-    return std::unique_ptr<AdvXMLParser::Document>(parser.parse(writeText(table)));
+    return parse(writeText(table));
 }
 
 // Each child element of the root as "Tag name=value attr=value ...".

@@ -62,13 +62,6 @@ public:
     QString getElementName() const override { return QStringLiteral("Ab"); }
 };
 
-QStringList attributeNames(const Element& element)
-{
-    QStringList names;
-    for (const AdvXMLParser::Attribute* a : element.getAttributes()) names << a->getName();
-    return names;
-}
-
 QByteArray readBytes(const QString& path)
 {
     QFile file(path);

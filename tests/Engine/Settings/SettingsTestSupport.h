@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // Loading a settings text changes LoadableFromXML::currentReleaseVersion;
 // the fixture gives it back as the test found it, and gives each test an
@@ -54,4 +56,49 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The names of the element's attributes, in order.
+inline QStringList attributeNames(const AdvXMLParser::Element& element)
+{
+    QStringList names;
+    for (const AdvXMLParser::Attribute* a : element.getAttributes()) names << a->getName();
+    return names;
+}
+
+// The element's attributes as (name, value), in order.
+using AttributeList = std::vector<std::pair<QString, QString>>;
+
+inline AttributeList attributesOf(const AdvXMLParser::Element& element)
+{
+    AttributeList list;
+    for (const AdvXMLParser::Attribute* attribute : element.getAttributes())
+        list.emplace_back(attribute->getName(), attribute->getValue());
+    return list;
+}
+
+// The record's settings text: its own root element, no version.
+inline QString writeText(LoadableFromXML& record)
+{
+    QString out;
+    record.writeToText(out, false);
+    return out;
+}
+
+// The attributes the record writes into an element of its own name.
+inline AttributeList writtenAttributes(LoadableFromXML& record)
+{
+    LocaleGuard guard;
+    AdvXMLParser::Document document(record.getElementName());
+    record.write(*document.getRoot());
+    return attributesOf(*document.getRoot());
+}
+
+// Reads the record from the root of the text, the way a settings document
+// hands it its element.
+inline void readFrom(LoadableFromXML& record, const QString& text)
+{
+    LocaleGuard guard;
+    std::unique_ptr<AdvXMLParser::Document> document = parse(text);
+    record.read(*document->getRoot());
 }
