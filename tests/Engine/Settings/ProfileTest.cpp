@@ -765,3 +765,27 @@ TEST_F(ProfileTest, FallbackLoading)
 }
 
 } // namespace
+
+TEST_F(ProfileTest, SavingALoadedFileAgainKeepsItsLayoutAndValues)
+{
+    // A saved file loaded and saved again must not grow: the line breaks and
+    // indentation between elements are the writer's own, while the text of a
+    // value (even one of blanks, with preserve) stays as it is.
+    Section a(QStringLiteral("A"), QStringLiteral("written"));
+    Profile first;
+    first.registerRecord(&a);
+    first.loadFromText(QStringLiteral("<Tonalis>\n  <Future>\n    <Value xml:space=\"preserve\">  7 </Value>\n"
+                                      "    <Blank xml:space=\"preserve\">  </Blank>\n  </Future>\n"
+                                      "  <ContentDescription/>\n</Tonalis>"));
+    first.writeRegisteredRecords(true, false);
+    const QString once = textOf(first);
+
+    Profile second;
+    second.registerRecord(&a);
+    second.loadFromText(once);
+    second.writeRegisteredRecords(true, false);
+    const QString twice = textOf(second);
+    EXPECT_EQ(twice, once);
+    EXPECT_TRUE(twice.contains(QStringLiteral("<Value xml:space=\"preserve\">  7 </Value>"))) << twice.toStdString();
+    EXPECT_TRUE(twice.contains(QStringLiteral("<Blank xml:space=\"preserve\">  </Blank>"))) << twice.toStdString();
+}
