@@ -1,5 +1,7 @@
 #pragma once
 // Small helpers shared by the test programs.
+#include "Text/StringTable.h"
+#include <QHash>
 #include <QString>
 #include <locale.h>
 #include <ostream>
@@ -37,4 +39,34 @@ public:
 private:
     locale_t locale;
     locale_t previous = static_cast<locale_t>(nullptr);
+};
+
+// A string table for engine tests: registers itself as the process-wide table
+// for its lifetime. The text of id n is textPrefix followed by n when a
+// prefix is set, else empty; user texts are translated through the
+// translations map.
+class FakeStringTable : public StringTable
+{
+public:
+    FakeStringTable() { setInstance(this); }
+    ~FakeStringTable() { setInstance(nullptr); }
+    FakeStringTable(const FakeStringTable&) = delete;
+    FakeStringTable& operator=(const FakeStringTable&) = delete;
+
+    const QString* getEntry(int) const override { return &empty; }
+    void getText(int id, QString& out) const override
+    {
+        if (textPrefix.isEmpty())
+            out.clear();
+        else
+            out = textPrefix + QString::number(id);
+    }
+    void getTextW(int id, QString& out) const override { getText(id, out); }
+    void formatTextW(int, QString& out, FormatArgs) const override { out.clear(); }
+    QString translateUserContent(const QString& text) override { return translations.value(text, text); }
+    void initTexts() override {}
+
+    QString textPrefix;
+    QHash<QString, QString> translations;
+    QString empty;
 };

@@ -17,22 +17,6 @@ using Range = Options::AmbitusData::Range;
 
 namespace {
 
-class FakeStringTable : public StringTable
-{
-public:
-    FakeStringTable() { setInstance(this); }
-    ~FakeStringTable() { setInstance(nullptr); }
-
-    const QString* getEntry(int) const override { return &empty; }
-    void getText(int, QString& out) const override { out.clear(); }
-    void getTextW(int, QString& out) const override { out.clear(); }
-    void formatTextW(int, QString& out, FormatArgs) const override { out.clear(); }
-    QString translateUserContent(const QString& text) override { return translations.value(text, text); }
-    void initTexts() override {}
-
-    QHash<QString, QString> translations;
-    QString empty;
-};
 
 const double cent = std::log(2.0) / 1200.0;
 

@@ -68,20 +68,9 @@ protected:
 };
 
 // A string table whose text of id n is "text n".
-class NumberedStringTable : public StringTable
+struct NumberedStringTable : FakeStringTable
 {
-public:
-    NumberedStringTable() { setInstance(this); }
-    ~NumberedStringTable() { setInstance(nullptr); }
-
-    const QString* getEntry(int) const override { return &empty; }
-    void getText(int id, QString& out) const override { out = QStringLiteral("text %1").arg(id); }
-    void getTextW(int id, QString& out) const override { getText(id, out); }
-    void formatTextW(int, QString& out, FormatArgs) const override { out.clear(); }
-    QString translateUserContent(const QString& text) override { return text; }
-    void initTexts() override {}
-
-    QString empty;
+    NumberedStringTable() { textPrefix = QStringLiteral("text "); }
 };
 
 } // namespace

@@ -56,22 +56,7 @@ public:
 using Manager = SchemaManager<TestPreset, IsCategorized, TranslateNames>;
 using PlainManager = SchemaManager<PlainPreset, IsNotCategorized, TranslateNames>;
 
-class TranslatingTable : public StringTable
-{
-public:
-    TranslatingTable() { setInstance(this); }
-    ~TranslatingTable() { setInstance(nullptr); }
-
-    const QString* getEntry(int) const override { return &empty; }
-    void getText(int, QString& out) const override { out.clear(); }
-    void getTextW(int, QString& out) const override { out.clear(); }
-    void formatTextW(int, QString& out, FormatArgs) const override { out.clear(); }
-    QString translateUserContent(const QString& text) override { return translations.value(text, text); }
-    void initTexts() override {}
-
-    QHash<QString, QString> translations;
-    QString empty;
-};
+using TranslatingTable = FakeStringTable;
 
 // The shipped defaults: A and B are default presets, X is hidden, the
 // category order is given.

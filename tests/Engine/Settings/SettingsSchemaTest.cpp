@@ -13,21 +13,9 @@ namespace {
 
 // Section texts come back as "text<id>"; user content is translated from a
 // small table.
-class FakeStringTable : public StringTable
+struct SectionTextTable : FakeStringTable
 {
-public:
-    FakeStringTable() { setInstance(this); }
-    ~FakeStringTable() { setInstance(nullptr); }
-
-    const QString* getEntry(int) const override { return &empty; }
-    void getText(int id, QString& out) const override { out = QStringLiteral("text%1").arg(id); }
-    void getTextW(int id, QString& out) const override { getText(id, out); }
-    void formatTextW(int, QString& out, FormatArgs) const override { out.clear(); }
-    QString translateUserContent(const QString& text) override { return translations.value(text, text); }
-    void initTexts() override {}
-
-    QHash<QString, QString> translations;
-    QString empty;
+    SectionTextTable() { textPrefix = QStringLiteral("text"); }
 };
 
 // A bound setting: one value, described by its text.
@@ -105,7 +93,7 @@ TEST_F(SettingsSchemaTest, DescribeSections)
     };
     for (const Case& c : cases)
         EXPECT_EQ(SettingsSchema::describeSections(c.bits), QString::fromLatin1(c.withoutTable)) << c.bits;
-    FakeStringTable table;
+    SectionTextTable table;
     for (const Case& c : cases)
         EXPECT_EQ(SettingsSchema::describeSections(c.bits), QString::fromLatin1(c.withTable)) << c.bits;
 }
@@ -209,7 +197,7 @@ TEST_F(SettingsSchemaTest, TagChangesExactlyWhenTheContentChanges)
 
 TEST_F(SettingsSchemaTest, ReadFlagsIncludedAndTexts)
 {
-    FakeStringTable table;
+    SectionTextTable table;
     table.translations.insert(QStringLiteral("Voice"), QStringLiteral("Stimme"));
     SettingsSchema schema;
     schema.isVisible = true;
