@@ -1,0 +1,95 @@
+#pragma once
+#include "Settings/LoadableFromXML.h"
+#include "Util/FrameRange.h"
+#include <QString>
+#include <sndfile.h>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The one owner of a libsndfile handle and its format record. Every sound
+// file of the store, the exporters and the clipboard sits behind one.
+class SoundFile
+{
+public:
+    SoundFile();
+    // Never shares a handle: a closed object with the other's format, to
+    // prepare a new file like an existing one.
+    SoundFile(const SoundFile& other);
+    SoundFile& operator=(const SoundFile&) = delete;
+    ~SoundFile();
+
+    static SoundFile copyInfo(const SoundFile& other) { return SoundFile(other); }
+
+    void resetInfo();
+    int close(bool clearInfo);
+    // mode: SFM_READ, SFM_WRITE or SFM_RDWR. For writing the caller fills
+    // info first. Integer files opened for writing get float clipping, so a
+    // full-scale float never wraps to the opposite sign.
+    bool open(const QString& path, int mode);
+    bool openNarrow(const char* path, int mode);
+    bool openVirtual(SF_VIRTUAL_IO* io, int mode, void* userData);
+    // Opens an existing or new file through a descriptor the caller made
+    // (O_CREAT|O_EXCL|O_NOFOLLOW); the object closes it.
+    bool openDescriptor(int fd, int mode);
+
+    bool isOpen() const { return handle != nullptr; }
+    int truncate(int32_t frames);
+    // Closes the holes (ascending, not overlapping) in place and truncates.
+    // Samples move in the file's own type, so integer audio is copied exactly.
+    void copyBlock(const std::vector<FrameRange>& holes);
+    void updateHeader();
+    std::string getLogInfo() const;
+    bool getBitDepth(int& bits, bool& isFloat) const;
+
+    sf_count_t readf_short(short* buffer, sf_count_t frames);
+    sf_count_t readf_int(int* buffer, sf_count_t frames);
+    sf_count_t readf_float(float* buffer, sf_count_t frames);
+    sf_count_t writef_short(const short* buffer, sf_count_t frames);
+    sf_count_t writef_int(const int* buffer, sf_count_t frames);
+    sf_count_t writef_float(const float* buffer, sf_count_t frames);
+
+    SNDFILE* handle = nullptr;
+    SF_INFO info;
+};
+
+// Remembers the channel format of the file a slider layout was stored with
+// (child element "FileFormat" of the slider data); 7 = none stored.
+class FileFormatData : public LoadableFromXML
+{
+public:
+    FileFormatData();
+    ~FileFormatData() override;
+    void read(AdvXMLParser::Element& element) override;
+    void write(AdvXMLParser::Element& element) override;
+
+    int32_t channelType = 7;
+};
+
+// The exporters' sequential reader over one sound file.
+class FileManagerReader
+{
+public:
+    virtual ~FileManagerReader();
+    virtual int32_t getSampleRate() = 0;
+    virtual int32_t getNumChannels() = 0;
+    virtual void setFloatScaling(bool on) = 0;
+    virtual void rewind() = 0;
+    virtual sf_count_t readFloat(float* buffer, sf_count_t frames) = 0;
+    virtual sf_count_t readShort(short* buffer, sf_count_t frames) = 0;
+};
+
+class SoundFileReader : public FileManagerReader
+{
+public:
+    explicit SoundFileReader(SoundFile& file) : file(file) {}
+    int32_t getSampleRate() override;
+    int32_t getNumChannels() override;
+    void setFloatScaling(bool on) override;
+    void rewind() override;
+    sf_count_t readFloat(float* buffer, sf_count_t frames) override;
+    sf_count_t readShort(short* buffer, sf_count_t frames) override;
+
+private:
+    SoundFile& file;
+};
