@@ -1,8 +1,11 @@
 #pragma once
 // Small helpers shared by the test programs.
 #include "Text/StringTable.h"
+#include <QFile>
 #include <QHash>
 #include <QString>
+#include <QStringList>
+#include <QtEndian>
 #include <locale.h>
 #include <ostream>
 
@@ -70,3 +73,20 @@ public:
     QHash<QString, QString> translations;
     QString empty;
 };
+
+// The entries of a log file (UTF-16 little-endian after a byte-order mark):
+// each line's text after its "MM/DD/YY HH:MM:SS: " time stamp.
+inline QStringList readLogEntries(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    QString text;
+    for (int i = 2; i + 1 < bytes.size(); i += 2)
+        text += QChar(qFromLittleEndian<quint16>(bytes.constData() + i));
+    QStringList entries;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        entries << line.mid(19);
+    return entries;
+}

@@ -51,6 +51,13 @@ public:
 
     SNDFILE* handle = nullptr;
     SF_INFO info;
+
+private:
+    // Closes an open handle before another open; info survives only when it
+    // describes the file about to be created.
+    void closeBeforeOpen(bool keepInfo);
+    // Float clipping on integer files opened for writing.
+    void prepareOpenedHandle(int mode);
 };
 
 // Remembers the channel format of the file a slider layout was stored with

@@ -1,13 +1,45 @@
 #pragma once
 #include "Analysis/FrequencyFilterData.h"
+#include "Settings/LinearMapping.h"
 #include "Settings/LoadableFromXML.h"
 #include <QString>
 #include <cstdint>
+#include <vector>
+
+// The saved state of one slider inside an undo snapshot. Line numbers outside
+// -128 ... 127 and counts outside 16 bits do not survive a snapshot.
+struct SliderState
+{
+    float fundamental = 0.0f;
+    float begin = 0.0f;                  // seconds
+    float end = 0.0f;                    // seconds
+    int32_t labelLock = 0;
+    int16_t numOvertones = 0;
+    int16_t numUndertones = 0;
+    std::vector<int8_t> selectedNumbers; // selected line numbers, in selection order
+};
+
+// An undo snapshot of a slider set (SliderData::getState / setState). A new
+// snapshot has every field zero or empty.
+struct SliderSetState
+{
+    int32_t count = 0;
+    bool temporal = false;          // sliders bound to time ranges
+    int32_t selectedSlider = 0;
+    int32_t selectedLine = 0;
+    // Fixed mode: the set's coordinates at view positions 0 and 1; 0 in
+    // temporal mode.
+    float mapBegin = 0.0f;
+    float mapEnd = 0.0f;
+    std::vector<SliderState> states;    // one per slider of the current list
+    std::vector<int32_t> selected;      // indices of the selected sliders
+};
 
 // The overtone-slider set of a session (element "SliderData"): for now the
-// mode, the label and display options and the frequency filter. The sliders
-// themselves, the rulers, the file format and the set's XML form are not
-// built yet: read and write leave everything as it is.
+// mode, the label and display options, the frequency filter and the mapping
+// of the fixed layout. The sliders themselves, the rulers, the file format
+// and the set's XML form are not built yet: read and write leave everything
+// as it is, and snapshots carry no slider records.
 class SliderData : public LoadableFromXML
 {
 public:
@@ -19,6 +51,16 @@ public:
     void read(AdvXMLParser::Element& element) override;
     void write(AdvXMLParser::Element& element) override;
     QString getElementName() const override;
+
+    // Fills the snapshot from the set: count, mode, current slider and line,
+    // one record per slider and the selected indices; in fixed mode also the
+    // set's coordinates at view positions 0 and 1.
+    void getState(SliderSetState& state) const;
+    // Restores a snapshot. In fixed mode the visible sliders become the
+    // first count and the mapping takes [mapBegin, mapEnd] onto 0 ... 1 (a
+    // snapshot whose ends are equal or not finite keeps the mapping as it
+    // is, since it cannot map anything).
+    void setState(const SliderSetState& state);
 
     bool temporal = false;          // sliders bound to time ranges
     int32_t maxSliders = 16;        // largest count in fixed mode
@@ -44,4 +86,9 @@ public:
     int32_t selectedLine = 0;
     QString dataPointOutputFile;    // XML "dataPointOutputFile"
     FrequencyFilterData frequencyFilter;  // XML "FrequencyFilter"
+    // Between the set's coordinates and positions 0 ... 1 along the view's
+    // time axis; the identity by default.
+    LinearMapping mapping;
+    int32_t firstVisible = 0;       // [firstVisible, endVisible): visible sliders
+    int32_t endVisible = 0;
 };

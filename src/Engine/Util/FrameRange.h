@@ -75,5 +75,10 @@ public:
 using InsertedRangeTable = std::vector<std::pair<int32_t, int32_t>>;
 void recordInsertedRange(int32_t& total, const FrameRange& range, InsertedRangeTable& table);
 
+// Registers "FrameRange" and "FrameRangeSet" with the Qt meta-type system so
+// that both can travel in queued signals. Called once at start-up; calling it
+// again does no harm.
+void registerFrameRangeMetaTypes();
+
 Q_DECLARE_METATYPE(FrameRange)
 Q_DECLARE_METATYPE(FrameRangeSet)

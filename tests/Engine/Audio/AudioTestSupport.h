@@ -1,4 +1,5 @@
 #pragma once
+#include "Audio/WaveViewLoadListener.h"
 #include <QString>
 #include <sndfile.h>
 #include <cstdint>
@@ -19,5 +20,30 @@ bool writeSoundFile(const QString& path, int format, int channels, int sampleRat
 
 // All samples of a file as interleaved float; info receives its format.
 std::vector<float> readSoundFile(const QString& path, SF_INFO* info = nullptr);
+
+// A progress sink that records what it is told and can cancel: the n-th
+// setProgress call (counted from 1) answers false when cancelAtCall is n,
+// or the first call with a percentage of at least cancelAtPercent.
+class RecordingSink : public WaveViewLoadListener
+{
+public:
+    void setActionText(const QString&, bool) override {}
+    void setActionTextById(int id) override { textIds.push_back(id); }
+    bool setProgress(double percent) override
+    {
+        progress.push_back(percent);
+        cancelled = cancelled || (cancelAtCall > 0 && static_cast<int>(progress.size()) >= cancelAtCall) ||
+                    (cancelAtPercent >= 0 && percent >= cancelAtPercent);
+        return !cancelled;
+    }
+    bool isCancelled() override { return cancelled; }
+    void completed(int) override {}
+
+    int cancelAtCall = 0;
+    double cancelAtPercent = -1;
+    bool cancelled = false;
+    std::vector<int> textIds;
+    std::vector<double> progress;
+};
 
 }  // namespace AudioTestSupport

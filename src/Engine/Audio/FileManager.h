@@ -1,0 +1,195 @@
+#pragma once
+#include "Audio/DataSources.h"
+#include "Audio/FileManagerBase.h"
+#include "Audio/SegmentTable.h"
+#include "Audio/SourceFile.h"
+#include "Devices/AudioFormat.h"
+#include <QRecursiveMutex>
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class FileManagerPolicy;
+
+// The audio store of one open document. Audio is never loaded into memory:
+// the store keeps libsndfile handles on its source files (0 the document's
+// file, 1 the recording temp file, 2 and up temp files of edits and pastes)
+// and a segment table that maps every time-line frame onto (source, frame).
+// Analysis reads, the recording tick, edits and compaction run under the
+// store mutex; playback pulls through second, read-only handles without it.
+// Every operation reports failure by its result and a log line.
+class FileManager : public RecordingDestination, public FileManagerBase
+{
+public:
+    // options: the record read by exports; the current options record when
+    // null. Neither argument is owned; commandHistory may be null.
+    FileManager(DeviceOptionsManager* deviceOptions, CommandHistory* commandHistory,
+                Options::QuillonOptions* options = nullptr);
+    ~FileManager() override;
+    FileManager(const FileManager&) = delete;
+    FileManager& operator=(const FileManager&) = delete;
+
+    // --- WaveViewModelDataSource
+    int32_t getNumFrames() override;
+    int32_t getNumChannels() override;
+    int32_t getChannelSelection() override;
+    void readFloatFrames(float* out, int32_t start, int32_t count, bool singleChannel, bool eggChannel) override;
+    int32_t getSampleRate() override;
+
+    // --- PlaybackDataSource
+    bool renderPlayback(void* out, int32_t sampleCount, int32_t& position) override;
+    void convertPlaybackBlock(void* out, int32_t frames, int32_t offset,
+                              const WavePlaybackFadeBuffer& fadeBuffer) override;
+    bool setPlaybackRange(const FrameRange& range) override;
+
+    // --- RecordingDestination
+    void syncFiles(bool reopen) override;
+    int32_t bytesToFrames(int32_t bytes) override;
+    int32_t getPlaybackFrameSize() override;
+    bool convertRecordedToFloat(const void* src, int32_t bytes, float* dst, int32_t frames) override;
+    void appendRecordedData(const void* data, int32_t bytes, AppendResult* result) override;
+    void appendSilence(int32_t frames) override;
+    const QString& getFilePath() override;
+    bool needsSaveAs() override;
+    const PlaybackFormat* getPlaybackFormat() override;
+    const SampleFormatInfo* getAudioFormat() override;
+    // False while the format has no channels.
+    bool preparePlayback() override;
+    void adoptCurrentFileFormat() override;
+    void adoptSoundFileFormat(SoundFile& file) override;
+    void setAudioFormat(const SampleFormatInfo& format) override;
+    bool hasLoadedFile() override;
+    bool hasRecordingFile() override;
+    bool hasVideo() override;
+    SegmentTable* getSegmentTable() override;
+    QRecursiveMutex* getMutex() override;
+    bool openFile(const QString& path, bool openedFromFile, FileConverterCache* cache, WaveViewLoadListener* progress,
+                  Profile* markerDocument) override;
+    void setHasVideo() override;
+    bool saveFile(const QString& path, FileConverterCache* cache, WaveViewLoadListener* progress,
+                  Profile* markerDocument) override;
+    bool isDifferentPath(const QString& path) override;
+    int32_t getSourceLength(int32_t id) override;
+    int32_t getRecordingSourceId() override;
+    bool getFileInfo(int textId, FrameNumberFormatter* timeFormat, StringTable* strings, QString& out) override;
+    bool getFileFormat(int32_t* rate, int32_t* channels, int32_t* bits, bool* isFloat) override;
+    bool getFileFormatCode(int32_t* rate, int32_t* channels, int32_t* code) override;
+    bool setChannelSelection(int32_t value) override;
+    bool hasFileFormat(int32_t rate, int32_t channels) override;
+    SoundFile* getLoadedSoundFile() override;
+    QString getTempFolderPath() override;
+    void closeAll() override;
+    // Makes the store's private folder <base>/<10 letters and digits>/ (mode
+    // 0700) once; an empty base is refused.
+    void createTempFolder(const QString& baseFolder) override;
+    bool prepareRecordingFile() override;
+    // -1 when source is no store, differs in channels or rate, or the new
+    // source cannot be made or written.
+    int32_t copyFromFileManager(RecordingDestination* source,
+                                const FileManagerCommands::DataCommand* copyCommand) override;
+
+    // --- FileManagerBase
+    void applyBlockMoves(int32_t id, const std::vector<FrameRange>& holes) override;
+    // A new temp source in the format of the loaded (or recording) file; 0
+    // when neither is open. The handle of the returned id may still be
+    // closed when the file could not be made.
+    int32_t createSourceFile() override;
+    void copyFrames(int32_t srcId, int32_t srcFrame, int32_t dstId, int32_t dstFrame, int32_t count,
+                    TransferProgress* progress) override;
+    SourceFile* getSourceForWrite(int32_t id) override;
+    bool isSourceModified(int32_t id) override;
+    void truncateSource(int32_t id, int32_t frames) override;
+    void getSourceLengths(std::map<int32_t, int32_t>& lengths, int32_t& nextId) override;
+    QRecursiveMutex* getStoreMutex() override;
+
+    // --- The store's own
+    // Main handle of the record; an unknown id gets an empty record.
+    SoundFile* getSourceSoundFile(int32_t id);
+    // The record; an unknown id gives a shared empty record (nothing is
+    // inserted).
+    SourceFile& findSource(int32_t id);
+    SourceFile& getRecordingSource();
+    SourceFile& getLoadedSource();
+    bool hasSource(int32_t id) const;
+    // Picks the recording policy from the format (or the device options
+    // while the format has no rate); numChannels follows it.
+    bool selectRecordingPolicy();
+    // 0 to 11 (channel column x 3 + sample kind); null outside.
+    FileManagerPolicy* getPolicy(int32_t index);
+    FileManagerPolicy* getRecordingPolicy() { return recordingPolicy; }
+    FileManagerPolicy* getPlaybackPolicy() { return playbackPolicy; }
+    int32_t getSampleFormatCode() const { return sampleFormatCode; }
+    int32_t getLoadedSourceId() const { return loadedSourceId; }
+    int32_t getNextSourceId() const { return nextSourceId; }
+    Options::QuillonOptions* getOptions() const { return options; }
+    DeviceOptionsManager* getDeviceOptions() const { return deviceOptions; }
+    bool isWritable() const { return writable != 0; }
+    bool isOpenedFromFile() const { return openedFromFile != 0; }
+
+private:
+    void resetLocked();
+    void createEmptyRecords();
+    int32_t effectiveSampleRate() const;
+    // Creates a new file exclusively in the temp folder and opens it
+    // read-write through its descriptor with the format in info; name
+    // receives the path that was tried (empty when none).
+    bool createTempSoundFile(SoundFile& file, const SF_INFO& info, QString& name);
+    void removeTempFolder();
+
+    QString filePath;
+    SourceFile* loadedSource = nullptr;
+    QString tempFolderPath;
+    std::map<int32_t, SourceFile> sources;
+    int32_t nextSourceId = 2;
+    int32_t loadedSourceId = 0;
+    int32_t recordingSourceId = 1;
+    SourceFile* recordingSource = nullptr;
+    int32_t sampleFormatCode = 0;
+    int32_t numChannels = 0;
+    int32_t playbackFrameBytes = 0;
+    int32_t playbackChannels = 0;
+    QRecursiveMutex mutex;
+    uint8_t openedFromFile = 0;
+    uint8_t writable = 1;
+    uint8_t videoFlag = 0;
+    PlaybackFormat playbackFormat;
+    SampleFormatInfo format;
+    DeviceOptionsManager* deviceOptions = nullptr;
+    CommandHistory* commandHistory = nullptr;
+    SegmentTable segmentTable;
+    FileManagerPolicy* recordingPolicy = nullptr;
+    FileManagerPolicy* playbackPolicy = nullptr;
+    std::vector<FileManagerPolicy*> policies;
+    std::vector<uint8_t> playbackScratch;
+    std::vector<uint8_t> analysisScratch;
+    std::vector<uint8_t> recordingScratch;
+    std::vector<uint8_t> copyScratch;
+    Options::QuillonOptions* options = nullptr;
+    int32_t playbackSampleKind = 2;
+};
+
+// Makes the store of a new session; with an options record, that record
+// becomes the one the store's exports read.
+class FileManagerCreator : public RecordingDestination::Creator
+{
+public:
+    RecordingDestination* create(Options::QuillonOptions* options, DeviceOptionsManager* deviceOptions,
+                                 CommandHistory* commandHistory) override;
+};
+
+// Installs a process-wide FileManagerCreator (the first installed creator
+// wins).
+void installDefaultRecordingDestinationCreator();
+
+// The file types the open dialogs accept. With a set the extensions go into
+// it and the text is empty; without one the text (also stored in out) is a
+// dialog filter: "*.ext" for each, in ascending order, separated by blanks.
+QString getOpenableFileExtensions(QString& out, std::set<QString>* extensions = nullptr);
+
+// Whether libsndfile can open the file directly (compressed types always go
+// through the conversion cache). duration receives the length in seconds;
+// writable is cleared when the file holds a chunk the library does not know.
+bool checkSoundFile(const QString& path, double* duration = nullptr, uint8_t* writable = nullptr);

@@ -1,0 +1,380 @@
+#include "Audio/SoundFile.h"
+#include "Platform/FileUtils.h"
+#include "Platform/LogFile.h"
+#include "Xml/AdvXMLParser.h"
+#include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
+#include <cstring>
+
+namespace {
+
+constexpr int subtypeMask = 0xFFFF;
+// The test is on this one bit (set in the WAV major format 0x010000), not on
+// the whole major format.
+constexpr int wavFormatBit = 0x10000;
+constexpr sf_count_t copyChunkFrames = 100000;
+constexpr int logInfoSize = 16384;
+
+bool isIntegerPcm(int format)
+{
+    const int subtype = format & SF_FORMAT_SUBMASK;
+    return subtype == SF_FORMAT_PCM_16 || subtype == SF_FORMAT_PCM_24 || subtype == SF_FORMAT_PCM_32;
+}
+
+// Moves a block of frames from the read position to the write position in
+// chunks, in one sample type. Returns false on a short read or write.
+template <typename Sample, typename Read, typename Write>
+bool moveFrames(SNDFILE* handle, std::vector<Sample>& buffer, int channels, sf_count_t frames, Read read,
+                Write write)
+{
+    buffer.resize(static_cast<size_t>(copyChunkFrames) * static_cast<size_t>(channels));
+    while (frames > 0) {
+        const sf_count_t chunk = frames < copyChunkFrames ? frames : copyChunkFrames;
+        const sf_count_t got = read(handle, buffer.data(), chunk);
+        if (got > 0 && write(handle, buffer.data(), got) != got)
+            return false;
+        if (got != chunk)
+            return false;
+        frames -= chunk;
+    }
+    return true;
+}
+
+} // namespace
+
+// ----------------------------------------------------------------- SoundFile
+
+SoundFile::SoundFile()
+{
+    std::memset(&info, 0, sizeof(info));
+}
+
+SoundFile::SoundFile(const SoundFile& other)
+{
+    info = other.info;
+}
+
+SoundFile::~SoundFile()
+{
+    if (handle) {
+        sf_close(handle);
+        handle = nullptr;
+        std::memset(&info, 0, sizeof(info));
+    }
+}
+
+void SoundFile::resetInfo()
+{
+    std::memset(&info, 0, sizeof(info));
+}
+
+int SoundFile::close(bool clearInfo)
+{
+    if (!handle)
+        return 0;
+    const int result = sf_close(handle);
+    handle = nullptr;
+    if (clearInfo)
+        resetInfo();
+    return result;
+}
+
+void SoundFile::closeBeforeOpen(bool keepInfo)
+{
+    if (!handle)
+        return;
+    sf_close(handle);
+    handle = nullptr;
+    if (!keepInfo)
+        resetInfo();
+}
+
+void SoundFile::prepareOpenedHandle(int mode)
+{
+    if (!handle)
+        return;
+    // A full-scale float written to an integer file would otherwise wrap to
+    // the opposite sign (+1.0 becomes -2^31 in a 32-bit file).
+    if ((mode == SFM_WRITE || mode == SFM_RDWR) && isIntegerPcm(info.format))
+        sf_command(handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+bool SoundFile::open(const QString& path, int mode)
+{
+    // For writing the caller has filled info. A read-write open of a file
+    // that is still empty creates it from info as well; of any other file
+    // the library reads the format, and a stale info would mislead it.
+    bool keepInfo = mode == SFM_WRITE;
+    if (mode == SFM_RDWR) {
+        const QFileInfo file(path);
+        keepInfo = !file.exists() || (file.isFile() && file.size() == 0);
+    }
+    closeBeforeOpen(keepInfo);
+    if (mode == SFM_READ && !fileExists(path))
+        return false;
+    handle = sf_open(QFile::encodeName(path).constData(), mode, &info);
+    prepareOpenedHandle(mode);
+    return handle != nullptr;
+}
+
+bool SoundFile::openNarrow(const char* path, int mode)
+{
+    if (!path)
+        return false;
+    bool keepInfo = mode == SFM_WRITE;
+    if (mode == SFM_RDWR) {
+        struct stat status;
+        keepInfo = ::stat(path, &status) != 0 || (S_ISREG(status.st_mode) && status.st_size == 0);
+    }
+    closeBeforeOpen(keepInfo);
+    handle = sf_open(path, mode, &info);
+    prepareOpenedHandle(mode);
+    return handle != nullptr;
+}
+
+bool SoundFile::openVirtual(SF_VIRTUAL_IO* io, int mode, void* userData)
+{
+    if (!io)
+        return false;
+    bool keepInfo = mode == SFM_WRITE;
+    if (mode == SFM_RDWR && io->get_filelen)
+        keepInfo = io->get_filelen(userData) == 0;
+    closeBeforeOpen(keepInfo);
+    handle = sf_open_virtual(io, mode, &info, userData);
+    prepareOpenedHandle(mode);
+    return handle != nullptr;
+}
+
+bool SoundFile::openDescriptor(int fd, int mode)
+{
+    if (fd < 0)
+        return false;
+    bool keepInfo = mode == SFM_WRITE;
+    if (mode == SFM_RDWR) {
+        struct stat status;
+        keepInfo = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
+    }
+    closeBeforeOpen(keepInfo);
+    // The library closes the descriptor with the handle, and also when the
+    // open fails.
+    handle = sf_open_fd(fd, mode, &info, SF_TRUE);
+    prepareOpenedHandle(mode);
+    return handle != nullptr;
+}
+
+int SoundFile::truncate(int32_t frames)
+{
+    sf_count_t length = frames;
+    // The library answers 0 (success) for a missing handle.
+    const int result = handle ? sf_command(handle, SFC_FILE_TRUNCATE, &length, sizeof(length)) : SF_ERR_SYSTEM;
+    info.frames = frames;
+    return result;
+}
+
+void SoundFile::copyBlock(const std::vector<FrameRange>& holes)
+{
+    if (holes.empty() || !handle)
+        return;
+    const int channels = info.channels;
+    if (channels <= 0)
+        return;
+
+    const sf_count_t length = sf_seek(handle, 0, SEEK_END);
+    if (length < 0) {
+        Logger::printMessage(1, "Could not close gaps in sound file: %s", sf_strerror(handle));
+        return;
+    }
+
+    // Holes out of order, overlapping or outside the file would make the
+    // copy overwrite frames that are still to be moved.
+    sf_count_t removed = 0;
+    sf_count_t previousEnd = 0;
+    for (const FrameRange& hole : holes) {
+        if (hole.start < previousEnd || hole.end < hole.start || hole.end > length) {
+            Logger::printMessage(1, "Could not close gaps in sound file: invalid range %i-%i of %I64i frames",
+                                 hole.start, hole.end, static_cast<int64_t>(length));
+            return;
+        }
+        removed += hole.end - hole.start;
+        previousEnd = hole.end;
+    }
+
+    std::vector<short> shorts;
+    std::vector<int> ints;
+    std::vector<float> floats;
+    std::vector<double> doubles;
+    const int subtype = info.format & SF_FORMAT_SUBMASK;
+
+    sf_count_t writePosition = holes.front().start;
+    bool complete = true;
+    for (size_t i = 0; i < holes.size() && complete; ++i) {
+        const sf_count_t blockStart = holes[i].end;
+        const sf_count_t blockEnd = i + 1 < holes.size() ? holes[i + 1].start : length;
+        const sf_count_t blockLength = blockEnd - blockStart;
+        if (blockLength > 0) {
+            if (sf_seek(handle, blockStart, SEEK_SET | SFM_READ) < 0
+                || sf_seek(handle, writePosition, SEEK_SET | SFM_WRITE) < 0) {
+                complete = false;
+                break;
+            }
+            // Each file moves in its own sample type, so integer samples are
+            // copied bit for bit.
+            switch (subtype) {
+            case SF_FORMAT_FLOAT:
+                complete = moveFrames(handle, floats, channels, blockLength, sf_readf_float, sf_writef_float);
+                break;
+            case SF_FORMAT_DOUBLE:
+                complete = moveFrames(handle, doubles, channels, blockLength, sf_readf_double, sf_writef_double);
+                break;
+            case SF_FORMAT_PCM_16:
+            case SF_FORMAT_PCM_S8:
+            case SF_FORMAT_PCM_U8:
+            case SF_FORMAT_ULAW:
+            case SF_FORMAT_ALAW:
+                complete = moveFrames(handle, shorts, channels, blockLength, sf_readf_short, sf_writef_short);
+                break;
+            default:
+                complete = moveFrames(handle, ints, channels, blockLength, sf_readf_int, sf_writef_int);
+                break;
+            }
+        }
+        writePosition += blockLength;
+    }
+    if (!complete)
+        Logger::printMessage(1, "Could not close gaps in sound file: %s", sf_strerror(handle));
+
+    sf_count_t newLength = length - removed;
+    sf_command(handle, SFC_FILE_TRUNCATE, &newLength, sizeof(newLength));
+    if (newLength == 0) {
+        sf_close(handle);
+        handle = nullptr;
+        resetInfo();
+    }
+}
+
+void SoundFile::updateHeader()
+{
+    if (!handle)
+        return;
+    sf_command(handle, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    sf_write_sync(handle);
+}
+
+std::string SoundFile::getLogInfo() const
+{
+    // Without a handle the library answers with the log of the last failed
+    // open.
+    std::vector<char> buffer(logInfoSize, '\0');
+    sf_command(handle, SFC_GET_LOG_INFO, buffer.data(), logInfoSize);
+    buffer[logInfoSize - 1] = '\0';
+    return std::string(buffer.data());
+}
+
+bool SoundFile::getBitDepth(int& bits, bool& isFloat) const
+{
+    if (!(info.format & wavFormatBit))
+        return false;
+    isFloat = false;
+    switch (info.format & subtypeMask) {
+    case SF_FORMAT_PCM_16:
+        bits = 16;
+        return true;
+    case SF_FORMAT_PCM_24:
+        bits = 24;
+        return true;
+    case SF_FORMAT_PCM_32:
+        bits = 32;
+        return true;
+    case SF_FORMAT_FLOAT:
+        bits = 32;
+        isFloat = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+sf_count_t SoundFile::readf_short(short* buffer, sf_count_t frames)
+{
+    return handle ? sf_readf_short(handle, buffer, frames) : 0;
+}
+
+sf_count_t SoundFile::readf_int(int* buffer, sf_count_t frames)
+{
+    return handle ? sf_readf_int(handle, buffer, frames) : 0;
+}
+
+sf_count_t SoundFile::readf_float(float* buffer, sf_count_t frames)
+{
+    return handle ? sf_readf_float(handle, buffer, frames) : 0;
+}
+
+sf_count_t SoundFile::writef_short(const short* buffer, sf_count_t frames)
+{
+    return handle ? sf_writef_short(handle, buffer, frames) : 0;
+}
+
+sf_count_t SoundFile::writef_int(const int* buffer, sf_count_t frames)
+{
+    return handle ? sf_writef_int(handle, buffer, frames) : 0;
+}
+
+sf_count_t SoundFile::writef_float(const float* buffer, sf_count_t frames)
+{
+    return handle ? sf_writef_float(handle, buffer, frames) : 0;
+}
+
+// ------------------------------------------------------------ FileFormatData
+
+FileFormatData::FileFormatData() = default;
+
+FileFormatData::~FileFormatData() = default;
+
+void FileFormatData::read(AdvXMLParser::Element& element)
+{
+    // 0 to 5 are the store's channel formats; anything else means none. An
+    // empty attribute counts as absent.
+    readEnumerated(element.findAttribute(QStringLiteral("channelType")), channelType, 6, 7);
+}
+
+void FileFormatData::write(AdvXMLParser::Element& element)
+{
+    element.getOrAddAttribute(QStringLiteral("channelType"))->setIntValue(channelType);
+}
+
+// --------------------------------------------------------- FileManagerReader
+
+FileManagerReader::~FileManagerReader() = default;
+
+int32_t SoundFileReader::getSampleRate()
+{
+    return file.info.samplerate;
+}
+
+int32_t SoundFileReader::getNumChannels()
+{
+    return file.info.channels;
+}
+
+void SoundFileReader::setFloatScaling(bool on)
+{
+    if (file.handle && (file.info.format & wavFormatBit) && (file.info.format & subtypeMask) == SF_FORMAT_FLOAT)
+        sf_command(file.handle, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, on ? SF_TRUE : SF_FALSE);
+}
+
+void SoundFileReader::rewind()
+{
+    if (file.handle)
+        sf_seek(file.handle, 0, SEEK_SET);
+}
+
+sf_count_t SoundFileReader::readFloat(float* buffer, sf_count_t frames)
+{
+    return file.readf_float(buffer, frames);
+}
+
+sf_count_t SoundFileReader::readShort(short* buffer, sf_count_t frames)
+{
+    return file.readf_short(buffer, frames);
+}

@@ -1,0 +1,12 @@
+#pragma once
+#include "Commands/DataCommands.h"
+
+namespace FileManagerCommands {
+
+class AudioFileRecordCommand : public DataInsertCommand
+{
+public:
+    using DataInsertCommand::DataInsertCommand;
+};
+
+}
