@@ -1,5 +1,6 @@
 #include "Platform/FileUtils.h"
 #include "Platform/LogFile.h"
+#include "Util/EngineHelpers.h"
 #include "Util/Exceptions.h"
 #include <QDesktopServices>
 #include <QDir>
@@ -353,26 +354,17 @@ QString randomString(int count)
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr quint32 lastIndex = 61;
     constexpr quint32 mask = 63;   // smallest all-ones pattern covering 61
-    static std::atomic<quint32> callCounter{0};
 
     if (count <= 0)
         return QString();
 
-    const auto wallClock = static_cast<quint64>(std::time(nullptr));
-    const auto fineClock = static_cast<quint64>(
-        std::chrono::high_resolution_clock::now().time_since_epoch().count());
-    const quint32 counter = callCounter.fetch_add(1, std::memory_order_relaxed);
-    std::seed_seq seed{static_cast<quint32>(wallClock), static_cast<quint32>(wallClock >> 32),
-                       static_cast<quint32>(fineClock), static_cast<quint32>(fineClock >> 32), counter,
-                       static_cast<quint32>(::getpid())};
-    std::mt19937 generator(seed);
-
+    TimeSeededRandom generator;
     QString out;
     out.reserve(count);
     for (int i = 0; i < count; ++i) {
         quint32 index;
         do {
-            index = static_cast<quint32>(generator()) & mask;
+            index = generator.next() & mask;
         } while (index > lastIndex);
         out += QLatin1Char(alphabet[index]);
     }

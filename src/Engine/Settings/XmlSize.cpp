@@ -2,18 +2,32 @@
 #include "Settings/LoadableFromXML.h"
 #include "Xml/AdvXMLParser.h"
 
-void readXmlSize(QSize& size, const AdvXMLParser::Element& element)
+void readSizePair(const AdvXMLParser::Element& element, int& width, int& height)
 {
-    int32_t cx = size.width();
-    int32_t cy = size.height();
+    int32_t cx = width;
+    int32_t cy = height;
     // An empty value (cx="") leaves its number as it is, like an absent one.
     LoadableFromXML::readInt(LoadableFromXML::valueNode(element.findAttribute(QStringLiteral("cx"))), cx);
     LoadableFromXML::readInt(LoadableFromXML::valueNode(element.findAttribute(QStringLiteral("cy"))), cy);
-    size = QSize(cx, cy);
+    width = cx;
+    height = cy;
+}
+
+void writeSizePair(AdvXMLParser::Element& element, int width, int height)
+{
+    element.getOrAddAttribute(QStringLiteral("cx"))->setLongValue(width);
+    element.getOrAddAttribute(QStringLiteral("cy"))->setLongValue(height);
+}
+
+void readXmlSize(QSize& size, const AdvXMLParser::Element& element)
+{
+    int width = size.width();
+    int height = size.height();
+    readSizePair(element, width, height);
+    size = QSize(width, height);
 }
 
 void writeXmlSize(const QSize& size, AdvXMLParser::Element& element)
 {
-    element.getOrAddAttribute(QStringLiteral("cx"))->setLongValue(size.width());
-    element.getOrAddAttribute(QStringLiteral("cy"))->setLongValue(size.height());
+    writeSizePair(element, size.width(), size.height());
 }

@@ -12,3 +12,7 @@ class Element;
 void readXmlSize(QSize& size, const AdvXMLParser::Element& element);
 // Sets "cx" and "cy" (decimal).
 void writeXmlSize(const QSize& size, AdvXMLParser::Element& element);
+
+// The same for a width and a height held as two ints.
+void readSizePair(const AdvXMLParser::Element& element, int& width, int& height);
+void writeSizePair(AdvXMLParser::Element& element, int width, int height);

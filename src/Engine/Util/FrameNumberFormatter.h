@@ -48,6 +48,7 @@ public:
     int format(QString& out, int capacity, int digits, double seconds, bool unitSuffix) const;
     // The same without unit suffix, cut at 128 characters.
     QString format(int digits, double seconds) const;
+    QString formatToText(double seconds, int digits) const { return format(digits, seconds); }
 
 private:
     int typeIndex = SecondsIndex;

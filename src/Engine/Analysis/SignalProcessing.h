@@ -1,0 +1,210 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+// The program's numeric kernels: aligned memory, element-wise vector maths,
+// statistics, tone and window generation, and real FFTs over FFTW.
+//
+// Every function takes plain arrays and a length n; a length of 0 or less
+// does nothing. Templates are provided for float and double.
+namespace SignalProcessing
+{
+
+// ---- Memory -------------------------------------------------------------
+
+// Blocks aligned to at least 32 bytes (what the vector kernels and FFTW want).
+// A request for 0 bytes still returns a block; null only when memory runs out.
+void* allocateBytes(size_t bytes);
+float* allocateFloats(size_t count);
+void freeAligned(void* block);
+
+// An allocator for std::vector that hands out aligned storage.
+template <typename T>
+class AlignedAllocator
+{
+public:
+    using value_type = T;
+
+    AlignedAllocator() noexcept = default;
+    template <typename U>
+    AlignedAllocator(const AlignedAllocator<U>&) noexcept {}
+
+    T* allocate(size_t count)
+    {
+        if (count > std::numeric_limits<size_t>::max() / sizeof(T))
+            throw std::length_error("aligned_allocator<T>::allocate() - Integer overflow.");
+        void* block = allocateBytes(count * sizeof(T));
+        if (!block)
+            throw std::bad_alloc();
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, size_t) noexcept { freeAligned(block); }
+
+    template <typename U>
+    bool operator==(const AlignedAllocator<U>&) const noexcept { return true; }
+    template <typename U>
+    bool operator!=(const AlignedAllocator<U>&) const noexcept { return false; }
+};
+
+template <typename T>
+using AlignedVector = std::vector<T, AlignedAllocator<T>>;
+
+// FFTW's planner is not thread-safe: every plan of the process is made and
+// destroyed under this one lock. Executing a plan needs no lock.
+std::mutex& fftPlanMutex();
+
+// ---- Element-wise -------------------------------------------------------
+
+template <typename T> void set(T value, T* dst, int n);
+template <typename T> void zero(T* dst, int n);
+template <typename T> void copy(const T* src, T* dst, int n);
+// Like copy, but src and dst may overlap.
+template <typename T> void move(const T* src, T* dst, int n);
+void convert(const float* src, double* dst, int n);
+void convert(const double* src, float* dst, int n);
+
+// srcDst[i] *= value
+template <typename T> void multiplyC(T value, T* srcDst, int n);
+// dst[i] = src[i] * value
+template <typename T> void multiplyC(const T* src, T value, T* dst, int n);
+// srcDst[i] *= src[i]
+template <typename T> void multiply(const T* src, T* srcDst, int n);
+// dst[i] = a[i] * b[i]
+template <typename T> void multiply(const T* a, const T* b, T* dst, int n);
+// srcDst[i] += value
+template <typename T> void addC(T value, T* srcDst, int n);
+// dst[i] = src[i] + value
+template <typename T> void addC(const T* src, T value, T* dst, int n);
+// srcDst[i] += src[i]
+template <typename T> void add(const T* src, T* srcDst, int n);
+// srcDst[i] -= src[i]
+template <typename T> void subtract(const T* src, T* srcDst, int n);
+// acc[i] += a[i] * b[i]
+template <typename T> void addProduct(const T* a, const T* b, T* acc, int n);
+// srcDst[i] = max(srcDst[i], src[i])
+template <typename T> void maxEvery(const T* src, T* srcDst, int n);
+// Values below level are raised to it (NaN stays NaN).
+template <typename T> void thresholdLT(T* srcDst, int n, T level);
+// Square root; a negative value gives NaN.
+template <typename T> void sqrt(T* srcDst, int n);
+template <typename T> void sqrt(const T* src, T* dst, int n);
+// Natural logarithm: ln 0 is minus infinity, a negative value gives NaN.
+// The float form is a vectorisable kernel within two units in the last
+// place of std::log.
+void ln(float* srcDst, int n);
+void ln(const float* src, float* dst, int n);
+void ln(double* srcDst, int n);
+void ln(const double* src, double* dst, int n);
+
+// ---- Complex pairs (re, im interleaved; n complex values) ---------------
+
+// dst[k] = re_k^2 + im_k^2
+void power(const float* complexValues, float* dst, int n);
+// dst[k] = sqrt(re_k^2 + im_k^2)
+void magnitude(const float* complexValues, float* dst, int n);
+// b = a x conj(b) for two spectra of n values in the packed layout (DC,
+// re1, im1, ..., and Nyquist when n is even): the first value, and the last
+// when n is even, are real and simply multiplied.
+void multiplyPackedConj(const float* a, float* b, int n);
+
+// ---- Statistics (the first index wins ties; NaN values are passed over) --
+
+template <typename T> T max(const T* src, int n);
+template <typename T> T maxIndex(const T* src, int n, int& index);
+template <typename T> T minIndex(const T* src, int n, int& index);
+template <typename T> void minMax(const T* src, int n, T& minValue, T& maxValue);
+template <typename T>
+void minMaxIndex(const T* src, int n, T& minValue, int& minIdx, T& maxValue, int& maxIdx);
+
+// ---- Channels -----------------------------------------------------------
+
+// dst[frame * channelCount + c] = channels[c][frame]
+void interleave(const float* const* channels, int channelCount, int frames, float* dst);
+// channels[c][frame] = src[frame * channelCount + c]
+void deinterleave(const float* src, int channelCount, int frames, float* const* channels);
+
+// ---- Tone and windows ---------------------------------------------------
+
+// dst[k] = amplitude x cos(2 pi relativeFrequency k + phase), computed in
+// double precision (relativeFrequency = f / rate).
+void tone(float* dst, int n, float amplitude, double relativeFrequency, double phase = 0.0);
+
+// Windows multiply srcDst in place; x = 2 pi k / (n - 1). A window too short
+// for its formula leaves the values unchanged.
+// Hamming 0.54 - 0.46 cos x (n >= 2).
+template <typename T> void windowHamming(T* srcDst, int n);
+// Hann 0.5 - 0.5 cos x (n >= 3).
+template <typename T> void windowHann(T* srcDst, int n);
+// Blackman (alpha + 1) / 2 - 0.5 cos x - (alpha / 2) cos 2x with
+// alpha = -0.5 / (1 + cos(2 pi / (n - 1))) (n >= 4).
+template <typename T> void windowBlackmanOptimal(T* srcDst, int n);
+// Bartlett 2k / (n - 1) up to the centre, 2 - 2k / (n - 1) after it (n >= 2).
+template <typename T> void windowBartlett(T* srcDst, int n);
+
+// ---- Real FFT -----------------------------------------------------------
+
+enum class FftScaling
+{
+    None,          // neither direction is scaled
+    ForwardDivN,   // the forward transform is divided by n
+    InverseDivN,   // the inverse transform is divided by n
+};
+
+// A real FFT of n points. Two layouts of the spectrum:
+//  - complex: n/2 + 1 interleaved (re, im) pairs, the imaginary parts of the
+//    first and (for even n) the last are 0 -- n + 2 floats for even n;
+//  - packed: DC, re1, im1, ..., and the real Nyquist value for even n --
+//    n floats.
+// The plans behind it are shared per size across the process; each RealFft
+// owns its work buffers, so one object serves one thread at a time while
+// different objects may run on different threads. Source and destination
+// may be the same array (in place) or any other arrays.
+class RealFft
+{
+public:
+    RealFft() = default;
+    // 2^order points (order 0 to 27).
+    explicit RealFft(int order, FftScaling scaling = FftScaling::None);
+    ~RealFft();
+    RealFft(const RealFft&) = delete;
+    RealFft& operator=(const RealFft&) = delete;
+
+    // (Re)builds the transform for 2^order points; false when the order is
+    // out of range or memory or the plans could not be had (the object is
+    // then empty and the transforms do nothing).
+    bool init(int order, FftScaling scaling = FftScaling::None);
+    // The same for any size of at least 1.
+    bool initSize(int size, FftScaling scaling = FftScaling::None);
+    void clear();
+
+    bool isValid() const { return size > 0; }
+    int getSize() const { return size; }
+    // Floats of the complex layout: 2 (n/2 + 1).
+    int getComplexFloats() const { return 2 * (size / 2 + 1); }
+
+    // n real values -> complex layout.
+    void forward(const float* src, float* dst);
+    // complex layout -> n real values (the imaginary parts of the first and
+    // last value are ignored, as a real signal has none there).
+    void inverse(const float* src, float* dst);
+    // n real values -> packed layout (n floats).
+    void forwardPacked(const float* src, float* dst);
+    // packed layout -> n real values.
+    void inversePacked(const float* src, float* dst);
+
+private:
+    void runForward(const float* src);   // into spectrumBuffer, scaled
+    int size = 0;
+    FftScaling scaling = FftScaling::None;
+    void* forwardPlan = nullptr;   // shared, owned by the plan cache
+    void* inversePlan = nullptr;
+    float* timeBuffer = nullptr;       // n floats
+    float* spectrumBuffer = nullptr;   // 2 (n/2 + 1) floats
+};
+
+}  // namespace SignalProcessing

@@ -1,0 +1,379 @@
+#include "Analysis/SignalProcessing.h"
+#include <gtest/gtest.h>
+#include <cfloat>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace sp = SignalProcessing;
+
+namespace {
+
+std::vector<float> randomSignal(int n, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    std::vector<float> out(static_cast<size_t>(n));
+    for (float& x : out)
+        x = value(generator);
+    return out;
+}
+
+// The textbook DFT in double precision: bins 0..n/2.
+std::vector<std::complex<double>> referenceDft(const std::vector<float>& x)
+{
+    const int n = static_cast<int>(x.size());
+    std::vector<std::complex<double>> out(static_cast<size_t>(n / 2 + 1));
+    for (int k = 0; k <= n / 2; ++k) {
+        std::complex<double> sum = 0.0;
+        for (int t = 0; t < n; ++t)
+            sum += static_cast<double>(x[static_cast<size_t>(t)]) * std::polar(1.0, -2.0 * M_PI * k * t / n);
+        out[static_cast<size_t>(k)] = sum;
+    }
+    return out;
+}
+
+int ulpDistance(float a, float b)
+{
+    int32_t ia, ib;
+    std::memcpy(&ia, &a, sizeof ia);
+    std::memcpy(&ib, &b, sizeof ib);
+    if ((ia < 0) != (ib < 0))
+        return a == b ? 0 : std::numeric_limits<int>::max();
+    return std::abs(ia - ib);
+}
+
+}  // namespace
+
+TEST(SignalProcessingFft, ForwardMatchesTheDftInBothLayouts)
+{
+    const int sizes[] = {1, 2, 4, 8, 64, 1024, 12, 9};   // the last two are not powers of two
+    for (int n : sizes) {
+        SCOPED_TRACE(n);
+        const std::vector<float> x = randomSignal(n, static_cast<unsigned>(n));
+        const auto expected = referenceDft(x);
+        sp::RealFft fft;
+        ASSERT_TRUE(fft.initSize(n));
+        std::vector<float> complexOut(static_cast<size_t>(fft.getComplexFloats()), 99.0f);
+        std::vector<float> packed(static_cast<size_t>(n), 99.0f);
+        fft.forward(x.data(), complexOut.data());
+        fft.forwardPacked(x.data(), packed.data());
+        const double tolerance = 1e-5 * n + 1e-5;
+        for (int k = 0; k <= n / 2; ++k) {
+            EXPECT_NEAR(complexOut[static_cast<size_t>(2 * k)], expected[static_cast<size_t>(k)].real(), tolerance) << k;
+            EXPECT_NEAR(complexOut[static_cast<size_t>(2 * k + 1)], expected[static_cast<size_t>(k)].imag(), tolerance) << k;
+        }
+        EXPECT_EQ(complexOut[1], 0.0f);
+        // Packed: DC, re1, im1, ..., and the Nyquist value for even sizes.
+        EXPECT_NEAR(packed[0], expected[0].real(), tolerance);
+        for (int k = 1; 2 * k < n; ++k) {
+            EXPECT_NEAR(packed[static_cast<size_t>(2 * k - 1)], expected[static_cast<size_t>(k)].real(), tolerance) << k;
+            EXPECT_NEAR(packed[static_cast<size_t>(2 * k)], expected[static_cast<size_t>(k)].imag(), tolerance) << k;
+        }
+        if (n % 2 == 0 && n > 1) {
+            EXPECT_NEAR(packed[static_cast<size_t>(n - 1)], expected[static_cast<size_t>(n / 2)].real(), tolerance);
+        }
+    }
+}
+
+TEST(SignalProcessingFft, ScalingFlagsAndRoundTrips)
+{
+    struct Case { sp::FftScaling scaling; double forwardGain; double roundTripGain; };
+    const Case cases[] = {
+        {sp::FftScaling::None, 1.0, 256.0},
+        {sp::FftScaling::ForwardDivN, 1.0 / 256.0, 1.0},
+        {sp::FftScaling::InverseDivN, 1.0, 1.0},
+    };
+    const std::vector<float> x = randomSignal(256, 7);
+    const auto expected = referenceDft(x);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.scaling));
+        sp::RealFft fft(8, c.scaling);
+        ASSERT_TRUE(fft.isValid());
+        ASSERT_EQ(fft.getSize(), 256);
+        std::vector<float> spectrum(258), packed(256), back(256), backPacked(256);
+        fft.forward(x.data(), spectrum.data());
+        fft.forwardPacked(x.data(), packed.data());
+        EXPECT_NEAR(spectrum[10], expected[5].real() * c.forwardGain, 1e-3 * c.forwardGain);
+        fft.inverse(spectrum.data(), back.data());
+        fft.inversePacked(packed.data(), backPacked.data());
+        for (size_t i = 0; i < x.size(); ++i) {
+            EXPECT_NEAR(back[i], x[i] * c.roundTripGain, 1e-4 * c.roundTripGain) << i;
+            EXPECT_NEAR(backPacked[i], x[i] * c.roundTripGain, 1e-4 * c.roundTripGain) << i;
+        }
+    }
+}
+
+TEST(SignalProcessingFft, InPlaceUnalignedAndConstInputs)
+{
+    const int n = 128;
+    const std::vector<float> x = randomSignal(n, 3);
+    sp::RealFft fft(7, sp::FftScaling::InverseDivN);
+    std::vector<float> reference(n + 2);
+    fft.forward(x.data(), reference.data());
+
+    // In place: the buffer holds the signal and receives the spectrum.
+    std::vector<float> inPlace(x);
+    inPlace.resize(n + 2);
+    fft.forward(inPlace.data(), inPlace.data());
+    for (int i = 0; i < n + 2; ++i)
+        EXPECT_FLOAT_EQ(inPlace[static_cast<size_t>(i)], reference[static_cast<size_t>(i)]) << i;
+
+    // Arrays off the alignment FFTW planned for, one float in.
+    std::vector<float> unalignedIn(n + 1), unalignedOut(n + 3);
+    std::copy(x.begin(), x.end(), unalignedIn.begin() + 1);
+    fft.forward(unalignedIn.data() + 1, unalignedOut.data() + 1);
+    for (int i = 0; i < n + 2; ++i)
+        EXPECT_FLOAT_EQ(unalignedOut[static_cast<size_t>(i + 1)], reference[static_cast<size_t>(i)]) << i;
+
+    // The input of an inverse transform is left as it was.
+    const std::vector<float> spectrumCopy(reference);
+    std::vector<float> back(n + 1);
+    fft.inverse(reference.data(), back.data() + 1);
+    EXPECT_EQ(reference, spectrumCopy);
+    for (int i = 0; i < n; ++i)
+        EXPECT_NEAR(back[static_cast<size_t>(i + 1)], x[static_cast<size_t>(i)], 1e-5) << i;
+}
+
+TEST(SignalProcessingFft, RejectsBadSizesAndDoesNothingWhenEmpty)
+{
+    sp::RealFft fft;
+    EXPECT_FALSE(fft.isValid());
+    EXPECT_FALSE(fft.init(-1));
+    EXPECT_FALSE(fft.init(28));
+    EXPECT_FALSE(fft.initSize(0));
+    std::vector<float> in(8, 1.0f), out(10, 5.0f);
+    fft.forward(in.data(), out.data());
+    EXPECT_EQ(out, std::vector<float>(10, 5.0f));
+    EXPECT_TRUE(fft.init(3));
+    EXPECT_EQ(fft.getSize(), 8);
+}
+
+TEST(SignalProcessingFft, ObjectsOnManyThreadsAgreeWithOneThread)
+{
+    // Plans are made under one lock and shared; each object has its own work
+    // buffers. Threads making and running transforms of several sizes at
+    // once must get what one thread gets.
+    const int orders[] = {5, 9, 10, 11};
+    std::vector<std::vector<float>> expected;
+    for (int order : orders) {
+        sp::RealFft fft(order);
+        const std::vector<float> x = randomSignal(1 << order, static_cast<unsigned>(order));
+        std::vector<float> out(static_cast<size_t>((1 << order) + 2));
+        fft.forward(x.data(), out.data());
+        expected.push_back(out);
+    }
+    std::vector<int> mismatches(8, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round) {
+                const size_t which = static_cast<size_t>((t + round) % 4);
+                const int order = orders[which];
+                sp::RealFft fft(order);
+                const std::vector<float> x = randomSignal(1 << order, static_cast<unsigned>(order));
+                std::vector<float> out(static_cast<size_t>((1 << order) + 2));
+                fft.forward(x.data(), out.data());
+                if (out != expected[which])
+                    ++mismatches[static_cast<size_t>(t)];
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(8, 0));
+}
+
+TEST(SignalProcessingWindows, CoefficientsAndTooShortLengths)
+{
+    using WindowFn = std::function<void(float*, int)>;
+    struct Case { const char* name; WindowFn apply; std::vector<float> expected; };
+    const double a4 = -0.5 / (1.0 + std::cos(2.0 * M_PI / 3.0));   // Blackman alpha for n = 4
+    const float b4 = static_cast<float>((a4 + 1) / 2 - 0.5 * std::cos(2 * M_PI / 3) - a4 / 2 * std::cos(4 * M_PI / 3));
+    const Case cases[] = {
+        {"Hamming5", [](float* v, int n) { sp::windowHamming(v, n); }, {0.08f, 0.54f, 1.0f, 0.54f, 0.08f}},
+        {"Hann5", [](float* v, int n) { sp::windowHann(v, n); }, {0.0f, 0.5f, 1.0f, 0.5f, 0.0f}},
+        {"Hann2", [](float* v, int n) { sp::windowHann(v, n); }, {1.0f, 1.0f}},
+        {"Blackman5", [](float* v, int n) { sp::windowBlackmanOptimal(v, n); }, {0.0f, 0.0f, 1.0f, 0.0f, 0.0f}},
+        {"Blackman4", [](float* v, int n) { sp::windowBlackmanOptimal(v, n); }, {0.0f, b4, b4, 0.0f}},
+        {"Blackman3", [](float* v, int n) { sp::windowBlackmanOptimal(v, n); }, {1.0f, 1.0f, 1.0f}},
+        {"Bartlett5", [](float* v, int n) { sp::windowBartlett(v, n); }, {0.0f, 0.5f, 1.0f, 0.5f, 0.0f}},
+        {"Bartlett4", [](float* v, int n) { sp::windowBartlett(v, n); }, {0.0f, 2.0f / 3.0f, 2.0f / 3.0f, 0.0f}},
+        {"Bartlett1", [](float* v, int n) { sp::windowBartlett(v, n); }, {1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The windows multiply what is there: start from 2 and halve.
+        std::vector<float> values(c.expected.size(), 2.0f);
+        c.apply(values.data(), static_cast<int>(values.size()));
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_NEAR(values[i] / 2.0f, c.expected[i], 1e-6) << i;
+    }
+}
+
+TEST(SignalProcessingVector, NaturalLogarithmAgreesWithTheLibrary)
+{
+    // A sweep over every binade of normal floats, and the special values.
+    std::vector<float> inputs;
+    std::mt19937 generator(11);
+    std::uniform_real_distribution<float> mantissa(1.0f, 2.0f);
+    for (int e = -126; e <= 127; ++e)
+        for (int i = 0; i < 40; ++i)
+            inputs.push_back(std::ldexp(mantissa(generator), e));
+    inputs.insert(inputs.end(), {1.0f, 2.0f, 0.5f, 0.70710677f, 0.70710683f, 1.0000001f, 0.99999994f, FLT_MIN, FLT_MAX});
+    std::vector<float> out(inputs.size());
+    sp::ln(inputs.data(), out.data(), static_cast<int>(inputs.size()));
+    int worst = 0;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const float expected = std::log(inputs[i]);
+        const int distance = ulpDistance(out[i], expected);
+        worst = std::max(worst, std::fabs(expected) < 1e-6f ? 0 : distance);
+        EXPECT_NEAR(out[i], expected, std::max(2.5e-7f * std::fabs(expected), 1e-7f)) << inputs[i];
+    }
+    EXPECT_LE(worst, 2);
+
+    struct Special { float in; float expected; };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Special specials[] = {{0.0f, -inf}, {-0.0f, -inf}, {inf, inf}, {1e-45f, std::log(1e-45f)}, {3e-39f, std::log(3e-39f)}};
+    for (const Special& s : specials) {
+        float values[3] = {1.0f, s.in, 4.0f};
+        sp::ln(values, 3);
+        EXPECT_EQ(values[1], s.expected) << s.in;
+        EXPECT_FLOAT_EQ(values[2], std::log(4.0f));
+    }
+    float bad[2] = {-1.0f, std::numeric_limits<float>::quiet_NaN()};
+    sp::ln(bad, 2);
+    EXPECT_TRUE(std::isnan(bad[0]));
+    EXPECT_TRUE(std::isnan(bad[1]));
+    double d[2] = {0.0, std::exp(3.0)};
+    sp::ln(d, 2);
+    EXPECT_EQ(d[0], -std::numeric_limits<double>::infinity());
+    EXPECT_DOUBLE_EQ(d[1], 3.0);
+}
+
+TEST(SignalProcessingVector, ElementWiseOperations)
+{
+    const std::vector<float> a = {1.0f, -2.0f, 3.0f, 0.5f};
+    const std::vector<float> b = {4.0f, 5.0f, -6.0f, 0.5f};
+    struct Case { const char* name; std::function<void(std::vector<float>&)> op; std::vector<float> expected; };
+    const Case cases[] = {
+        {"set", [](std::vector<float>& v) { sp::set(7.0f, v.data(), 4); }, {7, 7, 7, 7}},
+        {"zero", [](std::vector<float>& v) { sp::zero(v.data(), 4); }, {0, 0, 0, 0}},
+        {"multiplyC", [](std::vector<float>& v) { sp::multiplyC(2.0f, v.data(), 4); }, {2, -4, 6, 1}},
+        {"multiplyCInto", [&](std::vector<float>& v) { sp::multiplyC(b.data(), -1.0f, v.data(), 4); }, {-4, -5, 6, -0.5f}},
+        {"multiply", [&](std::vector<float>& v) { sp::multiply(b.data(), v.data(), 4); }, {4, -10, -18, 0.25f}},
+        {"addC", [](std::vector<float>& v) { sp::addC(1.0f, v.data(), 4); }, {2, -1, 4, 1.5f}},
+        {"add", [&](std::vector<float>& v) { sp::add(b.data(), v.data(), 4); }, {5, 3, -3, 1}},
+        {"subtract", [&](std::vector<float>& v) { sp::subtract(b.data(), v.data(), 4); }, {-3, -7, 9, 0}},
+        {"addProduct", [&](std::vector<float>& v) { sp::addProduct(b.data(), b.data(), v.data(), 4); }, {17, 23, 39, 0.75f}},
+        {"maxEvery", [&](std::vector<float>& v) { sp::maxEvery(b.data(), v.data(), 4); }, {4, 5, 3, 0.5f}},
+        {"threshold", [](std::vector<float>& v) { sp::thresholdLT(v.data(), 4, 0.75f); }, {1, 0.75f, 3, 0.75f}},
+        {"move", [](std::vector<float>& v) { sp::move(v.data(), v.data() + 1, 3); }, {1, 1, -2, 3}},
+        {"lengthZero", [](std::vector<float>& v) { sp::multiplyC(9.0f, v.data(), 0); }, {1, -2, 3, 0.5f}},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> v = a;
+        c.op(v);
+        EXPECT_EQ(v, c.expected) << c.name;
+    }
+    float roots[2] = {9.0f, -1.0f};
+    sp::sqrt(roots, 2);
+    EXPECT_EQ(roots[0], 3.0f);
+    EXPECT_TRUE(std::isnan(roots[1]));
+    double wide[2];
+    sp::convert(a.data(), wide, 2);
+    float narrow[2];
+    sp::convert(wide, narrow, 2);
+    EXPECT_EQ(narrow[1], -2.0f);
+}
+
+TEST(SignalProcessingVector, ComplexPairsAndPackedConjugateProduct)
+{
+    const float pairs[] = {3.0f, 4.0f, -1.0f, 0.0f, 0.0f, -2.0f};
+    float pw[3], mag[3];
+    sp::power(pairs, pw, 3);
+    sp::magnitude(pairs, mag, 3);
+    EXPECT_EQ(std::vector<float>(pw, pw + 3), (std::vector<float>{25.0f, 1.0f, 4.0f}));
+    EXPECT_EQ(std::vector<float>(mag, mag + 3), (std::vector<float>{5.0f, 1.0f, 2.0f}));
+
+    // Packed spectra of an even (6) and an odd (5) length.
+    for (int n : {6, 5}) {
+        SCOPED_TRACE(n);
+        const std::vector<float> a = randomSignal(n, 21);
+        std::vector<float> b = randomSignal(n, 22);
+        const std::vector<float> b0 = b;
+        sp::multiplyPackedConj(a.data(), b.data(), n);
+        EXPECT_FLOAT_EQ(b[0], a[0] * b0[0]);
+        const int pairsEnd = n % 2 == 0 ? n - 1 : n;
+        for (int i = 1; i + 1 < pairsEnd; i += 2) {
+            const std::complex<float> expected = std::complex<float>(a[i], a[i + 1]) * std::conj(std::complex<float>(b0[i], b0[i + 1]));
+            EXPECT_FLOAT_EQ(b[static_cast<size_t>(i)], expected.real());
+            EXPECT_FLOAT_EQ(b[static_cast<size_t>(i + 1)], expected.imag());
+        }
+        if (n % 2 == 0) {
+            EXPECT_FLOAT_EQ(b[static_cast<size_t>(n - 1)], a[static_cast<size_t>(n - 1)] * b0[static_cast<size_t>(n - 1)]);
+        }
+    }
+}
+
+TEST(SignalProcessingVector, StatisticsTakeTheFirstOfEqualValues)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case { std::vector<float> values; float min; int minIdx; float max; int maxIdx; };
+    const Case cases[] = {
+        {{2, 5, 1, 5, 1}, 1, 2, 5, 1},
+        {{7}, 7, 0, 7, 0},
+        {{nan, 3, -4, nan, 9}, -4, 2, 9, 4},
+        {{-1, -1, -1}, -1, 0, -1, 0},
+    };
+    for (const Case& c : cases) {
+        float minValue, maxValue;
+        int minIdx = -1, maxIdx = -1;
+        sp::minMaxIndex(c.values.data(), static_cast<int>(c.values.size()), minValue, minIdx, maxValue, maxIdx);
+        EXPECT_EQ(minValue, c.min);
+        EXPECT_EQ(minIdx, c.minIdx);
+        EXPECT_EQ(maxValue, c.max);
+        EXPECT_EQ(maxIdx, c.maxIdx);
+        EXPECT_EQ(sp::max(c.values.data(), static_cast<int>(c.values.size())), c.max);
+    }
+    const double d[] = {1.0, 8.0, 8.0};
+    int index = -1;
+    EXPECT_EQ(sp::maxIndex(d, 3, index), 8.0);
+    EXPECT_EQ(index, 1);
+}
+
+TEST(SignalProcessingVector, ToneChannelsAndAlignedStorage)
+{
+    float out[64];
+    sp::tone(out, 64, 0.5f, 0.1, 0.25);
+    for (int k = 0; k < 64; ++k)
+        EXPECT_NEAR(out[k], 0.5 * std::cos(2 * M_PI * 0.1 * k + 0.25), 1e-7) << k;
+
+    const float left[] = {1, 2, 3}, right[] = {-1, -2, -3};
+    const float* channels[] = {left, right};
+    float mixed[6];
+    sp::interleave(channels, 2, 3, mixed);
+    EXPECT_EQ(std::vector<float>(mixed, mixed + 6), (std::vector<float>{1, -1, 2, -2, 3, -3}));
+    float l2[3], r2[3];
+    float* outs[] = {l2, r2};
+    sp::deinterleave(mixed, 2, 3, outs);
+    EXPECT_EQ(std::vector<float>(r2, r2 + 3), (std::vector<float>{-1, -2, -3}));
+
+    for (size_t n : {1u, 3u, 100u, 1000u}) {
+        sp::AlignedVector<float> v(n);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(v.data()) % 32, 0u) << n;
+    }
+    sp::AlignedAllocator<double> allocator;
+    try {
+        allocator.allocate(std::numeric_limits<size_t>::max() / 4);
+        FAIL() << "no exception";
+    } catch (const std::length_error& error) {
+        EXPECT_STREQ(error.what(), "aligned_allocator<T>::allocate() - Integer overflow.");
+    }
+}
