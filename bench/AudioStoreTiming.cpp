@@ -6,6 +6,7 @@
 #include "Audio/SegmentTable.h"
 #include "Commands/DataCommands.h"
 #include "Devices/DeviceOptionsManager.h"
+#include "TimingSupport.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,54 +14,11 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace {
-
-double bestSeconds(int repetitions, const std::function<void()>& work)
-{
-    double best = 1e300;
-    for (int i = 0; i < repetitions; ++i) {
-        const auto begin = std::chrono::steady_clock::now();
-        work();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - begin;
-        best = std::min(best, elapsed.count());
-    }
-    return best;
-}
-
-void report(const char* what, double measured, double baseline, double target)
-{
-    const double ratio = measured / baseline;
-    std::printf("%-58s %11.6f s vs %11.6f s  ratio %.2f (target <= %.1f) %s\n", what, measured, baseline, ratio,
-                target, ratio <= target ? "ok" : "OVER TARGET");
-}
-
-bool writeWav(const QString& path, int32_t frames, int channels, int rate)
-{
-    SF_INFO info = {};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    std::vector<short> block(65536 * channels);
-    std::mt19937 generator(7);
-    for (int32_t done = 0; done < frames;) {
-        const int32_t n = std::min<int32_t>(65536, frames - done);
-        for (int32_t i = 0; i < n * channels; ++i)
-            block[i] = static_cast<short>(generator() & 0x3FFF) - 0x2000;
-        sf_writef_short(file, block.data(), n);
-        done += n;
-    }
-    return sf_close(file) == 0;
-}
 
 void bareFloatPass(const QString& path)
 {
@@ -85,25 +43,9 @@ void readWholeTimeLine(FileManager& store)
     }
 }
 
-// A random cut of up to a second moved elsewhere: the length stays, the
-// segment count grows.
-void randomEdits(SegmentTable& table, int count, uint32_t seed)
-{
-    std::mt19937 generator(seed);
-    SegmentList& list = table.mainList;
-    for (int i = 0; i < count; ++i) {
-        const int32_t total = list.total;
-        const int32_t length = 1 + static_cast<int32_t>(generator() % 44100);
-        const int32_t start = static_cast<int32_t>(generator() % (total - length));
-        SegmentList kept;
-        list.cutRange(FrameRange(start, start + length), &kept, true);
-        const int32_t position = static_cast<int32_t>(generator() % (list.total + 1));
-        kept.moveTo(position);
-        list.insertList(kept, FrameRange(position, position + length), true);
-    }
-}
-
 }  // namespace
+
+using namespace TimingSupport;
 
 int main(int argc, char** argv)
 {
@@ -113,11 +55,9 @@ int main(int argc, char** argv)
     const int rate = 44100;
 
     // 1. Opening a 10-minute stereo file and building its peak pyramid.
-    const QString tenMinutes = folder.filePath("ten-minutes.wav");
-    if (!writeWav(tenMinutes, 10 * 60 * rate, 2, rate)) {
-        std::printf("cannot write the test file\n");
+    const QString tenMinutes = writeTenMinuteFixture(folder.path(), rate);
+    if (tenMinutes.isEmpty())
         return 1;
-    }
     const double bare = bestSeconds(3, [&] { bareFloatPass(tenMinutes); });
     const double store = bestSeconds(3, [&] {
         FileManager manager(&deviceOptions, nullptr);

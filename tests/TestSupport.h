@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the test programs.
+#include "Text/Format.h"
 #include "Text/StringTable.h"
 #include <QFile>
 #include <QHash>
@@ -72,6 +73,18 @@ public:
     QString textPrefix;
     QHash<QString, QString> translations;
     QString empty;
+};
+
+// A string table whose texts are real printf formats: the text of id n is
+// texts[n] (empty when unset), formatted by the program's formatter.
+class PrintfStringTable : public FakeStringTable
+{
+public:
+    void getText(int id, QString& out) const override { out = texts.value(id); }
+    void getTextW(int id, QString& out) const override { out = texts.value(id); }
+    void formatTextW(int id, QString& out, FormatArgs args) const override { out = formatPrintf(texts.value(id), args); }
+
+    QHash<int, QString> texts;
 };
 
 // The entries of a log file (UTF-16 little-endian after a byte-order mark):

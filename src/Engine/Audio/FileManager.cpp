@@ -309,18 +309,6 @@ void FileManager::setHasVideo()
     videoFlag = 1;
 }
 
-bool FileManager::saveFile(const QString& path, FileConverterCache*, WaveViewLoadListener*, Profile*)
-{
-    Logger::printMessage(1, "Saving is not available for %s", path);
-    return false;
-}
-
-bool FileManager::getFileInfo(int, FrameNumberFormatter*, StringTable*, QString& out)
-{
-    out.clear();
-    return false;
-}
-
 bool FileManager::isDifferentPath(const QString& path)
 {
     if (path.isEmpty() && !filePath.isEmpty())

@@ -129,7 +129,41 @@ public:
     bool isWritable() const { return writable != 0; }
     bool isOpenedFromFile() const { return openedFromFile != 0; }
 
+    // --- Saving and export (FileManagerSave.cpp); markerText is the marker
+    // document's text or null. Each holds the store mutex.
+    // Consolidates the time line into the WAV file at path: in place for the
+    // document's own file, else into that file, which becomes the document's.
+    bool saveAsWav(const QString& path, WaveViewLoadListener* progress, const QString* markerText);
+    // For a document file that must not be written in place: consolidates
+    // into a temp source, moves it over the file and reopens the document
+    // from it. When the move fails the store keeps the temp source as the
+    // document's audio (undo still works) and answers false.
+    bool rewriteThroughTempFile(WaveViewLoadListener* progress, const QString* markerText);
+    // Consolidates into a cache file of its own for this export and encodes
+    // it into path (mp3, ogg, oga, flac); the cache copy becomes the
+    // document's source.
+    bool exportCompressedFile(const QString& path, FileConverterCache* cache, WaveViewLoadListener* progress,
+                              const QString* markerText);
+    // A new source opened read-write at path in the document's format as a
+    // WAV file (an existing file there is replaced); -1 on failure or when
+    // no format is known.
+    int32_t openNewSource(const QString& path);
+    // The free-space text of the recording settings: "" when the free space
+    // of the folder cannot be found out.
+    static void getFreeSpaceText(StringTable* strings, const QString& folder, int64_t bytesPerSecond, QString& out);
+    static void formatFreeSpaceText(StringTable* strings, quint64 bytes, int64_t bytesPerSecond, QString& out);
+
 private:
+    // Closes the main handle and opens it again read-write; on failure it is
+    // opened read-only again so that the time line still reads.
+    bool reopenForWriting(SourceFile& source);
+    // Whether the volumes of the folders have room for the frames a
+    // consolidation into targetId would write (unknown space counts as room).
+    bool hasRoomForConsolidation(int32_t targetId, const QStringList& folders);
+    // After the document moved onto another source: copies away what the
+    // undo history still needs of the old one and drops it.
+    void releaseFormerSource(int32_t oldId);
+    bool writeMarkerText(SoundFile& file, const QString* markerText);
     void resetLocked();
     void createEmptyRecords();
     int32_t effectiveSampleRate() const;
@@ -179,6 +213,10 @@ public:
     RecordingDestination* create(Options::QuillonOptions* options, DeviceOptionsManager* deviceOptions,
                                  CommandHistory* commandHistory) override;
 };
+
+// Tests only: replaces the free-disk-space query the saving checks use
+// (null restores getFreeDiskSpace).
+void setFreeDiskSpaceQueryForTesting(bool (*query)(const QString& folder, quint64& bytes));
 
 // Installs a process-wide FileManagerCreator (the first installed creator
 // wins).

@@ -2,6 +2,7 @@
 #include "Audio/FileConverterCache.h"
 #include "Audio/FileManager.h"
 #include "Audio/FileManagerPolicies.h"
+#include "Audio/WaveComment.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Platform/FileUtils.h"
 #include "Platform/LogFile.h"
@@ -17,6 +18,25 @@ namespace
 {
 constexpr int wavFormatBit = 0x10000;
 constexpr sf_count_t maxFrames = 0x7FFFFFFF;
+
+double placeholderFrameCountAsDouble(int32_t rate, double duration)
+{
+    return std::ceil(static_cast<double>(rate) * duration);
+}
+
+int32_t placeholderFrameCount(int32_t rate, double duration)
+{
+    return static_cast<int32_t>(placeholderFrameCountAsDouble(rate, duration));
+}
+
+// The silent time line of a video must fit the int32 frame positions.
+bool placeholderFits(int32_t rate, double duration, const QString& path)
+{
+    if (placeholderFrameCountAsDouble(rate, duration) <= static_cast<double>(maxFrames))
+        return true;
+    Logger::printMessage(1, "The file %s cannot be opened because it is too large.", path);
+    return false;
+}
 
 // Loads the marker text into the document and lets its records read it; a
 // text that does not parse is only a warning.
@@ -151,6 +171,13 @@ bool FileManager::openFile(const QString& path, bool openedFromFileArgument, Fil
         }
     }
 
+    // The silent time line of a video must fit the int32 frame positions; a
+    // longer one is refused like a file that is too large, before anything of
+    // the store is touched (the emptied store records at the device options'
+    // rate).
+    if (placeholder && !placeholderFits(deviceOptions ? deviceOptions->inputSamplingRate2 : 0, duration, path))
+        return false;
+
     // From here on analysis threads must not see a half-set store.
     QMutexLocker lock(&mutex);
     closeAll();
@@ -159,13 +186,12 @@ bool FileManager::openFile(const QString& path, bool openedFromFileArgument, Fil
     if (placeholder) {
         if (!prepareRecordingFile())
             return false;
-        const double frames = std::ceil(static_cast<double>(effectiveSampleRate()) * duration);
-        if (frames > static_cast<double>(maxFrames)) {
-            Logger::printMessage(1, "The file %s cannot be opened because it is too large.", path);
+        const int32_t rate = effectiveSampleRate();
+        if (!placeholderFits(rate, duration, path)) {
             closeAll();
             return false;
         }
-        segmentTable.resetToSource(getRecordingSourceId(), static_cast<int32_t>(frames));
+        segmentTable.resetToSource(getRecordingSourceId(), placeholderFrameCount(rate, duration));
         openedFromFile = 1;
         return true;
     }
@@ -203,8 +229,14 @@ bool FileManager::openFile(const QString& path, bool openedFromFileArgument, Fil
         QString text;
         if (!markerText.empty()) {
             text = QString::fromUtf8(markerText.c_str());
-        } else if (const char* comment = sf_get_string(loaded.file.handle, SF_STR_COMMENT)) {
-            text = QString::fromUtf8(comment);
+        } else {
+            // The WAVE comment is read from the file itself, whatever its
+            // length; other types keep what the sound-file library reads.
+            const std::string comment = readWaveComment(openPath);
+            if (!comment.empty())
+                text = QString::fromUtf8(comment.c_str(), static_cast<int>(comment.size()));
+            else if (const char* libraryComment = sf_get_string(loaded.file.handle, SF_STR_COMMENT))
+                text = QString::fromUtf8(libraryComment);
         }
         if (!text.isEmpty())
             loadMarkerDocument(*markerDocument, text, path);

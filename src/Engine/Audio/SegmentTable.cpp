@@ -1,28 +1,10 @@
 #include "Audio/SegmentTable.h"
 #include "Audio/FileManagerBase.h"
-#include <QMutexLocker>
-#include <QRecursiveMutex>
+#include "Audio/StoreLock.h"
 #include <algorithm>
 #include <limits>
-#include <memory>
 
 namespace {
-
-// Holds the owner's store mutex for the scope when it has one: analysis
-// threads read sources under it while compaction rewrites them.
-class StoreLock
-{
-public:
-    explicit StoreLock(FileManagerBase* owner)
-    {
-        QRecursiveMutex* mutex = owner ? owner->getStoreMutex() : nullptr;
-        if (mutex)
-            locker.reset(new QMutexLocker(mutex));
-    }
-
-private:
-    std::unique_ptr<QMutexLocker> locker;
-};
 
 size_t firstAtOrAfter(const std::vector<SegmentEntry>& entries, size_t from, int32_t frame)
 {

@@ -168,7 +168,19 @@ int SoundFile::truncate(int32_t frames)
     sf_count_t length = frames;
     // The library answers 0 (success) for a missing handle.
     const int result = handle ? sf_command(handle, SFC_FILE_TRUNCATE, &length, sizeof(length)) : SF_ERR_SYSTEM;
-    info.frames = frames;
+    if (result == 0 || !handle) {
+        // Without a handle the record follows all the same (a format record
+        // being prepared for a new file).
+        info.frames = frames;
+        return result;
+    }
+    // A failed truncation (a read-only handle, a length beyond the end, a
+    // file system that refuses) must not make the record claim the new
+    // length: it keeps what the file really holds.
+    SF_INFO current = {};
+    if (sf_command(handle, SFC_GET_CURRENT_SF_INFO, &current, sizeof(current)) == 0)
+        info.frames = current.frames;
+    Logger::printMessage(1, "Could not truncate sound file to %i frames: %s", frames, sf_strerror(handle));
     return result;
 }
 
@@ -245,7 +257,9 @@ void SoundFile::copyBlock(const std::vector<FrameRange>& holes)
         Logger::printMessage(1, "Could not close gaps in sound file: %s", sf_strerror(handle));
 
     sf_count_t newLength = length - removed;
-    sf_command(handle, SFC_FILE_TRUNCATE, &newLength, sizeof(newLength));
+    if (sf_command(handle, SFC_FILE_TRUNCATE, &newLength, sizeof(newLength)) != 0)
+        Logger::printMessage(1, "Could not truncate sound file to %I64i frames: %s", static_cast<int64_t>(newLength),
+                             sf_strerror(handle));
     if (newLength == 0) {
         sf_close(handle);
         handle = nullptr;

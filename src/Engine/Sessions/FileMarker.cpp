@@ -23,23 +23,6 @@ bool isAsciiDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// Seconds to the nearest frame, halves up. A rate that is not known yet
-// (seconds per frame 0) or a time beyond the 32-bit frame axis must not
-// reach the integer conversion, whose result would be undefined.
-int32_t secondsToFrame(double seconds, double secondsPerFrame)
-{
-    if (!(secondsPerFrame > 0.0) || !std::isfinite(secondsPerFrame))
-        return 0;
-    const double frames = seconds / secondsPerFrame;
-    if (std::isnan(frames))
-        return 0;
-    if (frames >= static_cast<double>(INT32_MAX))
-        return INT32_MAX;
-    if (frames <= static_cast<double>(INT32_MIN))
-        return INT32_MIN;
-    return static_cast<int32_t>(roundHalfUp(frames));
-}
-
 bool byRange(const FileMarker& a, const FileMarker& b)
 {
     return a.range < b.range;

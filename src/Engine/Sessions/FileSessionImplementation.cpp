@@ -65,11 +65,19 @@ void FileSessionImplementation::createWholeFileMarker()
     markers.sortMarkers();
 }
 
-void FileSessionImplementation::onAudioEdited(const FrameRange* selection, bool resetView)
+void FileSessionImplementation::onAudioEdited(const FrameRange* newSelection, bool resetView)
 {
-    (void)selection;
     clearSyncedFlags();
     updateWholeFileMarker();
+    if (newSelection) {
+        if (newSelection->isEmpty()) {
+            selection = FrameRange();
+        } else {
+            selection = *newSelection;
+            cursorFrame = newSelection->start;
+        }
+    }
+    cursorFrame = std::min(std::max(cursorFrame, 0), getNumFrames());
     if (resetView)
         timeFormatter.setTypeForDuration(getNumFrames() * secondsPerFrame, true);
 }

@@ -5,11 +5,30 @@
 #include "Util/FrameRange.h"
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class RecordingDestination;
 class PeakPyramid;
 class FileSession;
+class WaveViewLoadListener;
+namespace Options {
+class QuillonOptions;
+struct ToneGeneratorOptions;
+}
+
+// The engine's side of the main window, as far as the commands use it.
+class FileSessionManager
+{
+public:
+    class MainAppWindow
+    {
+    public:
+        virtual ~MainAppWindow() = default;
+        // A progress reporter shown with the title (empty: none), or null.
+        virtual std::unique_ptr<WaveViewLoadListener> createProgressReporter(const QString& title) = 0;
+    };
+};
 
 // The state of one open sound file shared by the windows that show it, as
 // far as the audio commands use it: the audio store, the peak data, the
@@ -43,8 +62,9 @@ public:
     void createWholeFileMarker();
     // Called after every audio edit: the file has changed and the whole-file
     // marker follows the new length; with resetView the time texts are chosen
-    // for the new length. selection (null = leave the selection alone) is
-    // for the windows, which this class does not hold yet.
+    // for the new length. A non-empty selection becomes the selection with
+    // the cursor at its start, an empty one clears it, null leaves it alone;
+    // the cursor stays within the new length.
     void onAudioEdited(const FrameRange* selection, bool resetView);
     // Clears storeSynced and unchangedSinceSave.
     void clearSyncedFlags();
@@ -64,4 +84,11 @@ public:
     bool unchangedSinceSave = true;
     int32_t recordedTakes = 0;
     int32_t generatedTakes = 0;
+    // What the windows show of the last edit until they join the session.
+    FrameRange selection;
+    int32_t cursorFrame = 0;
+    // Lent by the engine, not owned; null when absent.
+    Options::QuillonOptions* options = nullptr;
+    const Options::ToneGeneratorOptions* toneGeneratorOptions = nullptr;  // null: the defaults
+    FileSessionManager::MainAppWindow* mainWindow = nullptr;
 };

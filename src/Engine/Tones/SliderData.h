@@ -36,10 +36,11 @@ struct SliderSetState
 };
 
 // The overtone-slider set of a session (element "SliderData"): for now the
-// mode, the label and display options, the frequency filter and the mapping
-// of the fixed layout. The sliders themselves, the rulers, the file format
-// and the set's XML form are not built yet: read and write leave everything
-// as it is, and snapshots carry no slider records.
+// mode, the label and display options, the frequency filter, the mapping
+// of the fixed layout and the list of time-bound (temporal) sliders. The
+// fixed sliders, the rulers, the file format and the set's XML form are not
+// built yet: read and write leave everything as it is, and snapshots carry
+// slider records only in temporal mode.
 class SliderData : public LoadableFromXML
 {
 public:
@@ -61,6 +62,13 @@ public:
     // snapshot whose ends are equal or not finite keeps the mapping as it
     // is, since it cannot map anything).
     void setState(const SliderSetState& state);
+
+    // Makes every slider visible again after the list changed.
+    void showAllSliders();
+    // Adds a temporal slider over [startSeconds, endSeconds] at the pitch
+    // (Hz) and makes it the selected one. The parameter has no place in the
+    // set yet and is not kept.
+    void addSlider(double startSeconds, double endSeconds, float pitch, int32_t parameter);
 
     bool temporal = false;          // sliders bound to time ranges
     int32_t maxSliders = 16;        // largest count in fixed mode
@@ -91,4 +99,7 @@ public:
     LinearMapping mapping;
     int32_t firstVisible = 0;       // [firstVisible, endVisible): visible sliders
     int32_t endVisible = 0;
+    // The time-bound sliders (begin and end in seconds); count follows the
+    // list in temporal mode.
+    std::vector<SliderState> sliders;
 };

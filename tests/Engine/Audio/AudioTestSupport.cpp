@@ -45,4 +45,14 @@ std::vector<float> readSoundFile(const QString& path, SF_INFO* info)
     return samples;
 }
 
+int32_t framesOnDisk(const QString& path)
+{
+    SF_INFO info = {};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file)
+        return -1;
+    sf_close(file);
+    return static_cast<int32_t>(info.frames);
+}
+
 }  // namespace AudioTestSupport

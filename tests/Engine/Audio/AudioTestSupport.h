@@ -21,6 +21,10 @@ bool writeSoundFile(const QString& path, int format, int channels, int sampleRat
 // All samples of a file as interleaved float; info receives its format.
 std::vector<float> readSoundFile(const QString& path, SF_INFO* info = nullptr);
 
+// The frame count of a sound file as libsndfile reads it; -1 when it
+// cannot be opened.
+int32_t framesOnDisk(const QString& path);
+
 // A progress sink that records what it is told and can cancel: the n-th
 // setProgress call (counted from 1) answers false when cancelAtCall is n,
 // or the first call with a percentage of at least cancelAtPercent.

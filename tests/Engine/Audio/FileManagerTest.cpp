@@ -336,17 +336,6 @@ TEST(FileManagerTest, CopyFramesMovesThirtyTwoBitAudioExactlyBetweenSources)
     EXPECT_EQ(copied, std::vector<int>(samples.begin() + 100, samples.begin() + 250));
 }
 
-TEST(FileManagerTest, SavingAndFileInformationAreNotAvailableYet)
-{
-    StoreFixture fixture;
-    LogCapture log;
-    EXPECT_FALSE(fixture.store->saveFile(QStringLiteral("/nowhere/x.wav"), nullptr, nullptr, nullptr));
-    EXPECT_TRUE(log.contains(QStringLiteral("Saving is not available for /nowhere/x.wav")));
-    QString info = QStringLiteral("old");
-    EXPECT_FALSE(fixture.store->getFileInfo(0, nullptr, nullptr, info));
-    EXPECT_TRUE(info.isEmpty());
-}
-
 // --- Temp folder -----------------------------------------------------------------
 
 TEST(FileManagerTempFolderTest, StoreFolderIsPrivateAndRandomlyNamedBelowAPrivateBase)

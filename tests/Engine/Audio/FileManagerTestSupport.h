@@ -153,6 +153,28 @@ inline std::vector<int> readInts(const QString& path, SF_INFO* info = nullptr)
     return samples;
 }
 
+// Writes an 8 kHz 16-bit mono WAV of frames frames with a comment string,
+// set before the audio or (commentFirst false) after it, which moves the
+// comment's chunk to the other side of the data.
+inline bool writeWavWithComment(const QString& path, const QByteArray& comment, int frames = 40,
+                                bool commentFirst = true)
+{
+    SF_INFO info = {};
+    info.samplerate = 8000;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return false;
+    if (commentFirst)
+        sf_set_string(file, SF_STR_COMMENT, comment.constData());
+    std::vector<short> samples(static_cast<size_t>(frames), 100);
+    sf_writef_short(file, samples.data(), frames);
+    if (!commentFirst)
+        sf_set_string(file, SF_STR_COMMENT, comment.constData());
+    return sf_close(file) == 0;
+}
+
 inline QByteArray readBytes(const QString& path)
 {
     QFile file(path);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace FileManagerTestSupport;
+using AudioTestSupport::framesOnDisk;
 using FileManagerCommands::DataDeleteCommand;
 
 namespace {
@@ -17,16 +18,6 @@ std::vector<short> monoRamp(int frames)
     for (int i = 0; i < frames; ++i)
         block[static_cast<size_t>(i)] = static_cast<short>(i * 16 - 8000);
     return block;
-}
-
-int32_t framesOnDisk(const QString& path)
-{
-    SF_INFO info = {};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file)
-        return -1;
-    sf_close(file);
-    return static_cast<int32_t>(info.frames);
 }
 
 }  // namespace

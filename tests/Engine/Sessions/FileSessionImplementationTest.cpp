@@ -1,7 +1,6 @@
 #include "Sessions/FileSessionImplementation.h"
 #include "Audio/DataSources.h"
 #include "TestSupport.h"
-#include <QHash>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -65,17 +64,6 @@ public:
     int32_t copyFromFileManager(RecordingDestination*, const FileManagerCommands::DataCommand*) override { return 0; }
 };
 
-// A string table whose texts are real printf formats.
-class FormattingStringTable : public FakeStringTable
-{
-public:
-    void getText(int id, QString& out) const override { out = texts.value(id); }
-    void getTextW(int id, QString& out) const override { out = texts.value(id); }
-    void formatTextW(int id, QString& out, FormatArgs args) const override { out = formatPrintf(texts.value(id), args); }
-
-    QHash<int, QString> texts;
-};
-
 class FileSessionImplementationTest : public ::testing::Test
 {
 protected:
@@ -88,7 +76,7 @@ protected:
     }
 
     ThreadLocaleScope cLocale;   // time texts follow the thread's locale
-    FormattingStringTable strings;
+    PrintfStringTable strings;
     FileMarkerIdCounters counters;
     LengthOnlyStore store;
 };

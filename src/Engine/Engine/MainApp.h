@@ -1,0 +1,20 @@
+#pragma once
+
+namespace Options {
+class AuxWindowLayout;
+}
+
+// The engine's callback interface into the application (implemented by the
+// application object), as far as the settings sections use it.
+class MainApp
+{
+public:
+    virtual ~MainApp() = default;
+
+    // The main window stores its dock windows (by object name) into the
+    // layout; nothing happens before the main window exists.
+    virtual void saveDockLayout(Options::AuxWindowLayout& layout) = 0;
+    // The main window arranges its dock windows as the layout says; a dock
+    // the layout does not name gets the defaults.
+    virtual void restoreDockLayout(const Options::AuxWindowLayout& layout) = 0;
+};

@@ -1,0 +1,376 @@
+#include "Settings/ProfileProxies.h"
+#include "Engine/AppEngine.h"
+#include "Engine/MainApp.h"
+#include "Options/AuxWindowLayout.h"
+#include "Options/QuillonOptions.h"
+#include "Sessions/FileSession.h"
+#include "Settings/ColorGradientModel.h"
+#include "Settings/FontTable.h"
+#include "Text/Format.h"
+#include "Tones/SliderData.h"
+#include "Util/Rounding.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+using AdvXMLParser::Element;
+using AdvXMLParser::XMLNode;
+
+namespace {
+
+const XMLNode* attributeValue(const Element& element, const char* name)
+{
+    return LoadableFromXML::valueNode(element.findAttribute(QLatin1String(name)));
+}
+
+Element* firstChildElement(const Element& element, const QString& name)
+{
+    XMLNode* node = element.findChild(name, 0, AdvXMLParser::ElementNode);
+    return AdvXMLParser::isNull(node) ? nullptr : static_cast<Element*>(node);
+}
+
+// --- The parts of a slider set the sections carry -----------------------------
+// The slider set keeps its mode, name, count, label options and frequency
+// filter; these read and write exactly those parts of it.
+
+void setTemporal(SliderData& sliders, bool on)
+{
+    if (sliders.temporal == on) return;
+    sliders.temporal = on;
+    sliders.changed = true;
+}
+
+// The label and display options. Returns the "temporal" flag, or the set's
+// own mode when the element does not state it.
+bool loadLabelOptions(SliderData& sliders, const Element& element)
+{
+    const auto value = [&element](const char* name) { return attributeValue(element, name); };
+    readBoolValue(value("allLabelsSameWidth"), sliders.allLabelsSameWidth);
+    readBoolValue(value("showNoteName"), sliders.showNoteName);
+    readBoolValue(value("showFrequency"), sliders.showFrequency);
+    readBoolValue(value("hideMiddleLabels"), sliders.hideMiddleLabels);
+    readBoolValue(value("highlightNoteBoundaries"), sliders.highlightNoteBoundaries);
+    readBoolValue(value("playTopLabels"), sliders.playTopLabels);
+    readBoolValue(value("playBottomLabels"), sliders.playBottomLabels);
+    readBoolValue(value("playbackPlay"), sliders.playbackPlay);
+    readBoolValue(value("showSliders"), sliders.showSliders);
+    readBoolValue(value("drawOnlyUndertoneOctaves"), sliders.drawOnlyUndertoneOctaves);
+    LoadableFromXML::readInt(value("hitTolerancePx"), sliders.hitTolerancePx);
+    readBoolValue(value("highlightMatchingLines"), sliders.highlightMatchingLines);
+    LoadableFromXML::readDouble(value("highlightToleranceHz"), sliders.highlightToleranceHz);
+    LoadableFromXML::readString(value("dataPointOutputFile"), sliders.dataPointOutputFile);
+    bool temporal = sliders.temporal;
+    readBoolValue(value("temporal"), temporal);
+    sliders.changed = true;
+    return temporal;
+}
+
+void saveLabelOptions(const SliderData& sliders, Element& element)
+{
+    const auto attribute = [&element](const char* name) { return element.getOrAddAttribute(QLatin1String(name)); };
+    attribute("allLabelsSameWidth")->setBoolValue(sliders.allLabelsSameWidth);
+    attribute("showNoteName")->setBoolValue(sliders.showNoteName);
+    attribute("showFrequency")->setBoolValue(sliders.showFrequency);
+    attribute("hideMiddleLabels")->setBoolValue(sliders.hideMiddleLabels);
+    attribute("highlightNoteBoundaries")->setBoolValue(sliders.highlightNoteBoundaries);
+    attribute("playTopLabels")->setBoolValue(sliders.playTopLabels);
+    attribute("playBottomLabels")->setBoolValue(sliders.playBottomLabels);
+    attribute("playbackPlay")->setBoolValue(sliders.playbackPlay);
+    attribute("showSliders")->setBoolValue(sliders.showSliders);
+    attribute("drawOnlyUndertoneOctaves")->setBoolValue(sliders.drawOnlyUndertoneOctaves);
+    attribute("hitTolerancePx")->setIntValue(sliders.hitTolerancePx);
+    attribute("highlightMatchingLines")->setBoolValue(sliders.highlightMatchingLines);
+    attribute("highlightToleranceHz")->setDoubleValue(sliders.highlightToleranceHz);
+    attribute("dataPointOutputFile")->setText(sliders.dataPointOutputFile);
+    attribute("temporal")->setBoolValue(sliders.temporal);
+}
+
+// The slider part: name, mode and count.
+void loadSliderPart(SliderData& sliders, const Element& element)
+{
+    LoadableFromXML::readString(attributeValue(element, "name"), sliders.name);
+    bool temporal = sliders.temporal;
+    readBoolValue(attributeValue(element, "temporal"), temporal);
+    setTemporal(sliders, temporal);
+    // The count of a temporal set follows its list of sliders, which the
+    // section does not carry; a fixed set holds at most maxSliders.
+    if (!sliders.temporal) {
+        int32_t count = sliders.count;
+        LoadableFromXML::readInt(attributeValue(element, "numSliders"), count);
+        sliders.count = std::clamp(count, 0, sliders.maxSliders);
+    }
+    sliders.changed = true;
+}
+
+void saveSliderPart(const SliderData& sliders, Element& element)
+{
+    element.getOrAddAttribute(QStringLiteral("name"))->setText(sliders.name);
+    element.getOrAddAttribute(QStringLiteral("numSliders"))->setIntValue(sliders.count);
+    element.getOrAddAttribute(QStringLiteral("temporal"))->setBoolValue(sliders.temporal);
+}
+
+// The rulers part: the frequency filter.
+void loadRulerPart(SliderData& sliders, const Element& element)
+{
+    if (Element* filter = firstChildElement(element, QStringLiteral("FrequencyFilter")))
+        sliders.frequencyFilter.read(*filter);
+    sliders.changed = true;
+}
+
+void saveRulerPart(SliderData& sliders, Element& element)
+{
+    if (sliders.frequencyFilter.bands.empty()) return;
+    Element* filter = element.getOrAddElement(QStringLiteral("FrequencyFilter"));
+    filter->deleteChildren();
+    sliders.frequencyFilter.write(*filter);
+}
+
+} // namespace
+
+namespace ProfileProxies {
+
+// ---------------------------------------------------------------- TimeZoom
+
+TimeZoom::TimeZoom(AppEngine* engine) : engine(engine) {}
+TimeZoom::~TimeZoom() = default;
+
+QString TimeZoom::getElementName() const
+{
+    return QStringLiteral("TimeZoom");
+}
+
+double TimeZoom::visibleSpan() const
+{
+    if (engine && engine->hasActiveFileSession()) {
+        const FileSession* session = engine->getActiveFileSession();
+        const FreqViewModelInput* input = session ? session->getFreqViewModelInput() : nullptr;
+        if (input) return input->getVisibleEndTime() - input->getVisibleStartTime();
+    }
+    return 1.0;
+}
+
+QString TimeZoom::getValueDescription() const
+{
+    return formatW(QStringLiteral("%.1fs"), visibleSpan());
+}
+
+void TimeZoom::read(Element& element)
+{
+    LocaleGuard guard;
+    double span = 0.0;
+    readDouble(attributeValue(element, "desiredTimeRange"), span);
+    applyTimeSpan(span);
+}
+
+void TimeZoom::write(Element& element)
+{
+    LocaleGuard guard;
+    element.getOrAddAttribute(QStringLiteral("desiredTimeRange"))->setDoubleValue(visibleSpan());
+}
+
+void TimeZoom::applyTimeSpan(double seconds)
+{
+    if (engine == nullptr) return;
+    if (std::isfinite(seconds) && seconds > 0.0 && engine->hasActiveFileSession()) {
+        FileSession* session = engine->getActiveFileSession();
+        FreqViewModelInput* freqInput = session ? session->getFreqViewModelInput() : nullptr;
+        const double secondsPerFrame = freqInput ? freqInput->getSecondsPerFrame() : 0.0;
+        // A model without a frame duration (no sound yet) cannot be zoomed.
+        if (freqInput && std::isfinite(secondsPerFrame) && secondsPerFrame > 0.0) {
+            constexpr double maxFrames = std::numeric_limits<int32_t>::max();
+            const double wanted = seconds / secondsPerFrame;
+            const int32_t frames = wanted >= maxFrames ? std::numeric_limits<int32_t>::max()
+                                                       : static_cast<int32_t>(roundHalfUp(wanted));
+            int32_t width = 0;
+            int32_t hop = 0;
+            freqInput->chooseRange(frames, width, hop);
+            const WaveViewModelInput* waveInput = session->getWaveViewModelInput();
+            const int64_t centre = waveInput ? waveInput->getCursorFrame() : 0;
+            const int64_t half = width / 2;
+            // Frame numbers are 32-bit: a range around a cursor near the end
+            // of that span stops at its limits.
+            const auto clampFrame = [](int64_t frame) {
+                return static_cast<int32_t>(std::clamp<int64_t>(frame, std::numeric_limits<int32_t>::min(),
+                                                                std::numeric_limits<int32_t>::max()));
+            };
+            freqInput->zoomToFrameRange(FrameRange(clampFrame(centre - half), clampFrame(centre + half)));
+        }
+    }
+    engine->updateViewsIfIdle();
+}
+
+// ---------------------------------------------------------------- InnerWindowLayout
+
+InnerWindowLayout::InnerWindowLayout(Options::QuillonOptions* options) : options(options) {}
+InnerWindowLayout::~InnerWindowLayout() = default;
+
+QString InnerWindowLayout::getElementName() const
+{
+    return QStringLiteral("InnerWindowLayout");
+}
+
+void InnerWindowLayout::read(Element& element)
+{
+    if (options == nullptr) return;
+    LocaleGuard guard;
+    if (Element* layout = firstChildElement(element, QStringLiteral("Layout")))
+        options->windowLayout.read(*layout);
+    else
+        options->windowLayout.read(AdvXMLParser::nullElement);
+
+    int32_t mode = static_cast<int32_t>(options->analyzerDisplayMode);
+    if (const XMLNode* value = attributeValue(element, "analyzerDisplayMode")) {
+        const int32_t stored = parseIntText(value->getValue());
+        if (static_cast<uint32_t>(stored) <= 3u) mode = stored;
+    }
+    options->setAnalyzerDisplayMode(mode);
+
+    readUnsigned(attributeValue(element, "visibleMarkerTypes"), options->getSearchHistory().types);
+    options->readCursorFlags(element);
+}
+
+void InnerWindowLayout::write(Element& element)
+{
+    if (options == nullptr) return;
+    LocaleGuard guard;
+    options->windowLayout.write(*element.getOrAddElement(QStringLiteral("Layout")));
+    element.getOrAddAttribute(QStringLiteral("analyzerDisplayMode"))
+        ->setIntValue(static_cast<int32_t>(options->analyzerDisplayMode));
+    element.getOrAddAttribute(QStringLiteral("visibleMarkerTypes"))->setUnsignedValue(options->getSearchHistory().types);
+    options->writeCursorFlags(element);
+}
+
+// ---------------------------------------------------------------- Slider sections
+
+RulerLayout::RulerLayout(AppEngine* engine) : engine(engine) {}
+RulerLayout::~RulerLayout() = default;
+
+QString RulerLayout::getElementName() const
+{
+    return QStringLiteral("RulerLayout");
+}
+
+void RulerLayout::read(Element& element)
+{
+    if (engine == nullptr) return;
+    LocaleGuard guard;
+    loadRulerPart(engine->getCurrentSliderData(), element);
+}
+
+void RulerLayout::write(Element& element)
+{
+    if (engine == nullptr) return;
+    LocaleGuard guard;
+    saveRulerPart(engine->getCurrentSliderData(), element);
+}
+
+SliderLayout::SliderLayout(AppEngine* engine) : engine(engine) {}
+SliderLayout::~SliderLayout() = default;
+
+QString SliderLayout::getElementName() const
+{
+    return QStringLiteral("SliderLayout");
+}
+
+void SliderLayout::read(Element& element)
+{
+    if (engine == nullptr) return;
+    LocaleGuard guard;
+    loadSliderPart(engine->getCurrentSliderData(), element);
+}
+
+void SliderLayout::write(Element& element)
+{
+    if (engine == nullptr) return;
+    LocaleGuard guard;
+    saveSliderPart(engine->getCurrentSliderData(), element);
+}
+
+SliderSettings::SliderSettings(AppEngine* engine) : engine(engine) {}
+SliderSettings::~SliderSettings() = default;
+
+QString SliderSettings::getElementName() const
+{
+    return QStringLiteral("SliderSettings");
+}
+
+void SliderSettings::read(Element& element)
+{
+    if (engine == nullptr) return;
+    LocaleGuard guard;
+    SliderData& sliders = engine->getCurrentSliderData();
+    setTemporal(sliders, loadLabelOptions(sliders, element));
+}
+
+void SliderSettings::write(Element& element)
+{
+    if (engine == nullptr) return;
+    LocaleGuard guard;
+    saveLabelOptions(engine->getCurrentSliderData(), element);
+}
+
+// ---------------------------------------------------------------- AuxWindowLayoutProxy
+
+AuxWindowLayoutProxy::AuxWindowLayoutProxy(AppEngine* engine) : engine(engine) {}
+AuxWindowLayoutProxy::~AuxWindowLayoutProxy() = default;
+
+QString AuxWindowLayoutProxy::getElementName() const
+{
+    return QStringLiteral("AuxWindowLayout");
+}
+
+void AuxWindowLayoutProxy::read(Element& element)
+{
+    LocaleGuard guard;
+    Options::AuxWindowLayout layout;
+    if (Element* docks = firstChildElement(element, QStringLiteral("AuxWindowLayout"))) layout.read(*docks);
+    MainApp* app = engine ? engine->getMainApp() : nullptr;
+    if (app) app->restoreDockLayout(layout);
+}
+
+void AuxWindowLayoutProxy::write(Element& element)
+{
+    MainApp* app = engine ? engine->getMainApp() : nullptr;
+    if (app == nullptr) return;
+    LocaleGuard guard;
+    Options::AuxWindowLayout layout;
+    app->saveDockLayout(layout);
+    Element* docks = element.getOrAddElement(QStringLiteral("AuxWindowLayout"));
+    // The section is replaced: docks of an earlier write do not linger.
+    docks->deleteChildren();
+    layout.write(*docks);
+}
+
+// ---------------------------------------------------------------- Scheme sections
+
+FontAndColorSchemeProxy::FontAndColorSchemeProxy(FontAndColorSchemaManager* manager, Options::QuillonOptions* options)
+    : SchemaManagerProxy(manager), options(options)
+{
+}
+
+FontAndColorSchemeProxy::~FontAndColorSchemeProxy() = default;
+
+void FontAndColorSchemeProxy::read(Element& element)
+{
+    LocaleGuard guard;
+    readScheme(element);
+    if (options)
+        scheme.colorTable.applyWithOverrides(options->getColorGradient().linkedColors);
+    else
+        ColorTable::getInstance() = scheme.colorTable;
+    FontTable::getInstance() = scheme.fontTable;
+}
+
+ToolbarSchemeProxy::ToolbarSchemeProxy(ToolbarSchemaManager* manager) : SchemaManagerProxy(manager) {}
+ToolbarSchemeProxy::~ToolbarSchemeProxy() = default;
+
+void ToolbarSchemeProxy::read(Element& element)
+{
+    LocaleGuard guard;
+    readScheme(element);
+    ToolbarTable::ToolbarTableInstance& table = ToolbarTable::getInstance();
+    if (&table != &scheme.table) table.rows = scheme.table.rows;
+}
+
+} // namespace ProfileProxies

@@ -1,0 +1,57 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace Options {
+
+// What the tone generator makes when a sound is generated into a file.
+struct ToneGeneratorOptions
+{
+    double duration = 1.0;      // seconds
+    double frequency = 440.0;   // Hz
+    double level = 0.5;         // peak amplitude, 0 ... 1 (1 = full scale)
+    // Scale the finished sound so that its largest sample is exactly level
+    // (a sampled sine rarely hits its crest): asks for a final level pass.
+    bool normalize = false;
+};
+
+}  // namespace Options
+
+// Renders a sine tone block by block into its own buffer of mono samples.
+class ToneGenerator
+{
+public:
+    static constexpr int32_t blockFrames = 4096;
+
+    // Prepares a tone of the options' duration (rounded to whole frames) at
+    // the sample rate. False, with nothing to render, for a rate or duration
+    // that gives no frames; values outside their ranges are limited to them.
+    bool prepare(const Options::ToneGeneratorOptions& options, int32_t sampleRate);
+
+    // Renders the next block; the number of mono samples now in the buffer,
+    // 0 at the end.
+    int32_t renderNextBlock();
+    const float* getBuffer() const { return buffer.data(); }
+
+    int32_t getTotalFrames() const { return totalFrames; }
+    int32_t getRemainingFrames() const { return totalFrames - renderedFrames; }
+
+    // After the last block: whether the output must be divided by
+    // getLevelValue() to reach the wanted level.
+    bool needsLevelPass() const;
+    float getLevelValue() const;
+
+private:
+    std::vector<float> buffer;
+    int32_t totalFrames = 0;
+    int32_t renderedFrames = 0;
+    double phaseStep = 0.0;     // radians per frame
+    double amplitude = 0.0;
+    bool normalize = false;
+    float peak = 0.0f;          // largest absolute sample rendered so far
+};
+
+// Prepares the generator from the options for the sample rate (flags is
+// reserved, 0). False when there is nothing to render.
+bool renderGeneratedSound(ToneGenerator& generator, const Options::ToneGeneratorOptions& options,
+                          int32_t sampleRate, int flags);

@@ -1,0 +1,331 @@
+// Saving a document: WAV files written in place or under a new name with
+// the markers in their comment, rewrites through a temp file, compressed
+// exports through the cache, and the texts the store formats.
+#include "Audio/FileConverterCache.h"
+#include "Audio/SaveTestSupport.h"
+#include "Audio/WaveComment.h"
+#include "Settings/Profile.h"
+#include "Text/Format.h"
+#include "Text/StringTable.h"
+#include "Util/FrameNumberFormatter.h"
+#include "Xml/AdvXMLParser.h"
+#include <QDir>
+#include <QHash>
+#include <clocale>
+#include <gtest/gtest.h>
+
+using namespace SaveTestSupport;
+using AudioTestSupport::framesOnDisk;
+
+namespace {
+
+// The marker records of a session, as far as saving sees them: one child
+// element per marker.
+class MarkerList : public LoadableFromXML
+{
+public:
+    void read(AdvXMLParser::Element& element) override
+    {
+        ids.clear();
+        for (int i = 0;; ++i) {
+            AdvXMLParser::XMLNode* node = element.findChild(QStringLiteral("Marker"), i);
+            if (AdvXMLParser::isNull(node))
+                break;
+            auto* child = static_cast<AdvXMLParser::Element*>(node);
+            ids.push_back(child->findAttribute(QStringLiteral("id"))->getValue().toInt());
+        }
+    }
+    void write(AdvXMLParser::Element& element) override
+    {
+        for (int id : ids)
+            element.addElement(QStringLiteral("Marker"))->getOrAddAttribute(QStringLiteral("id"))->setIntValue(id);
+    }
+    bool isNotDefault() const override { return true; }
+    QString getElementName() const override { return QStringLiteral("Markers"); }
+    std::vector<int> ids;
+};
+
+// The texts of the ids the store formats, as the application has them.
+class Texts : public StringTable
+{
+public:
+    Texts()
+    {
+        texts = {{0, "Mono"}, {1, "Stereo"}, {2, "%i channels"}, {3, "Seconds"}, {4, "Minutes"}, {5, "Hours"},
+                 {6, "%.1f %s remaining (%s)"}, {7, "MB"}, {8, "GB"}, {9, "%d hours and %d minutes"},
+                 {10, "1 hour and %d minutes"}, {11, "%d minutes"}, {12, "16 Bit"}, {13, "24 Bit"},
+                 {14, "32 Bit Integer"}, {15, "32 Bit Float"}, {16, "%s|%s|%i|%s|%s|%s|%s|%s"},
+                 {553, "File is empty."}};
+    }
+    const QString* getEntry(int) const override { return &empty; }
+    void getText(int id, QString& out) const override { out = QString::fromLatin1(texts.value(id)); }
+    void getTextW(int id, QString& out) const override { getText(id, out); }
+    void formatTextW(int id, QString& out, FormatArgs args) const override
+    {
+        out = formatPrintf(QString::fromLatin1(texts.value(id)), args);
+    }
+    using StringTable::formatTextW;
+    QString translateUserContent(const QString& text) override { return text; }
+    void initTexts() override {}
+
+    QHash<int, const char*> texts;
+    QString empty;
+};
+
+std::vector<float> withoutRange(const std::vector<float>& samples, size_t a, size_t b)
+{
+    std::vector<float> out(samples.begin(), samples.begin() + static_cast<long>(a));
+    out.insert(out.end(), samples.begin() + static_cast<long>(b), samples.end());
+    return out;
+}
+
+}  // namespace
+
+TEST(FileManagerSaveTest, SavingUnderANewNameKeepsTheMarkersAndReopensWithThem)
+{
+    // 200 markers make a comment far beyond 2 kB.
+    for (int count : {1, 200}) {
+        SCOPED_TRACE(count);
+        EditedStore s;
+        ASSERT_TRUE(s.opened);
+        ASSERT_TRUE(apply(s, del(rate, 2 * rate), -1));
+        Profile document;
+        MarkerList markers;
+        for (int i = 0; i < count; ++i)
+            markers.ids.push_back(1000 + i);
+        document.registerRecord(&markers);
+
+        const QString target = s.file(QStringLiteral("sub/Saved.WAV"));  // the suffix counts in any case
+        ASSERT_TRUE(s.store->saveFile(target, nullptr, nullptr, &document));
+        EXPECT_EQ(s.store->getFilePath(), target);
+        EXPECT_EQ(framesOnDisk(target), 2 * rate);
+        EXPECT_EQ(AudioTestSupport::readSoundFile(target), withoutRange(s.signal, rate, 2 * rate));
+        const std::string comment = readWaveComment(target);
+        EXPECT_NE(comment.find("<Markers"), std::string::npos);
+        if (count == 200) {
+            EXPECT_GT(comment.size(), 2048u);
+        }
+        // The old file is the user's and stays as it was.
+        EXPECT_EQ(AudioTestSupport::readSoundFile(s.documentPath), s.signal);
+        // Undo still brings the second back.
+        ASSERT_TRUE(s.history.undo());
+        EXPECT_EQ(s.timeLine(), s.signal);
+
+        FileManager reopened(&s.devices, nullptr);
+        reopened.createTempFolder(s.dir.path() + QStringLiteral("/base2/"));
+        Profile readBack;
+        MarkerList restored;
+        readBack.registerRecord(&restored);
+        ASSERT_TRUE(reopened.openFile(target, false, nullptr, nullptr, &readBack));
+        EXPECT_EQ(restored.ids, markers.ids);
+    }
+}
+
+TEST(FileManagerSaveTest, SavingInPlaceShortensTheFileAndUndoStillBringsTheAudioBack)
+{
+    EditedStore s;
+    ASSERT_TRUE(s.opened);
+    ASSERT_TRUE(apply(s, del(rate, 2 * rate), -1));
+    ASSERT_TRUE(s.store->saveFile(QString(), nullptr, nullptr, nullptr));
+    EXPECT_EQ(framesOnDisk(s.documentPath), 2 * rate);
+    EXPECT_EQ(AudioTestSupport::readSoundFile(s.documentPath), withoutRange(s.signal, rate, 2 * rate));
+    ASSERT_TRUE(s.history.undo());
+    EXPECT_EQ(s.timeLine(), s.signal);
+    // Saving the restored document writes the whole signal again.
+    ASSERT_TRUE(s.store->saveFile(QString(), nullptr, nullptr, nullptr));
+    EXPECT_EQ(AudioTestSupport::readSoundFile(s.documentPath), s.signal);
+}
+
+bool noRoom(const QString&, quint64& bytes)
+{
+    bytes = 1000;
+    return true;
+}
+
+TEST(FileManagerSaveTest, TooLittleFreeSpaceRefusesTheSaveBeforeAnythingIsWritten)
+{
+    EditedStore s;
+    ASSERT_TRUE(s.opened);
+    ASSERT_TRUE(apply(s, del(rate, 2 * rate), -1));
+    const QByteArray before = readBytes(s.documentPath);
+    LogCapture log;
+    setFreeDiskSpaceQueryForTesting(&noRoom);
+    const bool inPlace = s.store->saveFile(QString(), nullptr, nullptr, nullptr);
+    const bool asNew = s.store->saveFile(s.file(QStringLiteral("new.wav")), nullptr, nullptr, nullptr);
+    setFreeDiskSpaceQueryForTesting(nullptr);
+    EXPECT_FALSE(inPlace);
+    EXPECT_FALSE(asNew);
+    EXPECT_TRUE(log.containsStart(QStringLiteral("Could not save: ")));
+    EXPECT_EQ(readBytes(s.documentPath), before);
+    EXPECT_FALSE(QFile::exists(s.file(QStringLiteral("new.wav"))));
+    EXPECT_EQ(s.store->getFilePath(), s.documentPath);
+    ASSERT_TRUE(s.history.undo());
+    EXPECT_EQ(s.timeLine(), s.signal);
+}
+
+namespace {
+
+// Inserts an unknown chunk before the data, so the library reports it and
+// the document must not be written in place.
+bool addUnknownChunk(const QString& path)
+{
+    QByteArray bytes = readBytes(path);
+    const int data = bytes.indexOf("data", 12);
+    if (data < 0)
+        return false;
+    bytes.insert(data, QByteArray("zzzz\x04\0\0\0abcd", 12));
+    qToLittleEndian<quint32>(static_cast<quint32>(bytes.size() - 8), bytes.data() + 4);
+    return writeBytes(path, bytes);
+}
+
+// Replaces the document's file by a folder while the rewrite runs, so that
+// moving the rewritten file over it fails.
+class BlockingSink : public AudioTestSupport::RecordingSink
+{
+public:
+    bool setProgress(double percent) override
+    {
+        if (!blocked && !path.isEmpty()) {
+            blocked = QFile::remove(path) && QDir().mkpath(path + QStringLiteral("/inside"));
+        }
+        return RecordingSink::setProgress(percent);
+    }
+    QString path;
+    bool blocked = false;
+};
+
+}  // namespace
+
+TEST(FileManagerSaveTest, AFileThatMustNotBeWrittenInPlaceIsRewrittenAndReopened)
+{
+    EditedStore s;
+    ASSERT_TRUE(addUnknownChunk(s.documentPath));
+    ASSERT_TRUE(s.store->openFile(s.documentPath, false, nullptr, nullptr, nullptr));
+    ASSERT_FALSE(s.store->isWritable());
+    ASSERT_TRUE(apply(s, del(0, rate), -1));
+    ASSERT_TRUE(s.store->saveFile(QString(), nullptr, nullptr, nullptr));
+    EXPECT_EQ(AudioTestSupport::readSoundFile(s.documentPath), withoutRange(s.signal, 0, rate));
+    EXPECT_EQ(s.timeLine(), withoutRange(s.signal, 0, rate));
+    EXPECT_EQ(s.history.getCount(), 0);  // reopened: the history is gone
+    EXPECT_TRUE(s.store->isWritable());
+    // Only the document's file is left beside it: the temp file was moved.
+    EXPECT_EQ(QDir(s.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("take.wav")});
+}
+
+TEST(FileManagerSaveTest, AFailedMoveOfTheRewrittenFileKeepsTheDocumentAndItsUndo)
+{
+    EditedStore s;
+    ASSERT_TRUE(addUnknownChunk(s.documentPath));
+    ASSERT_TRUE(s.store->openFile(s.documentPath, false, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(apply(s, del(0, rate), -1));
+    BlockingSink sink;
+    sink.path = s.documentPath;
+    LogCapture log;
+    EXPECT_FALSE(s.store->saveFile(QString(), nullptr, &sink, nullptr));
+    ASSERT_TRUE(sink.blocked);
+    EXPECT_TRUE(log.containsStart(QStringLiteral("Could not move the rewritten file over")));
+    EXPECT_TRUE(QFileInfo(s.documentPath + QStringLiteral("/inside")).isDir());
+    EXPECT_EQ(s.timeLine(), withoutRange(s.signal, 0, rate));
+    ASSERT_TRUE(s.history.undo());
+    EXPECT_EQ(s.timeLine(), s.signal);
+}
+
+TEST(FileManagerSaveTest, NothingOpenIsNothingToSaveAndUnknownTypesAreRefused)
+{
+    EditedStore s;
+    FileManager empty(&s.devices, nullptr);
+    EXPECT_TRUE(empty.saveFile(s.file(QStringLiteral("x.wav")), nullptr, nullptr, nullptr));
+    EXPECT_FALSE(QFile::exists(s.file(QStringLiteral("x.wav"))));
+
+    ASSERT_TRUE(s.opened);
+    for (const char* name : {"x.xyz", "x.mp3", "x.ogg"}) {
+        // Without a cache no compressed type can be written either.
+        EXPECT_FALSE(s.store->saveFile(s.file(QString::fromLatin1(name)), nullptr, nullptr, nullptr)) << name;
+        EXPECT_EQ(s.store->getFilePath(), s.documentPath);
+        EXPECT_EQ(s.timeLine(), s.signal);
+    }
+}
+
+TEST(FileManagerSaveTest, EachCompressedExportGetsACacheCopyOfItsOwn)
+{
+    EditedStore a;
+    EditedStore b;
+    ASSERT_TRUE(a.opened);
+    ASSERT_TRUE(b.opened);
+    FileConverterCache cache(nullptr, a.file(QStringLiteral("Cache.xml")));
+    cache.setBaseFolder(a.file(QStringLiteral("cachebase/")));
+    const QString target = a.file(QStringLiteral("out.flac"));
+    ASSERT_TRUE(apply(a, del(0, rate), -1));
+    ASSERT_TRUE(a.store->saveFile(target, &cache, nullptr, nullptr));
+    ASSERT_TRUE(b.store->saveFile(target, &cache, nullptr, nullptr));
+    const QString copyA = a.store->findSource(a.store->getLoadedSourceId()).path;
+    const QString copyB = b.store->findSource(b.store->getLoadedSourceId()).path;
+    EXPECT_NE(copyA, copyB);
+    EXPECT_EQ(AudioTestSupport::readSoundFile(copyA), withoutRange(a.signal, 0, rate));
+    EXPECT_EQ(AudioTestSupport::readSoundFile(target), b.signal);
+    // A second export of the first document leaves the second's copy alone.
+    ASSERT_TRUE(a.store->saveFile(QString(), &cache, nullptr, nullptr));
+    EXPECT_EQ(AudioTestSupport::readSoundFile(copyB), b.signal);
+    EXPECT_EQ(b.timeLine(), b.signal);
+    EXPECT_EQ(AudioTestSupport::readSoundFile(target), withoutRange(a.signal, 0, rate));
+    ASSERT_TRUE(a.history.undo());
+    EXPECT_EQ(a.timeLine(), a.signal);
+}
+
+TEST(FileManagerSaveTest, FreeSpaceTextUsesTheHoursFormFromTwoHoursOn)
+{
+    Texts texts;
+    const quint64 perMinute = 176400ull * 60;
+    struct Case
+    {
+        quint64 bytes;
+        int64_t bytesPerSecond;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1610612736ull, 176400, "1.5 GB remaining (2 hours and 32 minutes)"},
+        {120 * perMinute, 176400, "1.2 GB remaining (2 hours and 0 minutes)"},
+        {120 * perMinute - 1, 176400, "1.2 GB remaining (1 hour and 59 minutes)"},
+        {61 * perMinute, 176400, "615.7 MB remaining (1 hour and 1 minutes)"},
+        {60 * perMinute, 176400, "605.6 MB remaining (60 minutes)"},
+        {1048576ull, 176400, "1.0 MB remaining (0 minutes)"},
+        {1048576ull, 0, "1.0 MB remaining (0 minutes)"},  // no rate chosen: no division
+    };
+    // The number follows the user's locale like every text of the window;
+    // the cases are written for the C locale.
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "C");
+    for (const Case& c : cases) {
+        QString out;
+        FileManager::formatFreeSpaceText(&texts, c.bytes, c.bytesPerSecond, out);
+        EXPECT_EQ(out.toStdString(), c.expected);
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    QString out = QStringLiteral("old");
+    FileManager::getFreeSpaceText(&texts, QDir::tempPath(), 176400, out);
+    EXPECT_TRUE(out.contains(QStringLiteral(" remaining ("))) << out.toStdString();
+}
+
+TEST(FileManagerSaveTest, FileInfoTextFillsTheTemplateInOrder)
+{
+    Texts texts;
+    EditedStore s;
+    QString out;
+    FileManager empty(&s.devices, nullptr);
+    EXPECT_FALSE(empty.getFileInfo(16, nullptr, &texts, out));
+    EXPECT_EQ(out, QStringLiteral("File is empty."));
+
+    // 3 minutes of 8 kHz 16-bit stereo: 5,760,044 bytes.
+    const QString path = s.file(QStringLiteral("long.wav"));
+    ASSERT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate,
+                                                 std::vector<float>(180 * rate * 2, 0.25f)));
+    ASSERT_TRUE(s.store->openFile(path, false, nullptr, nullptr, nullptr));
+    FrameNumberFormatter formatter(180.0, true);
+    ASSERT_TRUE(s.store->getFileInfo(16, &formatter, &texts, out));
+    QString length;
+    formatter.getType()->formatWhole(length, 100, 180, false);
+    const QString unit = formatter.getTypeIndex() == 0 ? "Seconds" : formatter.getTypeIndex() == 1 ? "Minutes"
+                                                                                                  : "Hours";
+    EXPECT_EQ(out, (s.dir.path() + QLatin1Char('/')) + QStringLiteral("|long.wav|8000|16 Bit|Stereo|") + length +
+                       QLatin1Char(' ') + unit + QStringLiteral("|1440000|5.0 MB"));
+}
