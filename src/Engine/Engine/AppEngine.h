@@ -1,28 +1,118 @@
 #pragma once
+#include <QString>
+#include <cstdint>
+#include <memory>
 
+class AppEngineImplementation;
+class AppEngineListener;
+class AppEngineState;
+class DeviceChangeListener;
+class DeviceOptionsManager;
+class FileConverterCache;
+class FileMarkerListener;
 class FileSession;
+class FileSessionManagerBase;
+class InputLevelListener;
+class LinLogConverter;
 class MainApp;
+class PaneStackLayout;
+class PeakFileCache;
 class SliderData;
+class CustomUIListener;
+template <typename T>
+class ListenerList;
+namespace Options {
+class ImageExportOptions;
+class QuillonOptions;
+struct ToneGeneratorOptions;
+}
 
-// The engine facade as the settings sections see it: the active file
-// session, the slider set the user is working on, the application's callback
-// interface and the request to refresh the views. The engine implements it.
+// The handle through which the rest of the program reaches the engine. It
+// owns the engine it made and holds nothing else.
+//
+// The program-wide handle (getInstance) exists from program load to exit.
+// The current handle is the most recently made one still alive: when a
+// temporary handle goes, the newest handle still alive (in the end the
+// program-wide one) is current again, so listeners made afterwards still find
+// the program's engine.
 class AppEngine
 {
 public:
-    virtual ~AppEngine() = default;
+    // With withEngine, makes the engine and starts it fully.
+    explicit AppEngine(bool withEngine = false);
+    virtual ~AppEngine();
+    AppEngine(const AppEngine&) = delete;
+    AppEngine& operator=(const AppEngine&) = delete;
 
-    // True when file sessions are open and one of them is active.
-    virtual bool hasActiveFileSession() const = 0;
-    // The active session, or null when there is none.
-    virtual FileSession* getActiveFileSession() const = 0;
-    // The active session's slider set, or the engine's default set when no
-    // session is active; always there.
-    virtual SliderData& getCurrentSliderData() = 0;
-    // The application's interface, or null before the application has
-    // registered it.
-    virtual MainApp* getMainApp() const = 0;
-    // Asks the engine's current state to update the views; does nothing
-    // while the engine is busy or not waiting.
-    virtual void updateViewsIfIdle() = 0;
+    static AppEngine& getInstance();
+    // The current handle, or null when none is alive.
+    static AppEngine* getCurrent();
+    // True while the handle exists (listeners ask before they unregister).
+    static bool isAlive(const AppEngine* handle);
+
+    // Makes the engine of a handle made without one; start runs the full
+    // start (the program's own start-up starts it step by step instead).
+    void createImplementation(bool start);
+    bool hasImplementation() const { return engine != nullptr; }
+    AppEngineImplementation* getImplementation() const { return engine.get(); }
+
+    // Lifetime.
+    void setMainApp(MainApp* app);
+    virtual MainApp* getMainApp() const;
+    void applySettings();
+    void setCacheFolder(const QString& folder);
+    void setGermanNoteNames(bool german);
+    void initializeEngine();
+    void initializeAnalyzers();
+    void updateOptionsFromEngine();
+    // These three act only when an engine exists.
+    void prepareShutdown();
+    void shutdownEngine();
+    void clearPendingUpdates();
+
+    // Records the engine owns.
+    Options::QuillonOptions& getOptions();
+    SliderData& getDefaultSliderData();
+    // The active session's slider set, or the engine's own.
+    virtual SliderData& getCurrentSliderData();
+    LinLogConverter& getLinLogConverter();
+    Options::ImageExportOptions& getImageExportOptions();
+    Options::ToneGeneratorOptions& getToneGeneratorOptions();
+    ListenerList<CustomUIListener>& getCustomUIListeners();
+    DeviceOptionsManager& getDeviceOptionsManager();
+    FileConverterCache& getFileConverterCache();
+    PeakFileCache& getPeakFileCache();
+    PaneStackLayout& getPaneLayout();
+    FileSessionManagerBase& getFileSessionManager();
+    AppEngineState* getCurrentState() const;
+    void setContextMenuFrequency(float hz);
+    float getContextMenuFrequency() const;
+
+    // Sessions.
+    virtual bool hasActiveFileSession() const;
+    virtual FileSession* getActiveFileSession() const;
+    int32_t getFileSessionCount() const;
+
+    // Views: the current state updates the views when it is idle and the
+    // engine is not busy.
+    virtual void updateViewsIfIdle();
+    void notifyAppEngineListeners();
+    // The current state's frame-swap tick; false without a state.
+    bool tickFromFrameSwap();
+    bool isIdle() const;
+
+    // Listener registration: adding one already listed does nothing. The
+    // device-change pair does nothing on a handle without an engine.
+    void addAppEngineListener(AppEngineListener* listener);
+    void removeAppEngineListener(AppEngineListener* listener);
+    void addDeviceChangeListener(DeviceChangeListener* listener);
+    void removeDeviceChangeListener(DeviceChangeListener* listener);
+    void addFileMarkerListener(FileMarkerListener* listener);
+    void removeFileMarkerListener(FileMarkerListener* listener);
+    void addLevelMeterListener(InputLevelListener* listener);
+    void removeLevelMeterListener(InputLevelListener* listener);
+
+private:
+    uint8_t reservedByte = 0;
+    std::unique_ptr<AppEngineImplementation> engine;
 };

@@ -1,0 +1,282 @@
+#include "Engine/AppEngine.h"
+#include "Engine/AppEngineImplementation.h"
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+AppEngine* currentHandle = nullptr;
+
+// Every handle alive, oldest first.
+std::vector<AppEngine*>& liveHandles()
+{
+    static std::vector<AppEngine*> handles;
+    return handles;
+}
+
+// Built when the program is loaded.
+AppEngine programWideInstance;
+}
+
+AppEngine::AppEngine(bool withEngine)
+{
+    liveHandles().push_back(this);
+    if (withEngine) {
+        engine = std::make_unique<AppEngineImplementation>(this);
+        engine->startUp();
+    }
+    currentHandle = this;
+}
+
+AppEngine::~AppEngine()
+{
+    auto& handles = liveHandles();
+    handles.erase(std::remove(handles.begin(), handles.end(), this), handles.end());
+    // A temporary handle hands back to the newest handle still alive (in
+    // the end the program-wide one) rather than leaving none current.
+    if (currentHandle == this)
+        currentHandle = handles.empty() ? nullptr : handles.back();
+    if (engine) {
+        engine->prepareShutdown();
+        engine.reset();
+    }
+}
+
+AppEngine& AppEngine::getInstance()
+{
+    return programWideInstance;
+}
+
+AppEngine* AppEngine::getCurrent()
+{
+    return currentHandle;
+}
+
+bool AppEngine::isAlive(const AppEngine* handle)
+{
+    const auto& handles = liveHandles();
+    return handle && std::find(handles.begin(), handles.end(), handle) != handles.end();
+}
+
+void AppEngine::createImplementation(bool start)
+{
+    if (engine)
+        return;
+    engine = std::make_unique<AppEngineImplementation>(this);
+    if (start)
+        engine->startUp();
+}
+
+void AppEngine::setMainApp(MainApp* app)
+{
+    engine->setMainApp(app);
+}
+
+MainApp* AppEngine::getMainApp() const
+{
+    return engine ? engine->getMainApp() : nullptr;
+}
+
+void AppEngine::applySettings()
+{
+    engine->applySettings();
+}
+
+void AppEngine::setCacheFolder(const QString& folder)
+{
+    engine->setCacheFolder(folder);
+}
+
+void AppEngine::setGermanNoteNames(bool german)
+{
+    engine->setGermanNoteNames(german);
+}
+
+void AppEngine::initializeEngine()
+{
+    engine->initializeEngine();
+}
+
+void AppEngine::initializeAnalyzers()
+{
+    engine->initializeAnalyzers();
+}
+
+void AppEngine::updateOptionsFromEngine()
+{
+    engine->updateOptionsFromEngine();
+}
+
+void AppEngine::prepareShutdown()
+{
+    if (engine)
+        engine->prepareShutdown();
+}
+
+void AppEngine::shutdownEngine()
+{
+    if (engine)
+        engine->shutdownEngine(true);
+}
+
+void AppEngine::clearPendingUpdates()
+{
+    if (engine)
+        engine->clearPendingUpdates();
+}
+
+Options::QuillonOptions& AppEngine::getOptions()
+{
+    return engine->getOptions();
+}
+
+SliderData& AppEngine::getDefaultSliderData()
+{
+    return engine->getDefaultSliderData();
+}
+
+SliderData& AppEngine::getCurrentSliderData()
+{
+    return engine->getCurrentSliderData();
+}
+
+LinLogConverter& AppEngine::getLinLogConverter()
+{
+    return engine->getLinLogConverter();
+}
+
+Options::ImageExportOptions& AppEngine::getImageExportOptions()
+{
+    return engine->getImageExportOptions();
+}
+
+Options::ToneGeneratorOptions& AppEngine::getToneGeneratorOptions()
+{
+    return engine->getToneGeneratorOptions();
+}
+
+ListenerList<CustomUIListener>& AppEngine::getCustomUIListeners()
+{
+    return engine->getCustomUIListeners();
+}
+
+DeviceOptionsManager& AppEngine::getDeviceOptionsManager()
+{
+    return engine->getDeviceOptionsManager();
+}
+
+FileConverterCache& AppEngine::getFileConverterCache()
+{
+    return engine->getFileConverterCache();
+}
+
+PeakFileCache& AppEngine::getPeakFileCache()
+{
+    return engine->getPeakFileCache();
+}
+
+PaneStackLayout& AppEngine::getPaneLayout()
+{
+    return engine->getPaneLayout();
+}
+
+FileSessionManagerBase& AppEngine::getFileSessionManager()
+{
+    return *engine;
+}
+
+AppEngineState* AppEngine::getCurrentState() const
+{
+    return engine->getCurrentState();
+}
+
+void AppEngine::setContextMenuFrequency(float hz)
+{
+    engine->setContextMenuFrequency(hz);
+}
+
+float AppEngine::getContextMenuFrequency() const
+{
+    return engine->getContextMenuFrequency();
+}
+
+bool AppEngine::hasActiveFileSession() const
+{
+    return engine->hasActiveFileSession();
+}
+
+FileSession* AppEngine::getActiveFileSession() const
+{
+    return engine->getActiveFileSession();
+}
+
+int32_t AppEngine::getFileSessionCount() const
+{
+    return engine->getFileSessionCount();
+}
+
+void AppEngine::updateViewsIfIdle()
+{
+    engine->updateViewsIfIdle();
+}
+
+void AppEngine::notifyAppEngineListeners()
+{
+    engine->notifyAppEngineListeners();
+}
+
+bool AppEngine::tickFromFrameSwap()
+{
+    AppEngineState* state = engine->getCurrentState();
+    return state && state->tick();
+}
+
+bool AppEngine::isIdle() const
+{
+    AppEngineState* state = engine->getCurrentState();
+    return state && state->isIdle();
+}
+
+void AppEngine::addAppEngineListener(AppEngineListener* listener)
+{
+    if (engine)
+        engine->addAppEngineListener(listener);
+}
+
+void AppEngine::removeAppEngineListener(AppEngineListener* listener)
+{
+    if (engine)
+        engine->removeAppEngineListener(listener);
+}
+
+void AppEngine::addDeviceChangeListener(DeviceChangeListener* listener)
+{
+    if (engine)
+        engine->addDeviceChangeListener(listener);
+}
+
+void AppEngine::removeDeviceChangeListener(DeviceChangeListener* listener)
+{
+    if (engine)
+        engine->removeDeviceChangeListener(listener);
+}
+
+void AppEngine::addFileMarkerListener(FileMarkerListener* listener)
+{
+    engine->addFileMarkerListener(listener);
+}
+
+void AppEngine::removeFileMarkerListener(FileMarkerListener* listener)
+{
+    engine->removeFileMarkerListener(listener);
+}
+
+void AppEngine::addLevelMeterListener(InputLevelListener* listener)
+{
+    engine->addLevelMeterListener(listener);
+}
+
+void AppEngine::removeLevelMeterListener(InputLevelListener* listener)
+{
+    engine->removeLevelMeterListener(listener);
+}

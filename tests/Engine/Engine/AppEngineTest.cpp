@@ -1,0 +1,300 @@
+#include "Engine/AppEngine.h"
+#include "Engine/AppEngineImplementation.h"
+#include "Engine/MainAppWindow.h"
+#include "Engine/Timer.h"
+#include "Platform/LogFile.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+// Runs the event loop until done() or a generous bound (a hang guard, not a
+// timing check).
+template <typename Done>
+void spinUntil(Done done)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!done() && guard.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+QStringList messageTexts(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    QStringList out;
+    const QString tag = QStringLiteral("(Message) ");
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int at = line.indexOf(tag);
+        if (at >= 0)
+            out << line.mid(at + tag.size()).trimmed();
+    }
+    return out;
+}
+
+// An engine handle set up to touch nothing outside the folder.
+std::unique_ptr<AppEngine> makeEngine(const QString& folder)
+{
+    auto handle = std::make_unique<AppEngine>();
+    handle->createImplementation(false);
+    handle->getDeviceOptionsManager().recordingTempFolder = folder + QStringLiteral("/TnTemp/");
+    handle->getOptions().fadeInOutTimeMs2 = 0;
+    return handle;
+}
+
+struct CountingTick : Tickable
+{
+    int ticks = 0;
+    int trueTicks = 0;
+    bool tick() override { return ++ticks <= trueTicks; }
+};
+
+struct DeviceProbe : DeviceChangeListener
+{
+    std::vector<std::pair<bool, int>> calls;
+    void onDeviceChange(bool initial, int reason) override { calls.emplace_back(initial, reason); }
+};
+}
+
+TEST(AppEngineTest, LifecycleWritesItsLogLinesInOrderAndShutsDownOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString logPath = dir.filePath(QStringLiteral("log.txt"));
+    LogFile::instance()->open(logPath, 3, true);
+    {
+        auto handle = makeEngine(dir.path());
+        DeviceProbe probe;
+        handle->addDeviceChangeListener(&probe);
+        handle->initializeEngine();
+        EXPECT_EQ(probe.calls, (std::vector<std::pair<bool, int>>{{true, 0}}));
+        ASSERT_NE(handle->getCurrentState(), nullptr);
+        EXPECT_TRUE(handle->isIdle());
+
+        // The waiting state is ticked by the timer until its tick says no.
+        AppEngineImplementation& engine = *handle->getImplementation();
+        engine.restartTimer();
+        EXPECT_TRUE(engine.getTimer().isActive());
+        EXPECT_EQ(engine.getTimer().interval(), 5);
+        spinUntil([&] { return !engine.getTimer().isActive(); });
+        EXPECT_FALSE(engine.getTimer().isActive());
+
+        handle->prepareShutdown();
+        handle->shutdownEngine();
+        const int linesAfterFirst = messageTexts(logPath).size();
+        handle->shutdownEngine();
+        EXPECT_EQ(messageTexts(logPath).size(), linesAfterFirst);
+        handle->removeDeviceChangeListener(&probe);
+    }
+    const QStringList expected = {"Program started",
+                                  "AppEngine created",
+                                  "initialized AppEngine",
+                                  "AppEngine: begin shutdown",
+                                  "AppEngine: stopped recording and playback",
+                                  "AppEngine: stopped tone generator",
+                                  "AppEngine: stopped tone generator player",
+                                  "AppEngine: stopped midi",
+                                  "AppEngine: finished shutdown",
+                                  "AppEngine destroyed"};
+    EXPECT_EQ(messageTexts(logPath), expected);
+    LogFile::resetForTesting();
+}
+
+TEST(AppEngineTest, OnlyTheHolderOfTheFolderLockClearsTheRecordingFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString recordings = dir.filePath(QStringLiteral("TnTemp"));
+    auto leaveFile = [&] {
+        QDir().mkpath(recordings);
+        QFile file(recordings + QStringLiteral("/take.raw"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    leaveFile();
+    auto first = makeEngine(dir.path());
+    first->initializeEngine();
+    EXPECT_FALSE(QDir(recordings).exists());
+    EXPECT_TRUE(first->getImplementation()->holdsTempFolderLock());
+    EXPECT_TRUE(first->getImplementation()->holdsRunningLock());
+
+    leaveFile();
+    {
+        auto second = makeEngine(dir.path());
+        second->initializeEngine();
+        EXPECT_TRUE(QFile::exists(recordings + QStringLiteral("/take.raw")));
+        EXPECT_FALSE(second->getImplementation()->holdsTempFolderLock());
+    }
+    first.reset();
+    auto third = makeEngine(dir.path());
+    third->initializeEngine();
+    EXPECT_FALSE(QDir(recordings).exists());
+}
+
+TEST(AppEngineTest, HandleWithoutEngineIgnoresShutdownAndRegistrations)
+{
+    AppEngine handle;
+    handle.prepareShutdown();
+    handle.shutdownEngine();
+    handle.clearPendingUpdates();
+    DeviceProbe probe;   // the program-wide handle has no engine in tests
+    handle.addDeviceChangeListener(&probe);
+    handle.removeDeviceChangeListener(&probe);
+    EXPECT_EQ(handle.getMainApp(), nullptr);
+    EXPECT_FALSE(handle.hasImplementation());
+    AppEngineListener listener;   // current handle has no engine: not registered
+    EXPECT_EQ(AppEngine::getCurrent(), &handle);
+}
+
+TEST(AppEngineTest, TemporaryHandleHandsCurrentBackAndStaleListenersStaySafe)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto program = makeEngine(dir.path());
+    std::unique_ptr<AppEngineListener> joinedTemporary;
+    {
+        auto temporary = makeEngine(dir.path());
+        EXPECT_EQ(AppEngine::getCurrent(), temporary.get());
+        joinedTemporary = std::make_unique<AppEngineListener>();
+        EXPECT_TRUE(temporary->getImplementation()->getAppEngineListeners().contains(joinedTemporary.get()));
+    }
+    EXPECT_EQ(AppEngine::getCurrent(), program.get());
+    joinedTemporary.reset();   // its handle is gone: nothing to unregister
+
+    AppEngineListener later;
+    EXPECT_TRUE(program->getImplementation()->getAppEngineListeners().contains(&later));
+
+    // The registry of UI listeners follows the same rule.
+    struct UiProbe : CustomUIListener
+    {
+        int calls = 0;
+        void onCustomUIChanged() override { ++calls; }
+    } ui;
+    EXPECT_EQ(CustomUIListener::getRegistry(), &program->getCustomUIListeners());
+    program->getCustomUIListeners().add(&ui);   // already joined: one entry
+    EXPECT_EQ(program->getCustomUIListeners().size(), 1u);
+}
+
+TEST(AppEngineTest, ListenersMayRegisterAndUnregisterDuringNotification)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto handle = makeEngine(dir.path());
+    AppEngineImplementation& engine = *handle->getImplementation();
+
+    struct Probe : AppEngineListener
+    {
+        std::function<void()> action;
+        int calls = 0;
+        void onAppEngineNotification() override
+        {
+            ++calls;
+            if (action)
+                action();
+        }
+    };
+    auto first = std::make_unique<Probe>();
+    auto second = std::make_unique<Probe>();
+    Probe* secondRaw = second.get();
+    std::unique_ptr<Probe> added;
+    first->action = [&] {
+        second.reset();                        // removed and destroyed mid-walk
+        if (!added)
+            added = std::make_unique<Probe>();  // joins, not called this walk
+    };
+    Probe* firstRaw = first.get();
+    engine.notifyAppEngineListeners();
+    EXPECT_EQ(firstRaw->calls, 1);
+    EXPECT_EQ(added->calls, 0);
+    EXPECT_FALSE(engine.getAppEngineListeners().contains(secondRaw));
+
+    first->action = [&] { first.reset(); };   // removes itself
+    engine.notifyAppEngineListeners();
+    EXPECT_EQ(added->calls, 1);
+    EXPECT_EQ(engine.getAppEngineListeners().size(), 1u);
+
+    // Level listeners get the mean of the gathered values (0 with none).
+    struct Level : InputLevelListener
+    {
+        float mean = -1, peak = -1;
+        void onInputLevel(float m, float p) override { mean = m, peak = p; }
+    } level;
+    handle->addLevelMeterListener(&level);
+    handle->addLevelMeterListener(&level);
+    EXPECT_EQ(engine.getInputLevelListeners().size(), 1u);
+    engine.getLevelReading() = {0.0, 0, 0.25f};
+    engine.notifyInputLevelListeners();
+    EXPECT_FLOAT_EQ(level.mean, 0.0f);
+    EXPECT_FLOAT_EQ(level.peak, 0.25f);
+    engine.getLevelReading() = {3.0, 4, 0.9f};
+    engine.notifyInputLevelListeners();
+    EXPECT_FLOAT_EQ(level.mean, 0.75f);
+    handle->removeLevelMeterListener(&level);
+    EXPECT_FALSE(engine.hasInputLevelListeners());
+}
+
+TEST(AppEngineTest, SessionExceptionsNameTheId)
+{
+    const DuplicateNameException duplicate(QStringLiteral("FileSession"), 7);
+    EXPECT_EQ(duplicate.getMessage(), QStringLiteral("FileSession with the name '7' already exists."));
+    const NotFoundException missing(QStringLiteral("FileSession"), -3);
+    EXPECT_EQ(missing.getMessage(), QStringLiteral("FileSession with the name '-3' could not be found."));
+    EXPECT_EQ(missing.getName(), QStringLiteral("-3"));
+}
+
+TEST(TimerTest, TicksUntilTheClientSaysNoAndKeepsItsIntervalWhileRunning)
+{
+    CountingTick client;
+    client.trueTicks = 3;
+    Timer timer(1);
+    timer.setClient(&client);
+    timer.start(1);
+    timer.start(50);   // running: the interval stays
+    EXPECT_EQ(timer.interval(), 1);
+    spinUntil([&] { return !timer.isActive(); });
+    EXPECT_EQ(client.ticks, 4);
+
+    Timer orphan;
+    orphan.start(1);
+    spinUntil([&] { return !orphan.isActive(); });
+    EXPECT_FALSE(orphan.isActive());
+
+    const struct
+    {
+        int precision;
+        int type;
+    } cases[] = {{0, Qt::CoarseTimer}, {1, Qt::PreciseTimer}, {999, Qt::PreciseTimer}, {1000, Qt::VeryCoarseTimer}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Timer(c.precision).timerType(), c.type) << c.precision;
+}
+
+TEST(RecorderFactoryTest, ChoosesTheRecorderByTheInput)
+{
+    struct Tagged : NullRecorder
+    {
+        explicit Tagged(int kind) : kind(kind) {}
+        int kind;
+    };
+    DeviceOptionsManager devices;
+    Options::QuillonOptions options(false);
+    EXPECT_NE(dynamic_cast<NullRecorder*>(RecorderFactory::create(devices, options).get()), nullptr);
+    RecorderFactory::setMakers([](DeviceOptionsManager&, Options::QuillonOptions&) { return std::make_unique<Tagged>(1); },
+                               [](DeviceOptionsManager&, Options::QuillonOptions&) { return std::make_unique<Tagged>(2); });
+    for (bool tone : {false, true}) {
+        devices.setToneGeneratorInput(tone);
+        auto recorder = RecorderFactory::create(devices, options);
+        auto* tagged = dynamic_cast<Tagged*>(recorder.get());
+        ASSERT_NE(tagged, nullptr);
+        EXPECT_EQ(tagged->kind, tone ? 2 : 1);
+    }
+    RecorderFactory::setMakers({}, {});
+}
