@@ -16,6 +16,8 @@ const double kPi = 3.14159265358979323846;
 // 10 / ln 10 turns a natural logarithm of a power into decibels.
 const float kDbPerNeper = 10.0f / std::log(10.0f);
 
+const double kLn2 = 0.69314718055994530942;
+
 // Frequency of the lowest bin: logarithmic axes must never meet 0 Hz.
 const double kLowestBinFrequency = 1e-12;
 
@@ -208,11 +210,9 @@ void FrequencyAnalyzer::computeSpectrumDb(const float* input, float* output)
     if (!fft.isValid())
         return;
     transformBlock(input);
-    flooredPower(output);
-    ln(output, binCount);
-    const float offset = static_cast<float>(calibrationDb);
-    for (int32_t k = 0; k < binCount; ++k)
-        output[k] = output[k] * kDbPerNeper + offset;
+    // Power, floor, logarithm, dB scale and calibration in one pass over
+    // the spectrum: this is the analyser's hot loop.
+    powerLog2Levels(fftOutput.data(), output, binCount, powerFloor, decibelsPerLog2, static_cast<float>(calibrationDb));
 }
 
 void FrequencyAnalyzer::computePowerSpectrum(const float* input, float* output)
@@ -244,12 +244,8 @@ void FrequencyAnalyzer::computeIntensityColumn(const float* input, float* output
     // (bin k only overwrites floats already read).
     power(fftOutput.data(), fftOutput.data(), binCount);
     const int count = resampler.map(fftOutput.data(), output);
-    thresholdLT(output, count, powerFloor);
-    ln(output, count);
-    const float scale = static_cast<float>(displayScale);
-    const float offset = static_cast<float>(displayOffset);
-    for (int i = 0; i < count; ++i)
-        output[i] = output[i] * scale + offset;
+    // displayScale applies to the natural logarithm; log2 x = ln x / ln 2.
+    log2Levels(output, output, count, powerFloor, static_cast<float>(displayScale * kLn2), static_cast<float>(displayOffset));
     resampler.correctEdges(output);
 }
 

@@ -5,6 +5,15 @@
 #include <cstring>
 #include <map>
 #include <utility>
+#include <atomic>
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+// AVX2 kernels built beside the baseline ones and chosen at run time.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SP_HAVE_AVX2_PATH 1
+#endif
 
 namespace SignalProcessing
 {
@@ -88,6 +97,64 @@ inline bool lnKernelDomain(float x)
     std::memcpy(&bits, &x, sizeof bits);
     // Positive normal finite values: exponent field 1..254, sign 0.
     return bits - 0x00800000u < 0x7f000000u;
+}
+
+// scale x log2(x) + offset for the logarithm levels. x = m 2^e with m in
+// [sqrt(1/2), sqrt(2)) comes from integer arithmetic on the bits; log2(m) is
+// t q(t), t = m - 1, q a degree-6 polynomial fitted for the least largest
+// error of t q(t) over that range (4e-7 including float rounding). The
+// scale is folded into the coefficients once per call. The caller has
+// raised x to a positive normal float, or it is infinite or NaN, which the
+// final select passes on as the exact formula does. The vector forms below
+// do the same steps (the AVX2 one with fused multiply-adds, which differ
+// only in the last bit); every value of an array, its tail included, goes
+// through the same form, so a value does not depend on where it sits.
+struct ScaledLog2
+{
+    ScaledLog2(float scale, float offset)
+        : c{1.44269972657608130f * scale, -0.72137587065390510f * scale, 0.48046501435408810f * scale,
+            -0.35896189500641490f * scale, 0.29726290825067200f * scale, -0.27269753500688493f * scale,
+            0.17063282539783028f * scale},
+          scale(scale), offset(offset)
+    {
+    }
+
+    float operator()(float x) const
+    {
+        int32_t bits;
+        std::memcpy(&bits, &x, sizeof bits);
+        if ((bits & kExponentMask) == kExponentMask)   // infinity or NaN
+            return x * scale + offset;
+        const int32_t shifted = bits - kSqrtHalfBits;
+        const int32_t exponent = shifted >> 23;      // arithmetic shift: floor
+        const int32_t mantissaBits = (shifted & kMantissaMask) + kSqrtHalfBits;
+        float m;
+        std::memcpy(&m, &mantissaBits, sizeof m);
+        const float t = m - 1.0f;
+        float q = c[6];
+        for (int j = 5; j >= 0; --j)
+            q = q * t + c[j];
+        return (static_cast<float>(exponent) * scale + offset) + t * q;
+    }
+
+
+    static constexpr int32_t kSqrtHalfBits = 0x3f3504f3;   // sqrt(1/2)
+    static constexpr int32_t kMantissaMask = 0x007fffff;
+    static constexpr int32_t kExponentMask = 0x7f800000;
+    float c[7];
+    float scale, offset;
+};
+
+float levelFloor(float floorValue)
+{
+    const float smallestNormal = std::numeric_limits<float>::min();
+    return floorValue >= smallestNormal ? floorValue : smallestNormal;
+}
+
+// v < floor ? floor : v, NaN staying NaN (as thresholdLT does).
+inline float raise(float v, float floorValue)
+{
+    return v < floorValue ? floorValue : v;
 }
 
 template <typename T, typename Compare>
@@ -200,6 +267,29 @@ template <typename T> void multiply(const T* a, const T* b, T* dst, int n)
         dst[i] = a[i] * b[i];
 }
 
+// The window multiply ahead of every transform: eight products at a time
+// where the processor has AVX2 (a product rounds the same at any width).
+#if defined(SP_HAVE_AVX2_PATH)
+__attribute__((target("avx2"))) static void multiplyFloatsAvx2(const float* a, const float* b, float* dst, int n)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(dst + i, _mm256_mul_ps(_mm256_loadu_ps(a + i), _mm256_loadu_ps(b + i)));
+    for (; i < n; ++i)
+        dst[i] = a[i] * b[i];
+}
+#endif
+
+template <> void multiply<float>(const float* a, const float* b, float* dst, int n)
+{
+#if defined(SP_HAVE_AVX2_PATH)
+    if (vectorPath() == VectorPath::Avx2Fma)
+        return multiplyFloatsAvx2(a, b, dst, n);
+#endif
+    for (int i = 0; i < n; ++i)
+        dst[i] = a[i] * b[i];
+}
+
 template <typename T> void addC(T value, T* srcDst, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -286,6 +376,223 @@ void ln(const double* src, double* dst, int n)
 void ln(double* srcDst, int n)
 {
     ln(static_cast<const double*>(srcDst), srcDst, n);
+}
+
+// ---- Levels -------------------------------------------------------------
+
+namespace {
+
+#if defined(__SSE2__)
+inline __m128 scaledLog2Sse2(__m128 x, const ScaledLog2& p)
+{
+    const __m128i bits = _mm_castps_si128(x);
+    const __m128i sqrtHalf = _mm_set1_epi32(ScaledLog2::kSqrtHalfBits);
+    const __m128i shifted = _mm_sub_epi32(bits, sqrtHalf);
+    const __m128i exponent = _mm_srai_epi32(shifted, 23);
+    const __m128i mantissaBits = _mm_add_epi32(_mm_and_si128(shifted, _mm_set1_epi32(ScaledLog2::kMantissaMask)), sqrtHalf);
+    const __m128 t = _mm_sub_ps(_mm_castsi128_ps(mantissaBits), _mm_set1_ps(1.0f));
+    __m128 q = _mm_set1_ps(p.c[6]);
+    q = _mm_add_ps(_mm_mul_ps(q, t), _mm_set1_ps(p.c[5]));
+    q = _mm_add_ps(_mm_mul_ps(q, t), _mm_set1_ps(p.c[4]));
+    q = _mm_add_ps(_mm_mul_ps(q, t), _mm_set1_ps(p.c[3]));
+    q = _mm_add_ps(_mm_mul_ps(q, t), _mm_set1_ps(p.c[2]));
+    q = _mm_add_ps(_mm_mul_ps(q, t), _mm_set1_ps(p.c[1]));
+    q = _mm_add_ps(_mm_mul_ps(q, t), _mm_set1_ps(p.c[0]));
+    const __m128 scale = _mm_set1_ps(p.scale);
+    const __m128 offset = _mm_set1_ps(p.offset);
+    const __m128 level = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(exponent), scale), offset), _mm_mul_ps(t, q));
+    const __m128i exponentMask = _mm_set1_epi32(ScaledLog2::kExponentMask);
+    const __m128 special = _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(bits, exponentMask), exponentMask));
+    const __m128 passed = _mm_add_ps(_mm_mul_ps(x, scale), offset);
+    return _mm_or_ps(_mm_and_ps(special, passed), _mm_andnot_ps(special, level));
+}
+
+// Power of four complex values (eight floats).
+inline __m128 power4Sse2(const float* complexValues)
+{
+    const __m128 a = _mm_loadu_ps(complexValues);
+    const __m128 b = _mm_loadu_ps(complexValues + 4);
+    const __m128 aa = _mm_mul_ps(a, a);
+    const __m128 bb = _mm_mul_ps(b, b);
+    return _mm_add_ps(_mm_shuffle_ps(aa, bb, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(aa, bb, _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// maxps returns its second operand when either is NaN: NaN stays NaN.
+void log2LevelsSse2(const float* src, float* dst, int n, float lowest, ScaledLog2 p)
+{
+    const __m128 lowestV = _mm_set1_ps(lowest);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        _mm_storeu_ps(dst + i, scaledLog2Sse2(_mm_max_ps(lowestV, _mm_loadu_ps(src + i)), p));
+    if (i < n) {
+        float tail[4] = {lowest, lowest, lowest, lowest};
+        std::memcpy(tail, src + i, sizeof(float) * static_cast<size_t>(n - i));
+        _mm_storeu_ps(tail, scaledLog2Sse2(_mm_max_ps(lowestV, _mm_loadu_ps(tail)), p));
+        std::memcpy(dst + i, tail, sizeof(float) * static_cast<size_t>(n - i));
+    }
+}
+
+// In place, bins k..k+3 land on floats already read.
+void powerLog2LevelsSse2(const float* complexValues, float* dst, int n, float lowest, ScaledLog2 p)
+{
+    const __m128 lowestV = _mm_set1_ps(lowest);
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_ps(dst + k, scaledLog2Sse2(_mm_max_ps(lowestV, power4Sse2(complexValues + 2 * k)), p));
+    if (k < n) {
+        float tail[8] = {};
+        std::memcpy(tail, complexValues + 2 * k, sizeof(float) * static_cast<size_t>(2 * (n - k)));
+        _mm_storeu_ps(tail, scaledLog2Sse2(_mm_max_ps(lowestV, power4Sse2(tail)), p));
+        std::memcpy(dst + k, tail, sizeof(float) * static_cast<size_t>(n - k));
+    }
+}
+#endif
+
+#if defined(SP_HAVE_AVX2_PATH)
+// Eight values at a time with fused multiply-adds, for processors that have
+// them; chosen at run time, so the program itself still runs on any x86-64.
+__attribute__((target("avx2,fma"))) inline __m256 scaledLog2Avx2(__m256 x, const ScaledLog2& p)
+{
+    const __m256i bits = _mm256_castps_si256(x);
+    const __m256i sqrtHalf = _mm256_set1_epi32(ScaledLog2::kSqrtHalfBits);
+    const __m256i shifted = _mm256_sub_epi32(bits, sqrtHalf);
+    const __m256i exponent = _mm256_srai_epi32(shifted, 23);
+    const __m256i mantissaBits =
+        _mm256_add_epi32(_mm256_and_si256(shifted, _mm256_set1_epi32(ScaledLog2::kMantissaMask)), sqrtHalf);
+    const __m256 t = _mm256_sub_ps(_mm256_castsi256_ps(mantissaBits), _mm256_set1_ps(1.0f));
+    __m256 q = _mm256_set1_ps(p.c[6]);
+    q = _mm256_fmadd_ps(q, t, _mm256_set1_ps(p.c[5]));
+    q = _mm256_fmadd_ps(q, t, _mm256_set1_ps(p.c[4]));
+    q = _mm256_fmadd_ps(q, t, _mm256_set1_ps(p.c[3]));
+    q = _mm256_fmadd_ps(q, t, _mm256_set1_ps(p.c[2]));
+    q = _mm256_fmadd_ps(q, t, _mm256_set1_ps(p.c[1]));
+    q = _mm256_fmadd_ps(q, t, _mm256_set1_ps(p.c[0]));
+    const __m256 scale = _mm256_set1_ps(p.scale);
+    const __m256 offset = _mm256_set1_ps(p.offset);
+    const __m256 level = _mm256_fmadd_ps(t, q, _mm256_fmadd_ps(_mm256_cvtepi32_ps(exponent), scale, offset));
+    // x is at least the (positive) floor: not below infinity means infinity or NaN.
+    const __m256 special = _mm256_cmp_ps(x, _mm256_set1_ps(std::numeric_limits<float>::infinity()), _CMP_NLT_UQ);
+    return _mm256_blendv_ps(level, _mm256_fmadd_ps(x, scale, offset), special);
+}
+
+// Power of eight complex values (sixteen floats), in bin order.
+__attribute__((target("avx2,fma"))) inline __m256 power8Avx2(const float* complexValues)
+{
+    const __m256 a = _mm256_loadu_ps(complexValues);
+    const __m256 b = _mm256_loadu_ps(complexValues + 8);
+    const __m256 aa = _mm256_mul_ps(a, a);
+    const __m256 bb = _mm256_mul_ps(b, b);
+    // Lane-wise shuffles give bins 0 1 4 5 2 3 6 7; the permute restores the order.
+    const __m256 sum = _mm256_add_ps(_mm256_shuffle_ps(aa, bb, _MM_SHUFFLE(2, 0, 2, 0)),
+                                     _mm256_shuffle_ps(aa, bb, _MM_SHUFFLE(3, 1, 3, 1)));
+    return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(sum), _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+__attribute__((target("avx2,fma"))) void log2LevelsAvx2(const float* src, float* dst, int n, float lowest,
+                                                         ScaledLog2 p)
+{
+    const __m256 lowestV = _mm256_set1_ps(lowest);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+        _mm256_storeu_ps(dst + i, scaledLog2Avx2(_mm256_max_ps(lowestV, _mm256_loadu_ps(src + i)), p));
+    if (i < n) {
+        float tail[8] = {lowest, lowest, lowest, lowest, lowest, lowest, lowest, lowest};
+        std::memcpy(tail, src + i, sizeof(float) * static_cast<size_t>(n - i));
+        _mm256_storeu_ps(tail, scaledLog2Avx2(_mm256_max_ps(lowestV, _mm256_loadu_ps(tail)), p));
+        std::memcpy(dst + i, tail, sizeof(float) * static_cast<size_t>(n - i));
+    }
+}
+
+__attribute__((target("avx2,fma"))) void powerLog2LevelsAvx2(const float* complexValues, float* dst, int n,
+                                                              float lowest, ScaledLog2 p)
+{
+    const __m256 lowestV = _mm256_set1_ps(lowest);
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+        _mm256_storeu_ps(dst + k, scaledLog2Avx2(_mm256_max_ps(lowestV, power8Avx2(complexValues + 2 * k)), p));
+    if (k < n) {
+        float tail[16] = {};
+        std::memcpy(tail, complexValues + 2 * k, sizeof(float) * static_cast<size_t>(2 * (n - k)));
+        _mm256_storeu_ps(tail, scaledLog2Avx2(_mm256_max_ps(lowestV, power8Avx2(tail)), p));
+        std::memcpy(dst + k, tail, sizeof(float) * static_cast<size_t>(n - k));
+    }
+}
+
+bool processorHasAvx2Fma()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+#endif
+
+VectorPath widestVectorPath()
+{
+#if defined(SP_HAVE_AVX2_PATH)
+    static const bool avx2 = processorHasAvx2Fma();
+    if (avx2)
+        return VectorPath::Avx2Fma;
+#endif
+    return VectorPath::Baseline;
+}
+
+std::atomic<int>& chosenVectorPath()
+{
+    static std::atomic<int> path(static_cast<int>(widestVectorPath()));
+    return path;
+}
+
+}  // namespace
+
+VectorPath vectorPath()
+{
+    return static_cast<VectorPath>(chosenVectorPath().load(std::memory_order_relaxed));
+}
+
+bool setVectorPath(VectorPath path)
+{
+    if (path == VectorPath::Avx2Fma && widestVectorPath() != VectorPath::Avx2Fma)
+        return false;
+    chosenVectorPath().store(static_cast<int>(path), std::memory_order_relaxed);
+    return true;
+}
+
+void log2Levels(const float* src, float* dst, int n, float floorValue, float scale, float offset)
+{
+    if (n <= 0)
+        return;
+    const ScaledLog2 level(scale, offset);
+    const float lowest = levelFloor(floorValue);
+#if defined(SP_HAVE_AVX2_PATH)
+    if (vectorPath() == VectorPath::Avx2Fma)
+        return log2LevelsAvx2(src, dst, n, lowest, level);
+#endif
+#if defined(__SSE2__)
+    log2LevelsSse2(src, dst, n, lowest, level);
+#else
+    for (int i = 0; i < n; ++i)
+        dst[i] = level(raise(src[i], lowest));
+#endif
+}
+
+void powerLog2Levels(const float* complexValues, float* dst, int n, float floorValue, float scale, float offset)
+{
+    if (n <= 0)
+        return;
+    const ScaledLog2 level(scale, offset);
+    const float lowest = levelFloor(floorValue);
+#if defined(SP_HAVE_AVX2_PATH)
+    if (vectorPath() == VectorPath::Avx2Fma)
+        return powerLog2LevelsAvx2(complexValues, dst, n, lowest, level);
+#endif
+#if defined(__SSE2__)
+    powerLog2LevelsSse2(complexValues, dst, n, lowest, level);
+#else
+    for (int k = 0; k < n; ++k) {
+        const float re = complexValues[2 * k];
+        const float im = complexValues[2 * k + 1];
+        dst[k] = level(raise(re * re + im * im, lowest));
+    }
+#endif
 }
 
 // ---- Complex pairs ------------------------------------------------------

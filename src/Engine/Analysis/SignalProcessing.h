@@ -101,6 +101,40 @@ void ln(const float* src, float* dst, int n);
 void ln(double* srcDst, int n);
 void ln(const double* src, double* dst, int n);
 
+// ---- Levels: scaled logarithms of floored values --------------------------
+
+// 10 log10(2): the log2 of a power times this is the power in decibels.
+constexpr float decibelsPerLog2 = 3.01029995663981195f;
+
+// dst[i] = scale x log2(max(src[i], floorValue)) + offset, in one pass.
+// floorValue is meant to be a positive normal float (a smaller one, or NaN,
+// is taken as the smallest normal float), so that the logarithm never meets
+// 0. log2 comes from the float's exponent and a degree-7 polynomial of its
+// mantissa: within 4e-7 of the exact log2 before scaling, that is 1.2e-6 dB
+// with scale decibelsPerLog2, far below the hundredth of a decibel a level
+// display or a peak search can tell apart; the result then carries the
+// usual rounding of a float of its size. Infinity and NaN pass through as
+// the exact formula gives them. src and dst are the same array or do not
+// overlap.
+void log2Levels(const float* src, float* dst, int n, float floorValue, float scale, float offset);
+// The same on the power re^2 + im^2 of n complex values, without a power
+// array in between. dst may be the start of complexValues (bin k is written
+// only after floats 2k and 2k + 1 are read).
+void powerLog2Levels(const float* complexValues, float* dst, int n, float floorValue, float scale, float offset);
+
+// Which instructions the level kernels use: by default the widest the
+// processor has (AVX2 with fused multiply-adds, else the SSE2 every x86-64
+// has). The paths agree to the last bit or two; tests and benchmarks may pick
+// one. setVectorPath returns false, changing nothing, for a path the
+// processor lacks.
+enum class VectorPath
+{
+    Baseline,
+    Avx2Fma,
+};
+VectorPath vectorPath();
+bool setVectorPath(VectorPath path);
+
 // ---- Complex pairs (re, im interleaved; n complex values) ---------------
 
 // dst[k] = re_k^2 + im_k^2

@@ -326,3 +326,44 @@ TEST(FrequencyAnalyzer, IntensityColumnOnALinearAxis)
     analyzer.computeIntensityColumn(quiet.data(), column.data(), resampler);
     EXPECT_NEAR(SignalProcessing::max(column.data(), count), 0.5, 0.01);
 }
+
+TEST(FrequencyAnalyzer, EveryVectorPathGivesTheSameSpectrumAndColumn)
+{
+    // The fast logarithm runs on SSE2 or AVX2 depending on the processor; a
+    // spectrum must not depend on which (beyond float rounding).
+    FrequencyAnalyzer analyzer;
+    analyzer.init(44100, 2048, 1500, FrequencyAnalyzer::Hann, 0);
+    analyzer.setIntensityRange(-10.0, 90.0);
+    LinLogConverter axis;
+    axis.setScaleMode(0, false);
+    axis.setRange(0.0, 22050.0, false);
+    axis.setPixelExtent(77);
+    FrequencyAxisResampler resampler;
+    resampler.setup(77, analyzer.getBinCount(), 44100, axis);
+    const std::vector<float> x = tones(1500, 44100, {{440.0, 0.5}, {3000.0, 0.01}, {9000.0, 1e-6}});
+    const SignalProcessing::VectorPath previous = SignalProcessing::vectorPath();
+    std::vector<std::vector<float>> spectra, columns;
+    for (SignalProcessing::VectorPath path : {SignalProcessing::VectorPath::Baseline, SignalProcessing::VectorPath::Avx2Fma}) {
+        if (!SignalProcessing::setVectorPath(path))
+            continue;
+        spectra.emplace_back(static_cast<size_t>(analyzer.getBinCount()));
+        analyzer.computeSpectrumDb(x.data(), spectra.back().data());
+        columns.emplace_back(static_cast<size_t>(resampler.getOutputSize()));
+        analyzer.computeIntensityColumn(x.data(), columns.back().data(), resampler);
+    }
+    SignalProcessing::setVectorPath(previous);
+    ASSERT_GE(spectra.size(), 1u);
+    // The baseline path against the exact formula on the power spectrum.
+    std::vector<float> powerValues(static_cast<size_t>(analyzer.getBinCount()));
+    analyzer.computePowerSpectrum(x.data(), powerValues.data());
+    for (int k = 0; k < analyzer.getBinCount(); ++k) {
+        const double exact = 10.0 * std::log10(static_cast<double>(powerValues[static_cast<size_t>(k)])) + analyzer.getCalibrationDb();
+        ASSERT_NEAR(spectra[0][static_cast<size_t>(k)], exact, 1e-4) << k;
+    }
+    for (size_t path = 1; path < spectra.size(); ++path) {
+        for (size_t k = 0; k < spectra[0].size(); ++k)
+            ASSERT_NEAR(spectra[path][k], spectra[0][k], 1e-4) << k;
+        for (int i = 0; i < resampler.getPositionCount(); ++i)
+            ASSERT_NEAR(columns[path][static_cast<size_t>(i)], columns[0][static_cast<size_t>(i)], 1e-6) << i;
+    }
+}

@@ -257,6 +257,141 @@ TEST(SignalProcessingVector, NaturalLogarithmAgreesWithTheLibrary)
     EXPECT_DOUBLE_EQ(d[1], 3.0);
 }
 
+// Runs body once on every vector path this processor has, then restores
+// the default.
+static void forEachVectorPath(const std::function<void()>& body)
+{
+    const sp::VectorPath previous = sp::vectorPath();
+    for (sp::VectorPath path : {sp::VectorPath::Baseline, sp::VectorPath::Avx2Fma}) {
+        if (!sp::setVectorPath(path))
+            continue;
+        SCOPED_TRACE(path == sp::VectorPath::Baseline ? "baseline" : "avx2");
+        body();
+    }
+    sp::setVectorPath(previous);
+}
+
+// The bound the level kernels promise in dB: the polynomial's 1.2e-6 dB plus
+// two roundings of floats of the size of the result and of the offset.
+static double levelTolerance(double exactDb, double offset)
+{
+    return 1.5e-6 + 2.4e-7 * (std::fabs(exactDb) + std::fabs(offset));
+}
+
+TEST(SignalProcessingLevels, DecibelsAgreeWithLog10OverEveryBinade)
+{
+    // Dense over one octave (every binade shares its mantissas), random over
+    // all the others, and the points where the reduction changes octave.
+    std::vector<float> inputs;
+    for (int i = 0; i < 20000; ++i)
+        inputs.push_back(0.5f + 1.5f * static_cast<float>(i) / 20000.0f);
+    std::mt19937 generator(5);
+    std::uniform_real_distribution<float> mantissa(1.0f, 2.0f);
+    for (int e = -126; e <= 127; ++e)
+        for (int i = 0; i < 40; ++i)
+            inputs.push_back(std::ldexp(mantissa(generator), e));
+    inputs.insert(inputs.end(), {1.0f, 2.0f, 0.70710677f, 0.70710683f, 1.41421354f, 1.41421366f, 1.0000001f,
+                                 0.99999994f, FLT_MIN, FLT_MAX});
+    const int n = static_cast<int>(inputs.size());
+    forEachVectorPath([&] {
+        for (float offset : {0.0f, -60.25f}) {
+            std::vector<float> out(inputs.size());
+            sp::log2Levels(inputs.data(), out.data(), n, FLT_MIN, sp::decibelsPerLog2, offset);
+            double worst = 0.0;
+            for (int i = 0; i < n; ++i) {
+                const double exact = 10.0 * std::log10(static_cast<double>(inputs[i])) + offset;
+                const double error = std::fabs(out[i] - exact);
+                ASSERT_LE(error, levelTolerance(exact, offset)) << inputs[i] << " offset " << offset;
+                if (offset == 0.0f && std::fabs(exact) < 3.0)
+                    worst = std::max(worst, error);
+            }
+            // Near 0 dB, where a float resolves far finer steps, the
+            // polynomial's own error is what remains.
+            if (offset == 0.0f) {
+                EXPECT_LE(worst, 1.3e-6);
+            }
+        }
+    });
+}
+
+TEST(SignalProcessingLevels, PowerLevelsFloorsTailsInPlaceAndSpecialValues)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    forEachVectorPath([&] {
+        // 13 complex values: a full vector and a tail on either path.
+        std::vector<float> pairs = randomSignal(26, 3);
+        pairs[0] = pairs[1] = 0.0f;          // silence -> the floor
+        pairs[6] = 3e-25f;                    // power below the floor
+        pairs[7] = 0.0f;
+        pairs[24] = 1.0f;                     // the last value: full scale
+        pairs[25] = 0.0f;
+        const float floorValue = 1.17549435e-38f;
+        const float scale = 2.5f;
+        const float offset = -7.0f;
+        std::vector<float> apart(13);
+        sp::powerLog2Levels(pairs.data(), apart.data(), 13, floorValue, scale, offset);
+        for (int k = 0; k < 13; ++k) {
+            const double p = std::max(static_cast<double>(pairs[2 * k]) * pairs[2 * k] + static_cast<double>(pairs[2 * k + 1]) * pairs[2 * k + 1],
+                                      static_cast<double>(floorValue));
+            const double exact = scale * std::log2(p) + offset;
+            EXPECT_NEAR(apart[k], exact, levelTolerance(exact, offset)) << k;
+        }
+        EXPECT_FLOAT_EQ(apart[12], offset);
+        // In place gives the same values, and a value does not depend on
+        // where in the array it sits (the tail goes the same way).
+        std::vector<float> inPlace = pairs;
+        sp::powerLog2Levels(inPlace.data(), inPlace.data(), 13, floorValue, scale, offset);
+        EXPECT_EQ(std::vector<float>(inPlace.begin(), inPlace.begin() + 13), apart);
+        std::vector<float> single(1);
+        for (int k = 0; k < 13; ++k) {
+            sp::powerLog2Levels(pairs.data() + 2 * k, single.data(), 1, floorValue, scale, offset);
+            EXPECT_EQ(single[0], apart[k]) << k;
+        }
+
+        // Real values: a floor of 0 (or NaN) is the smallest normal float,
+        // so 0 and negatives never reach the logarithm; infinity and NaN
+        // pass as the formula gives them.
+        const float values[] = {0.0f, -3.0f, 1e-45f, inf, nan, 8.0f, 1.0f};
+        const float expected[] = {-126.0f, -126.0f, -126.0f, inf, nan, 3.0f, 0.0f};
+        for (float floorArgument : {0.0f, nan}) {
+            std::vector<float> out(7);
+            sp::log2Levels(values, out.data(), 7, floorArgument, 1.0f, 0.0f);
+            for (int i = 0; i < 7; ++i) {
+                if (std::isnan(expected[i]))
+                    EXPECT_TRUE(std::isnan(out[i])) << i;
+                else if (std::isinf(expected[i]))
+                    EXPECT_EQ(out[i], expected[i]) << i;
+                else
+                    EXPECT_NEAR(out[i], expected[i], 1e-6) << i;
+            }
+        }
+        // A higher floor raises what lies below it; in place works too.
+        float raised[] = {1.0f, 100.0f, 0.25f};
+        sp::log2Levels(raised, raised, 3, 4.0f, 1.0f, 0.0f);
+        EXPECT_NEAR(raised[0], 2.0f, 1e-6);
+        EXPECT_NEAR(raised[1], std::log2(100.0), 1e-5);
+        EXPECT_NEAR(raised[2], 2.0f, 1e-6);
+        // An overflowing power is infinite, not a large finite level.
+        const float loud[] = {3e19f, 3e19f, nan, 0.0f};
+        float loudOut[2];
+        sp::powerLog2Levels(loud, loudOut, 2, floorValue, sp::decibelsPerLog2, 0.0f);
+        EXPECT_EQ(loudOut[0], inf);
+        EXPECT_TRUE(std::isnan(loudOut[1]));
+    });
+}
+
+TEST(SignalProcessingLevels, TheWindowMultiplyIsExactOnEveryPath)
+{
+    const std::vector<float> a = randomSignal(37, 8), b = randomSignal(37, 9);
+    forEachVectorPath([&] {
+        std::vector<float> out(37);
+        sp::multiply(a.data(), b.data(), out.data(), 37);
+        for (int i = 0; i < 37; ++i)
+            EXPECT_EQ(out[i], a[i] * b[i]) << i;
+    });
+}
+
 TEST(SignalProcessingVector, ElementWiseOperations)
 {
     const std::vector<float> a = {1.0f, -2.0f, 3.0f, 0.5f};
