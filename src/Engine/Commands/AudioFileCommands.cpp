@@ -666,7 +666,7 @@ bool AudioFileInsertGeneratedSoundCommand::render()
 
     std::unique_ptr<WaveViewLoadListener> progress;
     if (session->mainWindow)
-        progress = session->mainWindow->createProgressReporter(QString());
+        progress = session->mainWindow->createProgress(QString());
     if (progress)
         progress->setActionTextById(RenderingSoundText);
     auto report = [&progress](int32_t done, int32_t of) {

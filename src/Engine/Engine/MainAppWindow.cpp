@@ -4,7 +4,7 @@
 
 namespace
 {
-MainWindowInterfaces::MainAppWindow* registeredWindow = nullptr;
+FileSessionManager::MainAppWindow* registeredWindow = nullptr;
 
 std::vector<CustomUIListener::Registry*>& installedRegistries()
 {
@@ -19,8 +19,8 @@ bool isInstalled(const CustomUIListener::Registry* registry)
 }
 }
 
-using MainAppWindow = MainWindowInterfaces::MainAppWindow;
-using MainWindowListener = MainWindowInterfaces::MainWindowListener;
+using MainAppWindow = FileSessionManager::MainAppWindow;
+using MainWindowListener = FileSessionManager::MainWindowListener;
 
 MainAppWindow::MainAppWindow() = default;
 MainAppWindow::~MainAppWindow() = default;

@@ -23,7 +23,7 @@ protected:
 // The engine's view of the user interface's main window and of the views
 // that follow it. The engine and the sessions never include the window's
 // class.
-class MainWindowInterfaces
+class FileSessionManager
 {
 public:
     class MainWindowListener;

@@ -1,4 +1,5 @@
 #pragma once
+#include "Engine/MainAppWindow.h"
 #include "Sessions/FileMarker.h"
 #include "Tones/SliderData.h"
 #include "Util/FrameNumberFormatter.h"
@@ -16,19 +17,6 @@ namespace Options {
 class QuillonOptions;
 struct ToneGeneratorOptions;
 }
-
-// The engine's side of the main window, as far as the commands use it.
-class FileSessionManager
-{
-public:
-    class MainAppWindow
-    {
-    public:
-        virtual ~MainAppWindow() = default;
-        // A progress reporter shown with the title (empty: none), or null.
-        virtual std::unique_ptr<WaveViewLoadListener> createProgressReporter(const QString& title) = 0;
-    };
-};
 
 // The state of one open sound file shared by the windows that show it, as
 // far as the audio commands use it: the audio store, the peak data, the

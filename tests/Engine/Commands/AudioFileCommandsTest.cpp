@@ -6,6 +6,7 @@
 #include "Audio/PeakPyramid.h"
 #include "Commands/AudioFileCommands.h"
 #include "Commands/Command.h"
+#include "Engine/StubMainWindow.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Tones/ToneGenerator.h"
 #include <QClipboard>
@@ -36,10 +37,10 @@ public:
 };
 
 // A main window whose progress reporter cancels at the n-th report (0 never).
-class FakeMainWindow : public FileSessionManager::MainAppWindow
+class FakeMainWindow : public StubMainWindow
 {
 public:
-    std::unique_ptr<WaveViewLoadListener> createProgressReporter(const QString& title) override
+    std::unique_ptr<WaveViewLoadListener> createProgress(const QString& title) override
     {
         titles << title;
         auto sink = std::make_unique<ProgressSink>(*this);

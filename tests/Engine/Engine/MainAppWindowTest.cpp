@@ -1,23 +1,12 @@
 #include "Audio/WaveViewLoadListener.h"
 #include "Engine/MainAppWindow.h"
+#include "Engine/StubMainWindow.h"
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace
 {
-class FakeWindow : public MainWindowInterfaces::MainAppWindow
-{
-public:
-    ~FakeWindow() = default;
-    void onInputVolumeChanged() override {}
-    void onOutputVolumeChanged() override {}
-    void startLevelMeterTimer() override {}
-    void stopLevelMeterTimer() override {}
-    void onRecordingStateChanged() override {}
-    void onSelectionEmptyChanged(bool) override {}
-    void onLTASThreadFinished() override {}
-    QMenu* createFileContextMenu() override { return nullptr; }
-};
+using FakeWindow = StubMainWindow;
 
 struct Volume : VolumeControlListener
 {
@@ -28,7 +17,7 @@ struct Volume : VolumeControlListener
     void onOutputVolumeChanged() override { log->push_back(static_cast<char>(name - 32)); }
 };
 
-struct Follower : MainWindowInterfaces::MainWindowListener
+struct Follower : FileSessionManager::MainWindowListener
 {
     std::function<void()> onMove;
     int moves = 0, events = 0, menus = 0;
@@ -51,7 +40,7 @@ TEST(MainAppWindowTest, DefaultsAndRegistration)
     window.reserved();
     EXPECT_FALSE(window.openFileByPath(QStringLiteral("/nowhere.wav")));
     EXPECT_EQ(window.createProgress(QString()), nullptr);
-    MainWindowInterfaces::MainAppWindow::setRegistered(&window);
+    FileSessionManager::MainAppWindow::setRegistered(&window);
     EXPECT_EQ(getMainAppWindowWidget(), nullptr);   // the default widget
     {
         Follower a, b;
@@ -69,7 +58,7 @@ TEST(MainAppWindowTest, DefaultsAndRegistration)
         EXPECT_EQ(early.moves, 0);
     }
     EXPECT_TRUE(window.getWindowListeners().empty());
-    MainWindowInterfaces::MainAppWindow::setRegistered(nullptr);
+    FileSessionManager::MainAppWindow::setRegistered(nullptr);
 }
 
 TEST(MainAppWindowTest, VolumeListenersHearTheirSideInOrderOnce)
