@@ -13,7 +13,7 @@ PACKAGES=(
   libfluidsynth-dev libsqlite3-dev libmp3lame0
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth locales-all fonts-dejavu-core jackd2 sox espeak-ng ffmpeg
+  xvfb xauth locales-all fonts-dejavu-core jackd2 sox espeak-ng praat ffmpeg
 )
 
 missing=()
