@@ -13,7 +13,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 XVFB=(xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96")
 
 echo "== unit tests =="
-mkdir -p build/test
+rm -rf build/test/test-results
+mkdir -p build/test/test-results
 "${XVFB[@]}" ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 \
   | tee build/test/ctest.log
 
@@ -32,7 +33,10 @@ tail -n 12 build/fuzz/fuzz.log
 echo "fuzz: no crash and no sanitizer report"
 
 # The unit tests' count once more as the last line, now that every step passed.
-summary=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" build/test/ctest.log | tail -n 1)
-total=$(echo "$summary" | sed -E 's/.*out of ([0-9]+).*/\1/')
-failed=$(echo "$summary" | sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/')
-echo "unit tests: $((total - failed)) passed, $failed failed"
+# Each shard of a test program wrote its results; a shard that crashed wrote
+# none, and then ctest has already failed the run above.
+read -r total failed < <(cat build/test/test-results/*.xml \
+  | sed -nE 's/^<testsuites tests="([0-9]+)" failures="([0-9]+)" disabled="([0-9]+)".*/\1 \2/p' \
+  | awk '{t += $1; f += $2} END {print t + 0, f + 0}')
+skipped=$(cat build/test/test-results/*.xml | grep -c "<skipped" || true)
+echo "unit tests: $((total - failed - skipped)) passed, $failed failed, $skipped skipped"

@@ -280,3 +280,103 @@ void AppEngine::removeLevelMeterListener(InputLevelListener* listener)
 {
     engine->removeLevelMeterListener(listener);
 }
+
+FileSession* AppEngine::createFileSession(bool show, FileSession* source)
+{
+    return engine->createFileSession(show, source);
+}
+
+void AppEngine::closeFileSession(FileSession* session)
+{
+    engine->closeFileSession(session);
+}
+
+bool AppEngine::setActiveFileSession(FileSession* session)
+{
+    return engine->setActiveFileSession(session, false);
+}
+
+bool AppEngine::activateFileSession(int32_t sessionId)
+{
+    return engine->activateFileSession(sessionId);
+}
+
+bool AppEngine::activateFileSessionByFileId(int64_t fileId)
+{
+    return engine->activateFileSessionByFileId(fileId);
+}
+
+bool AppEngine::isFileOpen(int64_t fileId) const
+{
+    return engine->isFileOpen(fileId);
+}
+
+FileSession* AppEngine::getRecordingFileSession()
+{
+    return engine->getRecordingFileSession();
+}
+
+bool AppEngine::isUnusedEmptySession() const
+{
+    return engine->isUnusedEmptySession();
+}
+
+bool AppEngine::confirmCloseFileSessions(bool includeActive)
+{
+    return engine->confirmCloseFileSessions(includeActive);
+}
+
+void AppEngine::applyToFileSessions(FileSessionOperation& operation)
+{
+    engine->applyToFileSessions(operation);
+}
+
+bool AppEngine::queryFileSessions(FileSessionQueryOperation& query)
+{
+    return engine->queryFileSessions(query);
+}
+
+void AppEngine::copySelection()
+{
+    engine->copySelection();
+}
+
+void AppEngine::cutSelection()
+{
+    engine->cutSelection();
+}
+
+void AppEngine::paste()
+{
+    engine->paste();
+}
+
+bool AppEngine::canPaste()
+{
+    return engine->canPaste();
+}
+
+void AppEngine::deselectAllTones()
+{
+    engine->deselectAllTones();
+}
+
+bool AppEngine::openMarkerDatabase(const QByteArray& path)
+{
+    return engine->openMarkerDatabase(path);
+}
+
+MarkerDatabase& AppEngine::getMarkerDatabase()
+{
+    return engine->getMarkerDatabase();
+}
+
+FileMarkerData& AppEngine::getFileMarkerData()
+{
+    return engine->getFileMarkerData();
+}
+
+void AppEngine::notifyFileMarkersChanged(FileMarkerListener* sender)
+{
+    engine->notifyFileMarkersChanged(sender);
+}

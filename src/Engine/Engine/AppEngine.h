@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -9,8 +10,12 @@ class AppEngineState;
 class DeviceChangeListener;
 class DeviceOptionsManager;
 class FileConverterCache;
+class FileMarkerData;
 class FileMarkerListener;
 class FileSession;
+class FileSessionOperation;
+class FileSessionQueryOperation;
+class MarkerDatabase;
 class FileSessionManagerBase;
 class InputLevelListener;
 class LinLogConverter;
@@ -88,10 +93,36 @@ public:
     void setContextMenuFrequency(float hz);
     float getContextMenuFrequency() const;
 
-    // Sessions.
+    // Sessions (the engine's exceptions pass through unchanged).
+    FileSession* createFileSession(bool show, FileSession* source);
+    void closeFileSession(FileSession* session);
+    // Makes the session active without telling its main view; false when it
+    // was active already.
+    bool setActiveFileSession(FileSession* session);
+    bool activateFileSession(int32_t sessionId);
+    bool activateFileSessionByFileId(int64_t fileId);
     virtual bool hasActiveFileSession() const;
     virtual FileSession* getActiveFileSession() const;
     int32_t getFileSessionCount() const;
+    bool isFileOpen(int64_t fileId) const;
+    FileSession* getRecordingFileSession();
+    bool isUnusedEmptySession() const;
+    bool confirmCloseFileSessions(bool includeActive);
+    void applyToFileSessions(FileSessionOperation& operation);
+    bool queryFileSessions(FileSessionQueryOperation& query);
+    void copySelection();
+    void cutSelection();
+    void paste();
+    bool canPaste();
+    void deselectAllTones();
+
+    // Markers.
+    // Opens the metadata database at the path (UTF-8).
+    bool openMarkerDatabase(const QByteArray& path);
+    MarkerDatabase& getMarkerDatabase();
+    // The marker list of the marker dock.
+    FileMarkerData& getFileMarkerData();
+    void notifyFileMarkersChanged(FileMarkerListener* sender);
 
     // Views: the current state updates the views when it is idle and the
     // engine is not busy.

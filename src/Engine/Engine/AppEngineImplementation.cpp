@@ -1,11 +1,17 @@
 #include "Engine/AppEngineImplementation.h"
+#include "Ui/MainView.h"
 #include "Analysis/FrequencyConversion.h"
+#include "Analysis/WaveViewModelInput.h"
 #include "Audio/FileManager.h"
 #include "Platform/FileUtils.h"
 #include "Platform/LogFile.h"
+#include "Sessions/FileSession.h"
+#include "Sessions/MarkerDatabase.h"
+#include "Sessions/SessionEngineServices.h"
 #include "Text/Format.h"
 #include <QLockFile>
 #include <QThread>
+#include <algorithm>
 
 namespace
 {
@@ -35,8 +41,13 @@ AppEngineImplementation::AppEngineImplementation(AppEngine* owner)
       timer(1),
       fileConverterCache(&options),
       peakFileCache(&options),
+      markerDatabase(std::make_unique<MarkerDatabase>()),
       paneLayout(this)
 {
+    sessionServices = std::make_unique<SessionServices>(*this);
+    // The marker dock hides the marker kinds the search history switches off.
+    fileMarkerData.setKindFilter(&options.getSearchHistory());
+    fileMarkerData.setKindFilterEnabled(true);
     CustomUIListener::installRegistry(&customUIListeners);
     Logger::logMessageString(QStringLiteral("AppEngine created"));
     filePlayer = std::make_unique<NullFilePlayer>();
@@ -56,6 +67,14 @@ AppEngineImplementation::~AppEngineImplementation()
     states.clear();
     recorderToStop = nullptr;
     recorder.reset();
+    // The sessions go before the database and the services they use; the
+    // newest first, as a close would take them.
+    activeSession = nullptr;
+    copySource = nullptr;
+    idTable.clear();
+    creationOrder.clear();
+    while (!sessions.empty())
+        sessions.pop_back();
     CustomUIListener::removeRegistry(&customUIListeners);
 }
 
@@ -198,6 +217,8 @@ void AppEngineImplementation::prepareShutdown()
     QThread::msleep(static_cast<unsigned long>(std::max(0, options.fadeInOutTimeMs2) + 500));
     while (filePlayer->isActive())
         QThread::msleep(100);
+    if (ltasJobControl)
+        ltasJobControl->stopThreadAndWait();
 }
 
 void AppEngineImplementation::shutdownEngine(bool verbose)
@@ -238,7 +259,7 @@ void AppEngineImplementation::clearPendingUpdates()
 
 SliderData& AppEngineImplementation::getCurrentSliderData()
 {
-    return sliderData;
+    return activeSession ? activeSession->getSliderData() : sliderData;
 }
 
 AppEngineState* AppEngineImplementation::getState(int type) const
@@ -279,21 +300,153 @@ void AppEngineImplementation::updateViewsIfIdle()
     // The view update comes with the sessions' views.
 }
 
+// ---------------------------------------------------------------- sessions
+
+namespace
+{
+// Clears a flag on every way out, exceptions included.
+class FlagGuard
+{
+public:
+    explicit FlagGuard(bool& flag) : flag(flag) { flag = true; }
+    ~FlagGuard() { flag = false; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+private:
+    bool& flag;
+};
+
+int32_t channelsOfChannelFormat(int32_t channelFormat)
+{
+    return (channelFormat == 1 || channelFormat > 3) ? 2 : 1;
+}
+}
+
+class AppEngineImplementation::SessionServices : public SessionEngineServices
+{
+public:
+    explicit SessionServices(AppEngineImplementation& engine) : engine(engine) {}
+    virtual ~SessionServices() = default;
+
+    Options::QuillonOptions& getOptions() override { return engine.options; }
+    DeviceOptionsManager& getDeviceOptionsManager() override { return engine.deviceOptions; }
+    SliderData& getDefaultSliderData() override { return engine.sliderData; }
+    LinLogConverter& getLinLogConverter() override { return engine.linLogConverter; }
+    MarkerDatabase* getMarkerDatabase() override
+    {
+        return engine.markerDatabase->isOpen() ? engine.markerDatabase.get() : nullptr;
+    }
+    FileConverterCache* getFileConverterCache() override { return &engine.fileConverterCache; }
+    PeakFileCache* getPeakFileCache() override { return &engine.peakFileCache; }
+    FileSessionManager::MainAppWindow* getMainAppWindow() override
+    {
+        return FileSessionManager::MainAppWindow::getRegistered();
+    }
+    // The application's question joins the application callback interface;
+    // until then nobody can be asked, and the open is abandoned rather than
+    // either copy of the markers being dropped silently.
+    bool resolveMarkerConflict(MarkerConflictRequest&) override { return false; }
+    void stopPlaybackAndRecording(bool, bool) override { engine.stopTransport(); }
+    void stopPlayingSelectedFrequencies() override
+    {
+        if (engine.transportControl)
+            engine.transportControl->stopPlayingSelectedFrequencies();
+    }
+    void notifyFileMarkersChanged(FileMarkerListener* sender) override { engine.notifyFileMarkersChanged(sender); }
+    void remapLTASJobKeys(const MarkerIdMap& idMap, int64_t oldFileId, int64_t newFileId) override
+    {
+        if (engine.ltasJobControl)
+            engine.ltasJobControl->remapJobKeys(idMap, oldFileId, newFileId);
+    }
+
+private:
+    AppEngineImplementation& engine;
+};
+
+SessionEngineServices& AppEngineImplementation::getSessionServices()
+{
+    return *sessionServices;
+}
+
+void AppEngineImplementation::stopTransport()
+{
+    if (transportControl)
+        transportControl->stopPlaybackAndRecording();
+    else
+        stopSequence();
+}
+
+void AppEngineImplementation::stopEverything()
+{
+    stopTransport();
+    if (transportControl)
+        transportControl->stopPlayingSelectedFrequencies();
+}
+
+std::vector<FileSession*> AppEngineImplementation::getSessionsInActivationOrder() const
+{
+    std::vector<FileSession*> out;
+    out.reserve(sessions.size());
+    for (const auto& session : sessions)
+        out.push_back(session.get());
+    return out;
+}
+
+bool AppEngineImplementation::isRegistered(const FileSession* session) const
+{
+    return session && std::any_of(sessions.begin(), sessions.end(),
+                                  [=](const std::unique_ptr<FileSession>& s) { return s.get() == session; });
+}
+
+std::vector<FileSession*> AppEngineImplementation::dispatchOrder() const
+{
+    std::vector<FileSession*> order;
+    order.reserve(sessions.size());
+    if (activeSession)
+        order.push_back(activeSession);
+    for (const auto& session : sessions) {
+        if (session.get() != activeSession)
+            order.push_back(session.get());
+    }
+    return order;
+}
+
+void AppEngineImplementation::applyToFileSessions(FileSessionOperation& operation)
+{
+    // An operation may close sessions: each is checked before it is visited.
+    for (FileSession* session : dispatchOrder()) {
+        if (isRegistered(session))
+            operation.apply(*session);
+    }
+}
+
+bool AppEngineImplementation::queryFileSessions(FileSessionQueryOperation& query)
+{
+    for (FileSession* session : dispatchOrder()) {
+        if (isRegistered(session) && query.apply(*session))
+            return true;
+    }
+    return false;
+}
+
 int32_t AppEngineImplementation::getFileSessionCount() const
 {
     return static_cast<int32_t>(sessions.size());
 }
 
-FileSession* AppEngineImplementation::findFileSession(int32_t) const
+FileSession* AppEngineImplementation::findFileSession(int32_t id) const
 {
-    return nullptr;
+    auto it = std::lower_bound(idTable.begin(), idTable.end(), id,
+                               [](const std::pair<int32_t, FileSession*>& entry, int32_t key) { return entry.first < key; });
+    return (it != idTable.end() && it->first == id) ? it->second : nullptr;
 }
 
 FileSession* AppEngineImplementation::getFileSession(int32_t position) const
 {
-    if (position < 0 || position >= static_cast<int32_t>(sessions.size()))
+    if (position < 0 || position >= static_cast<int32_t>(creationOrder.size()))
         return nullptr;
-    return sessions[position];
+    return creationOrder[static_cast<size_t>(position)];
 }
 
 bool AppEngineImplementation::hasActiveFileSession() const
@@ -304,6 +457,291 @@ bool AppEngineImplementation::hasActiveFileSession() const
 FileSession* AppEngineImplementation::getActiveFileSession() const
 {
     return activeSession;
+}
+
+FileSession* AppEngineImplementation::findFileSessionByFileId(const std::vector<FileSession*>& list, int64_t fileId)
+{
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        if (*it && (*it)->getDatabaseFileId() == fileId)
+            return *it;
+    }
+    return nullptr;
+}
+
+FileSession* AppEngineImplementation::createFileSession(bool show, FileSession* source)
+{
+    stopEverything();
+    auto session = std::make_unique<FileSession>(*sessionServices, source);
+    const int32_t id = session->getId();
+    auto at = std::lower_bound(idTable.begin(), idTable.end(), id,
+                               [](const std::pair<int32_t, FileSession*>& entry, int32_t key) { return entry.first < key; });
+    if (at != idTable.end() && at->first == id)
+        throw DuplicateNameException(sessionTypeName, id);
+    FileSession* created = session.get();
+    idTable.insert(at, {id, created});
+    creationOrder.push_back(created);
+    sessions.push_back(std::move(session));
+    if (show) {
+        setActiveFileSession(created, false);
+        created->initNewFile();
+        // Provisional sizes until its window is laid out.
+        created->setViewSize(1, 1, 1, 1, 1, 1);
+    }
+    return created;
+}
+
+bool AppEngineImplementation::setActiveFileSession(FileSession* session, bool notifyView)
+{
+    if (session == activeSession)
+        return false;
+    FlagGuard guard(activatingSession);
+    if (activeSession)
+        activeSession->deactivate();
+    activeSession = session;
+    if (!session)
+        return true;
+    auto it = std::find_if(sessions.begin(), sessions.end(),
+                           [=](const std::unique_ptr<FileSession>& s) { return s.get() == session; });
+    if (it != sessions.end())
+        std::rotate(it, it + 1, sessions.end());
+    session->activate();
+    if (session->getFileMarkerData().size() > 0)
+        notifyFileMarkersChanged(nullptr);
+    if (notifyView)
+        session->notifyMainViewActivated();
+    return true;
+}
+
+bool AppEngineImplementation::activateFileSession(int32_t id)
+{
+    for (auto it = sessions.rbegin(); it != sessions.rend(); ++it) {
+        if ((*it)->getId() == id)
+            return setActiveFileSession(it->get(), true);
+    }
+    return false;
+}
+
+bool AppEngineImplementation::activateFileSessionByFileId(int64_t fileId)
+{
+    FileSession* session = findFileSessionByFileId(getSessionsInActivationOrder(), fileId);
+    return session ? setActiveFileSession(session, true) : false;
+}
+
+FileSession* AppEngineImplementation::getRecordingFileSession()
+{
+    const int32_t wantedRate = deviceOptions.inputSamplingRate2;
+    const int32_t wantedChannels = channelsOfChannelFormat(deviceOptions.inputChannelFormat3);
+    const int32_t wantedCode = deviceOptions.inputBitDepthType;
+    FileSession* taken = nullptr;
+    for (auto it = sessions.rbegin(); it != sessions.rend() && !taken; ++it) {
+        RecordingDestination* store = (*it)->getFileManager();
+        if (!store || store->needsSaveAs())
+            continue;
+        int32_t rate = 0;
+        int32_t channels = 0;
+        int32_t code = 0;
+        if (!store->getFileFormatCode(&rate, &channels, &code) ||
+            (rate == wantedRate && channels == wantedChannels && code == wantedCode))
+            taken = it->get();
+    }
+    if (taken) {
+        const std::vector<FileSession*> handles = taken->getHandles();
+        if (!handles.empty() && handles.front()) {
+            setActiveFileSession(handles.front(), true);
+            return activeSession;
+        }
+    }
+    // A new window for the recording; the application's own new-document
+    // path (which also opens its document view) takes this over once the
+    // application can be asked.
+    createFileSession(true, nullptr);
+    return activeSession;
+}
+
+bool AppEngineImplementation::confirmCloseFileSessions(bool includeActive)
+{
+    const std::vector<FileSession*> order = getSessionsInActivationOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        FileSession* session = *it;
+        if (!includeActive && session == activeSession)
+            continue;
+        MainView* view = session->getMainView();
+        if (view && view->saveModifiedOrAbortClosing())
+            return false;
+    }
+    return true;
+}
+
+void AppEngineImplementation::closeFileSession(FileSession* session)
+{
+    if (!session)
+        return;
+    stopEverything();
+    // The LTAS thread may be reading this session's store: it must have
+    // stopped before the store goes, and it picks up the remaining jobs
+    // again afterwards.
+    if (ltasJobControl) {
+        ltasJobControl->stopThreadAndWait();
+        ltasJobControl->markFileJobsDeleted(session->getDatabaseFileId());
+    }
+    auto restartLTAS = [this] {
+        if (ltasJobControl && ltasJobControl->hasPendingJobs())
+            ltasJobControl->restartThread();
+    };
+    if (copySource == session)
+        copySource = nullptr;
+    const int32_t id = session->getId();
+    auto entry = std::find_if(idTable.begin(), idTable.end(),
+                              [=](const std::pair<int32_t, FileSession*>& e) { return e.second == session; });
+    if (entry == idTable.end()) {
+        restartLTAS();
+        throw NotFoundException(sessionTypeName, id);
+    }
+    idTable.erase(entry);
+    creationOrder.erase(std::remove(creationOrder.begin(), creationOrder.end(), session), creationOrder.end());
+    const bool wasActive = session == activeSession;
+    auto owned = std::find_if(sessions.begin(), sessions.end(),
+                              [=](const std::unique_ptr<FileSession>& s) { return s.get() == session; });
+    std::unique_ptr<FileSession> closing;
+    if (owned != sessions.end()) {
+        closing = std::move(*owned);
+        sessions.erase(owned);
+    }
+    // Out of every list before it goes: what its destructor sets off must
+    // not reach it through the registry.
+    if (wasActive)
+        activeSession = nullptr;
+    closing.reset();
+    restartLTAS();
+
+    paneLayout.removeClosedWindows();
+    if (activeSession) {
+        paneLayout.activatePane(activeSession->getId());
+    } else if (!sessions.empty()) {
+        FileSession* newest = sessions.back().get();
+        setActiveFileSession(newest, false);
+        paneLayout.activatePane(newest->getId());
+    }
+    paneLayout.invalidateGeometry();
+    paneLayout.layout();
+    notifyFileMarkersChanged(nullptr);
+}
+
+bool AppEngineImplementation::isFileOpen(int64_t fileId) const
+{
+    return std::any_of(sessions.begin(), sessions.end(), [=](const std::unique_ptr<FileSession>& s) {
+        return s->getDatabaseFileId() == fileId;
+    });
+}
+
+bool AppEngineImplementation::isUnusedEmptySession() const
+{
+    if (!activeSession || !activeSession->isUnchanged() || !activeSession->getMainView())
+        return false;
+    RecordingDestination* store = activeSession->getFileManager();
+    return !store || store->getNumFrames() == 0;
+}
+
+bool AppEngineImplementation::checkCopySource(FrameRange* range, uint64_t* tag)
+{
+    if (!copySource || !clipboardEdits)
+        return false;
+    if (!isRegistered(copySource)) {
+        copySource = nullptr;
+        return false;
+    }
+    FrameRange bufferRange;
+    uint64_t bufferTag = 0;
+    if (!clipboardEdits->getCopyBuffer(*copySource, bufferRange, bufferTag))
+        return false;
+    if (!(bufferRange.start < bufferRange.end) || bufferTag == 0)
+        return false;
+    if (range)
+        *range = bufferRange;
+    if (tag)
+        *tag = bufferTag;
+    return true;
+}
+
+void AppEngineImplementation::copyOrCut(bool cut)
+{
+    if (!clipboardEdits || !hasActiveFileSession())
+        return;
+    const WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
+    if (!wave || !(wave->getSelection().start < wave->getSelection().end))
+        return;
+    for (FileSession* session : dispatchOrder())
+        clipboardEdits->resetCopyBuffer(*session);
+    copySource = activeSession;
+    clipboardEdits->copySelection(*copySource);
+    if (cut)
+        clipboardEdits->cutSelection(*copySource);
+}
+
+void AppEngineImplementation::copySelection()
+{
+    copyOrCut(false);
+}
+
+void AppEngineImplementation::cutSelection()
+{
+    copyOrCut(true);
+}
+
+void AppEngineImplementation::paste()
+{
+    if (!clipboardEdits || !hasActiveFileSession())
+        return;
+    uint64_t clipboardTag = 0;
+    const bool clipboardAudio = clipboardEdits->hasClipboardAudio(clipboardTag);
+    uint64_t bufferTag = 0;
+    const bool ownCopy = checkCopySource(nullptr, &bufferTag);
+    if (clipboardAudio && (!ownCopy || clipboardTag != bufferTag)) {
+        if (clipboardEdits->pasteFromClipboard(*activeSession))
+            copySource = activeSession;
+        return;
+    }
+    if (!ownCopy)
+        return;
+    if (copySource == activeSession) {
+        clipboardEdits->paste(*activeSession);
+    } else if (clipboardEdits->importCopyBuffer(*activeSession, *copySource)) {
+        clipboardEdits->paste(*activeSession);
+        clipboardEdits->prepareForPlayback(*activeSession);
+    }
+}
+
+bool AppEngineImplementation::canPaste()
+{
+    if (!clipboardEdits)
+        return false;
+    uint64_t tag = 0;
+    return clipboardEdits->hasClipboardAudio(tag) || checkCopySource(nullptr, nullptr);
+}
+
+void AppEngineImplementation::deselectAllTones()
+{
+    // The sessions' slider sets drop their tone selections with the tone
+    // dispatcher; here the selected frequencies stop sounding.
+    if (transportControl)
+        transportControl->stopPlayingSelectedFrequencies();
+}
+
+bool AppEngineImplementation::openMarkerDatabase(const QByteArray& path)
+{
+    return markerDatabase->open(QString::fromUtf8(path));
+}
+
+void AppEngineImplementation::notifyFileMarkersChanged(FileMarkerListener* sender)
+{
+    if (!inputMonitoringEnabled || shuttingDown)
+        return;
+    for (FileSession* session : dispatchOrder())
+        session->getFileMarkerData().applyKindVisibility();
+    fileMarkerListeners.forEach([=](FileMarkerListener* listener) {
+        if (listener != sender)
+            listener->onMarkersChanged();
+    });
 }
 
 void AppEngineImplementation::recreateRecorder()

@@ -11,7 +11,9 @@
 #include "Engine/Timer.h"
 #include "Options/ImageExportOptions.h"
 #include "Options/QuillonOptions.h"
+#include "Sessions/FileMarker.h"
 #include "Sessions/FileSessionManagerBase.h"
+#include "Sessions/FileSessionOperation.h"
 #include "Settings/PaneStackLayout.h"
 #include "Tones/SliderData.h"
 #include "Tones/ToneGenerator.h"
@@ -19,12 +21,17 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class AppEngine;
+class FileSession;
 class MainApp;
+class MainView;
+class MarkerDatabase;
 class QLockFile;
+class SessionEngineServices;
 
 // A session id given twice: "FileSession with the name '<id>' already exists."
 class DuplicateNameException : public NMException
@@ -42,6 +49,64 @@ public:
 
 private:
     QString name;
+};
+
+// What the session registry needs of the transport before it adds or
+// removes a session: everything stops, and the selected frequencies stop
+// sounding. Filled in when the transport requests land; until then the
+// engine runs its own stop sequence.
+class SessionTransportControl
+{
+public:
+    virtual ~SessionTransportControl() = default;
+    virtual void stopPlaybackAndRecording() = 0;
+    virtual void stopPlayingSelectedFrequencies() = 0;
+};
+
+// What the session registry needs of the LTAS thread. Filled in when the
+// LTAS manager lands; until then no thread runs and nothing is queued.
+class LTASJobControl
+{
+public:
+    virtual ~LTASJobControl() = default;
+    // Asks the thread to stop and returns only once it no longer runs, so
+    // that no pass reads a store that is about to go.
+    virtual void stopThreadAndWait() = 0;
+    // The queued jobs of that database file are not to be computed.
+    virtual void markFileJobsDeleted(int64_t fileId) = 0;
+    // Whether jobs of other files are still queued.
+    virtual bool hasPendingJobs() const = 0;
+    // Starts the thread again on the queued jobs.
+    virtual void restartThread() = 0;
+    // After a save turned temporary marker and file ids into permanent ones.
+    virtual void remapJobKeys(const MarkerIdMap& idMap, int64_t oldFileId, int64_t newFileId) = 0;
+};
+
+// The session edits behind copy, cut and paste between sessions, and the
+// system clipboard as they see it. Filled in when the session editing lands;
+// until then nothing is copied or pasted.
+class SessionClipboardEdits
+{
+public:
+    virtual ~SessionClipboardEdits() = default;
+    // Whether the clipboard holds audio; its tag (0 when none) into tag.
+    virtual bool hasClipboardAudio(uint64_t& tag) = 0;
+    // Forgets the session's copy buffer.
+    virtual void resetCopyBuffer(FileSession& session) = 0;
+    // The session's copy buffer: its frame range and clipboard tag; false
+    // when the session has none.
+    virtual bool getCopyBuffer(FileSession& session, FrameRange& range, uint64_t& tag) = 0;
+    // Makes the session's copy buffer from its selection and puts the audio
+    // on the clipboard.
+    virtual void copySelection(FileSession& session) = 0;
+    virtual void cutSelection(FileSession& session) = 0;
+    // Pastes the session's own copy buffer.
+    virtual void paste(FileSession& session) = 0;
+    // Decodes the clipboard's audio into the session; false when it failed.
+    virtual bool pasteFromClipboard(FileSession& session) = 0;
+    // Takes the source's copy buffer into the target; false when it failed.
+    virtual bool importCopyBuffer(FileSession& target, FileSession& source) = 0;
+    virtual void prepareForPlayback(FileSession& session) = 0;
 };
 
 // The one engine of the running program, reached through its AppEngine
@@ -109,11 +174,80 @@ public:
     void updateViewsIfIdle();
 
     // FileSessionManagerBase.
+    bool activateFileSession(int32_t id) override;
     int32_t getFileSessionCount() const override;
     FileSession* findFileSession(int32_t id) const override;
     FileSession* getFileSession(int32_t position) const override;
     bool hasActiveFileSession() const override;
     FileSession* getActiveFileSession() const override;
+
+    // Session registry.
+    // Stops everything, then makes a session: one sharing source's file and
+    // copying its view state, or one with a new file without source. With
+    // show it becomes active and starts a new empty file. Throws
+    // DuplicateNameException (registering nothing) when its id is taken.
+    FileSession* createFileSession(bool show, FileSession* source);
+    // Stops everything and the LTAS work on the session's file, then
+    // destroys the handle. When it was active, the most recently activated
+    // remaining session becomes active. Throws NotFoundException for a
+    // session not registered (after stopping); null does nothing.
+    void closeFileSession(FileSession* session);
+    // False when the session is active already; otherwise moves it to the
+    // end of the activation order and activates it, with notifyView also
+    // its main view. Null leaves no session active.
+    bool setActiveFileSession(FileSession* session, bool notifyView);
+    // The newest session with that database file id made active; false when
+    // none has it.
+    bool activateFileSessionByFileId(int64_t fileId);
+    // A session recording can write into: the newest whose store is empty or
+    // has the recording format and can be saved in place; else a new one.
+    FileSession* getRecordingFileSession();
+    // Asks the main view of every session (newest first, the active one only
+    // with includeActive) whether it may close; false at the first refusal.
+    bool confirmCloseFileSessions(bool includeActive);
+    // The operation on the active session, then on every other session from
+    // the oldest to the newest activation.
+    void applyToFileSessions(FileSessionOperation& operation);
+    // The query in the same order; true at the first session answering true.
+    bool queryFileSessions(FileSessionQueryOperation& query);
+    bool isFileOpen(int64_t fileId) const;
+    // The active session has nothing to save, no frames and a main view.
+    bool isUnusedEmptySession() const;
+    void copySelection();
+    void cutSelection();
+    void paste();
+    bool canPaste();
+    void deselectAllTones();
+    // The copy source, null when none (or when it was closed).
+    FileSession* getCopySource() const { return copySource; }
+    // True while setActiveFileSession runs.
+    bool isActivatingSession() const { return activatingSession; }
+    // The sessions in activation order (the active one last) and in creation
+    // order.
+    std::vector<FileSession*> getSessionsInActivationOrder() const;
+    const std::vector<FileSession*>& getSessionsInCreationOrder() const { return creationOrder; }
+    // The last session in the list (searching from the end) with that
+    // database file id, or null.
+    static FileSession* findFileSessionByFileId(const std::vector<FileSession*>& list, int64_t fileId);
+
+    // Seams, not owned. Without a transport control the engine runs its own
+    // stop sequence; without LTAS control there is no LTAS work to stop;
+    // without clipboard edits nothing is copied or pasted.
+    void setTransportControl(SessionTransportControl* control) { transportControl = control; }
+    void setLTASJobControl(LTASJobControl* control) { ltasJobControl = control; }
+    void setClipboardEdits(SessionClipboardEdits* edits) { clipboardEdits = edits; }
+
+    // What the sessions need of the engine.
+    SessionEngineServices& getSessionServices();
+
+    // Markers.
+    MarkerDatabase& getMarkerDatabase() { return *markerDatabase; }
+    FileMarkerData& getFileMarkerData() { return fileMarkerData; }
+    // Opens the metadata database at the path (UTF-8).
+    bool openMarkerDatabase(const QByteArray& path);
+    // Tells the marker listeners (except sender) that markers changed;
+    // nothing until input monitoring was enabled.
+    void notifyFileMarkersChanged(FileMarkerListener* sender);
 
     // Recorder and listeners.
     void recreateRecorder();
@@ -156,6 +290,17 @@ private:
     void releaseNamedLocks();
     QString lockFolder() const;
     void stopSequence();
+    // The transport's stop sequence and the selected frequencies' stop.
+    void stopEverything();
+    // Copy or cut of the active session's selection.
+    void copyOrCut(bool cut);
+    // The copy source is set, open and holds a non-empty buffer with a tag;
+    // a copy source no longer open is forgotten.
+    bool checkCopySource(FrameRange* range, uint64_t* tag);
+    bool isRegistered(const FileSession* session) const;
+    // The active session, then the others from the oldest to the newest.
+    std::vector<FileSession*> dispatchOrder() const;
+    void stopTransport();
 
     AppEngine* owner;
     MainApp* mainApp = nullptr;
@@ -199,8 +344,18 @@ private:
     LevelReading levelReading;
     int32_t zoomAnchorFrame = -1;
     float contextMenuFrequency = 0.0f;
-    std::vector<FileSession*> sessions;   // activation order
+    class SessionServices;
+    std::unique_ptr<SessionServices> sessionServices;
+    std::unique_ptr<MarkerDatabase> markerDatabase;
+    FileMarkerData fileMarkerData;
+    std::vector<std::unique_ptr<FileSession>> sessions;  // activation order, owning
     FileSession* activeSession = nullptr;
+    FileSession* copySource = nullptr;
+    std::vector<FileSession*> creationOrder;
+    std::vector<std::pair<int32_t, FileSession*>> idTable;  // sorted by id
+    SessionTransportControl* transportControl = nullptr;
+    LTASJobControl* ltasJobControl = nullptr;
+    SessionClipboardEdits* clipboardEdits = nullptr;
     ListenerList<FileMarkerListener> fileMarkerListeners;
     PaneStackLayout paneLayout;
 };

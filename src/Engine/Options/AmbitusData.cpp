@@ -160,7 +160,8 @@ void AmbitusData::updateRanges(bool adoptDisplayNames)
             range.colorFrequency = range.center;
             if (range.colorFrequency > 0.0)
                 while (range.colorFrequency < visibleLightFrequency) range.colorFrequency *= 2.0;
-            range.customColor = frequencyToColor(range.colorFrequency);
+            // The colour has 24 bits: it fits the record's signed field.
+            range.customColor = static_cast<int32_t>(frequencyToColor(range.colorFrequency));
             range.setFromCenter(centRadius);
         }
         std::stable_sort(ranges.begin(), ranges.end(),
@@ -178,7 +179,7 @@ void AmbitusData::retranslateNames()
 
 int32_t AmbitusData::matchFrequency(float frequency, int32_t& rangeIndex, float& cents, int32_t& colour) const
 {
-    colour = frequencyToColor(frequency);
+    colour = static_cast<int32_t>(frequencyToColor(frequency));
     if (displayMode == 0) return colour;
 
     const double centsPerLog = 1200.0 / std::log(2.0);

@@ -324,7 +324,10 @@ QString getUserDataFolder()
     if (base.isEmpty())
         return QString();
     const QString folder = base + QStringLiteral("/Brannock Software/Larkspire Video Pro/");
-    QDir().mkpath(folder);
+    // The metadata database and the settings live here: a folder we make is
+    // the user's alone. One that exists keeps the mode its owner gave it.
+    if (!QFileInfo(folder).isDir() && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return folder;
 }
 

@@ -1,11 +1,21 @@
 #include "Sessions/FileMarker.h"
+#include "Options/AuxWindowLayout.h"
+#include "Platform/DpiScale.h"
 #include "Settings/ColorTable.h"
+#include "Settings/LinearMapping.h"
 #include "Text/StringTable.h"
+#include "Util/FrameNumberFormatter.h"
 #include "Util/Rounding.h"
 #include <QColor>
+#include <QPainter>
+#include <QPointF>
+#include <QPolygonF>
+#include <QRectF>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 
 namespace {
@@ -28,6 +38,31 @@ bool byRange(const FileMarker& a, const FileMarker& b)
     return a.range < b.range;
 }
 
+uint32_t packRgb(const QColor& c)
+{
+    return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8)
+           | (static_cast<uint32_t>(c.blue()) << 16);
+}
+
+QColor unpackRgb(uint32_t rgb)
+{
+    return QColor(static_cast<int>(rgb & 0xFFu), static_cast<int>((rgb >> 8) & 0xFFu),
+                  static_cast<int>((rgb >> 16) & 0xFFu));
+}
+
+// A frame position as a strip pixel, rounded as everywhere else.
+int toPixel(const LinearMapping& scale, double frame)
+{
+    const double pixel = scale.map(frame);
+    if (!std::isfinite(pixel))
+        return 0;
+    if (pixel >= static_cast<double>(INT32_MAX))
+        return INT32_MAX;
+    if (pixel <= static_cast<double>(INT32_MIN))
+        return INT32_MIN;
+    return static_cast<int>(roundHalfUp(pixel));
+}
+
 } // namespace
 
 // ---- FileMarkerInfo ----
@@ -40,6 +75,15 @@ void FileMarkerInfo::resolveTemporaryId(const MarkerIdMap& idMap, int64_t newFil
         if (found != idMap.end())
             markerId = found->second;
     }
+}
+
+bool FileMarkerInfo::matches(const QString& otherDescription, int32_t rgb, int32_t kind) const
+{
+    if (description != otherDescription)
+        return false;
+    int32_t ownRgb = 0;
+    const int32_t ownKind = FileMarker::decodeColorCode(color, ownRgb, range.start == range.end);
+    return ownRgb == rgb && ownKind == kind;
 }
 
 void FileMarkerInfoList::resolveTemporaryIds(const MarkerIdMap& idMap, int64_t newFileId)
@@ -100,6 +144,17 @@ FileMarker::FileMarker(int64_t fileId, int64_t markerId, const FrameRange& range
     : fileId(fileId), markerId(markerId), range(range), color(colorWord), selected(selected)
 {
     setDescription(color == wholeFileCode && description.isEmpty() ? wholeFileDescription() : description);
+}
+
+FileMarker::FileMarker(int64_t newFileId, const FileMarker& other) : FileMarker(other)
+{
+    fileId = newFileId;
+}
+
+int FileMarker::setRange(FrameRange newRange, bool)
+{
+    range = newRange;
+    return 0;
 }
 
 void FileMarker::setDescription(const QString& text)
@@ -185,7 +240,18 @@ int32_t FileMarker::decodeColorCode(uint32_t word, int32_t& rgb, bool isPoint)
     return WholeFileKind;
 }
 
+int32_t FileMarker::getKind() const
+{
+    int32_t rgb = 0;
+    return decodeColorCode(color, rgb, isPoint());
+}
+
 uint32_t FileMarker::colorForIndex(int32_t index, int32_t kind)
+{
+    return packRgb(colorForIndexQColor(index, kind));
+}
+
+QColor FileMarker::colorForIndexQColor(int32_t index, int32_t kind)
 {
     // Golden-ratio steps of the hue keep neighbouring markers apart.
     double hue = index * 0.618033988749895;
@@ -198,9 +264,132 @@ uint32_t FileMarker::colorForIndex(int32_t index, int32_t kind)
     } else if (kind == PointKind) {
         lightness = 0.85;
     }
-    const QColor c = QColor::fromHslF(hue, saturation, lightness, 1.0);
-    return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8)
-           | (static_cast<uint32_t>(c.blue()) << 16);
+    return QColor::fromHslF(hue, saturation, lightness, 1.0);
+}
+
+uint32_t FileMarker::shadeColor(uint32_t rgb, bool lighten, double factor, double saturationFactor)
+{
+    const QColor c = unpackRgb(rgb);
+    qreal hue = 0, saturation = 0, lightness = 0, alpha = 0;
+    c.getHslF(&hue, &saturation, &lightness, &alpha);
+    if (hue < 0)
+        hue = 0;   // achromatic colours report hue -1
+    if (lighten) {
+        lightness = std::min(lightness * factor, 0.98);
+        if (saturationFactor != 1.0)
+            saturation = std::min(saturation * saturationFactor, 1.0);
+    } else {
+        lightness *= 0.8;
+    }
+    lightness = std::max<qreal>(0.0, std::min<qreal>(lightness, 1.0));
+    saturation = std::max<qreal>(0.0, std::min<qreal>(saturation, 1.0));
+    return packRgb(QColor::fromHslF(hue, saturation, lightness, 1.0));
+}
+
+void FileMarker::paintColorIcon(uint32_t rgb, int32_t shape, bool highlighted, QPainter* painter, int x, int y)
+{
+    if (!painter)
+        return;
+    const QColor fill = unpackRgb(rgb);
+    qreal hue = 0, saturation = 0, lightness = 0, alpha = 0;
+    fill.getHslF(&hue, &saturation, &lightness, &alpha);
+    if (hue < 0)
+        hue = 0;
+    const qreal edgeLightness = highlighted ? std::min<qreal>(lightness * 2.5, 0.98) : lightness * 0.8;
+    const QColor edge = QColor::fromHslF(hue, saturation, edgeLightness, 1.0);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    QPen pen(edge);
+    pen.setWidthF(highlighted ? 1.5 : 1.0);
+    painter->setPen(pen);
+    painter->setBrush(QBrush(fill, Qt::SolidPattern));
+
+    DpiScale* dpi = DpiScale::instance();
+    const double sx = dpi->getFactorX();
+    const double sy = dpi->getFactorY();
+    painter->scale(sx, sy);
+    // Half a pixel puts the 1-pixel edge on pixel centres; the small extra
+    // in x centres the triangle, whose width is 8 x sqrt(3).
+    const double x0 = (x + 0.5 + 0.07179677) / sx;
+    const double y0 = (y + 0.5 - 2) / sy;
+    switch (shape) {
+    case RangeKind:
+        painter->drawRect(QRectF(QPointF(x0, y0 + 6), QPointF(x0 + 14, y0 + 14)));
+        break;
+    case TakeKind:
+        painter->drawEllipse(QPointF(x0 + 6.92820323, y0 + 10), 6.0, 6.0);
+        break;
+    case PointKind: {
+        QPolygonF triangle;
+        triangle << QPointF(x0, y0 + 4) << QPointF(x0 + 13.85640646, y0 + 4) << QPointF(x0 + 6.92820323, y0 + 16);
+        painter->drawPolygon(triangle);
+        break;
+    }
+    default:
+        break;
+    }
+    painter->restore();
+}
+
+int32_t FileMarker::kindToIndex(int32_t kind)
+{
+    switch (kind) {
+    case WholeFileKind:
+        return 0;
+    case FixedColorKind3:
+        return 1;
+    case FixedColorKind4:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+bool FileMarker::isFixedColorKind(int32_t kind)
+{
+    return (kind & 0xFA) != 0 || kind == FixedColorKind4;
+}
+
+bool FileMarker::equals(const FileMarker& other) const
+{
+    return color == other.color && range.start == other.range.start && range.end == other.range.end
+           && description == other.description;
+}
+
+int32_t FileMarker::merge(const FileMarker& other)
+{
+    range.unite(other.range);
+    // An ordinary colour keeps its RGB but takes the kind of the merged
+    // extent, so a merged take is no longer a take; special codes stay.
+    if (static_cast<int32_t>(color) >= 0) {
+        const uint32_t kind = isPoint() ? static_cast<uint32_t>(PointKind) : static_cast<uint32_t>(RangeKind);
+        color = (kind << 24) | (color & 0xFFFFFFu);
+    }
+    setDescription(description + QStringLiteral("\r\n") + other.description);
+    return getRgb();
+}
+
+QString FileMarker::formatTimeRange(double secondsPerFrame, const FrameNumberFormatter& formatter,
+                                    bool detailed) const
+{
+    return formatFrameRangeText(range, secondsPerFrame, formatter, detailed);
+}
+
+QString formatFrameRangeText(const FrameRange& range, double secondsPerFrame, const FrameNumberFormatter& formatter,
+                             bool detailed)
+{
+    constexpr int capacity = 128;
+    const int digits = detailed ? 2 : 0;
+    QString start;
+    if (range.start == range.end) {
+        formatter.format(start, capacity, digits, range.start * secondsPerFrame, detailed);
+        return start;
+    }
+    QString end;
+    formatter.format(start, capacity, digits, range.start * secondsPerFrame, false);
+    formatter.format(end, capacity, digits, range.end * secondsPerFrame, detailed);
+    return start + QStringLiteral(" - ") + end;
 }
 
 bool FileMarker::isDefaultWholeFileMarker() const
@@ -256,6 +445,7 @@ int64_t FileMarkerData::addMarker(double startSeconds, double endSeconds, double
     sortFromSecond();
     // The whole-file marker follows the audio; adding it is no change of
     // the user's markers.
+    selectionCacheValid = false;
     if (colorCode != -2)
         markChanged();
     currentMarkerId = id;
@@ -311,6 +501,7 @@ void FileMarkerData::sortFromSecond()
 void FileMarkerData::copyToInfos(FileMarkerInfoList& out) const
 {
     out.clear();
+    out.extra = 0;
     out.reserve(markers.size());
     for (const FileMarker& marker : markers) {
         FileMarkerInfo info;
@@ -346,4 +537,419 @@ void FileMarkerData::copyFrom(const FileMarkerData& other, bool append)
         markers[i].markerId = newTemporaryMarkerId();
     }
     sortMarkers();
+}
+
+FileMarkerData::FileMarkerData(const FileMarkerData& other)
+    : LoadableFromXML(other),
+      markers(other.markers),
+      idMap(other.idMap),
+      fileInfos(other.fileInfos),
+      idCounters(other.idCounters),
+      header(nullptr),
+      kindFilter(other.kindFilter),
+      saved(other.saved),
+      selectionCacheValid(other.selectionCacheValid),
+      anySelected(other.anySelected),
+      navigating(other.navigating),
+      kindFilterEnabled(other.kindFilterEnabled),
+      currentMarkerId(other.currentMarkerId)
+{
+}
+
+FileMarkerData& FileMarkerData::operator=(const FileMarkerData& other)
+{
+    if (this == &other)
+        return *this;
+    // The header belongs to this list and stays attached to it.
+    markers = other.markers;
+    idMap = other.idMap;
+    fileInfos = other.fileInfos;
+    idCounters = other.idCounters;
+    kindFilter = other.kindFilter;
+    saved = other.saved;
+    selectionCacheValid = other.selectionCacheValid;
+    anySelected = other.anySelected;
+    navigating = other.navigating;
+    kindFilterEnabled = other.kindFilterEnabled;
+    currentMarkerId = other.currentMarkerId;
+    return *this;
+}
+
+FileMarkerData::~FileMarkerData()
+{
+    if (header)
+        header->owner = nullptr;
+}
+
+void FileMarkerData::clear()
+{
+    currentMarkerId = 0;
+    fileInfos.clear();
+    markers.clear();
+    saved = true;
+    selectionCacheValid = true;
+    anySelected = false;
+}
+
+bool FileMarkerData::equals(const FileMarkerData& other) const
+{
+    if (markers.size() != other.markers.size())
+        return false;
+    for (size_t i = 0; i < markers.size(); ++i)
+        if (!markers[i].equals(other.markers[i]))
+            return false;
+    return true;
+}
+
+bool FileMarkerData::isKindHidden(int32_t kind) const
+{
+    return kindFilterEnabled && kindFilter && !kindFilter->isMarkerTypeVisible(kind);
+}
+
+void FileMarkerData::addFromDatabase(int64_t fileId, int64_t markerId, const FrameRange& range,
+                                     const QString& description, uint32_t colorWord)
+{
+    int32_t rgb = 0;
+    int32_t kind = FileMarker::decodeColorCode(colorWord, rgb, range.start == range.end);
+    if (kind == FileMarker::RangeKind) {
+        if (range.start == range.end)
+            kind = FileMarker::PointKind;
+        else if (description.startsWith(QLatin1String("take")) || description.startsWith(QLatin1String("Aufnahme")))
+            kind = FileMarker::TakeKind;
+    }
+    if (isKindHidden(kind))
+        return;
+    if (kind == FileMarker::WholeFileKind)
+        markers.push_back(FileMarker(fileId, markerId, range, description, colorWord, false));
+    else
+        markers.push_back(FileMarker(fileId, markerId, range, description, rgb, kind, false));
+    markChanged();
+}
+
+void FileMarkerData::appendCopiesWithFileId(int64_t newFileId, const FileMarkerData& other)
+{
+    // Copied first: other may be this list.
+    const std::vector<FileMarker> incoming = other.markers;
+    for (const FileMarker& marker : incoming) {
+        if (isKindHidden(marker.getKind()))
+            continue;
+        markers.push_back(FileMarker(newFileId, marker));
+    }
+    markChanged();
+}
+
+bool FileMarkerData::removeSelected()
+{
+    const auto removed = std::remove_if(markers.begin(), markers.end(), [](const FileMarker& m) { return m.selected; });
+    if (removed == markers.end())
+        return false;
+    markers.erase(removed, markers.end());
+    markChanged();
+    return true;
+}
+
+bool FileMarkerData::mergeSelected()
+{
+    size_t target = markers.size();
+    int selectedCount = 0;
+    for (size_t i = 0; i < markers.size(); ++i) {
+        if (!markers[i].selected)
+            continue;
+        ++selectedCount;
+        if (target == markers.size())
+            target = i;
+    }
+    if (selectedCount < 2)
+        return false;
+    for (size_t i = target + 1; i < markers.size(); ++i)
+        if (markers[i].selected)
+            markers[target].merge(markers[i]);
+    markers[target].selected = false;
+    const int64_t targetId = markers[target].markerId;
+    removeSelected();
+    // Markers before the target are never erased, so its index holds.
+    markers[target].selected = true;
+    currentMarkerId = targetId;
+    markChanged();
+    return true;
+}
+
+void FileMarkerData::setMarkerId(FileMarker& marker, int64_t newId)
+{
+    if (currentMarkerId == marker.markerId && currentMarkerId != 0)
+        currentMarkerId = newId;
+    marker.markerId = newId;
+}
+
+void FileMarkerData::recordPermanentId(int64_t temporaryId, int64_t permanentId)
+{
+    idMap[temporaryId] = permanentId;
+}
+
+void FileMarkerData::createWholeFileMarker(int32_t frameCount, int64_t fileId)
+{
+    if (!markers.empty() && markers.front().isWholeFileMarker())
+        return;
+    const FrameRange whole(0, std::max<int32_t>(0, frameCount));
+    // A whole-file marker further down (a list put together from elsewhere)
+    // moves to the front rather than getting a twin.
+    const auto found = std::find_if(markers.begin(), markers.end(),
+                                    [](const FileMarker& m) { return m.isWholeFileMarker(); });
+    if (found != markers.end()) {
+        std::rotate(markers.begin(), found, found + 1);
+        markers.front().range = whole;
+    } else {
+        markers.insert(markers.begin(), FileMarker(fileId, newTemporaryMarkerId(), whole, QString(),
+                                                   FileMarker::wholeFileCode, false));
+    }
+    // The marker that used to be first takes its sorted place.
+    sortFromSecond();
+    selectionCacheValid = false;
+}
+
+void FileMarkerData::updateWholeFileMarker(int32_t frameCount, int64_t fileId)
+{
+    if (!markers.empty() && markers.front().isWholeFileMarker())
+        markers.front().range = FrameRange(0, std::max<int32_t>(0, frameCount));
+    else
+        createWholeFileMarker(frameCount, fileId);
+}
+
+void FileMarkerData::clampRanges(int32_t frameCount)
+{
+    const int32_t limit = std::max<int32_t>(0, frameCount);
+    bool changed = false;
+    for (FileMarker& marker : markers) {
+        FrameRange r = marker.range;
+        r.normalize();
+        r.start = std::min(std::max<int32_t>(r.start, 0), limit);
+        r.end = std::min(std::max<int32_t>(r.end, 0), limit);
+        if (r != marker.range) {
+            marker.range = r;
+            // The take number depends on whether the marker is a point.
+            marker.setDescription(marker.description);
+            changed = true;
+        }
+    }
+    if (changed)
+        markChanged();
+}
+
+void FileMarkerData::applyKindVisibility()
+{
+    if (!kindFilter)
+        return;
+    for (FileMarker& marker : markers)
+        marker.visible = kindFilter->isMarkerTypeVisible(marker.getKind());
+}
+
+void FileMarkerData::setMarkerSelected(int64_t markerId, bool on)
+{
+    FileMarker* marker = findMarkerById(markerId);
+    if (!marker || marker->isWholeFileMarker())
+        return;
+    marker->selected = on;
+    selectionCacheValid = false;
+}
+
+void FileMarkerData::setMarkerComparison(int64_t markerId, bool on)
+{
+    if (FileMarker* marker = findMarkerById(markerId)) {
+        marker->comparisonSelected = on;
+        selectionCacheValid = false;
+    }
+}
+
+void FileMarkerData::selectOnly(int64_t markerId)
+{
+    for (FileMarker& marker : markers)
+        marker.selected = marker.markerId == markerId;
+    currentMarkerId = markerId;
+    // The selection changed, so the cached answer is stale.
+    selectionCacheValid = false;
+}
+
+bool FileMarkerData::hasSelection(bool moreThanOne)
+{
+    if (moreThanOne) {
+        int count = 0;
+        for (const FileMarker& marker : markers)
+            if (marker.selected && ++count >= 2)
+                return true;
+        return false;
+    }
+    if (!selectionCacheValid) {
+        anySelected = std::any_of(markers.begin(), markers.end(), [](const FileMarker& m) { return m.selected; });
+        selectionCacheValid = true;
+    }
+    return anySelected;
+}
+
+FileMarker* FileMarkerData::selectNext(int32_t frame)
+{
+    if (markers.empty())
+        return nullptr;
+    FileMarker* current = findMarkerById(currentMarkerId);
+    if (current)
+        current->selected = false;
+    FileMarker* found = nullptr;
+    if (frame >= 0) {
+        for (FileMarker& marker : markers) {
+            if (marker.range.start > frame) {
+                found = &marker;
+                break;
+            }
+        }
+    } else if (!current) {
+        found = &markers.front();
+    } else {
+        const size_t index = static_cast<size_t>(current - markers.data());
+        found = index + 1 < markers.size() ? &markers[index + 1] : current;
+    }
+    selectionCacheValid = false;
+    if (!found)
+        return nullptr;
+    found->selected = true;
+    currentMarkerId = found->markerId;
+    return found;
+}
+
+FileMarker* FileMarkerData::selectPrevious(int32_t frame)
+{
+    if (markers.empty())
+        return nullptr;
+    FileMarker* current = findMarkerById(currentMarkerId);
+    if (current)
+        current->selected = false;
+    FileMarker* found = nullptr;
+    if (frame < 0) {
+        if (current) {
+            const size_t index = static_cast<size_t>(current - markers.data());
+            found = index > 0 ? &markers[index - 1] : current;
+        }
+    } else {
+        for (FileMarker& marker : markers)
+            if (marker.range.start < frame)
+                found = &marker;
+        if (!found)
+            found = current;
+    }
+    selectionCacheValid = false;
+    if (!found)
+        return nullptr;
+    found->selected = true;
+    currentMarkerId = found->markerId;
+    return found;
+}
+
+namespace {
+// Negative: not set yet; the first reader takes the screen default.
+std::atomic<double> sharedHitTolerance{-1.0};
+}
+
+double FileMarkerData::getHitTolerance()
+{
+    double value = sharedHitTolerance.load();
+    if (value < 0.0) {
+        value = 3.5 * DpiScale::instance()->getFactorY();
+        double unset = -1.0;
+        if (!sharedHitTolerance.compare_exchange_strong(unset, value))
+            value = unset;
+    }
+    return value;
+}
+
+void FileMarkerData::setHitTolerance(double pixels)
+{
+    sharedHitTolerance.store(std::isfinite(pixels) && pixels >= 0.0 ? pixels : 0.0);
+}
+
+int32_t FileMarkerData::hitTest(const FrameRange& visibleRange, const LinearMapping& scale, int& x,
+                                FileMarker*& hit)
+{
+    return hitTest(visibleRange, scale, x, hit, getHitTolerance());
+}
+
+int32_t FileMarkerData::hitTest(const FrameRange& visibleRange, const LinearMapping& scale, int& x, FileMarker*& hit,
+                                double tolerancePx)
+{
+    if (markers.size() <= 1)
+        return MarkerHitNone;
+    const int t = static_cast<int>(tolerancePx);
+    const int32_t first = visibleRange.start;
+    const int32_t last = visibleRange.end;
+    auto far = [](int64_t a, int64_t b, int64_t limit) { return std::llabs(a - b) >= limit; };
+    for (FileMarker& marker : markers) {
+        if (marker.isWholeFileMarker() || !marker.visible || !marker.isPoint())
+            continue;
+        if (marker.range.start < first || marker.range.start >= last)
+            continue;
+        const int p = toPixel(scale, marker.range.start);
+        if (!far(x, p, t)) {
+            hit = &marker;
+            x = p;
+            return MarkerHitPoint;
+        }
+    }
+    for (FileMarker& marker : markers) {
+        if (marker.isWholeFileMarker() || !marker.visible || marker.isPoint())
+            continue;
+        if (marker.range.start >= last || marker.range.end <= first)
+            continue;
+        if (marker.getKind() == FileMarker::TakeKind) {
+            const double centre = (static_cast<double>(marker.range.end) - marker.range.start) * 0.5 + marker.range.start;
+            const int c = toPixel(scale, centre);
+            if (!far(x, c, 2 * static_cast<int64_t>(t))) {
+                hit = &marker;
+                x = c;
+                return MarkerHitTakeCentre;
+            }
+            continue;
+        }
+        if (marker.range.start >= marker.range.end)
+            continue;
+        const int left = toPixel(scale, marker.range.start);
+        const int right = toPixel(scale, marker.range.end);
+        hit = &marker;
+        if (!far(x, left, t)) {
+            x = left;
+            return MarkerHitLeftEdge;
+        }
+        if (!far(x, right, t)) {
+            x = right;
+            return MarkerHitRightEdge;
+        }
+        if (left < x && x < right)
+            return MarkerHitInside;
+    }
+    return MarkerHitNone;
+}
+
+FileMarkerFileInfo::FileMarkerFileInfo() : FileMarkerFileInfo(QString(), QString(), 0.0, 0, false)
+{
+}
+
+FileMarkerFileInfo::FileMarkerFileInfo(const QString& name, const QString& path, double secondsPerFrame,
+                                       int32_t frameCount, bool isOpen)
+    : name(name), path(path), secondsPerFrame(secondsPerFrame), frameCount(frameCount), isOpen(isOpen)
+{
+    const FrameNumberFormatter formatter(frameCount * secondsPerFrame, false);
+    timeFormat = formatter.getTypeIndex();
+}
+
+const FileMarkerFileInfo& FileMarkerData::getFileInfo(int64_t fileId) const
+{
+    const auto found = fileInfos.find(fileId);
+    if (found != fileInfos.end())
+        return found->second;
+    static const FileMarkerFileInfo none;
+    return none;
+}
+
+QString FileMarkerData::formatMarkerTimeRange(const FileMarker& marker, bool detailed) const
+{
+    const FileMarkerFileInfo& info = getFileInfo(marker.fileId);
+    FrameNumberFormatter formatter(0.0, true);
+    formatter.setType(info.timeFormat);
+    return marker.formatTimeRange(info.secondsPerFrame, formatter, detailed);
 }

@@ -5,26 +5,188 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
+class CommandHistory;
+class FileMarkerData;
+class FileSession;
+class FileSessionImplementation;
+class FileSessionViewData;
+class LinLogConverter;
 class MainView;
+class PeakPyramid;
+class RecordingDestination;
+class SessionEngineServices;
+class SliderData;
+class FrameNumberFormatter;
+class WaveViewLoadListener;
+class WaveViewModelOutput;
+namespace FileManagerCommands {
+class AudioFileCopyCommand;
+}
+namespace Options {
+class QuillonOptions;
+}
 
-// The handle of one open file with its document window.
-class FileSession
+// What the engine's session registry and the pane layout call on a window.
+// Not deleted through this interface (hence no virtual destructor).
+class FileSessionHandle
 {
 public:
-    virtual ~FileSession() = default;
-
     virtual int32_t getId() const = 0;
-    // The path of the session's sound file.
+    // The window's title: the file name, with ":<number>" while several
+    // windows show the file.
+    virtual QString getWindowTitle() const = 0;
     virtual QString getFilePath() const = 0;
-    // The session's document view, or null when none is attached.
+    virtual QRect getWindowGeometry() const = 0;
+    // The document view attached to the window, or null.
     virtual MainView* getMainView() const = 0;
-    virtual FreqViewModelInput* getFreqViewModelInput() const = 0;
-    virtual WaveViewModelInput* getWaveViewModelInput() const = 0;
-    // Places the document view in rect and shows it only when isCurrent is
-    // true. showScale: whether the view shows its frequency-axis parts (false
-    // for a pane that shares the scale of another). position: 0 when the
-    // panes are not tiled or lie side by side, 1 for the top pane and 2 for a
-    // lower pane of stacked tiling.
-    virtual void setWindowPlacement(const QRect& rect, bool isCurrent, bool showScale, int32_t position) = 0;
+    virtual bool getWindowFlag() const = 0;
+    // Places the document view in rect. flag1: the window is the current
+    // one of its pane; flag2: it shows its frequency-axis parts; index: 0
+    // when the panes are not tiled or lie side by side, 1 for the top and 2
+    // for a lower pane of stacked tiling. True when anything changed.
+    virtual bool setWindowPlacement(const QRect& rect, bool flag1, bool flag2, int32_t index) = 0;
+    // Makes the window the active one of its file.
+    virtual void activate() = 0;
+
+protected:
+    ~FileSessionHandle() = default;
+};
+
+// Links one handle into the ring of the handles that share an open file.
+// The ring as a whole owns the implementation: the last node to leave
+// deletes it.
+class SharedImplementationRef
+{
+public:
+    SharedImplementationRef() = default;
+    SharedImplementationRef(const SharedImplementationRef&) = delete;
+    SharedImplementationRef& operator=(const SharedImplementationRef&) = delete;
+
+    // A ring of one around a new implementation (taken over).
+    void adopt(FileSessionImplementation* impl);
+    // Joins other's ring just before other's node.
+    void joinBefore(SharedImplementationRef& other);
+    // Leaves the ring; the last node deletes the implementation.
+    void release();
+
+    FileSessionImplementation* get() const { return impl; }
+    const SharedImplementationRef* getNext() const { return next; }
+    const SharedImplementationRef* getPrevious() const { return previous; }
+    bool isAlone() const { return next == this; }
+
+private:
+    FileSessionImplementation* impl = nullptr;
+    SharedImplementationRef* next = this;
+    SharedImplementationRef* previous = this;
+};
+
+// The handle of one document window on one open sound file. Handles made
+// from one another share one FileSessionImplementation (the file's data);
+// each owns its window's FileSessionViewData. Almost every member forwards
+// in one line. GUI thread only.
+class FileSession : public FileSessionHandle
+{
+public:
+    // Without shareWith the window gets a new, empty file; with it the
+    // window shows shareWith's file and takes over its time range,
+    // selection and cursor.
+    FileSession(SessionEngineServices& engine, FileSession* shareWith);
+    virtual ~FileSession();
+    FileSession(const FileSession&) = delete;
+    FileSession& operator=(const FileSession&) = delete;
+
+    // FileSessionHandle.
+    int32_t getId() const override;
+    QString getWindowTitle() const override;
+    QString getFilePath() const override;
+    QRect getWindowGeometry() const override;
+    MainView* getMainView() const override;
+    bool getWindowFlag() const override;
+    bool setWindowPlacement(const QRect& rect, bool flag1, bool flag2, int32_t index) override;
+    void activate() override;
+
+    // Shared parts.
+    FileSessionImplementation* getImplementation() const { return ref.get(); }
+    FileSessionViewData* getViewData() const { return viewData; }
+    // The document view's calls, each only while a view is attached.
+    void refreshMainView() const;
+    void notifyMainViewActivated() const;
+    SessionEngineServices* getAppEngine() const;
+    Options::QuillonOptions* getOptions() const;
+    RecordingDestination* getFileManager() const;
+    PeakPyramid* getPeakData() const;
+    SliderData& getSliderData() const;
+    FileMarkerData& getFileMarkerData() const;
+    CommandHistory* getCommandHistory() const;
+    FileManagerCommands::AudioFileCopyCommand* getCopyBuffer() const;
+    int64_t getDatabaseFileId() const;
+    FrameNumberFormatter& getTimeFormatter() const;
+    double getSecondsPerFrame() const;
+    int32_t getSamplingRate() const;
+    const std::vector<FileSession*>& getHandles() const;
+    int32_t getHandleCount() const;
+    // 20 log10 of the peak data's overall maximum.
+    float getMaxLevelDb() const;
+
+    // Names and ranges.
+    QString getFileName() const;
+    QString getDisplayName() const;
+    // The window's selection, or the whole file when it is empty.
+    FrameRange getSelectionOrFileRange() const;
+
+    // Window parts. The two time-range models are virtual so that doubles
+    // of the engine's registry can stand in for a window.
+    virtual FreqViewModelInput* getFreqViewModelInput() const;
+    virtual WaveViewModelInput* getWaveViewModelInput() const;
+    WaveViewModelOutput* getWaveViewModelOutput() const;
+    WaveViewModelInput* getLinkedWaveViewModelInput() const;
+    WaveViewModelOutput* getLinkedWaveViewModelOutput() const;
+    LinLogConverter& getLinLogConverter(int32_t index) const;
+    int32_t getWindowPlacementIndex() const;
+    bool getWindowFlag2() const;
+    void setMainView(MainView* view);
+    void setFrequencyAxisFlag(bool flag);
+    void setFrequencyScale(const LinLogConverter& converter);
+
+    // Window state.
+    void deactivate();
+    void onPlaybackStopped();
+
+    // File lifecycle.
+    void initNewFile();
+    bool openFile(const QString& path, WaveViewLoadListener* progress);
+    bool saveFile(const QString& path, WaveViewLoadListener* progress);
+    void saveLayoutFile(const QString& path);
+    void loadLayoutFile(const QString& path);
+    void setNewFileName(const QString& name);
+    void renumberWindows();
+    void synchronizeWindows();
+
+    // State flags.
+    void setTreatAsUnchanged(bool value);
+    void setMarkerTrackingFlag();
+    void clearSyncedFlags();
+    bool isUnchanged() const;
+
+    // Playback and analysis set-up.
+    void prepareForPlayback();
+    void initializeAnalyzer();
+    void setViewSize(bool flag1, int32_t width, int32_t height, bool flag2, int32_t width2, int32_t height2);
+    void resetViewRange();
+
+    // Undo; false when there was nothing to undo or redo.
+    bool undo();
+    bool redo();
+    void discardRedoCommands();
+
+protected:
+    // A window with no file and no view data behind it, for doubles of the
+    // engine's registry that override what they answer.
+    FileSession();
+
+private:
+    SharedImplementationRef ref;
+    FileSessionViewData* viewData = nullptr;
 };

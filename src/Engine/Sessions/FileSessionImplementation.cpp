@@ -1,7 +1,66 @@
 #include "Sessions/FileSessionImplementation.h"
+#include "Analysis/RangeModel.h"
+#include "Analysis/WaveViewModelInput.h"
 #include "Audio/DataSources.h"
+#include "Audio/FileConverterCache.h"
+#include "Audio/FileManager.h"
+#include "Audio/PeakPyramid.h"
+#include "Audio/SegmentTable.h"
+#include "Commands/AudioFileCommands.h"
+#include "Commands/Command.h"
+#include "Commands/MarkerCommands.h"
+#include "Devices/DeviceOptionsManager.h"
+#include "Options/QuillonOptions.h"
+#include "Platform/LogFile.h"
+#include "Sessions/FileSession.h"
+#include "Sessions/FileSessionViewData.h"
+#include "Sessions/FreqViewModelInput.h"
+#include "Sessions/MarkerDatabase.h"
+#include "Sessions/SessionEngineServices.h"
+#include "Settings/LoadableFromXML.h"
+#include "Settings/Profile.h"
 #include "Text/StringTable.h"
+#include "Util/Rounding.h"
+#include "Xml/XmlParser.h"
+#include <QDateTime>
+#include <QFileInfo>
 #include <algorithm>
+#include <stdexcept>
+
+namespace
+{
+FileMarkerIdCounters* databaseCounters(SessionEngineServices& engine)
+{
+    MarkerDatabase* database = engine.getMarkerDatabase();
+    return database ? database->getIdCounters() : nullptr;
+}
+
+RecordingDestination* createStore(SessionEngineServices& engine, CommandHistory* history)
+{
+    Options::QuillonOptions* options = &engine.getOptions();
+    DeviceOptionsManager* deviceOptions = &engine.getDeviceOptionsManager();
+    if (RecordingDestination::Creator* creator = RecordingDestination::getCreator())
+        if (RecordingDestination* store = creator->create(options, deviceOptions, history))
+            return store;
+    return new FileManager(deviceOptions, history, options);
+}
+}  // namespace
+
+FileSessionImplementation::FileSessionImplementation(SessionEngineServices& engine)
+    : fileManager(nullptr), markers(databaseCounters(engine)), timeFormatter(0.0, true), engine(&engine)
+{
+    options = &engine.getOptions();
+    mainWindow = engine.getMainAppWindow();
+    commandHistory = std::make_unique<CommandHistory>(*options);
+    ownedFileManager.reset(createStore(engine, commandHistory.get()));
+    fileManager = ownedFileManager.get();
+    ownedPeakData = std::make_unique<PeakPyramid>(fileManager);
+    peakData = ownedPeakData.get();
+    sliderData = engine.getDefaultSliderData();
+    markers.setKindFilter(&options->getSearchHistory());
+    markers.setKindFilterEnabled(false);
+    fileManager->createTempFolder(engine.getDeviceOptionsManager().recordingTempFolder);
+}
 
 FileSessionImplementation::FileSessionImplementation(RecordingDestination* fileManager,
                                                      FileMarkerIdCounters* markerIdCounters)
@@ -9,7 +68,35 @@ FileSessionImplementation::FileSessionImplementation(RecordingDestination* fileM
 {
 }
 
-FileSessionImplementation::~FileSessionImplementation() = default;
+FileSessionImplementation::~FileSessionImplementation()
+{
+    if (!engine)
+        return;
+    Logger::printMessage(3, "Closing file %s", getFileName());
+    // Work on other threads looks at the flag and stops early.
+    SegmentTable* segments = fileManager->getSegmentTable();
+    if (segments)
+        segments->closing = true;
+    copyBuffer.reset();
+    fileManager->closeAll();
+    if (segments)
+        segments->closing = true;
+    if (MarkerDatabase* database = engine->getMarkerDatabase())
+        database->deactivateFile(databaseFileId);
+    handles.clear();
+    // The peak data read the store: they go first, the store before the undo
+    // history it empties when it closes.
+    peakData = nullptr;
+    ownedPeakData.reset();
+    fileManager = nullptr;
+    ownedFileManager.reset();
+    commandHistory.reset();
+}
+
+void FileSessionImplementation::setCopyBuffer(std::unique_ptr<FileManagerCommands::AudioFileCopyCommand> copy)
+{
+    copyBuffer = std::move(copy);
+}
 
 void FileSessionImplementation::setSamplingRate(uint32_t rate)
 {
@@ -33,36 +120,542 @@ QString FileSessionImplementation::formatRangeDescription(int32_t textId, const 
     return text;
 }
 
+// ---------------------------------------------------------------- names
+
+QString FileSessionImplementation::getFilePath() const
+{
+    return fileManager ? fileManager->getFilePath() : QString();
+}
+
+QString FileSessionImplementation::getFileName() const
+{
+    const QString path = getFilePath();
+    return path.isEmpty() ? name : QFileInfo(path).fileName();
+}
+
+QString FileSessionImplementation::getDisplayName() const
+{
+    return name.isEmpty() ? getFileName() : name;
+}
+
+QString FileSessionImplementation::getWindowTitle(const FileSessionViewData& view) const
+{
+    const QString title = getFileName();
+    const int32_t number = view.getWindowNumber();
+    return number != 0 ? QStringLiteral("%1:%2").arg(title).arg(number) : title;
+}
+
+void FileSessionImplementation::setNewFileName(const QString& text)
+{
+    name = text;
+    if (databaseFileId < 0 && engine)
+        if (MarkerDatabase* database = engine->getMarkerDatabase())
+            database->setTemporaryFileName(databaseFileId, text);
+}
+
+// ---------------------------------------------------------------- windows
+
+void FileSessionImplementation::attachViewData(FileSessionViewData& view)
+{
+    // The window's spectrogram and update threads take the store and the
+    // tone dispatcher when they join the window; the time-range models need
+    // nothing before the first set-up.
+    (void)view;
+}
+
+void FileSessionImplementation::addHandle(FileSession* handle)
+{
+    if (handle && std::find(handles.begin(), handles.end(), handle) == handles.end()) {
+        handles.push_back(handle);
+        // A second window on the file shows its number at once.
+        renumberWindows();
+    }
+}
+
+void FileSessionImplementation::removeHandle(FileSession* handle)
+{
+    const auto found = std::find(handles.begin(), handles.end(), handle);
+    if (found != handles.end())
+        handles.erase(found);
+    // A closed window must not stay the active one of the file.
+    if (activeHandle == handle)
+        activeHandle = nullptr;
+    renumberWindows();
+}
+
+void FileSessionImplementation::renumberWindows()
+{
+    if (handles.empty())
+        return;
+    if (handles.size() == 1) {
+        if (FileSessionViewData* view = handles.front()->getViewData())
+            view->setWindowNumber(0);
+        return;
+    }
+    std::vector<FileSession*> byId = handles;
+    std::stable_sort(byId.begin(), byId.end(),
+                     [](const FileSession* a, const FileSession* b) { return a->getId() < b->getId(); });
+    int32_t number = 1;
+    for (FileSession* handle : byId)
+        if (FileSessionViewData* view = handle->getViewData())
+            view->setWindowNumber(number++);
+}
+
+void FileSessionImplementation::synchronizeWindows()
+{
+    if (handles.size() < 2)
+        return;
+    FileSession* source = handles.front();
+    for (FileSession* handle : handles)
+        if (handle->getId() < source->getId())
+            source = handle;
+    FileSessionViewData* from = source->getViewData();
+    if (!from)
+        return;
+    FrameRange range = from->getWaveViewModelInput().getSelection();
+    if (range.isEmpty())
+        range = from->getFreqViewModelInput().getVisibleFrames();
+    const int32_t cursor = from->getWaveViewModelInput().getCursorFrame();
+    for (FileSession* handle : handles) {
+        FileSessionViewData* to = handle->getViewData();
+        if (handle == source || !to)
+            continue;
+        to->getFreqViewModelInput().setFrameRange(range);
+        to->getWaveViewModelInput().setSelection(range, 0, 0);
+        to->getWaveViewModelInput().setCursorFrame(cursor);
+    }
+}
+
+FrameRange FileSessionImplementation::getSelectionOrFileRange(const FileSessionViewData& view) const
+{
+    const FrameRange selected = view.getWaveViewModelInput().getSelection();
+    return selected.isEmpty() ? FrameRange(0, getNumFrames()) : selected;
+}
+
+// ---------------------------------------------------------------- flags
+
+bool FileSessionImplementation::isUnchanged() const
+{
+    return treatAsUnchanged || (unchangedSinceSave && markers.isSaved());
+}
+
+void FileSessionImplementation::clearSyncedFlags()
+{
+    storeSynced = false;
+    unchangedSinceSave = false;
+}
+
+void FileSessionImplementation::prepareForPlayback(FileSessionViewData& view)
+{
+    if (!storeSynced) {
+        fileManager->syncFiles(true);
+        storeSynced = true;
+    }
+    fileManager->adoptCurrentFileFormat();
+    view.getFreqViewModelInput().lastFollowFrame = view.getWaveViewModelInput().getCursorFrame();
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void FileSessionImplementation::initNewFile(FileSessionViewData& view)
+{
+    copyBuffer.reset();
+    fileManager->closeAll();
+    if (engine)
+        fileManager->setChannelSelection(engine->getDeviceOptionsManager().inputChannelFormat3);
+
+    view.getFreqViewModelInput().resetForNewFile();
+    peakData->clear();
+    view.getWaveViewModelOutput().invalidateColumns();
+    view.getLinkedWaveViewModelOutput().invalidateColumns();
+    view.getWaveViewModelInput().setSelection(FrameRange(0, 0), 0, 0);
+    if (viewLaidOut)
+        resetViewRange(view);
+
+    unchangedSinceSave = true;
+    if (engine)
+        sliderData = engine->getDefaultSliderData();
+    sliderData.changed = true;
+
+    markers.clear();
+
+    MarkerDatabase* database = engine ? engine->getMarkerDatabase() : nullptr;
+    if (databaseFileId != 0) {
+        if (database)
+            database->deactivateFile(databaseFileId);
+        databaseFileId = 0;
+        if (engine)
+            engine->notifyFileMarkersChanged(nullptr);
+    }
+
+    // A new file is known to the database only by a temporary id until it
+    // is saved.
+    FileMarkerIdCounters* counters = markers.getIdCounters();
+    databaseFileId = --counters->files;
+    if (database) {
+        database->activateFile(databaseFileId);
+        if (!name.isEmpty())
+            database->setTemporaryFileName(databaseFileId, name);
+    }
+
+    createWholeFileMarker();
+    if (databaseFileId != 0 && engine)
+        engine->notifyFileMarkersChanged(nullptr);
+}
+
+void FileSessionImplementation::takeEmbeddedMarkers(const FileMarkerData& embedded, const SliderData& embeddedSliders)
+{
+    markers.copyFrom(embedded, false);
+    sliderData = embeddedSliders;
+    markers.setSaved(true);
+}
+
+bool FileSessionImplementation::openFile(FileSessionViewData& view, const QString& path,
+                                         WaveViewLoadListener* progress)
+{
+    storeSynced = false;
+    unchangedSinceSave = true;
+    peakData->clear();
+
+    // What the sound file carries of its own: its markers with the header of
+    // the save that wrote them, and its slider set. The store reads only
+    // these two records out of the embedded text and logs a text that does
+    // not parse.
+    FileMarkerData embedded(markers.getIdCounters());
+    FileMarkerDBXMLContent fileHeader(&embedded);
+    SliderData embeddedSliders;
+    Profile fileDocument;
+    fileDocument.registerRecord(&embeddedSliders);
+    fileDocument.registerRecord(&embedded);
+
+    FileConverterCache* cache = engine ? engine->getFileConverterCache() : nullptr;
+    if (!fileManager->openFile(path, true, cache, progress, &fileDocument))
+        return false;
+
+    const int32_t frameCount = getNumFrames();
+    const int32_t rate = fileManager->getSampleRate();
+    embedded.clampRanges(frameCount);
+
+    MarkerDatabase* database = engine ? engine->getMarkerDatabase() : nullptr;
+    if (databaseFileId != 0) {
+        if (database)
+            database->deactivateFile(databaseFileId);
+        databaseFileId = 0;
+    }
+
+    QString databaseXml;
+    if (database) {
+        databaseFileId = database->registerFile(path, rate, frameCount, &databaseXml, false);
+        // A failed registration answers -1, which is also the first
+        // temporary id: the file counts as unregistered.
+        if (databaseFileId < 0)
+            databaseFileId = 0;
+    }
+
+    bool slidersLoaded = false;
+    if (databaseFileId != 0) {
+        database->activateFile(databaseFileId);
+        setSamplingRate(static_cast<uint32_t>(std::max(0, rate)));
+        database->loadFileMarkers(databaseFileId, markers);
+        if (markers.empty())
+            createWholeFileMarker();
+
+        FileMarkerDBXMLContent databaseHeader;
+        if (!databaseXml.isEmpty()) {
+            Profile databaseDocument;
+            databaseDocument.registerRecord(&sliderData);
+            databaseDocument.registerRecord(&databaseHeader);
+            try {
+                databaseDocument.loadFromText(databaseXml);
+                databaseDocument.readRegisteredRecords(false);
+                slidersLoaded = true;
+            } catch (const AdvXMLParser::ParsingException& error) {
+                Logger::printMessage(1, "Could not parse the stored settings of %s: %s", path, error.getErrorText());
+            } catch (const NMException& error) {
+                Logger::printMessage(1, "Could not parse the stored settings of %s: %s", path, error.getMessage());
+            }
+        }
+
+        // Which copy of the markers to keep: the database's unless the file
+        // carries a save the database does not know of.
+        bool takeFile = false;
+        if (fileHeader.tag.isEmpty()) {
+            takeFile = false;
+        } else if (databaseHeader.tag.isEmpty()) {
+            takeFile = true;
+        } else if (fileHeader.tag == databaseHeader.tag || embedded.equals(markers)) {
+            takeFile = false;
+        } else {
+            fileHeader.markerCount = static_cast<uint32_t>(embedded.size());
+            databaseHeader.markerCount = static_cast<uint32_t>(markers.size());
+            MarkerConflictRequest request;
+            request.path = path;
+            request.fileHeader = &fileHeader;
+            request.databaseHeader = &databaseHeader;
+            request.choice = 0;
+            if (!engine->resolveMarkerConflict(request))
+                return false;
+            takeFile = request.choice != 0;
+        }
+        if (takeFile) {
+            takeEmbeddedMarkers(embedded, embeddedSliders);
+            slidersLoaded = true;
+        }
+    } else {
+        // Without a database the file's own markers are all there is; the
+        // previous file's must not stay behind.
+        setSamplingRate(static_cast<uint32_t>(std::max(0, rate)));
+        markers.clear();
+        if (!embedded.empty() || !fileHeader.tag.isEmpty()) {
+            takeEmbeddedMarkers(embedded, embeddedSliders);
+            slidersLoaded = true;
+        }
+    }
+
+    updateWholeFileMarker();
+    for (FileMarker& marker : markers.markers)
+        marker.fileId = databaseFileId;
+
+    WaveViewModelOutput& waveform = view.getLinkedWaveViewModelOutput();
+    waveform.invalidateColumns();
+    bool peaksReady = false;
+    if (PeakFileCache* peakCache = engine ? engine->getPeakFileCache() : nullptr)
+        peaksReady = peakCache->loadOrBuildPeaks(path, *peakData, progress);
+    else
+        peaksReady = peakData->build(progress);
+    if (!peaksReady)
+        return false;
+    waveform.markFull();
+
+    if (!slidersLoaded && engine)
+        sliderData = engine->getDefaultSliderData();
+    sliderData.changed = true;
+
+    if (viewLaidOut)
+        resetViewRange(view);
+
+    FreqViewModelInput& freqInput = view.getFreqViewModelInput();
+    WaveViewModelInput& waveInput = view.getWaveViewModelInput();
+    waveInput.setVisibleRangeClamped(FrameRange(0, frameCount));
+    freqInput.setTotalFrames(frameCount);
+    freqInput.columnsInvalid = true;
+    view.getLinkedWaveViewModelInput().invalidate(0);
+    if (rate > 0)
+        waveInput.setSampleRate(rate);
+    waveInput.setCursorFrame(0);
+    timeFormatter.setTypeForDuration(frameCount * secondsPerFrame, true);
+    freqInput.lastFollowFrame = 0;
+
+    if (viewLaidOut) {
+        storeSynced = false;
+        unchangedSinceSave = true;
+    }
+    return true;
+}
+
+bool FileSessionImplementation::saveFile(const QString& path, WaveViewLoadListener* progress)
+{
+    if (engine)
+        engine->stopPlaybackAndRecording(true, true);
+    sliderData.timestamp = static_cast<uint64_t>(QDateTime::currentMSecsSinceEpoch());
+    updateWholeFileMarker();
+
+    // Both copies carry the same new save tag, so that the next open knows
+    // the file's markers and the database's come from this save.
+    FileMarkerDBXMLContent header(&markers, true);
+    QString databaseText;
+    {
+        Profile databaseDocument;
+        databaseDocument.registerRecord(&sliderData);
+        databaseDocument.registerRecord(&header);
+        databaseDocument.writeRegisteredRecords(true, true);
+        databaseDocument.writeToText(databaseText, true);
+    }
+    Profile fileDocument;
+    fileDocument.registerRecord(&sliderData);
+    fileDocument.registerRecord(&markers);
+
+    const bool writeAudio = !isUnchanged() || fileManager->isDifferentPath(path);
+    if (writeAudio) {
+        FileConverterCache* cache = engine ? engine->getFileConverterCache() : nullptr;
+        if (!fileManager->saveFile(path, cache, progress, &fileDocument))
+            return false;
+    }
+
+    const int64_t oldFileId = databaseFileId;
+    MarkerDatabase* database = engine ? engine->getMarkerDatabase() : nullptr;
+    if (database) {
+        database->saveFileAndMarkers(databaseFileId, path, fileManager->getSampleRate(), getNumFrames(),
+                                     databaseText, markers);
+    } else {
+        // The sound file holds the markers now; there is no other copy.
+        markers.setSaved(true);
+    }
+
+    if (commandHistory) {
+        FileMarkerCommands::AdjustIDsVisitor visitor(markers.idMap, databaseFileId);
+        commandHistory->visitAll(visitor);
+    }
+    if (engine) {
+        engine->remapLTASJobKeys(markers.idMap, oldFileId, databaseFileId);
+        engine->notifyFileMarkersChanged(nullptr);
+    }
+    Logger::printMessage(3, "Saved file %s (%i, %i)", path, static_cast<int32_t>(oldFileId),
+                         static_cast<int32_t>(databaseFileId));
+    storeSynced = false;
+    unchangedSinceSave = true;
+    return true;
+}
+
+void FileSessionImplementation::saveLayoutFile(FileSessionViewData& view, const QString& path)
+{
+    Profile document;
+    document.registerRecord(&sliderData);
+    document.registerRecord(&view.getLinLogConverter(0));
+    document.writeRegisteredRecords(true, true);
+    document.saveToFile(path);
+}
+
+void FileSessionImplementation::loadLayoutFile(FileSessionViewData& view, const QString& path)
+{
+    LocaleGuard guard;
+    LinLogConverter& primary = view.getLinLogConverter(0);
+    Profile document;
+    document.registerRecord(&sliderData);
+    document.registerRecord(&primary);
+    document.loadFromFile(path);
+    if (!document.isSectionFound(sliderData.getElementName()))
+        throw std::runtime_error("Unrecognized file type");
+    if (engine)
+        engine->stopPlayingSelectedFrequencies();
+    // The converter read into the primary axis keeps that axis's pixels;
+    // the secondary axis takes the same scale on its own pixels.
+    const LinLogConverter before = primary;
+    document.readRegisteredRecords(false);
+    const LinLogConverter loaded = primary;
+    primary = before;
+    primary.assignKeepingExtent(loaded);
+    view.getLinLogConverter(1).assignKeepingExtent(loaded);
+    view.getFreqViewModelInput().invalidate(0);
+    Logger::printMessage(3, "Loaded the layout file %s", path);
+}
+
+void FileSessionImplementation::activate(FileSessionViewData& view)
+{
+    if (engine)
+        if (MarkerDatabase* database = engine->getMarkerDatabase())
+            database->activateFile(databaseFileId);
+    Logger::printMessage(3, "activating file %s (%I64i)", getFileName(), databaseFileId);
+    activeHandle = view.getHandle();
+    view.setInactive(false);
+    sliderData.changed = true;
+}
+
+// ---------------------------------------------------------------- analysis set-up
+
+void FileSessionImplementation::stopThreads(FileSessionViewData& view)
+{
+    if (analysisSetup)
+        analysisSetup->stopThreads(view);
+}
+
+void FileSessionImplementation::initializeAnalyzer(FileSessionViewData& view)
+{
+    stopThreads(view);
+    fileManager->adoptCurrentFileFormat();
+    const int32_t rate = fileManager->getSampleRate();
+    if (rate > 0) {
+        setSamplingRate(static_cast<uint32_t>(rate));
+        view.getWaveViewModelInput().setSampleRate(rate);
+    }
+    if (options) {
+        FreqViewModelInput& freqInput = view.getFreqViewModelInput();
+        WaveViewModelInput& waveInput = view.getWaveViewModelInput();
+        const Options::AnalyzerData& analyzerOptions = options->analyzerData;
+        if (rate > 0)
+            freqInput.setWindow(analyzerOptions.getEffectiveWindowSize(rate),
+                                analyzerOptions.numPointsPerTransform / 2);
+        waveInput.setDisplayMode(static_cast<int32_t>(options->analyzerDisplayMode));
+        freqInput.setScrollType(options->scrollType == 1);
+        freqInput.setLoopSelection(options->loopSelection);
+        waveInput.fixedVisibleSeconds = static_cast<int32_t>(options->fixedTimelineRangeSeconds);
+        freqInput.setIntensityRange(analyzerOptions.colorMapTop, analyzerOptions.colorMapRange);
+    }
+    if (analysisSetup)
+        analysisSetup->configureAnalysis(view);
+}
+
+void FileSessionImplementation::resetViewRange(FileSessionViewData& view)
+{
+    initializeAnalyzer(view);
+    FreqViewModelInput& freqInput = view.getFreqViewModelInput();
+    WaveViewModelInput& waveInput = view.getWaveViewModelInput();
+    freqInput.lastFollowFrame = 0;
+    waveInput.setCursorFrame(0);
+
+    // Without a rate there is no time span to show yet.
+    const double seconds = options ? options->initialTimeRangeSeconds : 10.0;
+    int32_t initial = 0;
+    if (secondsPerFrame > 0.0) {
+        const double frames = seconds / secondsPerFrame;
+        initial = frames >= 2147483647.0 ? 2147483647 : std::max(0, static_cast<int32_t>(roundHalfUp(frames)));
+    }
+    const int32_t n = getNumFrames();
+    const int32_t freqEnd = n > 0 ? std::min(n, initial) : initial;
+    const int32_t waveEnd = n > 0 ? n : initial;
+
+    freqInput.setVisibleTimeRange(FrameRange(0, freqEnd));
+    waveInput.setVisibleRangeClamped(FrameRange(0, waveEnd));
+    freqInput.setCommittedTimeRange(FrameRange(0, freqEnd));
+    view.getLinkedWaveViewModelInput().invalidate(0);
+    freqInput.resetToFileStart();
+}
+
+void FileSessionImplementation::setViewSize(FileSessionViewData& view, bool flag1, int32_t width, int32_t height,
+                                            bool flag2, int32_t width2, int32_t height2)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    LinLogConverter& primary = view.getLinLogConverter(0);
+    LinLogConverter& secondary = view.getLinLogConverter(1);
+    primary.setPixelExtent(height);
+    primary.vertical = flag1;
+    secondary.setPixelExtent(height2);
+    secondary.vertical = flag2;
+
+    stopThreads(view);
+    FreqViewModelInput& freqInput = view.getFreqViewModelInput();
+    WaveViewModelInput& waveInput = view.getWaveViewModelInput();
+    freqInput.invalidate(0);
+    const int32_t cursor = waveInput.getCursorFrame();
+    freqInput.lastFollowFrame = cursor;
+    freqInput.setReticuleFrame(cursor);
+    freqInput.setWidth(width);
+    if (options)
+        waveInput.setDisplayMode(static_cast<int32_t>(options->analyzerDisplayMode));
+
+    if (!viewLaidOut) {
+        resetViewRange(view);
+        viewLaidOut = true;
+    }
+    if (analysisSetup)
+        analysisSetup->layoutAnalysis(view, flag1, width, height, flag2, width2, height2);
+
+    freqInput.setTotalFrames(getNumFrames());
+    freqInput.invalidate(2);
+    view.getLinkedWaveViewModelInput().invalidate(0);
+}
+
+// ---------------------------------------------------------------- whole-file marker
+
 void FileSessionImplementation::updateWholeFileMarker()
 {
-    if (!markers.empty() && markers.markers.front().isWholeFileMarker())
-        markers.markers.front().range = FrameRange(0, getNumFrames());
-    else
-        createWholeFileMarker();
+    markers.updateWholeFileMarker(getNumFrames(), databaseFileId);
 }
 
 void FileSessionImplementation::createWholeFileMarker()
 {
-    std::vector<FileMarker>& list = markers.markers;
-    if (!list.empty() && list.front().isWholeFileMarker())
-        return;
-    const FrameRange whole(0, getNumFrames());
-    // A whole-file marker further down (a list put together from elsewhere)
-    // moves to the front rather than getting a twin.
-    const auto found = std::find_if(list.begin(), list.end(),
-                                    [](const FileMarker& m) { return m.isWholeFileMarker(); });
-    if (found != list.end()) {
-        std::rotate(list.begin(), found, found + 1);
-        list.front().range = whole;
-    } else {
-        QString description;
-        if (const StringTable* table = StringTable::getInstance())
-            table->getTextW(FileMarker::wholeFileDescriptionId, description);
-        list.insert(list.begin(), FileMarker(databaseFileId, markers.newTemporaryMarkerId(), whole, description,
-                                             FileMarker::wholeFileCode, false));
-    }
-    // The marker that used to be first now takes its sorted place.
-    markers.sortMarkers();
+    markers.createWholeFileMarker(getNumFrames(), databaseFileId);
 }
 
 void FileSessionImplementation::onAudioEdited(const FrameRange* newSelection, bool resetView)
@@ -80,10 +673,4 @@ void FileSessionImplementation::onAudioEdited(const FrameRange* newSelection, bo
     cursorFrame = std::min(std::max(cursorFrame, 0), getNumFrames());
     if (resetView)
         timeFormatter.setTypeForDuration(getNumFrames() * secondsPerFrame, true);
-}
-
-void FileSessionImplementation::clearSyncedFlags()
-{
-    storeSynced = false;
-    unchangedSinceSave = false;
 }

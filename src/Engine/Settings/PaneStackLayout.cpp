@@ -88,7 +88,7 @@ void PaneStackLayout::invalidateGeometry()
 int32_t PaneStackLayout::sharedScaleExtent() const
 {
     if (windowSource == nullptr || windowSource->getFileSessionCount() < 1) return 0;
-    const FileSession* first = windowSource->getFileSession(0);
+    const FileSessionHandle* first = windowSource->getFileSession(0);
     if (first == nullptr) return 0;
     const MainView* view = first->getMainView();
     return view ? view->getScalePartsExtent(tilingMode == SideBySide) : 0;
@@ -98,7 +98,7 @@ void PaneStackLayout::placeWindows(const Stack& stack, const QRect& pane, bool s
 {
     if (windowSource == nullptr) return;
     for (size_t i = 0; i < stack.ids.size(); ++i) {
-        FileSession* session = windowSource->findFileSession(stack.ids[i]);
+        FileSessionHandle* session = windowSource->findFileSession(stack.ids[i]);
         if (session == nullptr) continue;
         session->setWindowPlacement(pane, static_cast<int32_t>(i) == stack.current, showScale, position);
     }
@@ -264,7 +264,7 @@ QStringList PaneStackLayout::getFilePaths() const
     for (int32_t i = 0; i < stackCount; ++i) {
         const int32_t count = arrangementSource->getTabCount(i);
         for (int32_t j = 0; j < count; ++j) {
-            const FileSession* session = windowSource->findFileSession(arrangementSource->getTabSessionId(i, j));
+            const FileSessionHandle* session = windowSource->findFileSession(arrangementSource->getTabSessionId(i, j));
             if (session) paths << session->getFilePath();
         }
     }
@@ -300,11 +300,11 @@ void PaneStackLayout::rebuildFromWindowSource()
     if (windowSource == nullptr) return;
     const int32_t count = windowSource->getFileSessionCount();
     for (int32_t i = 0; i < count; ++i) {
-        const FileSession* session = windowSource->getFileSession(i);
+        const FileSessionHandle* session = windowSource->getFileSession(i);
         if (session) stacks[0].addOrSelect(session->getId());
     }
     if (windowSource->hasActiveFileSession()) {
-        const FileSession* active = windowSource->getActiveFileSession();
+        const FileSessionHandle* active = windowSource->getActiveFileSession();
         if (active) activatePane(active->getId());
     }
 }

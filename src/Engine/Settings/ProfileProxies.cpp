@@ -2,8 +2,10 @@
 #include "Engine/AppEngine.h"
 #include "Engine/MainApp.h"
 #include "Options/AuxWindowLayout.h"
+#include "Analysis/WaveViewModelInput.h"
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSession.h"
+#include "Sessions/FreqViewModelInput.h"
 #include "Settings/ColorGradientModel.h"
 #include "Settings/FontTable.h"
 #include "Text/Format.h"
@@ -184,7 +186,7 @@ void TimeZoom::applyTimeSpan(double seconds)
                                                        : static_cast<int32_t>(roundHalfUp(wanted));
             int32_t width = 0;
             int32_t hop = 0;
-            freqInput->chooseRange(frames, width, hop);
+            freqInput->chooseHopForSpan(frames, width, hop);
             const WaveViewModelInput* waveInput = session->getWaveViewModelInput();
             const int64_t centre = waveInput ? waveInput->getCursorFrame() : 0;
             const int64_t half = width / 2;

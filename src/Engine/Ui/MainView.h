@@ -1,7 +1,12 @@
 #pragma once
 #include <cstdint>
 
-// The document view of a file session, as far as the window stacks use it.
+class FileSessionImplementation;
+class FileSessionViewData;
+
+// The document view of a file session window, as the sessions, the engine
+// and the window stacks call it. The sessions call each operation only while
+// a view is attached; the defaults do nothing.
 class MainView
 {
 public:
@@ -12,4 +17,21 @@ public:
     // panes lie side by side, their height when they are stacked; 0 when the
     // view shows none in that direction.
     virtual int32_t getScalePartsExtent(bool sideBySide) const = 0;
+
+    // After the window's placement changed: lays the view out again; true
+    // when that changed anything.
+    virtual bool updateLayout(bool /*force*/, bool /*flag1*/, bool /*flag2*/, int32_t /*index*/) { return false; }
+    // After the window was activated (the main window then refreshes its
+    // session list).
+    virtual void onSessionActivated(FileSessionViewData* /*viewData*/) {}
+    virtual void refreshViews() {}
+    virtual void invalidateLayout() {}
+    // Clears the session's synced flags and updates the window state.
+    virtual void onFileChanged(bool /*modified*/) {}
+    virtual void onScaleChanged() {}
+    virtual void onTransparencyChanged(FileSessionImplementation* /*session*/) {}
+    virtual void onAnalyzerChanged() {}
+    // Asks the user to save or discard the changes; true when closing must
+    // be aborted. Nothing to ask by default.
+    virtual bool saveModifiedOrAbortClosing() { return false; }
 };

@@ -12,6 +12,11 @@ double wavelength(double nm)
     return speedOfLight / nm;
 }
 
+constexpr uint32_t rgb(uint32_t red, uint32_t green, uint32_t blue)
+{
+    return red | (green << 8) | (blue << 16);
+}
+
 } // namespace
 
 TEST(FrequencyColorTest, ColoursAlongTheVisibleBand)
@@ -20,7 +25,7 @@ TEST(FrequencyColorTest, ColoursAlongTheVisibleBand)
     {
         const char* what;
         double frequency;
-        int32_t expected;
+        uint32_t expected;
     };
     const Case cases[] = {
         {"400 nm: violet, dimmed near the short end", wavelength(400), 131 | (181 << 16)},
@@ -29,7 +34,8 @@ TEST(FrequencyColorTest, ColoursAlongTheVisibleBand)
         {"530 nm: green with rising red", wavelength(530), 94 | (255 << 8)},
         {"600 nm: orange", wavelength(600), 255 | (190 << 8)},
         {"700.5 nm: red, just dimmed", wavelength(700.5), 254},
-        {"760 nm: the dimmed deep red where octaves start", 394463760526315.75, 141},
+        {"760 nm: the dimmed deep red where octaves start", wavelength(760), 141},
+        {"just below 760 nm light: an octave up, at 380 nm", std::nextafter(wavelength(760), 0.0), 97 | (97 << 16)},
         {"440 Hz, raised by 40 octaves to 619.7 nm", 440.0, 255 | (120 << 8)},
         {"300 nm: beyond violet is black", wavelength(300), 0},
         {"zero", 0.0, 0},
@@ -47,12 +53,64 @@ TEST(FrequencyColorTest, OctavesBelowLightShareTheirColour)
 {
     for (double f : {55.0, 261.6, 1e-3, 1.2e11}) {
         SCOPED_TRACE(f);
-        const int32_t colour = frequencyToColor(f);
-        EXPECT_NE(colour, 0);
+        const uint32_t colour = frequencyToColor(f);
+        EXPECT_NE(colour, 0u);
         EXPECT_EQ(frequencyToColor(f * 2), colour);
         EXPECT_EQ(frequencyToColor(f * 1024), colour);
-        EXPECT_EQ(colour & ~0xFFFFFF, 0);
+        EXPECT_EQ(colour & ~0xFFFFFFu, 0u);
     }
+    EXPECT_EQ(frequencyToColor(440.0), frequencyToColor(880.0));
     // The smallest positive double still reaches the visible band.
-    EXPECT_NE(frequencyToColor(std::numeric_limits<double>::denorm_min()), 0);
+    EXPECT_NE(frequencyToColor(std::numeric_limits<double>::denorm_min()), 0u);
+}
+
+TEST(FrequencyColorTest, FrequencyColourIsTheColourOfItsTransposedWavelength)
+{
+    // 440 Hz lies 40 octaves below light of 619.7 nm.
+    const double nm = speedOfLight / std::ldexp(440.0, 40);
+    EXPECT_EQ(frequencyToColor(440.0), wavelengthToColor(nm));
+}
+
+TEST(FrequencyColorTest, WavelengthColours)
+{
+    struct Case
+    {
+        double nm;
+        uint32_t expected;
+    };
+    // Each band's ends, where one component reaches 0 or 1, and points
+    // inside; the dimming at both ends of the band.
+    const Case cases[] = {
+        {370.0, rgb(55, 0, 48)},   // below 380 the dimming goes on
+        {380.0, rgb(97, 0, 97)},
+        {400.0, rgb(131, 0, 181)},
+        {420.0, rgb(106, 0, 255)},
+        {440.0, rgb(0, 0, 255)},
+        {465.0, rgb(0, 146, 255)},
+        {490.0, rgb(0, 255, 255)},
+        {500.0, rgb(0, 255, 146)},
+        {510.0, rgb(0, 255, 0)},
+        {545.0, rgb(146, 255, 0)},
+        {580.0, rgb(255, 255, 0)},
+        {600.0, 0x0000BEFFu},
+        {645.0, rgb(255, 0, 0)},
+        {700.0, rgb(255, 0, 0)},
+        {740.0, rgb(181, 0, 0)},
+        {780.0, rgb(97, 0, 0)},
+        {780.5, 0},
+        {1000.0, 0},
+        // Where the dimming line falls below 0 the light has faded out (and
+        // a negative base must not reach the power function).
+        {362.0, 0},
+        {300.0, 0},
+        {0.0, 0},
+        {-5.0, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {std::numeric_limits<double>::infinity(), 0},
+        {-std::numeric_limits<double>::infinity(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nm);
+        EXPECT_EQ(wavelengthToColor(c.nm), c.expected);
+    }
 }

@@ -265,7 +265,7 @@ TEST(AmbitusDataTest, ModeTwoDerivesCentreAndColourFromPeriodAndOctave)
             EXPECT_GE(r.colorFrequency, 3.8e14);
             EXPECT_LT(r.colorFrequency, 7.6e14);
             EXPECT_EQ(r.colorFrequency / c.center, std::exp2(std::round(std::log2(r.colorFrequency / c.center))));
-            EXPECT_EQ(r.customColor, frequencyToColor(r.colorFrequency));
+            EXPECT_EQ(static_cast<uint32_t>(r.customColor), frequencyToColor(r.colorFrequency));
             EXPECT_NE(r.customColor, 0);
         } else {
             EXPECT_EQ(r.colorFrequency, 0.0);
@@ -326,7 +326,7 @@ TEST(AmbitusDataTest, MatchFrequency)
         float cents = sentinelCents;
         int32_t colour = -7;
         const int32_t result = data.matchFrequency(c.frequency, rangeIndex, cents, colour);
-        EXPECT_EQ(result, frequencyToColor(c.frequency));
+        EXPECT_EQ(static_cast<uint32_t>(result), frequencyToColor(c.frequency));
         EXPECT_EQ(colour, result);
         EXPECT_EQ(rangeIndex, c.rangeIndex);
         EXPECT_NEAR(cents, c.cents, 1e-3);
@@ -339,8 +339,8 @@ TEST(AmbitusDataTest, MatchFrequencyLeavesIndexAndCentsAloneInModeZero)
     int32_t rangeIndex = 42;
     float cents = 3.5f;
     int32_t colour = 0;
-    EXPECT_EQ(data.matchFrequency(100.0f, rangeIndex, cents, colour), frequencyToColor(100.0));
-    EXPECT_EQ(colour, frequencyToColor(100.0));
+    EXPECT_EQ(static_cast<uint32_t>(data.matchFrequency(100.0f, rangeIndex, cents, colour)), frequencyToColor(100.0));
+    EXPECT_EQ(static_cast<uint32_t>(colour), frequencyToColor(100.0));
     EXPECT_EQ(rangeIndex, 42);
     EXPECT_EQ(cents, 3.5f);
 }

@@ -1,6 +1,17 @@
+#include "Options/AuxWindowLayout.h"
+#include "Platform/DpiScale.h"
+#include "Platform/LogFile.h"
 #include "Sessions/FileMarker.h"
 #include "Settings/ColorTable.h"
+#include "Settings/LinearMapping.h"
 #include "TestSupport.h"
+#include "Util/FrameNumberFormatter.h"
+#include "Xml/AdvXMLParser.h"
+#include "Xml/XmlParser.h"
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QVariant>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -533,6 +544,964 @@ TEST(FileMarkerDataDefaultsTest, ListsWithoutCountersShareTheProcessWidePair)
     const int64_t first = a.newTemporaryMarkerId();
     EXPECT_LT(first, 0);
     EXPECT_EQ(b.newTemporaryMarkerId(), first - 1);
+}
+
+} // namespace
+
+namespace {
+
+// ---- kinds, merging and comparing ----
+
+TEST(FileMarkerTest, FixedKindsAndTheirIndex)
+{
+    struct Case
+    {
+        int32_t kind;
+        bool fixed;
+        int32_t index;
+    };
+    const Case cases[] = {
+        {0, false, -1}, {1, false, -1}, {5, false, -1}, {2, true, 0},
+        {3, true, 1},   {4, true, 2},   {6, true, -1},  {7, true, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileMarker::isFixedColorKind(c.kind), c.fixed) << c.kind;
+        EXPECT_EQ(FileMarker::kindToIndex(c.kind), c.index) << c.kind;
+    }
+}
+
+TEST(FileMarkerTest, MergeUnitesRangesJoinsTextsAndResetsTheKind)
+{
+    struct Case
+    {
+        FrameRange a;
+        uint32_t colorA;
+        FrameRange b;
+        FrameRange merged;
+        uint32_t color;
+    };
+    const Case cases[] = {
+        {{100, 200}, 0x00112233u, {150, 400}, {100, 400}, 0x00112233u},
+        {{150, 400}, 0x00112233u, {100, 200}, {100, 400}, 0x00112233u},
+        {{100, 100}, 0x05112233u, {100, 100}, {100, 100}, 0x05112233u},   // two equal points stay a point
+        {{100, 100}, 0x05112233u, {300, 300}, {100, 300}, 0x00112233u},   // two points make a range
+        {{0, 50}, 0x01ABCDEFu, {40, 90}, {0, 90}, 0x00ABCDEFu},           // a take becomes a range marker
+        {{0, 50}, code(-3), {40, 90}, {0, 90}, code(-3)},                 // special codes stay
+        {{0, 50}, code(-2), {40, 90}, {0, 90}, code(-2)},
+    };
+    for (const Case& c : cases) {
+        FileMarker a(1, -1, c.a, QStringLiteral("take 4"), c.colorA, false);
+        const FileMarker b(1, -2, c.b, QStringLiteral("second"), 0x01000000u, false);
+        const int32_t rgb = a.merge(b);
+        EXPECT_EQ(a.range, c.merged) << std::hex << c.colorA;
+        EXPECT_EQ(a.color, c.color) << std::hex << c.colorA;
+        EXPECT_EQ(rgb, a.getRgb());
+        EXPECT_EQ(a.description, QStringLiteral("take 4\r\nsecond"));
+        EXPECT_EQ(a.title, QStringLiteral("take 4"));
+        EXPECT_TRUE(a.takeNumber.isEmpty()) << "a merged marker is no take";
+    }
+}
+
+TEST(FileMarkerTest, EqualsComparesColourRangeAndTextOnly)
+{
+    const FileMarker base(1, -1, FrameRange(10, 20), QStringLiteral("a"), 0x00123456u, false);
+    FileMarker other(9, -7, FrameRange(10, 20), QStringLiteral("a"), 0x00123456u, true);
+    other.comparisonSelected = true;
+    other.visible = false;
+    EXPECT_TRUE(base.equals(other));
+
+    struct Change
+    {
+        FrameRange range;
+        const char* text;
+        uint32_t color;
+    };
+    const Change changes[] = {
+        {{11, 20}, "a", 0x00123456u},
+        {{10, 21}, "a", 0x00123456u},
+        {{10, 20}, "A", 0x00123456u},
+        {{10, 20}, "a", 0x01123456u},
+    };
+    for (const Change& c : changes) {
+        const FileMarker changed(1, -1, c.range, QString::fromLatin1(c.text), c.color, false);
+        EXPECT_FALSE(base.equals(changed)) << c.text << ' ' << std::hex << c.color;
+    }
+}
+
+TEST(FileMarkerTest, InfoMatchesDescriptionAndDecodedColour)
+{
+    FileMarkerInfo info;
+    info.description = QStringLiteral("note");
+    info.range = FrameRange(5, 5);
+    info.color = 0x00ABCDEFu;   // a point decodes as kind 5
+    EXPECT_TRUE(info.matches(QStringLiteral("note"), 0xABCDEF, FileMarker::PointKind));
+    EXPECT_FALSE(info.matches(QStringLiteral("note"), 0xABCDEF, FileMarker::RangeKind));
+    EXPECT_FALSE(info.matches(QStringLiteral("note"), 0xABCDEE, FileMarker::PointKind));
+    EXPECT_FALSE(info.matches(QStringLiteral("Note"), 0xABCDEF, FileMarker::PointKind));
+    info.color = code(-3);
+    EXPECT_TRUE(info.matches(QStringLiteral("note"), 6400899, FileMarker::FixedColorKind3));
+}
+
+TEST(FileMarkerTest, TimeRulerInterfaceAndFileIdCopy)
+{
+    FileMarker marker(1, -1, FrameRange(10, 20), QStringLiteral("x"), 0x00123456u, false);
+    marker.left = 3;
+    marker.right = 9;
+    marker.setVerticalExtent(4, 8);
+    TimeRulerMarker& asRuler = marker;
+    EXPECT_EQ(asRuler.setRange(FrameRange(30, 40), true), 0);
+    EXPECT_EQ(asRuler.getRange(), FrameRange(30, 40));
+    EXPECT_EQ(asRuler.getSecondaryRange(), FrameRange(0, 0));
+    asRuler.centerOn(1000, 10);
+    EXPECT_EQ(marker.range, FrameRange(30, 40));
+
+    const FileMarker copy(77, marker);
+    EXPECT_EQ(copy.fileId, 77);
+    EXPECT_EQ(copy.markerId, -1);
+    EXPECT_TRUE(copy.equals(marker));
+    EXPECT_EQ(copy.left, 3);
+    EXPECT_EQ(copy.top, 4);
+    EXPECT_EQ(copy.right, 9);
+    EXPECT_EQ(copy.bottom, 8);
+}
+
+TEST(FileMarkerTest, TravelsInAQVariant)
+{
+    registerFileMarkerMetaType();
+    registerFileMarkerMetaType();
+    EXPECT_NE(QMetaType::type("FileMarker"), 0);
+    const FileMarker marker(3, -4, FrameRange(1, 2), QStringLiteral("take 8"), 0x01000001u, true);
+    const FileMarker back = QVariant::fromValue(marker).value<FileMarker>();
+    EXPECT_TRUE(back.equals(marker));
+    EXPECT_EQ(back.markerId, -4);
+    EXPECT_EQ(back.takeNumber, QStringLiteral("8"));
+}
+
+// ---- colours ----
+
+TEST(FileMarkerTest, ShadeColorLightensAndDarkens)
+{
+    const auto hsl = [](uint32_t rgb) {
+        const QColor c(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                       static_cast<int>((rgb >> 16) & 0xFF));
+        return std::make_pair(c.hslSaturationF(), c.lightnessF());
+    };
+    const uint32_t base = FileMarker::colorForIndex(0, FileMarker::RangeKind);   // HSL (0, 0.5, 0.6)
+    struct Case
+    {
+        bool lighten;
+        double factor;
+        double saturationFactor;
+        double saturation;
+        double lightness;
+    };
+    const Case cases[] = {
+        {true, 1.25, 1.0, 0.5, 0.75},
+        {true, 3.0, 1.0, -1.0, 0.98},  // lightness stops short of white
+        {true, 1.0, 1.6, 0.8, 0.6},
+        {true, 1.0, 4.0, 1.0, 0.6},    // saturation at most 1
+        {false, 9.0, 9.0, 0.5, 0.48},  // darkening ignores both factors
+    };
+    for (const Case& c : cases) {
+        const auto shaded = hsl(FileMarker::shadeColor(base, c.lighten, c.factor, c.saturationFactor));
+        if (c.saturation >= 0.0) {   // near white the 8-bit channels blur the saturation
+            EXPECT_NEAR(shaded.first, c.saturation, 0.03) << c.factor << ' ' << c.saturationFactor;
+        }
+        EXPECT_NEAR(shaded.second, c.lightness, 0.01) << c.factor << ' ' << c.saturationFactor;
+    }
+    EXPECT_EQ(FileMarker::shadeColor(base, true, 1.0, 1.0) & 0xFF000000u, 0u);
+}
+
+TEST(FileMarkerTest, PaintsTheShapeOfItsKind)
+{
+    DpiScale::setDpiForTesting(96, 96);
+    const uint32_t fill = 0x00FF0000u;   // blue (red in the low byte)
+    struct Case
+    {
+        int32_t shape;
+        QPoint inside;     // a pixel well inside the shape drawn at (0, 2)
+        bool drawn;
+    };
+    const Case cases[] = {
+        {FileMarker::RangeKind, QPoint(7, 10), true},
+        {FileMarker::TakeKind, QPoint(7, 10), true},
+        {FileMarker::PointKind, QPoint(7, 7), true},
+        {FileMarker::WholeFileKind, QPoint(7, 10), false},
+    };
+    for (const Case& c : cases) {
+        QImage image(20, 20, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            FileMarker::paintColorIcon(fill, c.shape, false, &painter, 0, 2);
+            painter.drawPoint(19, 19);   // the painter state was given back
+        }
+        const QColor pixel = image.pixelColor(c.inside);
+        if (c.drawn)
+            EXPECT_EQ(pixel, QColor(0, 0, 255)) << c.shape;
+        else
+            EXPECT_EQ(pixel, QColor(Qt::white)) << c.shape;
+        EXPECT_EQ(image.pixelColor(0, 19), QColor(Qt::white)) << c.shape;
+    }
+    FileMarker::paintColorIcon(fill, FileMarker::RangeKind, true, nullptr, 0, 0);
+}
+
+// ---- time texts ----
+
+TEST(FileMarkerTest, TimeRangeTexts)
+{
+    // Time texts follow the locale; the literals below are written for "C".
+    const ThreadLocaleScope locale("C");
+    const FrameNumberFormatter formatter(30.0, true);   // seconds
+    const auto time = [&formatter](double seconds, int digits, bool suffix) {
+        QString out;
+        formatter.format(out, 128, digits, seconds, suffix);
+        return out;
+    };
+    struct Case
+    {
+        FrameRange range;
+        bool detailed;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{150, 150}, true, time(1.5, 2, true)},
+        {{150, 150}, false, time(1.5, 0, false)},
+        {{100, 250}, true, time(1.0, 2, false) + QStringLiteral(" - ") + time(2.5, 2, true)},
+        {{100, 250}, false, time(1.0, 0, false) + QStringLiteral(" - ") + time(2.5, 0, false)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(formatFrameRangeText(c.range, 0.01, formatter, c.detailed), c.expected) << c.range.start;
+    EXPECT_EQ(time(2.5, 2, true), QStringLiteral(" 2.50s"));
+
+    const FileMarker marker(1, -1, FrameRange(100, 250), QString(), 0x00000000u, false);
+    EXPECT_EQ(marker.formatTimeRange(0.01, formatter, true), cases[2].expected);
+
+    // The list formats with its file's record (whose type never is seconds);
+    // an unknown file has none.
+    FileMarkerData data;
+    data.fileInfos[1] = FileMarkerFileInfo(QStringLiteral("a.wav"), QStringLiteral("/x/a.wav"), 0.01, 3000, true);
+    EXPECT_EQ(data.fileInfos[1].timeFormat, FrameNumberFormatter::MinutesIndex);
+    EXPECT_EQ(data.formatMarkerTimeRange(marker, true), QStringLiteral("0:01.00 - 0:02.50m"));
+    data.fileInfos[1].timeFormat = FrameNumberFormatter::SecondsIndex;
+    EXPECT_EQ(data.formatMarkerTimeRange(marker, false), cases[3].expected);
+    const FileMarkerFileInfo& none = data.getFileInfo(2);
+    EXPECT_TRUE(none.name.isEmpty());
+    EXPECT_EQ(none.secondsPerFrame, 0.0);
+    EXPECT_FALSE(none.isOpen);
+    EXPECT_EQ(&none, &FileMarkerData().getFileInfo(5));
+
+    const FileMarkerFileInfo longFile(QString(), QString(), 1.0, 7200, false);
+    EXPECT_EQ(longFile.timeFormat, FrameNumberFormatter::HoursIndex);
+    const FileMarkerFileInfo shortFile(QString(), QString(), 1.0, 30, false);
+    EXPECT_EQ(shortFile.timeFormat, FrameNumberFormatter::MinutesIndex) << "seconds are not allowed";
+}
+
+// ---- XML ----
+
+QString markerXml(const QString& attributes, const QString& text)
+{
+    return QStringLiteral("<Marker %1>%2</Marker>").arg(attributes, text);
+}
+
+// A settings document holding a slider set and the given marker list.
+QString embeddedDocument(const QString& listContent, const QString& headerAttributes = QString())
+{
+    return QStringLiteral("<Tonalis releaseVersion=\"7\"><SliderData numSliders=\"3\"/>"
+                          "<FileMarkers %1>%2</FileMarkers></Tonalis>")
+        .arg(headerAttributes, listContent);
+}
+
+TEST(FileMarkerXmlTest, MarkerReadsItsAttributesAndText)
+{
+    struct Case
+    {
+        const char* attributes;
+        const char* text;
+        uint32_t initialColor;
+        FrameRange initialRange;
+        uint32_t color;
+        FrameRange range;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"color=\"-2\" start=\"0\" end=\"500\"", "whole", 7, {1, 2}, code(-2), {0, 500}, "whole"},
+        {"color=\"16909060\" start=\"5\" end=\"9\"", "x", 7, {1, 2}, 0x01020304u, {5, 9}, "x"},
+        {"color=\"4294967293\" start=\"5\" end=\"9\"", "", 7, {1, 2}, code(-3), {5, 9}, ""},
+        {"start=\"5\" end=\"9\"", "kept", 0x01000005u, {1, 2}, 0x01000005u, {5, 9}, "kept"},   // no colour
+        {"color=\"\" end=\"9\"", "", 0x01000005u, {1, 2}, 0x01000005u, {1, 9}, ""},            // start kept
+        {"color=\"12abc\" start=\"x\" end=\"40\"", "", 7, {1, 2}, 0, {0, 40}, ""},              // no numbers: 0
+        {"color=\"99999999999\" start=\"3\" end=\"4\"", "", 7, {1, 2}, 0, {3, 4}, ""},           // beyond 32 bits
+        {"start=\"900\" end=\"100\"", "", 7, {1, 2}, 7, {100, 900}, ""},                         // reversed
+        {"start=\"-50\" end=\"-10\"", "", 7, {1, 2}, 7, {0, 0}, ""},                             // before frame 0
+        {"start=\"-50\" end=\"30\"", "", 7, {1, 2}, 7, {0, 30}, ""},
+        {"start=\"99999999999\" end=\"5\"", "", 7, {1, 2}, 7, {5, INT32_MAX}, ""},
+        {"color=\"1\" start=\"1\" end=\"2\"", "take 3&amp;4&#10;line", 7, {0, 0}, 1, {1, 2}, "take 3&4\nline"},
+    };
+    for (const Case& c : cases) {
+        const QString xml = markerXml(QString::fromLatin1(c.attributes), QString::fromLatin1(c.text));
+        AdvXMLParser::Parser parser;
+        std::unique_ptr<AdvXMLParser::Document> document(parser.parse(xml));
+        ASSERT_TRUE(document && document->getRoot()) << c.attributes;
+
+        FileMarker marker(5, -9, c.initialRange, QStringLiteral("old"), c.initialColor, true);
+        marker.comparisonSelected = true;
+        marker.readXml(*document->getRoot());
+        EXPECT_EQ(marker.color, c.color) << c.attributes;
+        EXPECT_EQ(marker.range, c.range) << c.attributes;
+        EXPECT_EQ(marker.description, QString::fromLatin1(c.description)) << c.attributes;
+        EXPECT_EQ(marker.markerId, 0);
+        EXPECT_EQ(marker.fileId, 0);
+        EXPECT_FALSE(marker.selected);
+        EXPECT_FALSE(marker.comparisonSelected);
+    }
+}
+
+TEST(FileMarkerXmlTest, MarkerWritesSignedColourAndKeepsTheTextExactly)
+{
+    const QString description = QStringLiteral("\ntake 12b\r\n  <x> & \"y\"  \t");
+    const FileMarker whole(1, -1, FrameRange(0, 44100), QStringLiteral("File"), code(-2), false);
+    const FileMarker take(1, -2, FrameRange(10, 90), description, 0x01ABCDEFu, false);
+
+    AdvXMLParser::Element element(QStringLiteral("Marker"), nullptr);
+    element.addText(QStringLiteral("stale"));
+    whole.writeXml(element);
+    EXPECT_EQ(element.findAttribute(QStringLiteral("color"))->getValue(), QStringLiteral("-2"));
+    EXPECT_EQ(element.findAttribute(QStringLiteral("start"))->getValue(), QStringLiteral("0"));
+    EXPECT_EQ(element.findAttribute(QStringLiteral("end"))->getValue(), QStringLiteral("44100"));
+    EXPECT_EQ(element.getText(), QStringLiteral("File"));
+
+    // Through a whole document and back.
+    FileMarkerData list;
+    list.markers = {whole, take};
+    QString text;
+    list.writeToText(text, true, nullptr);
+    FileMarkerData back;
+    ASSERT_TRUE(back.loadFromText(text));
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_TRUE(back.equals(list));
+    EXPECT_EQ(back.markers[1].description, description);
+    EXPECT_EQ(back.markers[1].title, QString());
+    EXPECT_EQ(back.markers[0].color, code(-2));
+}
+
+TEST(FileMarkerXmlTest, ListReadsMarkersInDocumentOrderWithTheHeaderFirst)
+{
+    FileMarkerData list;
+    list.markers.push_back(FileMarker(1, -1, FrameRange(0, 10), QStringLiteral("gone"), 0u, false));
+    list.setCurrentMarkerId(-1);
+    FileMarkerDBXMLContent header(&list);
+    ASSERT_EQ(list.getHeader(), &header);
+    list.setSaved(true);
+
+    const QString content = markerXml(QStringLiteral("color=\"-2\" start=\"0\" end=\"900\""), QStringLiteral("w"))
+                            + markerXml(QStringLiteral("start=\"500\" end=\"600\""), QStringLiteral("late"))
+                            + QStringLiteral("<Other start=\"1\" end=\"2\"/>")
+                            + markerXml(QStringLiteral("start=\"100\" end=\"200\""), QStringLiteral("early"));
+    const QString child = QStringLiteral("FileMarkers");
+    ASSERT_TRUE(list.loadFromText(embeddedDocument(content, QStringLiteral("tag=\"{abc}\" computer=\"pc\" "
+                                                                           "user=\"me\" saveTime=\"1700000000\"")),
+                                  &child));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list.markers[1].description, QStringLiteral("late"));
+    EXPECT_EQ(list.markers[2].description, QStringLiteral("early"));
+    EXPECT_EQ(list.getCurrentMarkerId(), 0);
+    EXPECT_FALSE(list.isSaved());
+    EXPECT_EQ(header.tag, QStringLiteral("{abc}"));
+    EXPECT_EQ(header.computer, QStringLiteral("pc"));
+    EXPECT_EQ(header.user, QStringLiteral("me"));
+    EXPECT_EQ(header.saveTime, 1700000000);
+}
+
+TEST(FileMarkerXmlTest, OverlongDescriptionsAreCut)
+{
+    const int limit = FileMarker::maxXmlDescriptionLength;
+    struct Case
+    {
+        QString text;
+        int expectedLength;
+    };
+    const Case cases[] = {
+        {QString(limit, QLatin1Char('a')), limit},
+        {QString(limit + 1000, QLatin1Char('b')), limit},
+        // A cut never splits a character outside the basic plane.
+        {QString(limit - 1, QLatin1Char('c')) + QString::fromUcs4(U"\U0001F600") + QStringLiteral("tail"), limit - 1},
+    };
+    for (const Case& c : cases) {
+        FileMarkerData list;
+        ASSERT_TRUE(list.loadFromEmbeddedText(
+            embeddedDocument(markerXml(QStringLiteral("start=\"1\" end=\"2\""), c.text)), -1));
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list.markers[0].description.size(), c.expectedLength);
+        EXPECT_TRUE(c.text.startsWith(list.markers[0].description));
+    }
+}
+
+TEST(FileMarkerXmlTest, WritingReplacesEarlierMarkers)
+{
+    FileMarkerData list;
+    list.markers.push_back(FileMarker(1, -1, FrameRange(0, 10), QStringLiteral("a"), 0u, false));
+    AdvXMLParser::Element element(QStringLiteral("FileMarkers"), nullptr);
+    list.write(element);
+    list.markers.push_back(FileMarker(1, -2, FrameRange(3, 4), QStringLiteral("b"), 0u, false));
+    list.write(element);
+    int count = 0;
+    for (const AdvXMLParser::XMLNode* child : element.getChildren())
+        count += child->getName() == QStringLiteral("Marker") ? 1 : 0;
+    EXPECT_EQ(count, 2);
+}
+
+TEST(FileMarkerXmlTest, HeaderReadsWritesAndAttaches)
+{
+    {
+        FileMarkerData list;
+        {
+            FileMarkerDBXMLContent header(&list, true);
+            EXPECT_EQ(list.getHeader(), &header);
+            EXPECT_EQ(header.getOwner(), &list);
+            EXPECT_EQ(header.tag.size(), 38);
+            EXPECT_TRUE(header.tag.startsWith(QLatin1Char('{')));
+            EXPECT_GT(header.saveTime, 1600000000);
+            EXPECT_TRUE(header.computer.isEmpty());
+            EXPECT_TRUE(header.user.isEmpty());
+            FileMarkerDBXMLContent other(nullptr, true);
+            EXPECT_NE(other.tag, header.tag);
+
+            // A copy of the list does not take the header along.
+            const FileMarkerData copy(list);
+            EXPECT_EQ(copy.getHeader(), nullptr);
+            FileMarkerData assigned;
+            assigned = list;
+            EXPECT_EQ(assigned.getHeader(), nullptr);
+        }
+        EXPECT_EQ(list.getHeader(), nullptr);
+    }
+    // The list going first leaves the header without an owner.
+    auto* list = new FileMarkerData;
+    FileMarkerDBXMLContent header(list);
+    delete list;
+    EXPECT_EQ(header.getOwner(), nullptr);
+
+    // saveTime: a number is read; a missing, empty or broken one keeps it.
+    struct Case
+    {
+        const char* attributes;
+        const char* tag;
+        int64_t saveTime;
+    };
+    const Case cases[] = {
+        {"tag=\"t1\" saveTime=\"-5\"", "t1", -5},
+        {"tag=\"t1\" saveTime=\"9000000000\"", "t1", 9000000000LL},
+        {"saveTime=\"\"", "old", 42},
+        {"tag=\"\" saveTime=\"12x\"", "old", 42},
+        {"", "old", 42},
+    };
+    for (const Case& c : cases) {
+        FileMarkerDBXMLContent h;
+        h.tag = QStringLiteral("old");
+        h.saveTime = 42;
+        ASSERT_TRUE(h.loadFromText(QStringLiteral("<FileMarkers %1/>").arg(QString::fromLatin1(c.attributes))));
+        EXPECT_EQ(h.tag, QString::fromLatin1(c.tag)) << c.attributes;
+        EXPECT_EQ(h.saveTime, c.saveTime) << c.attributes;
+    }
+
+    // Written as the four attributes, read back the same.
+    FileMarkerDBXMLContent written;
+    written.tag = QStringLiteral("{t}");
+    written.computer = QStringLiteral("host");
+    written.user = QStringLiteral("ann");
+    written.saveTime = 1234567890123LL;
+    QString text;
+    written.writeToText(text, false, nullptr);
+    FileMarkerDBXMLContent read;
+    ASSERT_TRUE(read.loadFromText(text));
+    EXPECT_EQ(read.tag, written.tag);
+    EXPECT_EQ(read.computer, written.computer);
+    EXPECT_EQ(read.user, written.user);
+    EXPECT_EQ(read.saveTime, written.saveTime);
+    EXPECT_EQ(read.getElementName(), QStringLiteral("FileMarkers"));
+}
+
+TEST(FileMarkerXmlTest, NumbersIgnoreTheUserLocale)
+{
+    ThreadLocaleScope locale("de_DE.UTF-8");
+    if (!locale.isValid())
+        GTEST_SKIP() << "no comma locale installed";
+    FileMarkerData list;
+    list.markers.push_back(FileMarker(1, -1, FrameRange(1234567, 2345678), QStringLiteral("a"), 0x01234567u, false));
+    FileMarkerDBXMLContent header(&list);
+    header.saveTime = 1234567890123LL;
+    QString text;
+    list.writeToText(text, true, nullptr);
+    EXPECT_TRUE(text.contains(QStringLiteral("start=\"1234567\""))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("saveTime=\"1234567890123\""))) << qPrintable(text);
+    FileMarkerData back;
+    ASSERT_TRUE(back.loadFromText(text));
+    EXPECT_TRUE(back.equals(list));
+}
+
+// Reading a whole embedded document: only the marker list is taken, ranges
+// stay within the file, and a broken text is logged and changes nothing.
+class EmbeddedMarkersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        logPath = dir.filePath(QStringLiteral("markers.log"));
+        LogFile::resetForTesting();
+        LogFile::instance()->open(logPath, 3, true);
+        list.markers.push_back(FileMarker(1, -1, FrameRange(0, 10), QStringLiteral("before"), 0u, false));
+        list.setSaved(true);
+    }
+    void TearDown() override { LogFile::resetForTesting(); }
+
+    QStringList log()
+    {
+        LogFile::instance()->flush();
+        return readLogEntries(logPath);
+    }
+
+    QTemporaryDir dir;
+    QString logPath;
+    FileMarkerIdCounters counters;
+    FileMarkerData list{&counters};
+};
+
+TEST_F(EmbeddedMarkersTest, TakesTheMarkersAndClampsThemToTheFile)
+{
+    FileMarkerDBXMLContent header(&list);
+    const QString content = markerXml(QStringLiteral("color=\"-2\" start=\"0\" end=\"99999\""), QString())
+                            + markerXml(QStringLiteral("start=\"900\" end=\"300\""), QStringLiteral("reversed"))
+                            + markerXml(QStringLiteral("color=\"16777216\" start=\"800\" end=\"5000\""),
+                                        QStringLiteral("take 7"))
+                            + markerXml(QStringLiteral("start=\"2000\" end=\"2000\""), QStringLiteral("beyond"));
+    ASSERT_TRUE(list.loadFromEmbeddedText(embeddedDocument(content, QStringLiteral("tag=\"{t}\"")), 1000));
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list.markers[0].range, FrameRange(0, 1000));
+    EXPECT_EQ(list.markers[1].range, FrameRange(300, 900));
+    EXPECT_EQ(list.markers[2].range, FrameRange(800, 1000));
+    EXPECT_EQ(list.markers[2].takeNumber, QStringLiteral("7"));
+    EXPECT_EQ(list.markers[3].range, FrameRange(1000, 1000));
+    EXPECT_TRUE(list.markers[3].takeNumber.isEmpty());
+    EXPECT_EQ(header.tag, QStringLiteral("{t}"));
+    EXPECT_FALSE(list.isSaved());
+    EXPECT_EQ(counters.markers, 0) << "reading hands out no ids";
+}
+
+TEST_F(EmbeddedMarkersTest, BrokenOrForeignTextsChangeNothing)
+{
+    struct Case
+    {
+        QString text;
+        bool logged;
+    };
+    const Case cases[] = {
+        {QStringLiteral("<Tonalis><FileMarkers><Marker start=\"1\" end=\"2\">x</FileMarkers></Tonalis>"), true},
+        // No document type declarations, so no entity of the file's own.
+        {QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE t [<!ENTITY big \"xxxxxxxx\">]>"
+                        "<Tonalis><FileMarkers><Marker>&big;</Marker></FileMarkers></Tonalis>"),
+         true},
+        {QStringLiteral("<Tonalis><FileMarkers><Marker>&big;</Marker></FileMarkers></Tonalis>"), true},
+        {QStringLiteral("<Tonalis releaseVersion=\"99\"><FileMarkers><Marker/></FileMarkers></Tonalis>"), true},
+        {QStringLiteral("<Tonalis><SliderData/></Tonalis>"), false},          // no markers in it
+        {QStringLiteral("<Other><FileMarkers><Marker/></FileMarkers></Other>"), true},
+        {QString(), false},
+    };
+    for (const Case& c : cases) {
+        const int before = log().size();
+        EXPECT_FALSE(list.loadFromEmbeddedText(c.text, 1000)) << qPrintable(c.text);
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list.markers[0].description, QStringLiteral("before"));
+        EXPECT_TRUE(list.isSaved());
+        const QStringList entries = log();
+        if (c.logged) {
+            ASSERT_GT(entries.size(), before) << qPrintable(c.text);
+            EXPECT_TRUE(entries.back().startsWith(QStringLiteral("(Error)")));
+            EXPECT_TRUE(entries.back().contains(QStringLiteral("Error parsing embedded markers: ")))
+                << qPrintable(entries.back());
+        }
+    }
+}
+
+TEST_F(EmbeddedMarkersTest, TakesNoMoreThanTheMarkerCap)
+{
+    const int cap = FileMarkerData::maxXmlMarkers;
+    QString content;
+    content.reserve((cap + 3) * 10);
+    for (int i = 0; i < cap + 3; ++i)
+        content += QStringLiteral("<Marker/>");
+    ASSERT_TRUE(list.loadFromEmbeddedText(embeddedDocument(content), 100));
+    EXPECT_EQ(list.size(), static_cast<size_t>(cap));
+    EXPECT_EQ(log().filter(QStringLiteral("3 markers beyond the first")).size(), 1);
+}
+
+TEST_F(EmbeddedMarkersTest, MendedValuesAreLoggedOnce)
+{
+    const QString content = markerXml(QStringLiteral("color=\"x\" start=\"1\" end=\"2\""), QString())
+                            + markerXml(QStringLiteral("color=\"y\" start=\"1\" end=\"3\""), QString());
+    ASSERT_TRUE(list.loadFromEmbeddedText(embeddedDocument(content), -1));
+    EXPECT_EQ(list.markers[0].color, 0u);
+    EXPECT_EQ(log().filter(QStringLiteral("not valid numbers")).size(), 1);
+}
+
+// ---- the list's further operations ----
+
+TEST_F(FileMarkerDataTest, DatabaseRowsDecodeTheirKind)
+{
+    struct Case
+    {
+        uint32_t word;
+        FrameRange range;
+        const char* description;
+        uint32_t color;
+    };
+    const Case cases[] = {
+        {code(-3), {0, 10}, "a", (3u << 24) | 6400899u},
+        {code(-4), {0, 10}, "a", (4u << 24) | 1579212u},
+        {code(-2), {0, 10}, "", code(-2)},
+        {0x00112233u, {0, 10}, "take 5", 0x01112233u},      // a take by its text
+        {0x00112233u, {0, 10}, "Take 5", 0x00112233u},      // case matters
+        {0x00112233u, {0, 10}, "Aufnahme 2", 0x01112233u},
+        {0x00112233u, {0, 10}, "tak", 0x00112233u},
+        {0x00112233u, {7, 7}, "take 5", 0x05112233u},       // a point stays a point
+        {0x01112233u, {0, 10}, "plain", 0x01112233u},
+        {0x03112233u, {0, 10}, "plain", 0x03112233u},
+    };
+    FileMarkerData data(&counters);
+    for (const Case& c : cases)
+        data.addFromDatabase(12, 300, c.range, QString::fromLatin1(c.description), c.word);
+    ASSERT_EQ(data.size(), std::size(cases));
+    for (size_t i = 0; i < data.size(); ++i) {
+        EXPECT_EQ(data.markers[i].color, cases[i].color) << i;
+        EXPECT_EQ(data.markers[i].fileId, 12);
+        EXPECT_EQ(data.markers[i].markerId, 300);
+        EXPECT_FALSE(data.markers[i].selected);
+    }
+    EXPECT_EQ(data.markers[3].takeNumber, QStringLiteral("5"));
+    EXPECT_EQ(data.markers[2].description, QString()) << "no string table: the default text is empty";
+    EXPECT_EQ(counters.markers, 0);
+}
+
+TEST_F(FileMarkerDataTest, KindFilterHidesRowsCopiesAndMarkers)
+{
+    SearchHistoryData search;
+    search.types = SearchHistoryData::Kind0Markers | SearchHistoryData::PointMarkers;   // takes hidden
+    FileMarkerData data(&counters);
+    data.setKindFilter(&search);
+
+    // Off: every row comes in.
+    data.addFromDatabase(1, 1, FrameRange(0, 5), QStringLiteral("take 1"), 0u);
+    data.setKindFilterEnabled(true);
+    data.addFromDatabase(1, 2, FrameRange(0, 5), QStringLiteral("take 2"), 0u);
+    data.addFromDatabase(1, 3, FrameRange(0, 5), QStringLiteral("range"), 0u);
+    data.addFromDatabase(1, 4, FrameRange(9, 9), QStringLiteral("take point"), 0u);
+    EXPECT_EQ(ids(data), (std::vector<int64_t>{1, 3, 4}));
+
+    FileMarkerData source(&counters);
+    source.markers.push_back(FileMarker(5, 10, FrameRange(0, 5), QStringLiteral("t"), 0x01000000u, false));
+    source.markers.push_back(FileMarker(5, 11, FrameRange(8, 9), QStringLiteral("r"), 0x00000000u, false));
+    source.markers.push_back(FileMarker(5, 12, FrameRange(0, 90), QString(), code(-2), false));
+    data.appendCopiesWithFileId(-7, source);
+    EXPECT_EQ(ids(data), (std::vector<int64_t>{1, 3, 4, 11, 12}));
+    EXPECT_EQ(data.markers[3].fileId, -7);
+    data.setKindFilterEnabled(false);
+    data.appendCopiesWithFileId(-8, source);
+    EXPECT_EQ(data.size(), 8u);
+
+    // Visibility follows the filter whether it is enabled or not.
+    data.applyKindVisibility();
+    EXPECT_FALSE(data.markers[0].visible);   // the take row read while the filter was off
+    EXPECT_TRUE(data.markers[1].visible);
+    EXPECT_FALSE(data.markers[5].visible);
+    EXPECT_TRUE(data.markers[7].visible) << "the whole-file kind is never hidden";
+    data.setKindFilter(nullptr);
+    search.types = SearchHistoryData::AllMarkerTypes;
+    data.applyKindVisibility();
+    EXPECT_FALSE(data.markers[0].visible) << "without a filter nothing changes";
+}
+
+TEST_F(FileMarkerDataTest, MergeSelectedNeedsTwo)
+{
+    FileMarkerData data(&counters);
+    data.addMarker(0.0, 1000.0, 1.0, QString(), -2, 0);
+    const int64_t a = data.addMarker(100.0, 200.0, 1.0, QStringLiteral("a"), -1, 0);
+    const int64_t b = data.addMarker(150.0, 400.0, 1.0, QStringLiteral("b"), -1, 0);
+    const int64_t c = data.addMarker(300.0, 300.0, 1.0, QStringLiteral("c"), -1, 0);
+    const int64_t d = data.addMarker(900.0, 950.0, 1.0, QStringLiteral("d"), -1, 0);
+
+    data.setMarkerSelected(b, true);
+    data.setSaved(true);
+    EXPECT_FALSE(data.mergeSelected());
+    EXPECT_EQ(data.size(), 5u);
+    EXPECT_TRUE(data.isSaved());
+    EXPECT_TRUE(data.findMarkerById(b)->selected);
+
+    data.setMarkerSelected(a, true);
+    data.setMarkerSelected(c, true);
+    ASSERT_TRUE(data.mergeSelected());
+    EXPECT_EQ(ids(data), (std::vector<int64_t>{data.markers[0].markerId, a, d}));
+    const FileMarker* merged = data.findMarkerById(a);
+    EXPECT_EQ(merged->range, FrameRange(100, 400));
+    EXPECT_EQ(merged->description, QStringLiteral("a\r\nb\r\nc"));
+    EXPECT_TRUE(merged->selected);
+    EXPECT_EQ(data.getCurrentMarkerId(), a);
+    EXPECT_FALSE(data.isSaved());
+    EXPECT_TRUE(data.hasSelection());
+    EXPECT_FALSE(data.hasSelection(true));
+}
+
+TEST_F(FileMarkerDataTest, SelectionRulesAndTheCachedAnswer)
+{
+    FileMarkerData data(&counters);
+    const int64_t whole = data.addMarker(0.0, 1000.0, 1.0, QString(), -2, 0);
+    const int64_t a = data.addMarker(100.0, 200.0, 1.0, QString(), -1, 0);
+    const int64_t b = data.addMarker(300.0, 400.0, 1.0, QString(), -1, 0);
+    EXPECT_FALSE(data.hasSelection());
+
+    data.setMarkerSelected(whole, true);
+    EXPECT_FALSE(data.markers[0].selected) << "the whole-file marker is not selected this way";
+    data.setMarkerSelected(12345, true);
+    EXPECT_FALSE(data.hasSelection());
+
+    data.setMarkerComparison(whole, true);
+    EXPECT_TRUE(data.markers[0].comparisonSelected);
+
+    // The cached answer follows every kind of selection change.
+    data.selectOnly(b);
+    EXPECT_TRUE(data.hasSelection());
+    EXPECT_EQ(data.getCurrentMarkerId(), b);
+    data.setMarkerSelected(b, false);
+    EXPECT_FALSE(data.hasSelection());
+    data.selectOnly(whole);
+    EXPECT_TRUE(data.markers[0].selected);
+    EXPECT_TRUE(data.hasSelection());
+    data.setMarkerSelected(a, true);
+    EXPECT_TRUE(data.hasSelection(true));
+    EXPECT_TRUE(data.removeSelected());
+    EXPECT_EQ(ids(data), (std::vector<int64_t>{b}));
+    EXPECT_FALSE(data.hasSelection());
+    EXPECT_FALSE(data.removeSelected());
+}
+
+TEST_F(FileMarkerDataTest, NextAndPrevious)
+{
+    // Markers at 0 (whole file), 100, 300, 300 (point), 700.
+    struct Case
+    {
+        bool next;
+        int64_t current;   // index into the list, -1 none
+        int32_t frame;
+        int found;         // index, -1 null
+    };
+    const Case cases[] = {
+        {true, -1, 150, 2},  {true, -1, 0, 1},    {true, -1, 700, -1}, {true, 1, -1, 2},
+        {true, -1, -1, 0},   {true, 4, -1, 4},    {false, -1, 350, 3}, {false, -1, 100, 0},
+        {false, 2, 0, 2},    {false, -1, 0, -1},  {false, 2, -1, 1},   {false, 0, -1, 0},
+        {false, -1, -1, -1}, {true, 2, 99999, -1},
+    };
+    for (const Case& c : cases) {
+        FileMarkerData data(&counters);
+        data.addMarker(0.0, 1000.0, 1.0, QString(), -2, 0);
+        for (const FrameRange& r : {FrameRange(100, 200), FrameRange(300, 500), FrameRange(300, 300),
+                                    FrameRange(700, 800)})
+            data.addMarker(r.start, r.end, 1.0, QString(), -1, 0);
+        ASSERT_EQ(data.size(), 5u);
+        for (FileMarker& m : data.markers)
+            m.selected = false;
+        data.setCurrentMarkerId(0);
+        if (c.current >= 0) {
+            data.markers[static_cast<size_t>(c.current)].selected = true;
+            data.setCurrentMarkerId(data.markers[static_cast<size_t>(c.current)].markerId);
+        }
+        const std::vector<int64_t> order = ids(data);
+        FileMarker* found = c.next ? data.selectNext(c.frame) : data.selectPrevious(c.frame);
+        const std::string label = std::string(c.next ? "next" : "previous") + " from " + std::to_string(c.current)
+                                  + " at " + std::to_string(c.frame);
+        if (c.found < 0) {
+            EXPECT_EQ(found, nullptr) << label;
+            EXPECT_FALSE(data.hasSelection()) << label;
+            continue;
+        }
+        ASSERT_EQ(found, &data.markers[static_cast<size_t>(c.found)]) << label;
+        EXPECT_TRUE(found->selected) << label;
+        EXPECT_EQ(data.getCurrentMarkerId(), order[static_cast<size_t>(c.found)]) << label;
+        EXPECT_TRUE(data.hasSelection()) << label;
+        EXPECT_FALSE(data.hasSelection(true)) << label << ": the old current marker is deselected";
+    }
+    FileMarkerData empty(&counters);
+    EXPECT_EQ(empty.selectNext(-1), nullptr);
+    EXPECT_EQ(empty.selectPrevious(5), nullptr);
+}
+
+TEST_F(FileMarkerDataTest, HitTest)
+{
+    FileMarkerData data(&counters);
+    data.addMarker(0.0, 10000.0, 1.0, QString(), -2, 0);                 // never hit
+    data.addMarker(100.0, 200.0, 1.0, QString(), -1, 0);                 // range
+    data.addMarker(150.0, 150.0, 1.0, QString(), -1, 0);                 // point inside it
+    data.addMarker(400.0, 500.0, 1.0, QString(), -5, 0);                 // take, centre 450
+    data.addMarker(600.0, 700.0, 1.0, QString(), -1, 0);
+    data.findMarkerById(data.markers[4].markerId)->visible = false;      // hidden
+    const auto indexOf = [&data](const FileMarker* m) { return static_cast<int>(m - data.markers.data()); };
+
+    // Frames 0 .. 1000 onto pixels 0 .. 500: two frames a pixel.
+    const LinearMapping scale(0.0, 1000.0, 0.0, 500.0);
+    struct Case
+    {
+        int x;
+        int32_t code;
+        int xAfter;
+        int index;
+    };
+    const Case cases[] = {
+        {76, MarkerHitPoint, 75, 2},      // the point wins over the range it lies in
+        {72, MarkerHitNone, 72, -1},      // |72 - 75| is not below 3, and inside: see next
+        {52, MarkerHitLeftEdge, 50, 1},
+        {102, MarkerHitRightEdge, 100, 1},
+        {60, MarkerHitInside, 60, 1},
+        {45, MarkerHitNone, 45, -1},
+        {230, MarkerHitTakeCentre, 225, 3},   // take centre within 2 x tolerance
+        {219, MarkerHitNone, 219, -1},
+        {300, MarkerHitNone, 300, -1},        // the hidden marker
+        {2, MarkerHitNone, 2, -1},            // the whole-file marker's edge
+    };
+    // 72 lies inside the range but away from its edges and the point.
+    for (const Case& c : cases) {
+        int x = c.x;
+        FileMarker* hit = nullptr;
+        const int32_t result = data.hitTest(FrameRange(0, 1000), scale, x, hit, 3.9);
+        int32_t expected = c.code;
+        int index = c.index;
+        if (c.x == 72) {
+            expected = MarkerHitInside;
+            index = 1;
+        }
+        EXPECT_EQ(result, expected) << c.x;
+        EXPECT_EQ(x, c.xAfter) << c.x;
+        if (index >= 0) {
+            ASSERT_NE(hit, nullptr) << c.x;
+            EXPECT_EQ(indexOf(hit), index) << c.x;
+        }
+    }
+
+    // Outside the visible range nothing is hit: the point at 150 is left
+    // out, the range around it is still there.
+    int x = 76;
+    FileMarker* hit = nullptr;
+    EXPECT_EQ(data.hitTest(FrameRange(160, 1000), scale, x, hit, 3.0), MarkerHitInside);
+    EXPECT_EQ(x, 76);
+    x = 52;
+    EXPECT_EQ(data.hitTest(FrameRange(200, 1000), scale, x, hit, 3.0), MarkerHitNone);
+
+    // A list of one marker has nothing to hit.
+    FileMarkerData single(&counters);
+    single.addMarker(100.0, 200.0, 1.0, QString(), -1, 0);
+    x = 50;
+    EXPECT_EQ(single.hitTest(FrameRange(0, 1000), scale, x, hit, 3.0), MarkerHitNone);
+
+    // The shared tolerance is used when none is given.
+    const double saved = FileMarkerData::getHitTolerance();
+    EXPECT_GT(saved, 0.0);
+    FileMarkerData::setHitTolerance(10.0);
+    x = 58;
+    EXPECT_EQ(data.hitTest(FrameRange(0, 1000), scale, x, hit), MarkerHitLeftEdge);
+    FileMarkerData::setHitTolerance(saved);
+}
+
+TEST_F(FileMarkerDataTest, ClearEqualsAndIdBookkeeping)
+{
+    FileMarkerData a(&counters);
+    a.addMarker(0.0, 100.0, 1.0, QString(), -2, 0);
+    a.addMarker(10.0, 20.0, 1.0, QStringLiteral("x"), -1, 0);
+    FileMarkerData b(&counters);
+    b.copyFrom(a, false);
+    b.markers[1].selected = true;
+    EXPECT_NE(b.markers[1].markerId, a.markers[1].markerId);
+    EXPECT_TRUE(a.equals(b)) << "ids and selection do not count";
+    b.markers[1].description = QStringLiteral("y");
+    EXPECT_FALSE(a.equals(b));
+    b.markers.pop_back();
+    EXPECT_FALSE(a.equals(b));
+
+    a.recordPermanentId(-5, 50);
+    a.recordPermanentId(-5, 51);
+    EXPECT_EQ(a.idMap.at(-5), 51);
+    a.setCurrentMarkerId(a.markers[1].markerId);
+    a.setMarkerId(a.markers[1], 77);
+    EXPECT_EQ(a.markers[1].markerId, 77);
+    EXPECT_EQ(a.getCurrentMarkerId(), 77) << "the current marker keeps being current";
+
+    SearchHistoryData search;
+    a.setKindFilter(&search);
+    a.fileInfos[3] = FileMarkerFileInfo();
+    a.markers[1].selected = true;
+    a.hasSelection();
+    a.clear();
+    EXPECT_TRUE(a.empty());
+    EXPECT_TRUE(a.fileInfos.empty());
+    EXPECT_EQ(a.getCurrentMarkerId(), 0);
+    EXPECT_TRUE(a.isSaved());
+    EXPECT_FALSE(a.hasSelection());
+    EXPECT_EQ(a.idMap.size(), 1u);
+    EXPECT_EQ(a.getKindFilter(), &search);
+
+    FileMarkerInfoList infos;
+    infos.extra = 9;
+    b.copyToInfos(infos);
+    EXPECT_EQ(infos.extra, 0u);
+}
+
+TEST_F(FileMarkerDataTest, WholeFileMarkerFollowsTheAudioWithoutChangingSaved)
+{
+    FakeStringTable strings;
+    strings.textPrefix = QStringLiteral("S");
+    FileMarkerData data(&counters);
+    data.createWholeFileMarker(132300, 4);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_TRUE(data.isSaved());
+    EXPECT_EQ(data.markers[0].color, code(-2));
+    EXPECT_EQ(data.markers[0].range, FrameRange(0, 132300));
+    EXPECT_EQ(data.markers[0].description, QStringLiteral("S35"));
+    EXPECT_EQ(data.markers[0].fileId, 4);
+    EXPECT_LT(data.markers[0].markerId, 0);
+
+    data.createWholeFileMarker(5, 4);   // there already
+    EXPECT_EQ(data.size(), 1u);
+    data.updateWholeFileMarker(1000, 4);
+    EXPECT_EQ(data.markers[0].range, FrameRange(0, 1000));
+    EXPECT_TRUE(data.isSaved());
+
+    // One further down moves to the front; the rest stay sorted.
+    FileMarkerData mixed(&counters);
+    mixed.markers.push_back(FileMarker(1, -100, FrameRange(50, 60), QString(), 0u, false));
+    mixed.markers.push_back(FileMarker(1, -101, FrameRange(0, 10), QStringLiteral("mine"), code(-2), false));
+    mixed.markers.push_back(FileMarker(1, -102, FrameRange(5, 6), QString(), 0u, false));
+    mixed.setSaved(true);
+    mixed.updateWholeFileMarker(700, 1);
+    EXPECT_EQ(ids(mixed), (std::vector<int64_t>{-101, -102, -100}));
+    EXPECT_EQ(mixed.markers[0].range, FrameRange(0, 700));
+    EXPECT_EQ(mixed.markers[0].description, QStringLiteral("mine"));
+    EXPECT_TRUE(mixed.isSaved());
+}
+
+TEST_F(FileMarkerDataTest, ClampRangesKeepsMarkersInsideTheFile)
+{
+    FileMarkerData data(&counters);
+    const FrameRange before[] = {{0, 500}, {-20, 40}, {450, 300}, {600, 900}, {100, 100}};
+    for (const FrameRange& r : before)
+        data.markers.push_back(FileMarker(1, -1, r, QStringLiteral("take 1"), 0x01000000u, false));
+    data.setSaved(true);
+    data.clampRanges(500);
+    EXPECT_EQ(ranges(data), (std::vector<FrameRange>{{0, 500}, {0, 40}, {300, 450}, {500, 500}, {100, 100}}));
+    EXPECT_TRUE(data.markers[3].takeNumber.isEmpty()) << "squeezed to a point";
+    EXPECT_FALSE(data.isSaved());
+
+    data.setSaved(true);
+    data.clampRanges(500);
+    EXPECT_TRUE(data.isSaved()) << "nothing to mend, nothing changed";
+    data.clampRanges(-3);
+    EXPECT_EQ(data.markers[0].range, FrameRange(0, 0));
 }
 
 } // namespace

@@ -203,4 +203,57 @@ TEST_F(FileSessionImplementationTest, OnAudioEditedFollowsTheNewLength)
     EXPECT_EQ(empty.markers.markers.front().range, FrameRange(0, 0));
 }
 
+TEST_F(FileSessionImplementationTest, NamesComeFromThePathOrTheSessionsOwnName)
+{
+    struct Case
+    {
+        const char* path;
+        const char* name;
+        const char* fileName;
+        const char* displayName;
+    };
+    const Case cases[] = {
+        {"", "", "", ""},
+        {"", "Recording 2", "Recording 2", "Recording 2"},
+        {"/sounds/take.wav", "", "take.wav", "take.wav"},
+        {"/sounds/take.wav", "Recording 2", "take.wav", "Recording 2"},
+    };
+    for (const Case& c : cases) {
+        store.path = QString::fromUtf8(c.path);
+        FileSessionImplementation session(&store, &counters);
+        session.setNewFileName(QString::fromUtf8(c.name));
+        EXPECT_EQ(session.getFilePath(), store.path);
+        EXPECT_EQ(session.getFileName(), QString::fromUtf8(c.fileName)) << c.path << " " << c.name;
+        EXPECT_EQ(session.getDisplayName(), QString::fromUtf8(c.displayName)) << c.path << " " << c.name;
+    }
+}
+
+TEST_F(FileSessionImplementationTest, UnchangedNeedsNoEditAndSavedMarkersUnlessTreatedAsUnchanged)
+{
+    struct Case
+    {
+        bool treatAsUnchanged;
+        bool unchangedSinceSave;
+        bool markersSaved;
+        bool unchanged;
+    };
+    const Case cases[] = {
+        {false, true, true, true},   {false, false, true, false}, {false, true, false, false},
+        {false, false, false, false}, {true, false, false, true},  {true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        FileSessionImplementation session(&store, &counters);
+        session.setTreatAsUnchanged(c.treatAsUnchanged);
+        session.unchangedSinceSave = c.unchangedSinceSave;
+        session.markers.setSaved(c.markersSaved);
+        EXPECT_EQ(session.isUnchanged(), c.unchanged)
+            << c.treatAsUnchanged << c.unchangedSinceSave << c.markersSaved;
+    }
+    FileSessionImplementation session(&store, &counters);
+    session.clearSyncedFlags();
+    EXPECT_FALSE(session.isUnchanged());
+    session.setMarkerTrackingFlag();
+    EXPECT_TRUE(session.isUnchanged());
+}
+
 } // namespace

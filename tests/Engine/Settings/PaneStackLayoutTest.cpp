@@ -46,12 +46,11 @@ public:
     int32_t getId() const override { return id; }
     QString getFilePath() const override { return QStringLiteral("/sounds/take%1.wav").arg(id); }
     MainView* getMainView() const override { return view; }
-    FreqViewModelInput* getFreqViewModelInput() const override { return nullptr; }
-    WaveViewModelInput* getWaveViewModelInput() const override { return nullptr; }
-    void setWindowPlacement(const QRect& rect, bool isCurrent, bool showScale, int32_t position) override
+    bool setWindowPlacement(const QRect& rect, bool isCurrent, bool showScale, int32_t position) override
     {
         last = Placement{rect, isCurrent, showScale, position};
         ++placements;
+        return true;
     }
 
     int32_t id;

@@ -1,9 +1,11 @@
 #include "Settings/ProfileProxies.h"
 #include "Engine/AppEngine.h"
 #include "Engine/MainApp.h"
+#include "Analysis/WaveViewModelInput.h"
 #include "Options/AuxWindowLayout.h"
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSession.h"
+#include "Sessions/FreqViewModelInput.h"
 #include "Settings/ColorGradientModel.h"
 #include "Settings/FontTable.h"
 #include "SettingsTestSupport.h"
@@ -19,52 +21,31 @@ namespace {
 using AdvXMLParser::Document;
 using AdvXMLParser::Element;
 
-class FakeFreqInput : public FreqViewModelInput
-{
-public:
-    double getSecondsPerFrame() const override { return secondsPerFrame; }
-    double getVisibleStartTime() const override { return visibleStart; }
-    double getVisibleEndTime() const override { return visibleEnd; }
-    void chooseRange(int32_t numFrames, int32_t& width, int32_t& hop) const override
-    {
-        askedFrames.push_back(numFrames);
-        width = numFrames + widthExtra;
-        hop = 1;
-    }
-    int32_t zoomToFrameRange(const FrameRange& range) override
-    {
-        zooms.push_back(range);
-        return range.start;
-    }
-
-    double secondsPerFrame = 0.01;
-    double visibleStart = 0.0;
-    double visibleEnd = 0.0;
-    int32_t widthExtra = 0;
-    mutable std::vector<int32_t> askedFrames;
-    std::vector<FrameRange> zooms;
-};
-
-class FakeWaveInput : public WaveViewModelInput
-{
-public:
-    int32_t getCursorFrame() const override { return cursor; }
-    int32_t cursor = 0;
-};
-
 class FakeSession : public FileSession
 {
 public:
     int32_t getId() const override { return 1; }
     QString getFilePath() const override { return QString(); }
     MainView* getMainView() const override { return nullptr; }
-    FreqViewModelInput* getFreqViewModelInput() const override { return const_cast<FakeFreqInput*>(&freq); }
-    WaveViewModelInput* getWaveViewModelInput() const override { return const_cast<FakeWaveInput*>(&wave); }
-    void setWindowPlacement(const QRect&, bool, bool, int32_t) override {}
+    FreqViewModelInput* getFreqViewModelInput() const override { return const_cast<FreqViewModelInput*>(&freq); }
+    WaveViewModelInput* getWaveViewModelInput() const override { return const_cast<WaveViewModelInput*>(&wave); }
+    bool setWindowPlacement(const QRect&, bool, bool, int32_t) override { return false; }
 
-    FakeFreqInput freq;
-    FakeWaveInput wave;
+    FreqViewModelInput freq;
+    WaveViewModelInput wave{&freq, nullptr};
 };
+
+// The session's real time-range models set up as a spectrogram of width
+// pixel columns over a long sound, with the cursor at cursor.
+void setUpModels(FakeSession& session, double secondsPerFrame, int32_t width, int32_t cursor)
+{
+    session.freq.setSecondsPerFrame(secondsPerFrame);
+    session.freq.setTotalFrames(100000000);
+    session.freq.setDisplayMode(2, 0);
+    session.freq.setWidth(width);
+    session.wave.setCursorFrame(cursor);
+    session.freq.clearPendingChanges();
+}
 
 class FakeMainApp : public MainApp
 {
@@ -133,51 +114,56 @@ Element* child(const Element& element, const QString& name)
 
 TEST(ProfileProxiesTimeZoomTest, ReadingZoomsTheActiveSessionAroundItsCursor)
 {
+    // The display mode gives the span for the wanted frames (hop × width);
+    // that span, centred on the cursor, is zoomed to.
     struct Case
     {
         const char* text;
         bool active;
         double secondsPerFrame;
-        int32_t widthExtra;
+        int32_t width;
         int32_t cursor;
-        std::optional<int32_t> frames;  // asked of the display mode
-        FrameRange zoom;
+        std::optional<int32_t> hop;  // none: no zoom
+        FrameRange columns;
     } cases[] = {
-        {"<TimeZoom desiredTimeRange=\"2.0\"/>", true, 0.01, 0, 1000, 200, {900, 1100}},
-        {"<TimeZoom desiredTimeRange=\"2\"/>", true, 0.01, 1, 1000, 200, {900, 1100}},  // 201 / 2 truncates
-        {"<TimeZoom desiredTimeRange=\"2.0\"/>", true, 0.01, -5, 1000, 200, {903, 1097}},
-        {"<TimeZoom desiredTimeRange=\"0.025\"/>", true, 0.01, 0, 50, 3, {49, 51}},  // 2.5 frames round up
-        {"<TimeZoom desiredTimeRange=\"1.5\"/>", true, 0.01, 0, 10, 150, {-65, 85}},
-        {"<TimeZoom desiredTimeRange=\"0\"/>", true, 0.01, 0, 0, std::nullopt, {}},
-        {"<TimeZoom desiredTimeRange=\"-3\"/>", true, 0.01, 0, 0, std::nullopt, {}},
-        {"<TimeZoom desiredTimeRange=\"\"/>", true, 0.01, 0, 0, std::nullopt, {}},
-        {"<TimeZoom/>", true, 0.01, 0, 0, std::nullopt, {}},
-        {"<TimeZoom desiredTimeRange=\"2.0\"/>", false, 0.01, 0, 0, std::nullopt, {}},
+        // 200 frames on 100 columns: hop 2, frames 900..1100.
+        {"<TimeZoom desiredTimeRange=\"2.0\"/>", true, 0.01, 100, 1000, 2, {450, 550}},
+        // A span of 201: its half truncates, the zoom keeps the whole span.
+        {"<TimeZoom desiredTimeRange=\"2\"/>", true, 0.01, 201, 1000, 1, {900, 1101}},
+        {"<TimeZoom desiredTimeRange=\"2.0\"/>", true, 0.01, 195, 1000, 1, {903, 1098}},
+        // 2.5 frames round up to 3: hop 2 on 2 columns (2 frames would give hop 1).
+        {"<TimeZoom desiredTimeRange=\"0.025\"/>", true, 0.01, 2, 50, 2, {24, 26}},
+        // Around a cursor near the start the range starts at 0.
+        {"<TimeZoom desiredTimeRange=\"1.5\"/>", true, 0.01, 150, 10, 1, {0, 150}},
+        {"<TimeZoom desiredTimeRange=\"0\"/>", true, 0.01, 100, 0, std::nullopt, {}},
+        {"<TimeZoom desiredTimeRange=\"-3\"/>", true, 0.01, 100, 0, std::nullopt, {}},
+        {"<TimeZoom desiredTimeRange=\"\"/>", true, 0.01, 100, 0, std::nullopt, {}},
+        {"<TimeZoom/>", true, 0.01, 100, 0, std::nullopt, {}},
+        {"<TimeZoom desiredTimeRange=\"2.0\"/>", false, 0.01, 100, 0, std::nullopt, {}},
         // A session without a frame duration cannot be zoomed.
-        {"<TimeZoom desiredTimeRange=\"2.0\"/>", true, 0.0, 0, 0, std::nullopt, {}},
+        {"<TimeZoom desiredTimeRange=\"2.0\"/>", true, 0.0, 100, 0, std::nullopt, {}},
         // Far more frames than 32 bits count: the range stops at the limits.
-        {"<TimeZoom desiredTimeRange=\"1e30\"/>", true, 0.01, 0, 0, INT32_MAX, {-1073741823, 1073741823}},
+        {"<TimeZoom desiredTimeRange=\"1e30\"/>", true, 0.01, 100, 0, 21474836, {0, 100}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         FakeEngine engine;
         FakeSession session;
-        session.freq.secondsPerFrame = c.secondsPerFrame;
-        session.freq.widthExtra = c.widthExtra;
-        session.wave.cursor = c.cursor;
+        setUpModels(session, c.secondsPerFrame, c.width, c.cursor);
+        const int32_t hopBefore = session.freq.hopSize;
+        const FrameRange columnsBefore = session.freq.requestedColumns;
         if (c.active) engine.active = &session;
         ProfileProxies::TimeZoom zoom(&engine);
         readSection(zoom, QString::fromLatin1(c.text));
-        EXPECT_EQ(engine.viewUpdates, 1) << c.text;
-        if (!c.frames) {
-            EXPECT_TRUE(session.freq.askedFrames.empty()) << c.text;
-            EXPECT_TRUE(session.freq.zooms.empty()) << c.text;
+        EXPECT_EQ(engine.viewUpdates, 1);
+        if (!c.hop) {
+            EXPECT_EQ(session.freq.hopSize, hopBefore);
+            EXPECT_EQ(session.freq.requestedColumns, columnsBefore);
+            EXPECT_EQ(session.freq.updateLevel, 7);
             continue;
         }
-        ASSERT_EQ(session.freq.askedFrames.size(), 1u) << c.text;
-        EXPECT_EQ(session.freq.askedFrames[0], *c.frames) << c.text;
-        ASSERT_EQ(session.freq.zooms.size(), 1u) << c.text;
-        EXPECT_EQ(session.freq.zooms[0].start, c.zoom.start) << c.text;
-        EXPECT_EQ(session.freq.zooms[0].end, c.zoom.end) << c.text;
+        EXPECT_EQ(session.freq.hopSize, *c.hop);
+        EXPECT_EQ(session.freq.requestedColumns, c.columns);
     }
 }
 
@@ -185,13 +171,13 @@ TEST(ProfileProxiesTimeZoomTest, ApplyingASpanDirectlyZoomsAsReadingDoes)
 {
     FakeEngine engine;
     FakeSession session;
-    session.wave.cursor = 5000;
+    setUpModels(session, 0.01, 100, 5000);
     engine.active = &session;
     ProfileProxies::TimeZoom zoom(&engine);
     zoom.applyTimeSpan(10.0);
-    ASSERT_EQ(session.freq.zooms.size(), 1u);
-    EXPECT_EQ(session.freq.zooms[0].start, 4500);
-    EXPECT_EQ(session.freq.zooms[0].end, 5500);
+    // 1000 frames around frame 5000.
+    EXPECT_EQ(session.freq.hopSize, 10);
+    EXPECT_EQ(session.freq.requestedColumns, FrameRange(450, 550));
     EXPECT_EQ(engine.viewUpdates, 1);
 }
 
@@ -199,8 +185,8 @@ TEST(ProfileProxiesTimeZoomTest, WritingAndDescribingTheVisibleSpan)
 {
     FakeEngine engine;
     FakeSession session;
-    session.freq.visibleStart = 1.25;
-    session.freq.visibleEnd = 3.75;
+    setUpModels(session, 1.0 / 64.0, 100, 0);
+    session.freq.setVisibleTimeFromFrames(FrameRange(80, 240));  // 1.25 .. 3.75 s
     ProfileProxies::TimeZoom zoom(&engine);
     LocaleGuard guard;  // the description follows the user's locale
 
@@ -218,13 +204,15 @@ TEST(ProfileProxiesTimeZoomTest, NumbersUseADecimalPointInACommaLocale)
     if (!comma.isValid()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     FakeEngine engine;
     FakeSession session;
-    session.freq.visibleEnd = 0.75;
+    setUpModels(session, 1.0 / 64.0, 50, 1000);
+    session.freq.setVisibleTimeFromFrames(FrameRange(0, 48));  // 0.75 s
     engine.active = &session;
     ProfileProxies::TimeZoom zoom(&engine);
     EXPECT_EQ(attribute(*writeSection(zoom)->getRoot(), "desiredTimeRange"), QStringLiteral("0.75"));
+    // 0.5 s = 32 frames on 50 columns: hop 1 (a misread 5 s would give hop 6).
     readSection(zoom, QStringLiteral("<TimeZoom desiredTimeRange=\"0.5\"/>"));
-    ASSERT_EQ(session.freq.askedFrames.size(), 1u);
-    EXPECT_EQ(session.freq.askedFrames[0], 50);
+    EXPECT_EQ(session.freq.hopSize, 1);
+    EXPECT_EQ(session.freq.requestedColumns, FrameRange(975, 1025));
 }
 
 // ---------------------------------------------------------------- InnerWindowLayout

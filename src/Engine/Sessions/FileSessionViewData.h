@@ -1,0 +1,129 @@
+#pragma once
+#include "Analysis/LinLogConverter.h"
+#include <QRect>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class FileSession;
+class FileSessionViewData;
+class FreqViewModelInput;
+class MainView;
+class PeakPyramid;
+class SessionEngineServices;
+class WaveViewModelInput;
+class WaveViewModelOutput;
+
+// A view that mirrors the cursor and hover position of its window.
+class UICursorListener
+{
+public:
+    virtual ~UICursorListener() = default;
+    virtual void onCursorChanged(int32_t what, double value, int32_t x, int32_t y) = 0;
+};
+
+// The analysis of a window: its analysers, update threads, spectrogram and
+// spectrum models. The session's own steps on the time-range models run in
+// FileSessionImplementation; these are the remaining steps. Filled in when
+// the analysis threads land; without one nothing else happens.
+class AnalysisSetup
+{
+public:
+    virtual ~AnalysisSetup() = default;
+    // Every reconfiguration of a window's models begins with this.
+    virtual void stopThreads(FileSessionViewData& view) = 0;
+    // After the session set the window's models up for the current file and
+    // analyser options.
+    virtual void configureAnalysis(FileSessionViewData& view) = 0;
+    // After the window's models took a new layout (the arguments of
+    // FileSessionImplementation::setViewSize).
+    virtual void layoutAnalysis(FileSessionViewData& view, bool flag1, int32_t width, int32_t height, bool flag2,
+                                int32_t width2, int32_t height2) = 0;
+};
+
+// Everything that belongs to one document window on a file: the two
+// frequency axes, the time-range model of the frequency views, the two
+// wave-view models with their outputs, the cursor listeners, the window
+// placement and the window's id and number. Each FileSession owns one.
+// GUI thread only.
+class FileSessionViewData
+{
+public:
+    // engine may be null (a window without an engine): the axes then start
+    // as default converters. peaks: the file's peak data the two waveform
+    // outputs read (may be null).
+    FileSessionViewData(FileSession* handle, SessionEngineServices* engine, PeakPyramid* peaks);
+    virtual ~FileSessionViewData();
+    FileSessionViewData(const FileSessionViewData&) = delete;
+    FileSessionViewData& operator=(const FileSessionViewData&) = delete;
+
+    // Ids come from one process-wide counter starting at 0, never reused.
+    virtual int32_t getId() const { return id; }
+    virtual QRect getWindowGeometry() const { return geometry; }
+    // Stores the placement; true when any of the four values changed. When
+    // the window became current through a change and a main view is
+    // attached, the main view's answer to the new layout is returned instead.
+    virtual bool setWindowPlacement(const QRect& rect, bool flag1, bool flag2, int32_t index);
+
+    FileSession* getHandle() const { return handle; }
+    MainView* getMainView() const { return mainView; }
+    void setMainView(MainView* view) { mainView = view; }
+
+    // Axis 0 belongs to the primary, axis 1 to the secondary frequency view;
+    // any other index reads as 0.
+    LinLogConverter& getLinLogConverter(int32_t index) { return axes[index == 1 ? 1 : 0]; }
+    // The same byte option on both axes.
+    void setFrequencyAxisFlag(bool flag);
+    // Both axes take the converter's settings, each keeping its own pixel
+    // extent and orientation; the frequency views are invalidated.
+    void setFrequencyScale(const LinLogConverter& converter);
+
+    FreqViewModelInput& getFreqViewModelInput() { return *freqInput; }
+    WaveViewModelInput& getWaveViewModelInput() { return *waveInput; }
+    const WaveViewModelInput& getWaveViewModelInput() const { return *waveInput; }
+    WaveViewModelOutput& getWaveViewModelOutput() { return *waveOutput; }
+    WaveViewModelInput& getLinkedWaveViewModelInput() { return *linkedWaveInput; }
+    WaveViewModelOutput& getLinkedWaveViewModelOutput() { return *linkedWaveOutput; }
+
+    bool isInactive() const { return inactive; }
+    void setInactive(bool value) { inactive = value; }
+
+    // Appends unless listed / removes the first occurrence.
+    void addUICursorListener(UICursorListener* listener);
+    void removeUICursorListener(UICursorListener* listener);
+    // Every listener except sender, in registration order.
+    void notifyViewListeners(UICursorListener* sender, int32_t what, double value, int32_t x, int32_t y);
+
+    int32_t getWindowNumber() const { return windowNumber; }
+    void setWindowNumber(int32_t number) { windowNumber = number; }
+    bool getWindowFlag() const { return placementFlag1; }
+    bool getWindowFlag2() const { return placementFlag2; }
+    int32_t getWindowPlacementIndex() const { return placementIndex; }
+
+    // -1 while no zoom animation runs.
+    int32_t getAnimationIndex() const { return animationIndex; }
+    void setAnimationIndex(int32_t index) { animationIndex = index; }
+
+private:
+    FileSession* handle;
+    MainView* mainView = nullptr;
+    LinLogConverter axes[2];
+    bool inactive = false;
+    std::unique_ptr<WaveViewModelInput> linkedWaveInput;
+    std::unique_ptr<WaveViewModelOutput> linkedWaveOutput;
+    std::unique_ptr<FreqViewModelInput> freqInput;
+    std::unique_ptr<WaveViewModelInput> waveInput;
+    std::unique_ptr<WaveViewModelOutput> waveOutput;
+    // The spectrogram and spectrum models, the time ruler with its update
+    // threads, the EGG and analysis-view models, the zoom animation, the
+    // filter-strength sliders and the LTAS follower join the window with
+    // their subsystems (see AnalysisSetup).
+    int32_t animationIndex = -1;
+    std::vector<UICursorListener*> cursorListeners;
+    int32_t id;
+    int32_t windowNumber = 0;
+    QRect geometry;
+    bool placementFlag1 = true;
+    bool placementFlag2 = true;
+    int32_t placementIndex = 0;
+};

@@ -1,0 +1,58 @@
+#pragma once
+#include "Engine/MainAppWindow.h"
+#include "Sessions/FileMarker.h"
+#include <QString>
+#include <cstdint>
+
+class DeviceOptionsManager;
+class FileConverterCache;
+class FileMarkerDBXMLContent;
+class FileMarkerListener;
+class LinLogConverter;
+class MarkerDatabase;
+class PeakFileCache;
+class SliderData;
+namespace Options {
+class QuillonOptions;
+}
+
+// The question put to the user when the markers embedded in a sound file and
+// the markers the database holds for it come from different saves. The two
+// headers carry the save tags, times and marker counts of both copies.
+struct MarkerConflictRequest
+{
+    QString path;
+    const FileMarkerDBXMLContent* fileHeader = nullptr;
+    const FileMarkerDBXMLContent* databaseHeader = nullptr;
+    uint8_t choice = 0;   // set non-zero to keep the file's own markers
+};
+
+// What a file session needs of the engine it was made by. The engine
+// implements it; tests give a recording double.
+class SessionEngineServices
+{
+public:
+    virtual Options::QuillonOptions& getOptions() = 0;
+    virtual DeviceOptionsManager& getDeviceOptionsManager() = 0;
+    // The engine's own slider set, the model of every new session's.
+    virtual SliderData& getDefaultSliderData() = 0;
+    // The frequency axis new windows start with.
+    virtual LinLogConverter& getLinLogConverter() = 0;
+    // Null when no database is open: the session then stays unregistered.
+    virtual MarkerDatabase* getMarkerDatabase() = 0;
+    virtual FileConverterCache* getFileConverterCache() = 0;
+    virtual PeakFileCache* getPeakFileCache() = 0;
+    virtual FileSessionManager::MainAppWindow* getMainAppWindow() = 0;
+    // Asks the application which markers to keep. False (the open is then
+    // abandoned) when the user refuses or there is no application to ask.
+    virtual bool resolveMarkerConflict(MarkerConflictRequest& request) = 0;
+    virtual void stopPlaybackAndRecording(bool resumeMonitoring, bool leaveState) = 0;
+    virtual void stopPlayingSelectedFrequencies() = 0;
+    // sender: the listener that made the change (skipped), or null.
+    virtual void notifyFileMarkersChanged(FileMarkerListener* sender) = 0;
+    // After a save turned temporary marker and file ids into permanent ones.
+    virtual void remapLTASJobKeys(const MarkerIdMap& idMap, int64_t oldFileId, int64_t newFileId) = 0;
+
+protected:
+    ~SessionEngineServices() = default;
+};
