@@ -12,12 +12,6 @@
 
 namespace {
 
-int32_t toInt32(int64_t value)
-{
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 int64_t roundToInt64(double value)
 {
     if (std::isnan(value)) return 0;
@@ -28,7 +22,7 @@ int64_t roundToInt64(double value)
 
 int32_t timeVisibleFrameSpan(const FreqViewModelInput& model)
 {
-    return toInt32(int64_t(model.hopSize) * model.width);
+    return clampInt64ToInt32(int64_t(model.hopSize) * model.width);
 }
 
 int32_t timeChooseHopForSpan(const FreqViewModelInput& model, int32_t frameSpan, int32_t& span, int32_t& hop)
@@ -39,8 +33,8 @@ int32_t timeChooseHopForSpan(const FreqViewModelInput& model, int32_t frameSpan,
         span = 0;
         return span;
     }
-    hop = toInt32(std::max<int64_t>(1, roundToInt64(static_cast<double>(frameSpan) / model.width)));
-    span = toInt32(int64_t(hop) * model.width);
+    hop = clampInt64ToInt32(std::max<int64_t>(1, roundToInt64(static_cast<double>(frameSpan) / model.width)));
+    span = clampInt64ToInt32(int64_t(hop) * model.width);
     return span;
 }
 
@@ -63,9 +57,9 @@ void timeRefitToVisibleTime(FreqViewModelInput& model)
     // up to a hop before s; widen until the view still reaches the end.
     while (width * hop < length + (s % hop) && hop < std::numeric_limits<int32_t>::max())
         ++hop;
-    model.setHopSize(toInt32(hop));
-    const int32_t startColumn = toInt32(s / model.hop());
-    model.requestColumnRange(FrameRange(startColumn, toInt32(int64_t(startColumn) + model.width)));
+    model.setHopSize(clampInt64ToInt32(hop));
+    const int32_t startColumn = clampInt64ToInt32(s / model.hop());
+    model.requestColumnRange(FrameRange(startColumn, clampInt64ToInt32(int64_t(startColumn) + model.width)));
 }
 
 void timeResetColumns(FreqViewModelInput& model)
@@ -101,9 +95,9 @@ void timeFollowCursor(FreqViewModelInput& model, int32_t frame)
     const int64_t c = static_cast<int64_t>(std::ceil(static_cast<double>(frame) / h)) * h;
     const FrameRange visible = model.getVisibleFrames();
     if (visible.start <= c && c < visible.end) return;
-    const int32_t cursor = toInt32(c);
+    const int32_t cursor = clampInt64ToInt32(c);
     if (model.scrollContinuously) {
-        model.setFrameRange(FrameRange(toInt32(c - model.getVisibleFrameSpan()), cursor));
+        model.setFrameRange(FrameRange(clampInt64ToInt32(c - model.getVisibleFrameSpan()), cursor));
     } else {
         FrameRange page;
         FrameRange next;
@@ -182,7 +176,7 @@ bool lookUpCurve(const SpectrumReadoutRequest& request, const SpectrumReadoutCur
 
 int32_t roundedPixel(double pixel)
 {
-    return toInt32(roundToInt64(pixel));
+    return clampInt64ToInt32(roundToInt64(pixel));
 }
 
 double distanceToPointer(const SpectrumReadoutRequest& request, const CurveHit& hit)
@@ -390,7 +384,7 @@ void DisplaySpectrum::onWidthChanged(FreqViewModelInput& model) const
 {
     model.columnCount = 1;
     model.requestColumnRange(
-        FrameRange(model.visibleColumns.start, toInt32(int64_t(model.visibleColumns.start) + 1)));
+        FrameRange(model.visibleColumns.start, clampInt64ToInt32(int64_t(model.visibleColumns.start) + 1)));
 }
 
 int32_t DisplaySpectrum::chooseHopForSpan(const FreqViewModelInput& model, int32_t, int32_t& span,
@@ -407,7 +401,7 @@ void DisplaySpectrum::refitToVisibleTime(FreqViewModelInput& model) const
 {
     model.setHopSize(model.windowSize);
     const int32_t column = model.getVisibleTimeFrames().start / model.hop();
-    model.requestColumnRange(FrameRange(column, toInt32(int64_t(column) + 1)));
+    model.requestColumnRange(FrameRange(column, clampInt64ToInt32(int64_t(column) + 1)));
 }
 
 void DisplaySpectrum::resetColumns(FreqViewModelInput& model) const
@@ -424,9 +418,9 @@ void DisplaySpectrum::enter(FreqViewModelInput& model, const AnalyzerDisplayMode
     const int32_t h = model.hop();
     const int32_t f = follow ? frame : model.getVisibleTimeFrames().start;
     const int32_t column = f / h;
-    model.requestedColumns = FrameRange(column, toInt32(int64_t(column) + 1));
+    model.requestedColumns = FrameRange(column, clampInt64ToInt32(int64_t(column) + 1));
     model.setVisibleTimeFromFrames(
-        FrameRange(toInt32(int64_t(column) * h), toInt32((int64_t(column) + 1) * h)));
+        FrameRange(clampInt64ToInt32(int64_t(column) * h), clampInt64ToInt32((int64_t(column) + 1) * h)));
 }
 
 void DisplaySpectrum::followCursor(FreqViewModelInput& model, int32_t frame) const
@@ -434,7 +428,7 @@ void DisplaySpectrum::followCursor(FreqViewModelInput& model, int32_t frame) con
     FrameRange page;
     FrameRange next;
     model.getPageRangeAt(frame, page, next);
-    model.setRequestedFrameRange(FrameRange(toInt32(int64_t(2) * page.start - page.end), page.start));
+    model.setRequestedFrameRange(FrameRange(clampInt64ToInt32(int64_t(2) * page.start - page.end), page.start));
 }
 
 void DisplaySpectrum::followPlaybackPosition(FreqViewModelInput& model, int32_t frame) const

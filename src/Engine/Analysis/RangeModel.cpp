@@ -11,32 +11,6 @@ namespace {
 
 const FrameRange noRange(0, 0);
 
-// Column and frame numbers are 32-bit: a quotient beyond that axis (a tiny
-// column width, a huge file) stops at its limits instead of reaching an
-// undefined conversion.
-int32_t saturate(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
-
-int32_t truncToInt(double value)
-{
-    return saturate(std::trunc(value));
-}
-
-int32_t roundToInt(double value)
-{
-    if (!std::isfinite(value))
-        return saturate(value);
-    return saturate(static_cast<double>(roundHalfUp(std::max(std::min(value, 4.0e9), -4.0e9))));
-}
-
 FrameRange intersected(const FrameRange& a, const FrameRange& b)
 {
     FrameRange out;
@@ -168,9 +142,9 @@ void RangeModel::setSelectionColumns(bool enabled, const FrameRange& frames, dou
     }
     selectionFrames = frames;
     if (frames.start < frames.end) {
-        selectionColumns.first = saturate(static_cast<double>(roundToInt(frames.start / framesPerColumn)) -
+        selectionColumns.first = truncToInt32(static_cast<double>(roundToInt32(frames.start / framesPerColumn)) -
                                           range.start);
-        selectionColumns.second = saturate(static_cast<double>(roundToInt(frames.end / framesPerColumn)) -
+        selectionColumns.second = truncToInt32(static_cast<double>(roundToInt32(frames.end / framesPerColumn)) -
                                            range.start);
     } else {
         // An empty selection must not leave the columns of the last one drawn.
@@ -233,11 +207,11 @@ void WaveViewModelOutput::update(const WaveViewModelInputBase& input, const Reco
     framesPerColumn = h;
 
     if (h > 0.0) {
-        range.start = truncToInt(input.visibleFrames.start / h);
-        columnCount = truncToInt(static_cast<double>(visibleLength) / h);
-        range.end = saturate(static_cast<double>(range.start) + columnCount);
+        range.start = truncToInt32(input.visibleFrames.start / h);
+        columnCount = truncToInt32(static_cast<double>(visibleLength) / h);
+        range.end = truncToInt32(static_cast<double>(range.start) + columnCount);
         const int32_t fileFrames = dataSource ? dataSource->getFrameCount() : 0;
-        clip = FrameRange(0, truncToInt(fileFrames / h));
+        clip = FrameRange(0, truncToInt32(fileFrames / h));
     } else {
         range = noRange;
         clip = noRange;
@@ -252,14 +226,14 @@ void WaveViewModelOutput::update(const WaveViewModelInputBase& input, const Reco
                       columnCount != previousColumnCount || forcedFull;
 
     if (followedSource)
-        valid = FrameRange(0, truncToInt(followedSource->frameCount / h));
+        valid = FrameRange(0, truncToInt32(followedSource->frameCount / h));
     else
         valid = clip;
     RangeModel::update(previousRange, previousValid, full);
     visibleClipped = intersected(range, clip);
 
-    const int32_t b = roundToInt(range.end * h);
-    const int32_t c = roundToInt(range.start * h);
+    const int32_t b = roundToInt32(range.end * h);
+    const int32_t c = roundToInt32(range.start * h);
     const int32_t d = marginsMode ? scaleMarginWidths()[0] : 0;
     const int32_t e = d + columnCount;
     // Columns narrower than a frame can round both ends onto one frame; such
@@ -291,10 +265,10 @@ void WaveViewModelOutput::computeColumns()
             const FrameRange r = getDirtyRange(i);
             if (r.isEmpty())
                 continue;
-            dataSource->fillColumns(truncToInt(h), r.start, r.end, range.start, columns.data(), position);
+            dataSource->fillColumns(truncToInt32(h), r.start, r.end, range.start, columns.data(), position);
         }
     } else {
-        const FrameRange frames(roundToInt(range.start * h), roundToInt(range.end * h));
+        const FrameRange frames(roundToInt32(range.start * h), roundToInt32(range.end * h));
         dataSource->readFrames(frames, samples);
     }
 }

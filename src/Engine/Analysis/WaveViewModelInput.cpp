@@ -6,27 +6,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-int32_t toFrame(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
-int32_t roundToFrame(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max()))
-        return std::numeric_limits<int32_t>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min()))
-        return std::numeric_limits<int32_t>::min();
-    return toFrame(roundHalfUp(value));
-}
-
-} // namespace
-
 std::array<int32_t, 2>& scaleMarginWidths()
 {
     static std::array<int32_t, 2> widths{{0, 0}};
@@ -38,7 +17,7 @@ std::array<int32_t, 2>& scaleMarginWidths()
 int32_t WaveViewModelInputBase::pixelToFrame(double x) const
 {
     const double frame = (x - frameMapping.centreB) * frameMapping.inverseFactor + frameMapping.centreA;
-    return std::max(0, roundToFrame(frame));
+    return std::max(0, roundToInt32(frame));
 }
 
 void WaveViewModelInputBase::setPixelWidth(int32_t n)
@@ -53,7 +32,7 @@ void WaveViewModelInputBase::setUsableWidth(int32_t width, bool margins, bool ro
     if (margins)
         w -= static_cast<int64_t>(scaleMarginWidths()[0]) + scaleMarginWidths()[1];
     // Margins wider than the view leave no room, not a negative one.
-    const int32_t usable = toFrame(std::max<int64_t>(0, w));
+    const int32_t usable = clampInt64ToInt32(std::max<int64_t>(0, w));
     if (usable == usableWidth && margins == static_cast<bool>(hasScaleMargins) &&
         roundUp == static_cast<bool>(roundFramesPerColumn))
         return;
@@ -160,7 +139,7 @@ void WaveViewModelInput::setSelection(const FrameRange& range, int32_t scrollTyp
     default:
         return;
     }
-    freqModel->zoomToFrameRange(FrameRange(toFrame(first), toFrame(first + span)));
+    freqModel->zoomToFrameRange(FrameRange(clampInt64ToInt32(first), clampInt64ToInt32(first + span)));
 }
 
 void WaveViewModelInput::setVisibleRangeClamped(const FrameRange& range)
@@ -169,7 +148,7 @@ void WaveViewModelInput::setVisibleRangeClamped(const FrameRange& range)
     if (fixedVisibleSeconds > 0) {
         r = FrameRange(0, fixedVisibleFrames());
     } else if (r.start < 0) {
-        r = FrameRange(0, toFrame(static_cast<int64_t>(r.end) - r.start));
+        r = FrameRange(0, clampInt64ToInt32(static_cast<int64_t>(r.end) - r.start));
     }
     setVisibleFrames(r);
 }
@@ -185,11 +164,12 @@ bool WaveViewModelInput::followFreqViewRange()
         const int64_t c = freqModel->requestedColumns.end * hop;
         const int64_t w = static_cast<int64_t>(visibleFrames.end) - visibleFrames.start;
         if (c - a >= w)
-            r = FrameRange(toFrame(a), toFrame(c));
+            r = FrameRange(clampInt64ToInt32(a), clampInt64ToInt32(c));
         else if (a < visibleFrames.start)
-            r = FrameRange(toFrame(a), toFrame(a + w));
+            r = FrameRange(clampInt64ToInt32(a), clampInt64ToInt32(a + w));
         else if (visibleFrames.end < c)
-            r = c - w < 0 ? FrameRange(0, toFrame(w)) : FrameRange(toFrame(c - w), toFrame(c));
+            r = c - w < 0 ? FrameRange(0, clampInt64ToInt32(w))
+                          : FrameRange(clampInt64ToInt32(c - w), clampInt64ToInt32(c));
     }
     const bool changed = setVisibleFrames(r);
     return changed || updateLevel < Range;
@@ -199,7 +179,7 @@ void WaveViewModelInput::growToFileLength(int32_t frames, bool moveCursor)
 {
     followedSource = nullptr;
     freqModel->setTotalFrames(frames);
-    const int32_t p = toFrame(static_cast<int64_t>(freqModel->getAnalysisEndFrame()) + 1);
+    const int32_t p = clampInt64ToInt32(static_cast<int64_t>(freqModel->getAnalysisEndFrame()) + 1);
     if (moveCursor)
         freqModel->syncReticule(p);
 
@@ -211,8 +191,8 @@ void WaveViewModelInput::growToFileLength(int32_t frames, bool moveCursor)
             setVisibleFrames(FrameRange(0, fixedVisibleFrames()));
         } else {
             const int64_t grown = std::max({end + hop * freqModel->width, requestedEnd,
-                                            static_cast<int64_t>(roundToFrame(static_cast<double>(end) * 1.2))});
-            setVisibleFrames(FrameRange(0, toFrame(grown)));
+                                            static_cast<int64_t>(roundToInt32(static_cast<double>(end) * 1.2))});
+            setVisibleFrames(FrameRange(0, clampInt64ToInt32(grown)));
         }
     }
     if (moveCursor && cursorFrame != p)

@@ -7,40 +7,14 @@
 
 namespace {
 
-// Frame and column numbers are 32-bit; products and sums of them are worked
-// out in 64 bits and brought back to the axis here, so a huge hop or a range
-// near the end of the axis stops at its limits instead of wrapping.
-int32_t toInt32(int64_t value)
-{
-    return static_cast<int32_t>(
-        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
-// round() of a double that may lie beyond the 32-bit axis or be undefined.
-int32_t roundToInt32(double value)
-{
-    if (std::isnan(value)) return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(roundHalfUp(value));
-}
-
-int32_t truncToInt32(double value)
-{
-    if (std::isnan(value)) return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
-
 FrameRange columnsToFrames(const FrameRange& columns, int32_t hop)
 {
-    return FrameRange(toInt32(int64_t(columns.start) * hop), toInt32(int64_t(columns.end) * hop));
+    return FrameRange(clampInt64ToInt32(int64_t(columns.start) * hop), clampInt64ToInt32(int64_t(columns.end) * hop));
 }
 
 FrameRange shifted(FrameRange range, int64_t offset)
 {
-    return FrameRange(toInt32(range.start + offset), toInt32(range.end + offset));
+    return FrameRange(clampInt64ToInt32(range.start + offset), clampInt64ToInt32(range.end + offset));
 }
 
 } // namespace
@@ -121,7 +95,7 @@ void FreqViewModelInput::setWidth(int32_t n)
 void FreqViewModelInput::setWindow(int32_t windowLength, int32_t bins)
 {
     binCount = bins;
-    windowSize = toInt32(std::min<int64_t>(windowLength, int64_t(2) * bins));
+    windowSize = clampInt64ToInt32(std::min<int64_t>(windowLength, int64_t(2) * bins));
     settingsChanged = true;
     invalidate(0);
 }
@@ -239,11 +213,11 @@ bool FreqViewModelInput::isSynchronized() const
 FrameRange FreqViewModelInput::clampColumns(const FrameRange& columns) const
 {
     const int64_t length = int64_t(columns.end) - columns.start;
-    if (columns.start < 0) return FrameRange(0, toInt32(length));
+    if (columns.start < 0) return FrameRange(0, clampInt64ToInt32(length));
     const int32_t h = hop();
     if (int64_t(columns.start) * h > totalFrames) {
         const int32_t start = totalFrames / h;
-        return FrameRange(start, toInt32(start + length));
+        return FrameRange(start, clampInt64ToInt32(start + length));
     }
     return columns;
 }
@@ -310,24 +284,24 @@ int32_t FreqViewModelInput::zoomToFrameRange(const FrameRange& frames)
     visibleTimeFromFrames(frames);
     int32_t span = 0;
     int32_t h = hop();
-    displayMode->chooseHopForSpan(*this, toInt32(int64_t(frames.end) - frames.start), span, h);
+    displayMode->chooseHopForSpan(*this, clampInt64ToInt32(int64_t(frames.end) - frames.start), span, h);
     setHopSize(h);
     h = hop();
     const int64_t startFrame = int64_t(roundToInt32(static_cast<double>(frames.start) / h)) * h;
-    setFrameRange(FrameRange(toInt32(startFrame), toInt32(startFrame + span)));
-    return toInt32(int64_t(requestedColumns.start) * hop());
+    setFrameRange(FrameRange(clampInt64ToInt32(startFrame), clampInt64ToInt32(startFrame + span)));
+    return clampInt64ToInt32(int64_t(requestedColumns.start) * hop());
 }
 
 void FreqViewModelInput::zoomAroundFrame(int32_t centre, int32_t halfSpan)
 {
     int32_t span = 0;
     int32_t h = hop();
-    displayMode->chooseHopForSpan(*this, toInt32(int64_t(2) * halfSpan), span, h);
+    displayMode->chooseHopForSpan(*this, clampInt64ToInt32(int64_t(2) * halfSpan), span, h);
     setHopSize(h);
     h = hop();
     const int32_t startColumn = roundToInt32((static_cast<double>(centre) - span / 2) / h);
     const int64_t startFrame = int64_t(startColumn) * h;
-    setFrameRange(FrameRange(toInt32(startFrame), toInt32(startFrame + span)));
+    setFrameRange(FrameRange(clampInt64ToInt32(startFrame), clampInt64ToInt32(startFrame + span)));
 }
 
 void FreqViewModelInput::centreOnFrame(int32_t frame)
@@ -335,7 +309,8 @@ void FreqViewModelInput::centreOnFrame(int32_t frame)
     int32_t span = 0;
     int32_t h = hop();
     displayMode->chooseHopForSpan(*this, getVisibleFrameSpan(), span, h);
-    zoomToFrameRange(FrameRange(toInt32(int64_t(frame) - span / 2), toInt32(int64_t(frame) + span / 2)));
+    zoomToFrameRange(
+        FrameRange(clampInt64ToInt32(int64_t(frame) - span / 2), clampInt64ToInt32(int64_t(frame) + span / 2)));
 }
 
 void FreqViewModelInput::zoomInAt(int32_t frame)
@@ -343,7 +318,8 @@ void FreqViewModelInput::zoomInAt(int32_t frame)
     int32_t span = 0;
     int32_t h = hop();
     displayMode->chooseHopForSpan(*this, roundToInt32(getVisibleFrameSpan() * 0.5), span, h);
-    zoomToFrameRange(FrameRange(toInt32(int64_t(frame) - span / 2), toInt32(int64_t(frame) + span / 2)));
+    zoomToFrameRange(
+        FrameRange(clampInt64ToInt32(int64_t(frame) - span / 2), clampInt64ToInt32(int64_t(frame) + span / 2)));
 }
 
 void FreqViewModelInput::zoomOutAt(int32_t frame)
@@ -352,8 +328,9 @@ void FreqViewModelInput::zoomOutAt(int32_t frame)
     if (visibleSpan > totalFrames) return;
     int32_t span = 0;
     int32_t h = hop();
-    displayMode->chooseHopForSpan(*this, toInt32(int64_t(2) * visibleSpan), span, h);
-    zoomToFrameRange(FrameRange(toInt32(int64_t(frame) - span / 2), toInt32(int64_t(frame) + span / 2)));
+    displayMode->chooseHopForSpan(*this, clampInt64ToInt32(int64_t(2) * visibleSpan), span, h);
+    zoomToFrameRange(
+        FrameRange(clampInt64ToInt32(int64_t(frame) - span / 2), clampInt64ToInt32(int64_t(frame) + span / 2)));
 }
 
 void FreqViewModelInput::scrollBy(double steps)
@@ -455,7 +432,7 @@ int32_t FreqViewModelInput::followSource(const RecordingProgress& progress)
         updateFileColumns();
         invalidate(2);
     }
-    const int32_t position = toInt32(int64_t(getAnalysisEndFrame()) + 1);
+    const int32_t position = clampInt64ToInt32(int64_t(getAnalysisEndFrame()) + 1);
     lastFollowFrame = position;
     reticuleState->onPositionMoved(*this, position);
     pendingFileColumns = fileColumns;
@@ -468,7 +445,8 @@ int32_t FreqViewModelInput::followSource(const RecordingProgress& progress)
 void FreqViewModelInput::centreRequestOn(int32_t frame, int32_t column, int32_t half, int32_t length)
 {
     const int32_t h = hop();
-    requestedColumns = FrameRange(toInt32(int64_t(column) - half), toInt32(int64_t(column) - half + length));
+    requestedColumns =
+        FrameRange(clampInt64ToInt32(int64_t(column) - half), clampInt64ToInt32(int64_t(column) - half + length));
     columnFraction = static_cast<float>(static_cast<double>(frame) / h - column);
     if (requestedColumns.start < 0)
         requestedColumns = FrameRange(0, length);
@@ -522,8 +500,8 @@ void FreqViewModelInput::followPlaybackPosition(int32_t frame)
             const int64_t offset = n > advanced ? n : n + 1;
             requestedColumns = shifted(requestedColumns, offset);
             if (column <= int64_t(requestedColumns.start) + half) {
-                requestedColumns =
-                    FrameRange(toInt32(int64_t(column) - half), toInt32(int64_t(column) - half + length));
+                requestedColumns = FrameRange(clampInt64ToInt32(int64_t(column) - half),
+                                              clampInt64ToInt32(int64_t(column) - half + length));
                 centredState = 1;
             }
         }
@@ -569,7 +547,7 @@ int32_t FreqViewModelInput::getAnalysisEndFrame() const
 {
     int64_t end = int64_t(totalFrames) + windowSize / 2;
     if (hopSize < windowSize) end -= int64_t(windowSize) - hopSize;
-    return toInt32(std::max<int64_t>(end, 0));
+    return clampInt64ToInt32(std::max<int64_t>(end, 0));
 }
 
 void FreqViewModelInput::getPageRangeAt(int32_t frame, FrameRange& page, FrameRange& nextPage) const
@@ -589,7 +567,7 @@ void FreqViewModelInput::getPageRangeAt(int32_t frame, FrameRange& page, FrameRa
 int32_t FreqViewModelInput::snapFrameToHop(int32_t f) const
 {
     const int32_t h = hop();
-    return toInt32(int64_t(roundToInt32(static_cast<double>(f) / h)) * h);
+    return clampInt64ToInt32(int64_t(roundToInt32(static_cast<double>(f) / h)) * h);
 }
 
 int32_t FreqViewModelInput::getVisibleFrameSpan() const

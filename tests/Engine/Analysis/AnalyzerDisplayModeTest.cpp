@@ -1,4 +1,5 @@
 #include "Analysis/AnalyzerDisplayMode.h"
+#include "Analysis/FakeFrequencyAnalyzer.h"
 #include "Analysis/FrequencyAnalyzer.h"
 #include "Options/WindowLayout.h"
 #include "Sessions/FreqViewModelInput.h"
@@ -13,32 +14,10 @@ namespace {
 
 using namespace AnalyzerDisplayModes;
 
-// Bins 10 Hz wide: all the readout needs of an analyser, without a transform.
-class FakeAnalyzer : public FrequencyAnalyzerBase
+// Bins 10 Hz wide: all the readout needs of an analyser.
+struct FakeAnalyzer : FakeFrequencyAnalyzer
 {
-public:
-    explicit FakeAnalyzer(int bins) : frequencies(static_cast<size_t>(bins))
-    {
-        for (int i = 0; i < bins; ++i) frequencies[static_cast<size_t>(i)] = i == 0 ? 1e-12 : 10.0 * i;
-    }
-    void analyzeRange(const float*, float*, FrequencyAxisResampler&) override {}
-    double setIntensityRange(double, double) override { return 0.0; }
-    void computeSpectrumDb(const float*, float*) override {}
-    double getBinFrequency(int bin) const override { return frequencies[static_cast<size_t>(bin)]; }
-    double binToFrequency(double bin) const override { return bin * 10.0; }
-    int nearestBin(double hz) const override
-    {
-        return std::clamp(static_cast<int>(std::lround(hz / 10.0)), 0, getBinCount() - 1);
-    }
-    const std::vector<double>& getBinFrequencies() const override { return frequencies; }
-    int getBinCount() const override { return static_cast<int>(frequencies.size()); }
-    void computePowerSpectrum(const float*, float*) override {}
-    void powerToDb(double*) override {}
-    void computeIntensityColumn(const float*, float*, FrequencyAxisResampler&) override {}
-    void computeMagnitudeSpectrum(const float*, float*) override {}
-
-private:
-    std::vector<double> frequencies;
+    explicit FakeAnalyzer(int bins) : FakeFrequencyAnalyzer(bins, 10.0) {}
 };
 
 const AnalyzerDisplayMode* const allModes[] = {
