@@ -54,13 +54,7 @@ QColor unpackRgb(uint32_t rgb)
 int toPixel(const LinearMapping& scale, double frame)
 {
     const double pixel = scale.map(frame);
-    if (!std::isfinite(pixel))
-        return 0;
-    if (pixel >= static_cast<double>(INT32_MAX))
-        return INT32_MAX;
-    if (pixel <= static_cast<double>(INT32_MIN))
-        return INT32_MIN;
-    return static_cast<int>(roundHalfUp(pixel));
+    return std::isfinite(pixel) ? roundToInt32(pixel) : 0;
 }
 
 } // namespace
@@ -785,55 +779,62 @@ bool FileMarkerData::hasSelection(bool moreThanOne)
     return anySelected;
 }
 
+namespace {
+
+// The marker a step forward lands on: the first starting after frame, or
+// with a negative frame the one after the current marker (the first when
+// there is no current one; the current one again at the end of the list).
+FileMarker* markerAfter(std::vector<FileMarker>& markers, FileMarker* current, int32_t frame)
+{
+    if (frame >= 0) {
+        for (FileMarker& marker : markers)
+            if (marker.range.start > frame)
+                return &marker;
+        return nullptr;
+    }
+    if (!current)
+        return &markers.front();
+    const size_t index = static_cast<size_t>(current - markers.data());
+    return index + 1 < markers.size() ? &markers[index + 1] : current;
+}
+
+// A step back: the last marker starting before frame (else the current
+// one), or with a negative frame the one before the current marker.
+FileMarker* markerBefore(std::vector<FileMarker>& markers, FileMarker* current, int32_t frame)
+{
+    if (frame < 0) {
+        if (!current)
+            return nullptr;
+        const size_t index = static_cast<size_t>(current - markers.data());
+        return index > 0 ? &markers[index - 1] : current;
+    }
+    FileMarker* found = nullptr;
+    for (FileMarker& marker : markers)
+        if (marker.range.start < frame)
+            found = &marker;
+    return found ? found : current;
+}
+
+} // namespace
+
 FileMarker* FileMarkerData::selectNext(int32_t frame)
 {
-    if (markers.empty())
-        return nullptr;
-    FileMarker* current = findMarkerById(currentMarkerId);
-    if (current)
-        current->selected = false;
-    FileMarker* found = nullptr;
-    if (frame >= 0) {
-        for (FileMarker& marker : markers) {
-            if (marker.range.start > frame) {
-                found = &marker;
-                break;
-            }
-        }
-    } else if (!current) {
-        found = &markers.front();
-    } else {
-        const size_t index = static_cast<size_t>(current - markers.data());
-        found = index + 1 < markers.size() ? &markers[index + 1] : current;
-    }
-    selectionCacheValid = false;
-    if (!found)
-        return nullptr;
-    found->selected = true;
-    currentMarkerId = found->markerId;
-    return found;
+    return selectStep(frame, true);
 }
 
 FileMarker* FileMarkerData::selectPrevious(int32_t frame)
 {
+    return selectStep(frame, false);
+}
+
+FileMarker* FileMarkerData::selectStep(int32_t frame, bool forward)
+{
     if (markers.empty())
         return nullptr;
     FileMarker* current = findMarkerById(currentMarkerId);
     if (current)
         current->selected = false;
-    FileMarker* found = nullptr;
-    if (frame < 0) {
-        if (current) {
-            const size_t index = static_cast<size_t>(current - markers.data());
-            found = index > 0 ? &markers[index - 1] : current;
-        }
-    } else {
-        for (FileMarker& marker : markers)
-            if (marker.range.start < frame)
-                found = &marker;
-        if (!found)
-            found = current;
-    }
+    FileMarker* found = forward ? markerAfter(markers, current, frame) : markerBefore(markers, current, frame);
     selectionCacheValid = false;
     if (!found)
         return nullptr;

@@ -421,6 +421,9 @@ private:
         selectionCacheValid = false;
     }
     void sortFromSecond();
+    // Deselects the current marker and selects the one a step forward or
+    // back lands on (see selectNext / selectPrevious).
+    FileMarker* selectStep(int32_t frame, bool forward);
     bool isKindHidden(int32_t kind) const;
     void readMarkers(AdvXMLParser::Element& element);
 

@@ -1,5 +1,6 @@
 #include "Audio/FileManagerTestSupport.h"
 #include "Sessions/MarkerDatabase.h"
+#include "Sessions/SessionTestSupport.h"
 #include "Sessions/SqliteAccess.h"
 #include <QDir>
 #include <QFile>
@@ -30,27 +31,10 @@ protected:
     QString soundPath(const QString& name) const { return dir.path() + QStringLiteral("/") + name; }
 
     // A second connection on the same file, to look at what was stored.
-    sqlite3x::sqlite3_connection& inspect()
-    {
-        if (!inspector.isOpen())
-            inspector.open16(dbPath);
-        return inspector;
-    }
+    sqlite3x::sqlite3_connection& inspect() { return SessionTestSupport::openedOn(inspector, dbPath); }
     int count(const std::string& sql) { return inspect().executeint(sql); }
     // The rows of a query, columns joined by "|", rows by ";".
-    std::string rows(const std::string& sql)
-    {
-        sqlite3x::sqlite3_command command(inspect(), sql);
-        sqlite3x::sqlite3_cursor cursor = command.executecursor();
-        std::string out;
-        while (cursor.step()) {
-            if (!out.empty())
-                out += ";";
-            for (int i = 0; i < command.getColumnCount(); ++i)
-                out += (i ? "|" : "") + cursor.getstring(i);
-        }
-        return out;
-    }
+    std::string rows(const std::string& sql) { return SessionTestSupport::queryRows(inspect(), sql); }
     std::string schemaNames()
     {
         return rows("SELECT name FROM sqlite_master WHERE type IN ('table','index') ORDER BY name");
