@@ -7,6 +7,7 @@
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"
 #include "Sessions/MarkerDatabase.h"
+#include "Sessions/SessionTestSupport.h"
 #include "Sessions/SessionEngineServices.h"
 #include "Sessions/SqliteAccess.h"
 #include "Settings/Profile.h"
@@ -125,26 +126,9 @@ protected:
         return out;
     }
 
-    sqlite3x::sqlite3_connection& inspect()
-    {
-        if (!inspector.isOpen())
-            inspector.open16(dbPath);
-        return inspector;
-    }
+    sqlite3x::sqlite3_connection& inspect() { return SessionTestSupport::openedOn(inspector, dbPath); }
     // The rows of a query, columns joined by "|", rows by ";".
-    std::string rows(const std::string& sql)
-    {
-        sqlite3x::sqlite3_command command(inspect(), sql);
-        sqlite3x::sqlite3_cursor cursor = command.executecursor();
-        std::string out;
-        while (cursor.step()) {
-            if (!out.empty())
-                out += ";";
-            for (int i = 0; i < command.getColumnCount(); ++i)
-                out += (i ? "|" : "") + cursor.getstring(i);
-        }
-        return out;
-    }
+    std::string rows(const std::string& sql) { return SessionTestSupport::queryRows(inspect(), sql); }
     static QByteArray contents(const QString& file)
     {
         QFile f(file);
