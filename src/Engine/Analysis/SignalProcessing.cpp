@@ -1,9 +1,9 @@
 #include "Analysis/SignalProcessing.h"
+#include "Analysis/FftPlanCache.h"
 #include <fftw3.h>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <utility>
 #include <atomic>
 #if defined(__x86_64__) || defined(__SSE2__)
@@ -22,43 +22,9 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-enum class PlanKind { RealToComplex, ComplexToReal };
-
-// Plans made once per size and kind and kept for the life of the process;
-// they are executed through FFTW's new-array interface on each object's own
-// (equally aligned, out-of-place) buffers.
-void* cachedPlan(int size, PlanKind kind)
-{
-    // Never destroyed: objects with static storage may still run their
-    // transforms while the process ends.
-    static auto& plans = *new std::map<std::pair<int, int>, void*>();
-    std::lock_guard<std::mutex> lock(fftPlanMutex());
-    const auto key = std::make_pair(size, static_cast<int>(kind));
-    auto found = plans.find(key);
-    if (found != plans.end())
-        return found->second;
-    float* real = static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<size_t>(size)));
-    fftwf_complex* bins = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * static_cast<size_t>(size / 2 + 1)));
-    fftwf_plan plan = nullptr;
-    if (real && bins) {
-        if (kind == PlanKind::RealToComplex)
-            plan = fftwf_plan_dft_r2c_1d(size, real, bins, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
-        else
-            plan = fftwf_plan_dft_c2r_1d(size, bins, real, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
-    }
-    fftwf_free(real);
-    fftwf_free(bins);
-    if (plan)
-        plans.emplace(key, plan);
-    return plan;
-}
-
-bool overlaps(const void* a, size_t aBytes, const void* b, size_t bBytes)
-{
-    const char* ca = static_cast<const char*>(a);
-    const char* cb = static_cast<const char*>(b);
-    return ca < cb + bBytes && cb < ca + aBytes;
-}
+using FftDetail::aligned;
+using FftDetail::overlaps;
+using FftDetail::PlanKind;
 
 // ln(x) for a positive, finite, normal float: x = m 2^e with m in
 // [sqrt(1/2), sqrt(2)) found by integer arithmetic on the bits alone, then
@@ -770,8 +736,8 @@ bool RealFft::initSize(int newSize, FftScaling fftScaling)
     scaling = fftScaling;
     timeBuffer = allocateFloats(static_cast<size_t>(newSize));
     spectrumBuffer = allocateFloats(static_cast<size_t>(2 * (newSize / 2 + 1)));
-    forwardPlan = cachedPlan(newSize, PlanKind::RealToComplex);
-    inversePlan = cachedPlan(newSize, PlanKind::ComplexToReal);
+    forwardPlan = FftDetail::cachedPlan<float>(newSize, PlanKind::RealToComplex);
+    inversePlan = FftDetail::cachedPlan<float>(newSize, PlanKind::ComplexToReal);
     if (!timeBuffer || !spectrumBuffer || !forwardPlan || !inversePlan) {
         clear();
         return false;
@@ -785,8 +751,7 @@ void RealFft::runForward(const float* src)
     const float* input = src;
     // The shared plan was made on aligned out-of-place arrays; FFTW may run
     // it on others only when they are aligned the same way.
-    if (fftwf_alignment_of(const_cast<float*>(src)) != 0
-        || overlaps(src, sizeof(float) * size, spectrumBuffer, sizeof(float) * getComplexFloats())) {
+    if (!aligned(src) || overlaps(src, sizeof(float) * size, spectrumBuffer, sizeof(float) * getComplexFloats())) {
         copy(src, timeBuffer, size);
         input = timeBuffer;
     }
@@ -802,8 +767,7 @@ void RealFft::forward(const float* src, float* dst)
         return;
     const int floats = getComplexFloats();
     // Straight into dst when FFTW can write there without a copy.
-    if (fftwf_alignment_of(const_cast<float*>(src)) == 0 && fftwf_alignment_of(dst) == 0
-        && !overlaps(src, sizeof(float) * size, dst, sizeof(float) * floats)) {
+    if (aligned(src) && aligned(dst) && !overlaps(src, sizeof(float) * size, dst, sizeof(float) * floats)) {
         fftwf_execute_dft_r2c(static_cast<fftwf_plan>(forwardPlan), const_cast<float*>(src),
                               reinterpret_cast<fftwf_complex*>(dst));
         if (scaling == FftScaling::ForwardDivN)
@@ -833,7 +797,7 @@ void RealFft::inverse(const float* src, float* dst)
     spectrumBuffer[1] = 0.0f;
     if (size % 2 == 0)
         spectrumBuffer[size + 1] = 0.0f;
-    float* output = fftwf_alignment_of(dst) == 0 ? dst : timeBuffer;
+    float* output = aligned(dst) ? dst : timeBuffer;
     fftwf_execute_dft_c2r(static_cast<fftwf_plan>(inversePlan), reinterpret_cast<fftwf_complex*>(spectrumBuffer), output);
     if (scaling == FftScaling::InverseDivN)
         multiplyC(1.0f / static_cast<float>(size), output, size);
@@ -850,7 +814,7 @@ void RealFft::inversePacked(const float* src, float* dst)
     move(src + 1, spectrumBuffer + 2, size - 1);
     if (size % 2 == 0)
         spectrumBuffer[size + 1] = 0.0f;
-    float* output = fftwf_alignment_of(dst) == 0 ? dst : timeBuffer;
+    float* output = aligned(dst) ? dst : timeBuffer;
     fftwf_execute_dft_c2r(static_cast<fftwf_plan>(inversePlan), reinterpret_cast<fftwf_complex*>(spectrumBuffer), output);
     if (scaling == FftScaling::InverseDivN)
         multiplyC(1.0f / static_cast<float>(size), output, size);

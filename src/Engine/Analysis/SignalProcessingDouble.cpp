@@ -1,57 +1,14 @@
 #include "Analysis/SignalProcessingDouble.h"
+#include "Analysis/FftPlanCache.h"
 #include <fftw3.h>
 #include <cstring>
-#include <map>
-#include <utility>
 
 namespace SignalProcessing
 {
 
-namespace {
-
-enum class PlanKind { RealToComplex, ComplexToReal };
-
-// Plans made once per size and kind and kept for the life of the process
-// (objects with static storage may still run transforms while it ends).
-// They are executed through FFTW's new-array interface on each object's own
-// aligned, out-of-place buffers.
-void* cachedDoublePlan(int size, PlanKind kind)
-{
-    static auto& plans = *new std::map<std::pair<int, int>, void*>();
-    std::lock_guard<std::mutex> lock(fftPlanMutex());
-    const auto key = std::make_pair(size, static_cast<int>(kind));
-    auto found = plans.find(key);
-    if (found != plans.end())
-        return found->second;
-    double* real = static_cast<double*>(fftw_malloc(sizeof(double) * static_cast<size_t>(size)));
-    fftw_complex* bins = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * static_cast<size_t>(size / 2 + 1)));
-    fftw_plan plan = nullptr;
-    if (real && bins) {
-        if (kind == PlanKind::RealToComplex)
-            plan = fftw_plan_dft_r2c_1d(size, real, bins, FFTW_ESTIMATE | FFTW_PRESERVE_INPUT);
-        else
-            plan = fftw_plan_dft_c2r_1d(size, bins, real, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
-    }
-    fftw_free(real);
-    fftw_free(bins);
-    if (plan)
-        plans.emplace(key, plan);
-    return plan;
-}
-
-bool overlaps(const void* a, size_t aBytes, const void* b, size_t bBytes)
-{
-    const char* ca = static_cast<const char*>(a);
-    const char* cb = static_cast<const char*>(b);
-    return ca < cb + bBytes && cb < ca + aBytes;
-}
-
-bool aligned(const double* p)
-{
-    return fftw_alignment_of(const_cast<double*>(p)) == 0;
-}
-
-}  // namespace
+using FftDetail::aligned;
+using FftDetail::overlaps;
+using FftDetail::PlanKind;
 
 double* allocateDoubles(size_t count)
 {
@@ -88,8 +45,8 @@ bool RealFftDouble::initSize(int newSize)
         return false;
     timeBuffer = allocateDoubles(static_cast<size_t>(newSize));
     spectrumBuffer = allocateDoubles(static_cast<size_t>(2 * (newSize / 2 + 1)));
-    forwardPlan = cachedDoublePlan(newSize, PlanKind::RealToComplex);
-    inversePlan = cachedDoublePlan(newSize, PlanKind::ComplexToReal);
+    forwardPlan = FftDetail::cachedPlan<double>(newSize, PlanKind::RealToComplex);
+    inversePlan = FftDetail::cachedPlan<double>(newSize, PlanKind::ComplexToReal);
     if (!timeBuffer || !spectrumBuffer || !forwardPlan || !inversePlan) {
         clear();
         return false;
