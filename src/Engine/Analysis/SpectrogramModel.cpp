@@ -1,0 +1,552 @@
+#include "Analysis/SpectrogramModel.h"
+#include "Analysis/FrequencyAnalyzer.h"
+#include "Audio/DataSources.h"
+#include "Sessions/FreqViewModelInput.h"
+#include "Util/Rounding.h"
+#include <QMutexLocker>
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+FrameRange intersected(const FrameRange& a, const FrameRange& b)
+{
+    FrameRange out;
+    a.intersect(b, out);
+    return out;
+}
+
+void makeEmpty(ColumnBlock& block)
+{
+    block.first = 0;
+    block.end = 0;
+    block.skip = 0;
+}
+
+// Reads count frames from start, one value per frame; frames that no 32-bit
+// position can name read as zeros.
+void readFrames(WaveViewModelDataSource* source, float* out, int64_t start, int64_t count)
+{
+    constexpr int64_t maxFrame = std::numeric_limits<int32_t>::max();
+    constexpr int64_t minFrame = std::numeric_limits<int32_t>::min();
+    while (count > 0) {
+        if (start < minFrame || start >= maxFrame) {
+            const int64_t n = start < minFrame ? std::min(count, minFrame - start) : count;
+            std::fill(out, out + n, 0.0f);
+            out += n;
+            start += n;
+            count -= n;
+            continue;
+        }
+        const int64_t n = std::min(count, maxFrame - start);
+        source->readFloatFrames(out, static_cast<int32_t>(start), static_cast<int32_t>(n), true, false);
+        out += n;
+        start += n;
+        count -= n;
+    }
+}
+
+} // namespace
+
+QMutex& pitchFilterMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+// ---- ColumnBatch ----------------------------------------------------------------
+
+void ColumnBatch::reinit(const FrequencyViewSettings& settings)
+{
+    clear();
+    for (ColumnBlock& block : blocks)
+        makeEmpty(block);
+    columnCapacity = std::max(0, settings.columnCapacity);
+    pitchRing.assign(static_cast<size_t>(columnCapacity), PitchEstimate());
+    ringSize = 0;
+    resampler.setup(settings.pixelCount, settings.binCount, settings.rate, settings.axis, settings.fixedCount);
+    appliedGeneration = wantedGeneration;
+}
+
+int32_t ColumnBatch::columnHeight() const
+{
+    return std::max(0, resampler.getOutputSize());
+}
+
+int ColumnBatch::allocate(const FrameRange& columns, bool forward)
+{
+    const int32_t height = columnHeight();
+    const int32_t length = columns.length();
+
+    // Columns some block already holds are recomputed in place.
+    for (int i = 0; i < blockCount; ++i) {
+        const ColumnBlock& block = blocks[static_cast<size_t>(i)];
+        if (!block.isEmpty() && block.first <= columns.start && columns.end <= block.end)
+            return i;
+    }
+    // Otherwise no other block may keep a stale copy of any of them.
+    for (int i = 0; i < blockCount; ++i) {
+        ColumnBlock& block = blocks[static_cast<size_t>(i)];
+        if (block.isEmpty() || block.end <= columns.start || columns.end <= block.first)
+            continue;
+        if (columns.start <= block.first && block.end <= columns.end) {
+            makeEmpty(block);
+        } else if (columns.start <= block.first) {
+            block.skip += columns.end - block.first;
+            block.first = columns.end;
+        } else {
+            block.end = columns.start;
+        }
+    }
+
+    auto startBlock = [&](ColumnBlock& block) {
+        block.height = height;
+        block.first = columns.start;
+        block.end = columns.end;
+        if (forward) {
+            block.skip = 0;
+            block.capacity = length;
+            // Room for scrolling on without reallocating.
+            block.values.reserve(static_cast<size_t>(std::max(length, columnCapacity)) * static_cast<size_t>(height));
+        } else {
+            block.capacity = std::max(length, columnCapacity);
+            block.skip = block.capacity - length;
+        }
+        block.values.resize(static_cast<size_t>(block.capacity) * static_cast<size_t>(height));
+    };
+
+    if (forward) {
+        for (int i = 0; i < blockCount; ++i) {
+            ColumnBlock& block = blocks[static_cast<size_t>(i)];
+            if (block.isEmpty() || block.end != columns.start)
+                continue;
+            const int32_t needed = block.skip + columns.end - block.first;
+            if (needed > block.capacity) {
+                block.capacity = needed;
+                block.values.resize(static_cast<size_t>(needed) * static_cast<size_t>(block.height));
+            }
+            block.end = columns.end;
+            return i;
+        }
+    } else {
+        for (int i = 0; i < blockCount; ++i) {
+            ColumnBlock& block = blocks[static_cast<size_t>(i)];
+            if (block.isEmpty() || block.first != columns.end)
+                continue;
+            if (block.skip < length) {
+                // Not enough free columns in front: move the columns back so
+                // that a further scroll back finds room again.
+                const int32_t used = block.end - block.first;
+                const int32_t newSkip = std::max(length, columnCapacity);
+                SignalProcessing::AlignedVector<float> grown(static_cast<size_t>(newSkip + used) *
+                                                             static_cast<size_t>(block.height));
+                std::copy(block.values.begin() + static_cast<ptrdiff_t>(block.skip) * block.height,
+                          block.values.begin() + static_cast<ptrdiff_t>(block.skip + used) * block.height,
+                          grown.begin() + static_cast<ptrdiff_t>(newSkip) * block.height);
+                block.values.swap(grown);
+                block.capacity = newSkip + used;
+                block.skip = newSkip;
+            }
+            block.skip -= length;
+            block.first = columns.start;
+            return i;
+        }
+    }
+    for (int i = 0; i < blockCount; ++i) {
+        ColumnBlock& block = blocks[static_cast<size_t>(i)];
+        if (block.isEmpty()) {
+            startBlock(block);
+            return i;
+        }
+    }
+    if (static_cast<size_t>(blockCount) >= blocks.size())
+        blocks.emplace_back();
+    ColumnBlock& block = blocks[static_cast<size_t>(blockCount)];
+    startBlock(block);
+    return blockCount++;
+}
+
+float* ColumnBatch::columnPointer(int32_t column)
+{
+    for (int i = 0; i < blockCount; ++i) {
+        ColumnBlock& block = blocks[static_cast<size_t>(i)];
+        if (block.holds(column))
+            return block.values.data() + static_cast<ptrdiff_t>(block.skip + column - block.first) * block.height;
+    }
+    return nullptr;
+}
+
+const float* ColumnBatch::columnPointer(int32_t column) const
+{
+    return const_cast<ColumnBatch*>(this)->columnPointer(column);
+}
+
+void ColumnBatch::clipToRange(const FrameRange& columns)
+{
+    for (int i = 0; i < blockCount; ++i) {
+        ColumnBlock& block = blocks[static_cast<size_t>(i)];
+        if (block.isEmpty())
+            continue;
+        const FrameRange kept = intersected(FrameRange(block.first, block.end), columns);
+        if (kept.isEmpty()) {
+            makeEmpty(block);
+            continue;
+        }
+        block.skip += kept.start - block.first;
+        block.first = kept.start;
+        block.end = kept.end;
+        block.capacity = block.skip + block.end - block.first;
+        block.values.resize(static_cast<size_t>(block.capacity) * static_cast<size_t>(block.height));
+    }
+}
+
+void ColumnBatch::clear()
+{
+    blockCount = 0;
+    ringOffset = 0;
+    hasData = 0;
+    fullUpdate = 0;
+}
+
+PitchEstimate& ColumnBatch::pitchRecord(int32_t visibleIndex)
+{
+    static thread_local PitchEstimate nowhere;
+    const int64_t size = std::min<int64_t>(ringSize, static_cast<int64_t>(pitchRing.size()));
+    if (size <= 0) {
+        nowhere = PitchEstimate();
+        return nowhere;
+    }
+    int64_t index = (static_cast<int64_t>(ringOffset) + visibleIndex) % size;
+    if (index < 0)
+        index += size;
+    return pitchRing[static_cast<size_t>(index)];
+}
+
+// ---- ColumnTripleBuffer ---------------------------------------------------------
+
+ColumnTripleBuffer::ColumnTripleBuffer()
+{
+    for (ColumnBatch& slot : batches)
+        slot.wantedGeneration = generation;
+}
+
+ColumnBatch& ColumnTripleBuffer::writerBatch()
+{
+    QMutexLocker lock(&mutex);
+    ColumnBatch& batch = batches[writer];
+    if (batch.appliedGeneration != batch.wantedGeneration)
+        batch.reinit(settings);
+    return batch;
+}
+
+bool ColumnTripleBuffer::publish()
+{
+    QMutexLocker lock(&mutex);
+    const bool writerHolds = batches[writer].holdsData();
+    if (writerHolds && !batches[ready].holdsData()) {
+        std::swap(writer, ready);
+        return false;
+    }
+    return writerHolds;
+}
+
+ColumnBatch& ColumnTripleBuffer::front()
+{
+    QMutexLocker lock(&mutex);
+    if (!batches[reader].holdsData() && batches[ready].holdsData())
+        std::swap(reader, ready);
+    return batches[reader];
+}
+
+bool ColumnTripleBuffer::consumeFront()
+{
+    QMutexLocker lock(&mutex);
+    ColumnBatch& batch = batches[reader];
+    batch.blockCount = 0;
+    batch.ringOffset = 0;
+    batch.fullUpdate = 0;
+    batch.hasData = 0;
+    if (batches[ready].holdsData()) {
+        std::swap(reader, ready);
+        return true;
+    }
+    return false;
+}
+
+const std::vector<PitchEstimate>& ColumnTripleBuffer::copyPitchRecords()
+{
+    QMutexLocker lock(&mutex);
+    ColumnBatch& batch = batches[reader];
+    const int32_t size = std::max(0, std::min(batch.ringSize, static_cast<int32_t>(batch.pitchRing.size())));
+    readerRecords.resize(static_cast<size_t>(size));
+    for (int32_t i = 0; i < size; ++i)
+        readerRecords[static_cast<size_t>(i)] = batch.pitchRecord(i);
+    return readerRecords;
+}
+
+void ColumnTripleBuffer::getReaderRing(int32_t& ringSize, int32_t& ringOffset, std::pair<int32_t, int32_t>& visible)
+{
+    QMutexLocker lock(&mutex);
+    const ColumnBatch& batch = batches[reader];
+    ringSize = batch.ringSize;
+    ringOffset = batch.ringOffset;
+    visible = batch.visibleColumns;
+}
+
+void ColumnTripleBuffer::setSettings(const FrequencyViewSettings& newSettings)
+{
+    QMutexLocker lock(&mutex);
+    settings = newSettings;
+    ++generation;
+    for (ColumnBatch& slot : batches) {
+        slot.wantedGeneration = generation;
+        slot.reinit(settings);
+    }
+}
+
+void ColumnTripleBuffer::setFrequencyAxis(const LinLogConverter& converter)
+{
+    QMutexLocker lock(&mutex);
+    settings.axis = converter;
+    ++generation;
+    for (ColumnBatch& slot : batches)
+        slot.wantedGeneration = generation;
+}
+
+FrequencyViewSettings ColumnTripleBuffer::getSettings()
+{
+    QMutexLocker lock(&mutex);
+    return settings;
+}
+
+int32_t ColumnTripleBuffer::getGeneration()
+{
+    QMutexLocker lock(&mutex);
+    return generation;
+}
+
+// ---- FreqViewModelSpectrogram ---------------------------------------------------
+
+FreqViewModelSpectrogram::FreqViewModelSpectrogram(WaveViewModelDataSource* source, Analyzer* a)
+    : dataSource(source), analyzer(nullptr)
+{
+    setAnalyzer(a);
+}
+
+FreqViewModelSpectrogram::~FreqViewModelSpectrogram() = default;
+
+void FreqViewModelSpectrogram::setAnalyzer(Analyzer* a)
+{
+    analyzer = a;
+    frequencyAnalyzer = dynamic_cast<FrequencyAnalyzerBase*>(a);
+}
+
+void FreqViewModelSpectrogram::setSettings(const FrequencyViewSettings& settings, bool compute)
+{
+    computeColumns = compute ? 1 : 0;
+    buffer.setSettings(settings);
+}
+
+int64_t FreqViewModelSpectrogram::framesNeeded(const FrameRange& columns) const
+{
+    const int64_t n = std::max(0, columns.length());
+    if (n == 0)
+        return 0;
+    if (hop > windowLength)
+        return n * windowLength;
+    return n * hop + (windowLength - hop);
+}
+
+void FreqViewModelSpectrogram::ensureSampleRoom(int64_t floats)
+{
+    // An analyser with a longer window than the columns' reads past the
+    // last column's samples; give it zeros, never foreign memory.
+    int64_t slack = 0;
+    if (const auto* fa = dynamic_cast<const FrequencyAnalyzer*>(analyzer))
+        slack = std::max<int64_t>(0, fa->getWindowLength() - windowLength);
+    const int64_t needed = floats + slack;
+    if (needed > static_cast<int64_t>(sampleBuffer.size()))
+        sampleBuffer.resize(static_cast<size_t>(needed), 0.0f);
+}
+
+void FreqViewModelSpectrogram::readSamples(const FrameRange& columns, int64_t offset)
+{
+    float* out = sampleBuffer.data() + offset;
+    if (hop > windowLength) {
+        for (int32_t c = columns.start; c < columns.end; ++c) {
+            readFrames(dataSource, out, static_cast<int64_t>(c) * hop - halfWindow, windowLength);
+            out += windowLength;
+        }
+    } else {
+        readFrames(dataSource, out, static_cast<int64_t>(columns.start) * hop - halfWindow, framesNeeded(columns));
+    }
+}
+
+void FreqViewModelSpectrogram::computeColumnValues(ColumnBatch& batch, int blockIndex, const FrameRange& columns,
+                                                   int32_t count, int64_t offset)
+{
+    const ColumnBlock& block = batch.blocks[static_cast<size_t>(blockIndex)];
+    const int32_t height = block.height;
+    const int32_t positions = batch.resampler.getPositionCount();
+    // The frequency analyser writes one value per resampler position; where
+    // that is more than a column holds it writes to scratch first.
+    const bool direct = positions <= height;
+    if (!direct)
+        columnScratch.resize(static_cast<size_t>(std::max(positions, height)) + 4);
+    const int64_t step = std::min(windowLength, hop);
+    for (int32_t i = 0; i < count; ++i) {
+        float* out = batch.columnPointer(columns.start + i);
+        if (!out)
+            continue;
+        const float* in = sampleBuffer.data() + offset + i * step;
+        if (direct) {
+            analyzer->analyzeRange(in, out, batch.resampler);
+        } else {
+            analyzer->analyzeRange(in, columnScratch.data(), batch.resampler);
+            std::memcpy(out, columnScratch.data(), static_cast<size_t>(height) * sizeof(float));
+        }
+    }
+}
+
+void FreqViewModelSpectrogram::computePitchRecords(ColumnBatch& batch, int32_t count, int64_t offset,
+                                                   int32_t firstVisibleIndex)
+{
+    const int32_t needed = pitchFilter->getWindowSize();
+    const int64_t step = std::min(windowLength, hop);
+    const int64_t start = offset + halfWindow - needed / 2;
+    for (int32_t i = 0; i < count; ++i) {
+        PitchEstimate& record = batch.pitchRecord(firstVisibleIndex + i);
+        record = PitchEstimate();
+        const int64_t at = start + i * step;
+        if (at < 0 || at + needed > static_cast<int64_t>(sampleBuffer.size()))
+            continue;
+        QMutexLocker lock(&pitchFilterMutex());
+        pitchFilter->estimate(sampleBuffer.data() + at, record);
+    }
+}
+
+void FreqViewModelSpectrogram::update(const FreqViewModelInput& model, bool resetAfter)
+{
+    const FrameRange previousRange = range;
+    const FrameRange previousValid = valid;
+    range = model.requestedColumns;
+    clip = model.fileColumns;
+    valid = model.followedSource ? model.pendingFileColumns : model.fileColumns;
+    columnCount = std::max(0, model.width);
+    hop = model.hop();
+    binCount = std::max(0, model.binCount);
+    windowLength = static_cast<int32_t>(std::max<int64_t>(0, std::min<int64_t>(int64_t(2) * binCount, model.windowSize)));
+    halfWindow = windowLength / 2;
+
+    wholeRangeDirty = model.updateLevel < 2 ? 1 : 0;
+    bool full = model.columnsInvalid || fullUpdate != 0 || model.updateLevel <= 1;
+
+    ColumnBatch& batch = buffer.writerBatch();
+    // Only writerBatch and setSettings write appliedGeneration, so the
+    // writer can read it of its own slot without the lock.
+    if (batch.appliedGeneration != seenGeneration) {
+        seenGeneration = batch.appliedGeneration;
+        full = true;
+    }
+
+    if (model.settingsChanged) {
+        if (frequencyAnalyzer)
+            frequencyAnalyzer->setIntensityRange(model.intensityTop, model.intensityRange);
+        // Room for every column of the view plus a window on either side:
+        // two dirty ranges each carry their own window overhang.
+        const int64_t size = hop < windowLength
+                                 ? int64_t(hop) * columnCount + int64_t(2) * windowLength
+                                 : int64_t(windowLength) * columnCount;
+        if (size != static_cast<int64_t>(sampleBuffer.size()))
+            sampleBuffer.assign(static_cast<size_t>(size), 0.0f);
+        ringSize = columnCount;
+        ringOffset = 0;
+        if (model.updateLevel == 0)
+            full = true;
+    }
+
+    RangeModel::update(previousRange, previousValid, full);
+
+    // A full pass recomputes every visible column: nothing earlier in the
+    // batch is worth keeping.
+    if (full) {
+        batch.clear();
+        batch.fullUpdate = 1;
+    }
+    const FrameRange visibleClipped = intersected(range, clip);
+    batch.clipToRange(visibleClipped);
+    batch.visibleColumns = {range.start, range.end};
+    batch.hop = hop;
+    batch.columnFraction = model.columnFraction;
+    batch.ringSize = ringSize;
+    batch.ringOffset = ringOffset;
+    if (batch.pitchRing.size() < static_cast<size_t>(std::max(0, ringSize)))
+        batch.pitchRing.resize(static_cast<size_t>(ringSize));
+
+    const bool canRead = dataSource != nullptr && windowLength > 0;
+    const bool valuesWanted = canRead && computeColumns != 0 && analyzer != nullptr &&
+                              batch.resampler.getOutputSize() > 0;
+    const bool pitchWanted = canRead && pitchFilter != nullptr && pitchFilter->getWindowSize() > 0 &&
+                             pitchFilter->getWindowSize() <= windowLength;
+
+    if (model.updateLevel > 0) {
+        int64_t offset = 0;
+        secondRangeOffset = 0;
+        int rangeIndex = 0;
+        for (const FrameRange& columns : dirty) {
+            if (columns.isEmpty())
+                continue;
+            if (rangeIndex == 1)
+                secondRangeOffset = offset;
+            const int64_t frames = framesNeeded(columns);
+            if (canRead) {
+                ensureSampleRoom(offset + frames);
+                readSamples(columns, offset);
+            }
+            const bool forward = rangeIndex == 0 ? !(range.start < previousRange.start) : true;
+            const int blockIndex = batch.allocate(columns, forward);
+            if (valuesWanted)
+                computeColumnValues(batch, blockIndex, columns, columns.length(), offset);
+            if (pitchWanted)
+                computePitchRecords(batch, columns.length(), offset, columns.start - range.start);
+            offset += frames;
+            ++rangeIndex;
+        }
+        if (model.updateLevel <= 1) {
+            ringOffset = 0;
+            batch.ringOffset = 0;
+        }
+    } else {
+        ringOffset = 0;
+        batch.clear();
+        batch.fullUpdate = full ? 1 : 0;
+        batch.ringOffset = 0;
+        const FrameRange& first = dirty[0];
+        const int32_t count = std::min(columnCount, first.length());
+        if (count > 0) {
+            const FrameRange columns(first.start, first.start + count);
+            if (canRead) {
+                ensureSampleRoom(framesNeeded(columns));
+                readSamples(columns, 0);
+            }
+            const bool forward = true;
+            const int blockIndex = batch.allocate(columns, forward);
+            if (valuesWanted)
+                computeColumnValues(batch, blockIndex, columns, count, 0);
+            if (pitchWanted) {
+                const int32_t pitchCount =
+                    std::max(0, std::min<int32_t>(count, clampInt64ToInt32(int64_t(clip.end) - range.start)));
+                computePitchRecords(batch, pitchCount, 0, columns.start - range.start);
+            }
+        }
+        ringOffset = 0;
+        batch.ringOffset = 0;
+    }
+
+    setSelectionColumns(true, model.selection, static_cast<double>(hop));
+    batch.selectionColumns = selectionColumns;
+    batch.hasData = 1;
+    if (resetAfter)
+        resetDirty();
+}
