@@ -1,0 +1,173 @@
+#pragma once
+#include "Sessions/FreqViewModelInput.h"
+#include "Util/FrameRange.h"
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+#include <cstdint>
+#include <memory>
+
+class FreqViewModelSpectrogram;
+class SpectrumModel;
+
+// What a spectrogram-type update thread computes: one pass of a column model
+// (the session's spectrogram, or the EGG history) and the hand-over of its
+// batch. The thread holds the analyser's mutex around update only.
+class SpectrogramUpdateTarget
+{
+public:
+    virtual ~SpectrogramUpdateTarget() = default;
+    // The mutex of the analyser the pass uses; null when there is none.
+    virtual QMutex* getAnalyzerMutex() = 0;
+    // One pass over the columns state asks for; the model's dirty state is
+    // consumed by it.
+    virtual void update(const FreqViewModelInput& state) = 0;
+    // Hands the finished batch to the view; true when it could not be handed
+    // over because the view has not taken the previous one yet.
+    virtual bool publish() = 0;
+};
+
+// What the spectrum update thread computes.
+class SpectrumUpdateTarget
+{
+public:
+    virtual ~SpectrumUpdateTarget() = default;
+    // The width of the spectrum pane in pixels; nothing is computed while it
+    // is 0 or less.
+    virtual int32_t getPixelExtent() = 0;
+    // Locks the analyser itself.
+    virtual void computeSpectrum(int32_t frame, int32_t totalFrames, bool averaged) = 0;
+    virtual void publish() = 0;
+    // Takes the newest result out of the hand-over (when no view does).
+    virtual void takeFront() = 0;
+};
+
+// The adapters over the session's models.
+std::unique_ptr<SpectrogramUpdateTarget> makeSpectrogramUpdateTarget(FreqViewModelSpectrogram& model);
+std::unique_ptr<SpectrumUpdateTarget> makeSpectrumUpdateTarget(SpectrumModel& model);
+
+// Computes spectrogram columns off the GUI thread. The GUI thread posts the
+// newest time-range state with requestUpdate; the thread computes, hands the
+// batch over and tells its owner. Requests that arrive during a pass fold
+// into the next one (the merging assignment of FreqViewModelInput keeps what
+// was not picked up yet), so a burst of requests costs one more pass.
+//
+// Lock order: the thread's own mutex is released before the analyser's is
+// taken; the state is copied under the former.
+class FreqViewSpectrogramUpdateThread : public QThread
+{
+public:
+    // Receives the completion calls, on the worker thread.
+    class Owner
+    {
+    public:
+        virtual ~Owner() = default;
+        virtual void onSpectrogramColumnsReady(const FrameRange& frames) = 0;
+        virtual void onEggHistoryReady(const FrameRange& frames) = 0;
+    };
+
+    // A batch the view has not taken is offered again every millisecond, at
+    // most this many times in a row; then the thread waits for a request.
+    static constexpr int maxRetrySleeps = 101;
+
+    // The model may be null: passes then compute nothing.
+    FreqViewSpectrogramUpdateThread(Owner* owner, FreqViewModelSpectrogram* model);
+    // target is not owned and must outlive the thread (tests and other
+    // column models).
+    FreqViewSpectrogramUpdateThread(Owner* owner, SpectrogramUpdateTarget* target);
+    ~FreqViewSpectrogramUpdateThread() override;
+    FreqViewSpectrogramUpdateThread(const FreqViewSpectrogramUpdateThread&) = delete;
+    FreqViewSpectrogramUpdateThread& operator=(const FreqViewSpectrogramUpdateThread&) = delete;
+
+    // GUI thread. Merges the state into the pending request; computes at
+    // once on the calling thread when synchronous, else wakes (or starts)
+    // the worker.
+    void requestUpdate(const FreqViewModelInput& timeRangeModel);
+    // One pass over state (whose pending changes are cleared), hand-over and
+    // notification; true when the batch was left over.
+    bool computeNow(FreqViewModelInput& state);
+    // Asks the worker to end and waits for it; at once when it does not run.
+    // True when no worker runs afterwards.
+    bool stop();
+
+    void setSynchronous(bool on) { synchronous = on ? 1 : 0; }
+    bool isSynchronous() const { return synchronous != 0; }
+
+    // Calls the owner's spectrogram notification.
+    virtual void notifyOwner(const FrameRange& frames);
+
+protected:
+    void run() override;
+    // Derived destructors stop the worker before their part is gone.
+    void stopWorker();
+
+    Owner* owner;
+
+private:
+    std::unique_ptr<SpectrogramUpdateTarget> ownedTarget;
+    SpectrogramUpdateTarget* target;
+    int synchronous = 0;
+    QMutex mutex;
+    QWaitCondition condition;
+    uint8_t pending = 0;
+    uint8_t stopRequested = 0;
+    // Set when the worker is started, cleared by the worker (under the
+    // mutex) as it leaves run: a request never goes to a worker that is on
+    // its way out.
+    bool active = false;
+    FreqViewModelInput request;
+};
+
+// The same for the EGG history model; notifies onEggHistoryReady.
+class EggHistoryUpdateThread : public FreqViewSpectrogramUpdateThread
+{
+public:
+    using FreqViewSpectrogramUpdateThread::FreqViewSpectrogramUpdateThread;
+    ~EggHistoryUpdateThread() override;
+
+    void notifyOwner(const FrameRange& frames) override;
+};
+
+// Computes the live or averaged spectrum off the GUI thread.
+class FreqViewSpectrumUpdateThread : public QThread
+{
+public:
+    class Owner
+    {
+    public:
+        virtual ~Owner() = default;
+        // On the worker thread, after each published spectrum.
+        virtual void onSpectrumReady() = 0;
+    };
+
+    FreqViewSpectrumUpdateThread(Owner* owner, SpectrumModel* model);
+    // target is not owned and must outlive the thread.
+    FreqViewSpectrumUpdateThread(Owner* owner, SpectrumUpdateTarget* target);
+    ~FreqViewSpectrumUpdateThread() override;
+    FreqViewSpectrumUpdateThread(const FreqViewSpectrumUpdateThread&) = delete;
+    FreqViewSpectrumUpdateThread& operator=(const FreqViewSpectrumUpdateThread&) = delete;
+
+    // GUI thread. The newest request wins; one during a pass gives one more
+    // pass.
+    void requestSpectrum(int32_t frame, int32_t totalFrames, bool averaged);
+    // As for the spectrogram thread; the requested frame goes back to -1.
+    bool stop();
+
+    int32_t getRequestedFrame() const;
+
+protected:
+    void run() override;
+
+private:
+    Owner* owner;
+    std::unique_ptr<SpectrumUpdateTarget> ownedTarget;
+    SpectrumUpdateTarget* target;
+    mutable QMutex mutex;
+    QWaitCondition condition;
+    uint8_t pending = 0;
+    uint8_t stopRequested = 0;
+    bool active = false;
+    int32_t frame = -1;
+    int32_t totalFrames = 0;
+    int32_t averaged = 0;
+};
