@@ -1,5 +1,6 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Analysis/AnalyzerDisplayMode.h"
+#include "Analysis/FreqViewMarker.h"
 #include "Sessions/FreqViewModelInput.h"
 #include "Util/Rounding.h"
 #include <algorithm>
@@ -70,8 +71,9 @@ void WaveViewModelInputBase::copyRangeAndSettle(WaveViewModelInputBase& target, 
 // The frequency-view marker of the time ruler is made here once the marker
 // strip's frequency-view marker lands; until then the ruler has none to show.
 WaveViewModelInput::WaveViewModelInput(FreqViewModelInput* freqModel, WaveViewModelInput* linked)
-    : freqModel(freqModel), linked(linked)
+    : freqModel(freqModel), linked(linked), marker(new TimeRulerMarkers::FreqViewMarker(freqModel))
 {
+    marker->setRange(FrameRange(0, 10000), false);
 }
 
 WaveViewModelInput::~WaveViewModelInput() = default;

@@ -3,9 +3,13 @@
 #include "Util/FrameRange.h"
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class FreqViewModelInput;
 struct RecordingProgress;
+namespace TimeRulerMarkers {
+class FreqViewMarker;
+}
 
 // The pixel widths of the two scale margins a wave view reserves when its
 // input asks for them; one pair for the whole process, set by the view
@@ -66,6 +70,8 @@ public:
     void setLinked(WaveViewModelInput* other) { linked = other; }
     WaveViewModelInput* getLinked() const { return linked; }
     FreqViewModelInput* getFreqModel() const { return freqModel; }
+    // The time ruler's marker of the frequency views' visible range.
+    TimeRulerMarkers::FreqViewMarker* getFreqViewMarker() const { return marker.get(); }
 
     int32_t getCursorFrame() const { return cursorFrame; }
     const FrameRange& getSelection() const { return selection; }
@@ -111,4 +117,5 @@ private:
 
     FreqViewModelInput* freqModel;
     WaveViewModelInput* linked;
+    std::unique_ptr<TimeRulerMarkers::FreqViewMarker> marker;
 };
