@@ -1,5 +1,8 @@
 #include "Sessions/FileSessionImplementation.h"
 #include "Analysis/RangeModel.h"
+#include "Analysis/SpectrogramModel.h"
+#include "Analysis/SpectrumModel.h"
+#include "Analysis/TimeRulerEventManager.h"
 #include "Analysis/WaveViewModelInput.h"
 #include "Audio/DataSources.h"
 #include "Audio/FileConverterCache.h"
@@ -20,10 +23,12 @@
 #include "Settings/LoadableFromXML.h"
 #include "Settings/Profile.h"
 #include "Text/StringTable.h"
+#include "Ui/MainView.h"
 #include "Util/Rounding.h"
 #include "Xml/XmlParser.h"
 #include <QDateTime>
 #include <QFileInfo>
+#include <QMutexLocker>
 #include <algorithm>
 #include <stdexcept>
 
@@ -157,10 +162,10 @@ void FileSessionImplementation::setNewFileName(const QString& text)
 
 void FileSessionImplementation::attachViewData(FileSessionViewData& view)
 {
-    // The window's spectrogram and update threads take the store and the
-    // tone dispatcher when they join the window; the time-range models need
-    // nothing before the first set-up.
-    (void)view;
+    // The spectrogram reads the store through the file's analyser from the
+    // start; the spectrum model is set up with the analyser options.
+    view.getSpectrogram().setDataSource(fileManager);
+    view.getSpectrogram().setAnalyzer(&analyzer);
 }
 
 void FileSessionImplementation::addHandle(FileSession* handle)
@@ -555,8 +560,7 @@ void FileSessionImplementation::activate(FileSessionViewData& view)
 
 void FileSessionImplementation::stopThreads(FileSessionViewData& view)
 {
-    if (analysisSetup)
-        analysisSetup->stopThreads(view);
+    view.stopThreads();
 }
 
 void FileSessionImplementation::initializeAnalyzer(FileSessionViewData& view)
@@ -568,21 +572,69 @@ void FileSessionImplementation::initializeAnalyzer(FileSessionViewData& view)
         setSamplingRate(static_cast<uint32_t>(rate));
         view.getWaveViewModelInput().setSampleRate(rate);
     }
-    if (options) {
-        FreqViewModelInput& freqInput = view.getFreqViewModelInput();
-        WaveViewModelInput& waveInput = view.getWaveViewModelInput();
-        const Options::AnalyzerData& analyzerOptions = options->analyzerData;
-        if (rate > 0)
-            freqInput.setWindow(analyzerOptions.getEffectiveWindowSize(rate),
-                                analyzerOptions.numPointsPerTransform / 2);
-        waveInput.setDisplayMode(static_cast<int32_t>(options->analyzerDisplayMode));
-        freqInput.setScrollType(options->scrollType == 1);
-        freqInput.setLoopSelection(options->loopSelection);
-        waveInput.fixedVisibleSeconds = static_cast<int32_t>(options->fixedTimelineRangeSeconds);
-        freqInput.setIntensityRange(analyzerOptions.colorMapTop, analyzerOptions.colorMapRange);
+    FreqViewModelInput& freqInput = view.getFreqViewModelInput();
+    WaveViewModelInput& waveInput = view.getWaveViewModelInput();
+    FreqViewModelSpectrogram& spectrogram = view.getSpectrogram();
+    SpectrumModel& spectrum = view.getSpectrumModel();
+    if (!options) {
+        spectrogram.setPitchFilter(nullptr);
+        return;
     }
-    if (analysisSetup)
-        analysisSetup->configureAnalysis(view);
+    const Options::AnalyzerData& analyzerOptions = options->analyzerData;
+    const Options::AnalyzerDisplayType& displayType = options->getDisplayType();
+
+    // The analysers are shared with the file's other windows, whose threads
+    // may be in a pass: they change only under their own mutexes.
+    if (rate > 0) {
+        const int32_t window = analyzerOptions.getEffectiveWindowSize(rate);
+        {
+            QMutexLocker lock(&analyzer.getMutex());
+            analyzer.init(rate, analyzerOptions.numPointsPerTransform, window, analyzerOptions.windowFunction2, 0.0);
+            analyzer.setIntensityRange(analyzerOptions.colorMapTop, analyzerOptions.colorMapRange);
+        }
+        {
+            QMutexLocker lock(&secondaryAnalyzer.getMutex());
+            if (analyzerOptions.numPointsPerHDTransform > analyzerOptions.numPointsPerTransform)
+                secondaryAnalyzer.init(rate, analyzerOptions.numPointsPerHDTransform, window,
+                                       analyzerOptions.windowFunction2, 0.0);
+            else
+                secondaryAnalyzer.assignSettings(analyzer);
+            secondaryAnalyzer.setIntensityRange(analyzerOptions.colorMapTop, analyzerOptions.colorMapRange);
+        }
+        freqInput.setWindow(window, analyzerOptions.numPointsPerTransform / 2);
+    }
+
+    freqInput.setLtasDuration(displayType.getDisplayAverageSpectrum()
+                                  ? static_cast<float>(analyzerOptions.ltasDuration)
+                                  : 0.0f);
+    waveInput.setDisplayMode(static_cast<int32_t>(options->analyzerDisplayMode));
+    freqInput.setScrollType(options->scrollType == 1);
+    freqInput.setLoopSelection(options->loopSelection);
+    waveInput.fixedVisibleSeconds = static_cast<int32_t>(options->fixedTimelineRangeSeconds);
+    freqInput.setIntensityRange(analyzerOptions.colorMapTop, analyzerOptions.colorMapRange);
+
+    // The pitch filters are shared too; every estimate runs under the one
+    // pitch-filter lock.
+    pitchTracking = displayType.isPitchDisplayed() && rate > 0;
+    PitchFilterBase* filter = nullptr;
+    PitchFilterBase* spectrumFilter = nullptr;
+    if (pitchTracking) {
+        QMutexLocker lock(&pitchFilterMutex());
+        pitchFilter.init(rate, analyzerOptions);
+        secondaryPitchFilter.init(rate, analyzerOptions);
+        filter = &pitchFilter;
+        spectrumFilter = &secondaryPitchFilter;
+    }
+    freqInput.setPitchWindowFrames(filter ? filter->getWindowSize() : 0);
+
+    spectrum.setup(fileManager, &secondaryAnalyzer, spectrumFilter, displayType.getNormalizeSpectrum(),
+                   analyzerOptions.ltasDuration, analyzerOptions.avgPitchDuration, 60.0);
+    spectrogram.setDataSource(fileManager);
+    spectrogram.setAnalyzer(&analyzer);
+    spectrogram.setPitchFilter(filter);
+
+    if (MainView* mainView = view.getMainView())
+        mainView->onAnalyzerChanged();
 }
 
 void FileSessionImplementation::resetViewRange(FileSessionViewData& view)
@@ -638,12 +690,33 @@ void FileSessionImplementation::setViewSize(FileSessionViewData& view, bool flag
         resetViewRange(view);
         viewLaidOut = true;
     }
-    if (analysisSetup)
-        analysisSetup->layoutAnalysis(view, flag1, width, height, flag2, width2, height2);
+
+    // The models keep the layout of their panes. The spectrogram computes
+    // its columns whatever the resolution option says: without them the
+    // pane would stay empty.
+    FrequencyViewSettings spectrogramLayout;
+    spectrogramLayout.mode = flag1 ? 1 : 0;
+    spectrogramLayout.columnCapacity = width;
+    spectrogramLayout.pixelCount = height;
+    spectrogramLayout.binCount = analyzer.getBinCount();
+    spectrogramLayout.rate = analyzer.getRate();
+    spectrogramLayout.axis = primary;
+    view.getSpectrogram().setSettings(spectrogramLayout, true);
+
+    FrequencyViewSettings spectrumLayout;
+    spectrumLayout.mode = flag2 ? 1 : 0;
+    spectrumLayout.columnCapacity = std::max(0, width2);
+    spectrumLayout.pixelCount = std::max(0, height2);
+    spectrumLayout.binCount = secondaryAnalyzer.getBinCount();
+    spectrumLayout.rate = analyzer.getRate();
+    spectrumLayout.axis = secondary;
+    view.getSpectrumModel().setAxisSettings(spectrumLayout);
 
     freqInput.setTotalFrames(getNumFrames());
     freqInput.invalidate(2);
     view.getLinkedWaveViewModelInput().invalidate(0);
+    // Sizes and models are in place: the per-tick view updates may run.
+    view.getTimeRuler().setEnabled(true);
 }
 
 // ---------------------------------------------------------------- whole-file marker

@@ -1,5 +1,6 @@
 #pragma once
 #include "Analysis/FrequencyAnalyzer.h"
+#include "Analysis/PitchFilter.h"
 #include "Engine/MainAppWindow.h"
 #include "Sessions/FileMarker.h"
 #include "Tones/SliderData.h"
@@ -10,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class AnalysisSetup;
 class CommandHistory;
 class FileSession;
 class FileSessionViewData;
@@ -53,8 +53,12 @@ public:
     void setCopyBuffer(std::unique_ptr<FileManagerCommands::AudioFileCopyCommand> copy);
     FrequencyAnalyzer& getFrequencyAnalyzer() { return analyzer; }
     FrequencyAnalyzer& getSecondaryFrequencyAnalyzer() { return secondaryAnalyzer; }
+    // The pitch filters of the spectrogram (0) and the spectrum (1); any
+    // other index reads as 0.
+    PitchFilterBase& getPitchFilter(int32_t index) { return index == 1 ? secondaryPitchFilter : pitchFilter; }
+    // True while the options ask for a pitch track (set by initializeAnalyzer).
+    bool isPitchTracking() const { return pitchTracking; }
     FileSession* getActiveHandle() const { return activeHandle; }
-    void setAnalysisSetup(AnalysisSetup* setup) { analysisSetup = setup; }
 
     // Seconds per frame (both copies) follow the rate; 0 while the rate is 0.
     void setSamplingRate(uint32_t rate);
@@ -119,11 +123,18 @@ public:
     // The window became the active one.
     void activate(FileSessionViewData& view);
 
-    // Analysis set-up of a window (the parts on the time-range models; the
-    // rest goes to the AnalysisSetup).
+    // Analysis set-up of a window: the analysers and pitch filters for the
+    // store's rate and the analyser options, and the window's time-range,
+    // spectrogram and spectrum models to match. The window's update threads
+    // are stopped first; the analysers and filters, shared with the file's
+    // other windows, change only under their locks.
     void initializeAnalyzer(FileSessionViewData& view);
+    // The analyser set-up, then the initial time span: "initialTimeRangeSeconds"
+    // (at most the file) in the frequency views, the whole file in the wave
+    // view.
     void resetViewRange(FileSessionViewData& view);
-    // Nothing when width or height is not positive.
+    // The window's pane sizes. Nothing when width or height is not positive;
+    // the first call of the file also resets the view range.
     void setViewSize(FileSessionViewData& view, bool flag1, int32_t width, int32_t height, bool flag2,
                      int32_t width2, int32_t height2);
 
@@ -157,6 +168,12 @@ public:
     bool storeSynced = false;
     bool unchangedSinceSave = true;
     bool treatAsUnchanged = false;
+    // Playing the selected frequencies of the slider set (the set itself has
+    // no place for the switch yet).
+    bool playSelectedFrequencies = false;
+    // Two analysis switches of the file that its windows' time rulers keep
+    // for their views.
+    uint8_t analysisFlags[2] = {0, 0};
     int32_t recordedTakes = 0;
     int32_t generatedTakes = 0;
     // What the windows show of the last edit.
@@ -174,12 +191,14 @@ private:
     SessionEngineServices* engine = nullptr;
     FrequencyAnalyzer analyzer;
     FrequencyAnalyzer secondaryAnalyzer;
-    // The pitch filters, the EGG source and history analyser and the
-    // filtered-playback stage join the session with their subsystems.
+    Tessavo::Tessavo3 pitchFilter;
+    Tessavo::Tessavo3 secondaryPitchFilter;
+    bool pitchTracking = false;
+    // The EGG source and history analyser and the filtered-playback stage
+    // join the session with their subsystems.
     std::unique_ptr<CommandHistory> commandHistory;
     std::unique_ptr<RecordingDestination> ownedFileManager;
     std::unique_ptr<PeakPyramid> ownedPeakData;
     std::unique_ptr<FileManagerCommands::AudioFileCopyCommand> copyBuffer;
     FileSession* activeHandle = nullptr;
-    AnalysisSetup* analysisSetup = nullptr;
 };

@@ -1,6 +1,11 @@
 #include "Sessions/FileSessionViewData.h"
 #include "Ui/MainView.h"
 #include "Analysis/RangeModel.h"
+#include "Analysis/SpectrogramModel.h"
+#include "Analysis/SpectrumModel.h"
+#include "Analysis/TimeRulerEventManager.h"
+#include "Sessions/FileSession.h"
+#include "Sessions/FileSessionImplementation.h"
 #include "Analysis/WaveViewModelInput.h"
 #include "Sessions/FreqViewModelInput.h"
 #include "Sessions/SessionEngineServices.h"
@@ -22,7 +27,26 @@ FileSessionViewData::FileSessionViewData(FileSession* handle, SessionEngineServi
     linkedWaveInput = std::make_unique<WaveViewModelInput>(freqInput.get(), nullptr);
     linkedWaveOutput = std::make_unique<WaveViewModelOutput>(peaks);
     waveInput = std::make_unique<WaveViewModelInput>(freqInput.get(), linkedWaveInput.get());
-    waveOutput = std::make_unique<WaveViewModelOutput>(peaks);
+    waveOutput = std::make_unique<MainWaveViewModelOutput>(peaks);
+    // The store and the analysers join when the session attaches the window.
+    spectrogram = std::make_unique<FreqViewModelSpectrogram>();
+    spectrumModel = std::make_unique<SpectrumModel>();
+
+    TimeRulerModels models;
+    models.session = handle;
+    models.waveInput = waveInput.get();
+    models.waveOutput = waveOutput.get();
+    models.freqInput = freqInput.get();
+    models.spectrogram = spectrogram.get();
+    models.spectrumModel = spectrumModel.get();
+    models.rulerInput = linkedWaveInput.get();
+    models.rulerOutput = linkedWaveOutput.get();
+    if (FileSessionImplementation* file = handle ? handle->getImplementation() : nullptr) {
+        models.analysisFlagA = &file->analysisFlags[0];
+        models.analysisFlagB = &file->analysisFlags[1];
+    }
+    models.options = engine ? &engine->getOptions() : nullptr;
+    timeRuler = std::make_unique<TimeRulerEventManager>(models);
     if (engine) {
         axes[0] = engine->getLinLogConverter();
         axes[1] = engine->getLinLogConverter();
@@ -31,7 +55,12 @@ FileSessionViewData::FileSessionViewData(FileSession* handle, SessionEngineServi
 
 FileSessionViewData::~FileSessionViewData()
 {
-    // The wave inputs point at the frequency model: they go first.
+    // The update threads read every model of the window: they end first.
+    stopThreads();
+    timeRuler.reset();
+    spectrumModel.reset();
+    spectrogram.reset();
+    // The wave inputs point at the frequency model: they go before it.
     waveOutput.reset();
     waveInput.reset();
     linkedWaveOutput.reset();
@@ -52,6 +81,18 @@ bool FileSessionViewData::setWindowPlacement(const QRect& rect, bool flag1, bool
     return changed;
 }
 
+void FileSessionViewData::stopThreads()
+{
+    if (timeRuler)
+        timeRuler->stopThreads();
+}
+
+void FileSessionViewData::updateViews(bool force)
+{
+    if (timeRuler)
+        timeRuler->updateViews(force);
+}
+
 void FileSessionViewData::setFrequencyAxisFlag(bool flag)
 {
     axes[0].vertical = flag;
@@ -62,6 +103,10 @@ void FileSessionViewData::setFrequencyScale(const LinLogConverter& converter)
 {
     axes[0].assignKeepingExtent(converter);
     axes[1].assignKeepingExtent(converter);
+    // The models take their axes under their own locks; a running pass
+    // finishes with the old axis and the next one starts afresh.
+    spectrogram->setFrequencyAxis(axes[0]);
+    spectrumModel->setFrequencyAxis(axes[1]);
     freqInput->invalidate(0);
 }
 

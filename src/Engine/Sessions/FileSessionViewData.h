@@ -8,6 +8,10 @@
 class FileSession;
 class FileSessionViewData;
 class FreqViewModelInput;
+class FreqViewModelSpectrogram;
+class MainWaveViewModelOutput;
+class SpectrumModel;
+class TimeRulerEventManager;
 class MainView;
 class PeakPyramid;
 class SessionEngineServices;
@@ -20,25 +24,6 @@ class UICursorListener
 public:
     virtual ~UICursorListener() = default;
     virtual void onCursorChanged(int32_t what, double value, int32_t x, int32_t y) = 0;
-};
-
-// The analysis of a window: its analysers, update threads, spectrogram and
-// spectrum models. The session's own steps on the time-range models run in
-// FileSessionImplementation; these are the remaining steps. Filled in when
-// the analysis threads land; without one nothing else happens.
-class AnalysisSetup
-{
-public:
-    virtual ~AnalysisSetup() = default;
-    // Every reconfiguration of a window's models begins with this.
-    virtual void stopThreads(FileSessionViewData& view) = 0;
-    // After the session set the window's models up for the current file and
-    // analyser options.
-    virtual void configureAnalysis(FileSessionViewData& view) = 0;
-    // After the window's models took a new layout (the arguments of
-    // FileSessionImplementation::setViewSize).
-    virtual void layoutAnalysis(FileSessionViewData& view, bool flag1, int32_t width, int32_t height, bool flag2,
-                                int32_t width2, int32_t height2) = 0;
 };
 
 // Everything that belongs to one document window on a file: the two
@@ -64,6 +49,8 @@ public:
     // the window became current through a change and a main view is
     // attached, the main view's answer to the new layout is returned instead.
     virtual bool setWindowPlacement(const QRect& rect, bool flag1, bool flag2, int32_t index);
+    // The stored rectangle becomes empty (the layout is to be made anew).
+    void clearWindowGeometry() { geometry = QRect(); }
 
     FileSession* getHandle() const { return handle; }
     MainView* getMainView() const { return mainView; }
@@ -81,9 +68,19 @@ public:
     FreqViewModelInput& getFreqViewModelInput() { return *freqInput; }
     WaveViewModelInput& getWaveViewModelInput() { return *waveInput; }
     const WaveViewModelInput& getWaveViewModelInput() const { return *waveInput; }
-    WaveViewModelOutput& getWaveViewModelOutput() { return *waveOutput; }
+    MainWaveViewModelOutput& getWaveViewModelOutput() { return *waveOutput; }
     WaveViewModelInput& getLinkedWaveViewModelInput() { return *linkedWaveInput; }
     WaveViewModelOutput& getLinkedWaveViewModelOutput() { return *linkedWaveOutput; }
+    FreqViewModelSpectrogram& getSpectrogram() { return *spectrogram; }
+    SpectrumModel& getSpectrumModel() { return *spectrumModel; }
+    // The hub of the window's update threads and view listeners.
+    TimeRulerEventManager& getTimeRuler() { return *timeRuler; }
+
+    // The window's update threads: stopped before any model of the window
+    // is reconfigured; the pending view changes committed (force: follow
+    // the play position even when not centred).
+    void stopThreads();
+    void updateViews(bool force);
 
     bool isInactive() const { return inactive; }
     void setInactive(bool value) { inactive = value; }
@@ -113,11 +110,13 @@ private:
     std::unique_ptr<WaveViewModelOutput> linkedWaveOutput;
     std::unique_ptr<FreqViewModelInput> freqInput;
     std::unique_ptr<WaveViewModelInput> waveInput;
-    std::unique_ptr<WaveViewModelOutput> waveOutput;
-    // The spectrogram and spectrum models, the time ruler with its update
-    // threads, the EGG and analysis-view models, the zoom animation, the
+    std::unique_ptr<MainWaveViewModelOutput> waveOutput;
+    std::unique_ptr<FreqViewModelSpectrogram> spectrogram;
+    std::unique_ptr<SpectrumModel> spectrumModel;
+    std::unique_ptr<TimeRulerEventManager> timeRuler;
+    // The EGG and analysis-view models, the zoom animation, the
     // filter-strength sliders and the LTAS follower join the window with
-    // their subsystems (see AnalysisSetup).
+    // their subsystems.
     int32_t animationIndex = -1;
     std::vector<UICursorListener*> cursorListeners;
     int32_t id;
