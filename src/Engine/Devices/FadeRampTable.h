@@ -13,7 +13,12 @@
 class FadeRampTable
 {
 public:
-    explicit FadeRampTable(int32_t count, bool linear = false);
+    explicit FadeRampTable(int32_t count = 0, bool linear = false);
+
+    // Makes the table count values per half in the given shape. A table that
+    // already has that count and shape is left as it is (no allocation).
+    void resize(int32_t count, bool linear);
+    bool isLinear() const { return linear; }
 
     // Value i (0 <= i < 2 x count) of the ramp of a given count, computed in
     // double precision; indexes outside the ramp give its end values (1).
@@ -24,4 +29,20 @@ public:
     int32_t count = 0;
     std::vector<float> ramp;    // 2 x count values
     std::vector<float> stereo;  // 4 x count values: each ramp value twice, one per channel
+
+private:
+    void rebuild();
+
+    bool linear = false;
+};
+
+// The same Hann ramp in double precision, 2 x count values, for the tone
+// generator's fades (no interleaved copy).
+class FadeRampTableDouble
+{
+public:
+    explicit FadeRampTableDouble(int32_t count);
+
+    int32_t count = 0;
+    std::vector<double> ramp;
 };

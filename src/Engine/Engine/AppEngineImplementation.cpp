@@ -1,4 +1,5 @@
 #include "Engine/AppEngineImplementation.h"
+#include "Analysis/LTASManager.h"
 #include "Ui/MainView.h"
 #include "Analysis/FrequencyConversion.h"
 #include "Analysis/WaveViewModelInput.h"
@@ -45,6 +46,9 @@ AppEngineImplementation::AppEngineImplementation(AppEngine* owner)
       paneLayout(this)
 {
     sessionServices = std::make_unique<SessionServices>(*this);
+    ltasManager = std::make_unique<LTASManager>();
+    ltasManagerControl = std::make_unique<LTASManagerJobControl>(*ltasManager);
+    ltasJobControl = ltasManagerControl.get();
     // The marker dock hides the marker kinds the search history switches off.
     fileMarkerData.setKindFilter(&options.getSearchHistory());
     fileMarkerData.setKindFilterEnabled(true);
@@ -60,6 +64,9 @@ AppEngineImplementation::AppEngineImplementation(AppEngine* owner)
 AppEngineImplementation::~AppEngineImplementation()
 {
     shutdownEngine(false);
+    // The LTAS worker reads the sessions' stores: it ends before they go,
+    // whatever job control was installed.
+    ltasManager->stopThreadAndWait();
     releaseNamedLocks();
     Logger::logMessageString(QStringLiteral("AppEngine destroyed"));
     // States refer to the timer and the recorder: they go first.
@@ -154,11 +161,10 @@ void AppEngineImplementation::initializeEngine()
         tempFolderLock->setStaleLockTime(0);
         // Only the instance that holds this lock may clear the folder: a
         // second running instance would delete the first one's recordings.
-        if (tempFolderLock->tryLock(0)) {
-            const QString recordingFolder = withoutTrailingBackslash(deviceOptions.recordingTempFolder);
-            if (!recordingFolder.isEmpty())
-                removeFolderRecursively(recordingFolder);
-        }
+        // The removal checks that the folder is this user's own real folder,
+        // so a link planted in its place is never followed.
+        if (tempFolderLock->tryLock(0))
+            deviceOptions.removeRecordingTempFolder();
     }
     notifyDeviceChangeListeners(true, 0);
     changeState(getState(AppEngineState::WaitingType));

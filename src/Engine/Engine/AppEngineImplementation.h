@@ -27,6 +27,8 @@
 
 class AppEngine;
 class FileSession;
+class LTASManager;
+class LTASManagerJobControl;
 class MainApp;
 class MainView;
 class MarkerDatabase;
@@ -240,6 +242,9 @@ public:
     // What the sessions need of the engine.
     SessionEngineServices& getSessionServices();
 
+    // The one LTAS worker; its job control is the default LTAS control.
+    LTASManager& getLTASManager() { return *ltasManager; }
+
     // Markers.
     MarkerDatabase& getMarkerDatabase() { return *markerDatabase; }
     FileMarkerData& getFileMarkerData() { return fileMarkerData; }
@@ -354,6 +359,8 @@ private:
     std::vector<FileSession*> creationOrder;
     std::vector<std::pair<int32_t, FileSession*>> idTable;  // sorted by id
     SessionTransportControl* transportControl = nullptr;
+    std::unique_ptr<LTASManager> ltasManager;
+    std::unique_ptr<LTASManagerJobControl> ltasManagerControl;
     LTASJobControl* ltasJobControl = nullptr;
     SessionClipboardEdits* clipboardEdits = nullptr;
     ListenerList<FileMarkerListener> fileMarkerListeners;

@@ -60,3 +60,36 @@ TEST(FadeRampTableTest, TableHoldsTheRampAndAStereoCopyAndBlocksMatchIt)
         EXPECT_EQ(blocks, table.ramp);
     }
 }
+
+TEST(FadeRampTableTest, ResizeRebuildsForANewCountOrShapeOnly)
+{
+    FadeRampTable table(100);
+    const float* before = table.ramp.data();
+    table.resize(100, false);
+    EXPECT_EQ(table.ramp.data(), before);   // nothing to redo
+    // The same length in the other shape is another curve.
+    table.resize(100, true);
+    EXPECT_TRUE(table.isLinear());
+    EXPECT_FLOAT_EQ(table.ramp[50], FadeRampTable::rampValue(50, 100, true));
+    EXPECT_FLOAT_EQ(table.stereo[101], table.ramp[50]);
+    table.resize(441, false);
+    ASSERT_EQ(table.ramp.size(), 882u);
+    ASSERT_EQ(table.stereo.size(), 1764u);
+    EXPECT_FLOAT_EQ(table.ramp[0], 1.0f);
+    EXPECT_FLOAT_EQ(table.ramp[881], 1.0f);
+    EXPECT_NEAR(table.ramp[440], 3.18e-6, 0.01e-6);
+    EXPECT_FLOAT_EQ(table.stereo[2 * 700 + 1], table.ramp[700]);
+    table.resize(0, false);
+    EXPECT_TRUE(table.ramp.empty());
+    EXPECT_TRUE(table.stereo.empty());
+}
+
+TEST(FadeRampTableTest, DoubleTableHoldsTheSameHannCurve)
+{
+    const FadeRampTableDouble table(441);
+    ASSERT_EQ(table.ramp.size(), 882u);
+    for (int64_t i = 0; i < 882; ++i)
+        ASSERT_NEAR(table.ramp[static_cast<size_t>(i)], hann(i, 441), 1e-15);
+    EXPECT_DOUBLE_EQ(table.ramp[0], 1.0);
+    EXPECT_DOUBLE_EQ(table.ramp[881], 1.0);
+}

@@ -1,0 +1,94 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <vector>
+
+// The process-wide PortAudio state and the device enumeration the device
+// lists, players and recorders share.
+//
+// PortAudio scans the system's devices only while it initialises, and it must
+// be initialised once per process before any stream is opened. The guard made
+// here keeps it initialised from the first call of ensureInitialised until the
+// process ends or terminate() is called; only a forced re-initialisation
+// (a device rescan) terminates and initialises it again. Streams still open at
+// a re-initialisation are the caller's concern: stop them first.
+//
+// All functions are meant for the GUI thread; they are serialised by a mutex
+// all the same, so a stray call from another thread does no harm.
+namespace PortAudioSystem
+{
+// PortAudio's published host-API type ids of the hosts listed here.
+constexpr int hostApiAlsa = 8;
+constexpr int hostApiJack = 12;
+
+// One PortAudio device as the lists need it.
+struct DeviceInfo
+{
+    int index = -1;          // PortAudio device index
+    int hostApiType = -1;    // PortAudio host-API type id; -1 when the host API is unknown
+    QString name;            // the device name, decoded as UTF-8
+    QByteArray rawName;      // the device name as PortAudio gives it
+    QByteArray hostApiName;  // the host API's name as PortAudio gives it; empty when unknown
+    int maxInputChannels = 0;
+    int maxOutputChannels = 0;
+    double defaultSampleRate = 0.0;
+    double defaultLowInputLatency = 0.0;    // seconds
+    double defaultLowOutputLatency = 0.0;   // seconds
+    double defaultHighInputLatency = 0.0;   // seconds
+    double defaultHighOutputLatency = 0.0;  // seconds
+};
+
+// Everything one scan sees: the devices in PortAudio device order and the
+// default devices (-1 when PortAudio names none).
+struct DeviceList
+{
+    std::vector<DeviceInfo> devices;
+    int defaultInputDevice = -1;
+    int defaultOutputDevice = -1;
+};
+
+// Makes sure PortAudio is initialised. When the guard exists and reinitialise
+// is false, nothing happens. With reinitialise true, an existing guard first
+// terminates PortAudio ("Pa_Terminate returned %s" logged at error level on
+// failure). A new guard routes ALSA's library messages to the log at debug
+// level and initialises PortAudio ("Pa_Initialize returned %s" at error level
+// on failure). The guard is kept even when initialisation failed: the scan
+// then sees no devices.
+void ensureInitialised(bool reinitialise = false);
+
+// Terminates PortAudio and drops the guard (the next use initialises it
+// again). For the program's orderly end, once every stream is closed; it is
+// not called from a static destructor at exit (see the .cpp).
+void terminate();
+
+// True once a guard exists (whether or not PortAudio came up).
+bool hasGuard();
+// True when the guard exists and Pa_Initialize succeeded.
+bool isInitialised();
+
+// The devices and defaults PortAudio sees now; initialises PortAudio first
+// when no guard exists. Empty when initialisation failed. With a device-list
+// override installed (tests), its list is returned instead and PortAudio is
+// not touched.
+DeviceList scanDevices();
+
+// The name a device is listed under: "ALSA: " or "JACK: " followed by the
+// device name; an empty text for devices of any other host API.
+QString entryNameFor(const DeviceInfo& device);
+
+// The two SHA-1 digests (40 lower-case hexadecimal digits each) of the
+// device list: one line "api:<host API> in:<max inputs> out:<max outputs>
+// name:<device name>" per device with a known host API (cut to 255 bytes),
+// each followed by ";\n"; first over the lines in device order, second over
+// the lines sorted byte-wise.
+void buildDeviceListDigests(const DeviceList& list, QByteArray& inDeviceOrder, QByteArray& sorted);
+
+// PortAudio's text for an error code.
+QString errorText(int paError);
+
+// Replaces what scanDevices returns, for tests without sound hardware; an
+// empty function restores the real scan. While one is installed,
+// ensureInitialised does nothing.
+void setDeviceListOverrideForTesting(std::function<DeviceList()> provider);
+}

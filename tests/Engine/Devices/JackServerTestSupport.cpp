@@ -1,0 +1,290 @@
+#include "Devices/JackServerTestSupport.h"
+#include "Devices/DeviceOptionsManager.h"
+#include "Devices/PortAudioSystem.h"
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <portaudio.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/prctl.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace JackServerTestSupport {
+namespace {
+
+struct ServerState
+{
+    std::mutex mutex;
+    pid_t pid = -1;
+    bool triedAndFailed = false;
+    QString failure;
+    std::unique_ptr<QTemporaryDir> logDir;
+    QString logPath;
+};
+
+ServerState& state()
+{
+    static ServerState s;
+    return s;
+}
+
+// Whether the child has ended; reaps it then.
+bool hasEnded(pid_t pid)
+{
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    return r == pid || (r < 0 && errno == ECHILD);
+}
+
+void stopLocked(ServerState& s)
+{
+    if (s.pid <= 0)
+        return;
+    kill(s.pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!hasEnded(s.pid)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(s.pid, SIGKILL);
+            waitpid(s.pid, nullptr, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    s.pid = -1;
+}
+
+QString readLog(const ServerState& s)
+{
+    if (s.logPath.isEmpty())
+        return {};
+    QFile f(s.logPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = f.readAll();
+    return QString::fromUtf8(all.right(2000));
+}
+
+bool startLocked(ServerState& s, QString* reason)
+{
+    const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
+    const QString jackWait = QStandardPaths::findExecutable(QStringLiteral("jack_wait"));
+    if (jackd.isEmpty() || jackWait.isEmpty()) {
+        *reason = QStringLiteral("jackd or jack_wait is not installed");
+        return false;
+    }
+    // A PortAudio initialised before the server has no JACK devices.
+    if (Pa_GetDeviceCount() != paNotInitialized) {
+        *reason = QStringLiteral("PortAudio was initialised before the JACK server was started");
+        return false;
+    }
+
+    s.logDir = std::make_unique<QTemporaryDir>();
+    if (!s.logDir->isValid()) {
+        *reason = QStringLiteral("no temporary folder for the server's log");
+        return false;
+    }
+    s.logPath = s.logDir->filePath(QStringLiteral("jackd.log"));
+
+    const QByteArray program = QFile::encodeName(jackd);
+    const QByteArray name = serverName().toUtf8();
+    std::vector<QByteArray> args = {program,       "--no-realtime", "-n", name, "-d", "dummy", "-r", "44100",
+                                    "-p",          "256",           "-C", "2",  "-P", "2"};
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const int logFd = open(QFile::encodeName(s.logPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (logFd < 0) {
+        *reason = QStringLiteral("cannot create the server's log file");
+        return false;
+    }
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(logFd);
+        *reason = QStringLiteral("fork failed");
+        return false;
+    }
+    if (pid == 0) {
+        // Only async-signal-safe calls until exec. The server ends with us,
+        // even when the test program is killed.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
+        dup2(logFd, STDOUT_FILENO);
+        dup2(logFd, STDERR_FILENO);
+        const int devNull = open("/dev/null", O_RDONLY);
+        if (devNull >= 0)
+            dup2(devNull, STDIN_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(logFd);
+    s.pid = pid;
+
+    QProcess wait;
+    wait.start(jackWait, {QStringLiteral("-s"), serverName(), QStringLiteral("-w"), QStringLiteral("-t"),
+                          QStringLiteral("5")});
+    const bool finished = wait.waitForFinished(8000);
+    if (!finished) {
+        wait.kill();
+        wait.waitForFinished(1000);
+    }
+    const bool up = finished && wait.exitStatus() == QProcess::NormalExit && wait.exitCode() == 0 &&
+                    QString::fromLocal8Bit(wait.readAllStandardOutput()).contains(QStringLiteral("available"));
+    if (!up || hasEnded(pid)) {
+        if (!hasEnded(pid))
+            stopLocked(s);
+        else
+            s.pid = -1;
+        *reason = QStringLiteral("the JACK server did not start: ") + readLog(s);
+        return false;
+    }
+    return true;
+}
+
+// Starts the server before the first test when a selected suite needs it.
+class JackEnvironment : public testing::Environment
+{
+public:
+    JackEnvironment()
+    {
+        // Before anything in this process can touch JACK: connect only to
+        // our own server, never start one implicitly.
+        setenv("JACK_DEFAULT_SERVER", serverName().toUtf8().constData(), 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+    }
+
+    void SetUp() override
+    {
+        if (!needed())
+            return;
+        QString why;
+        if (!ensureStarted(&why))
+            std::fprintf(stderr, "JACK test server not started: %s\n", why.toLocal8Bit().constData());
+    }
+
+    void TearDown() override
+    {
+        // PortAudio's JACK host aborts in Pa_Terminate when the server went
+        // away before it: end PortAudio while the server still runs.
+        if (isRunning())
+            PortAudioSystem::terminate();
+        stop();
+    }
+
+private:
+    static bool needed()
+    {
+        const char* forced = std::getenv("LUMO_TEST_JACK");
+        if (forced && QByteArray(forced) == "1")
+            return true;
+        const testing::UnitTest* unit = testing::UnitTest::GetInstance();
+        for (int i = 0; i < unit->total_test_suite_count(); ++i) {
+            const testing::TestSuite* suite = unit->GetTestSuite(i);
+            if (suite->test_to_run_count() > 0 && QByteArray(suite->name()).contains("Jack"))
+                return true;
+        }
+        return false;
+    }
+};
+
+[[maybe_unused]] testing::Environment* const environment = testing::AddGlobalTestEnvironment(new JackEnvironment);
+
+}
+
+QString serverName()
+{
+    return QStringLiteral("lumo-test-%1").arg(static_cast<qint64>(getpid()));
+}
+
+bool ensureStarted(QString* reason)
+{
+    ServerState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    QString local;
+    QString& why = reason ? *reason : local;
+    if (s.pid > 0) {
+        if (!hasEnded(s.pid))
+            return true;
+        s.pid = -1;
+        why = QStringLiteral("the JACK server ended: ") + readLog(s);
+        return false;
+    }
+    if (s.triedAndFailed) {
+        why = s.failure;
+        return false;
+    }
+    if (!startLocked(s, &why)) {
+        s.triedAndFailed = true;
+        s.failure = why;
+        return false;
+    }
+    return true;
+}
+
+bool isRunning()
+{
+    ServerState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.pid > 0 && !hasEnded(s.pid);
+}
+
+void stop()
+{
+    ServerState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    stopLocked(s);
+}
+
+bool mustHaveServer()
+{
+    const char* ci = std::getenv("CI");
+    return ci && QByteArray(ci) == "true";
+}
+
+QString serverLog()
+{
+    ServerState& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return readLog(s);
+}
+
+QString jackDeviceName()
+{
+    return QStringLiteral("JACK: system");
+}
+
+bool chooseJackDevices(DeviceOptionsManager& devices)
+{
+    devices.scanDevices(false);
+    int input = -1;
+    int output = -1;
+    for (size_t i = 0; i < devices.inputDevices.size(); ++i)
+        if (input < 0 && devices.inputDevices[i].name == jackDeviceName())
+            input = static_cast<int>(i);
+    for (size_t i = 0; i < devices.outputDevices.size(); ++i)
+        if (output < 0 && devices.outputDevices[i].name == jackDeviceName())
+            output = static_cast<int>(i);
+    if (input < 0 || output < 0)
+        return false;
+    devices.selectInputDevice(input);
+    devices.setOutputDevice(output);
+    devices.setSignalOutDevice(output);
+    return true;
+}
+
+}

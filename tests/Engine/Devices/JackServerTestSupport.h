@@ -1,0 +1,66 @@
+#pragma once
+#include <QString>
+#include <gtest/gtest.h>
+
+class DeviceOptionsManager;
+
+// A private JACK server (dummy back end, 44100 Hz, 256-frame periods, two
+// capture and two playback ports) for one test program.
+//
+// PortAudio scans its devices once per process, when it is first
+// initialised, so the server must run before that scan. A global test
+// environment therefore starts it before the first test whenever a test
+// selected to run belongs to a suite whose name contains "Jack" (for
+// example "PortAudioPlayerJackTest"), or when LUMO_TEST_JACK=1 is set.
+//
+// Every process gets its own server name (CTest runs each test program in
+// several shards at once), exported as JACK_DEFAULT_SERVER so that the
+// PortAudio JACK host connects to it; JACK_NO_START_SERVER=1 keeps the JACK
+// library from starting servers of its own. The server is stopped by its
+// process id when the tests end, and dies with the test program if that is
+// killed.
+namespace JackServerTestSupport {
+
+// The name of this process's server ("lumo-test-<pid>").
+QString serverName();
+
+// Starts the server unless it runs. False, with a reason, when jackd or
+// jack_wait is missing, the server did not come up within 5 s, or PortAudio
+// was already initialised without it (its device list would lack JACK).
+bool ensureStarted(QString* reason = nullptr);
+
+// True while the server started by this process runs.
+bool isRunning();
+
+// Stops the server (SIGTERM, then SIGKILL after 3 s) and waits for it.
+void stop();
+
+// True when a test that needs the server must fail rather than skip
+// without one: the environment variable CI is "true".
+bool mustHaveServer();
+
+// The last lines jackd wrote (for failure messages).
+QString serverLog();
+
+// The list name of the server's device, "JACK: system".
+QString jackDeviceName();
+
+// Scans the devices (PortAudio is initialised then, so start the server
+// first) and chooses the server's device as input, output and signal
+// output. False when the lists lack it.
+bool chooseJackDevices(DeviceOptionsManager& devices);
+
+}
+
+// In a test body or SetUp: make sure the server runs, else skip with the
+// reason (fail instead on CI).
+#define LUMO_REQUIRE_JACK_SERVER()                                                                 \
+    do {                                                                                           \
+        QString lumoJackWhyNot_;                                                                   \
+        if (!JackServerTestSupport::ensureStarted(&lumoJackWhyNot_)) {                             \
+            if (JackServerTestSupport::mustHaveServer())                                           \
+                FAIL() << "JACK server needed: " << lumoJackWhyNot_.toStdString();                 \
+            else                                                                                   \
+                GTEST_SKIP() << "JACK server unavailable: " << lumoJackWhyNot_.toStdString();      \
+        }                                                                                          \
+    } while (0)
