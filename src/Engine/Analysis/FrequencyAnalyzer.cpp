@@ -240,10 +240,9 @@ void FrequencyAnalyzer::computeIntensityColumn(const float* input, float* output
     if (resampler.getBinPixels().size() > static_cast<size_t>(binCount))
         return;
     transformBlock(input);
-    // The bin powers go over the start of the spectrum they are made from
-    // (bin k only overwrites floats already read).
-    power(fftOutput.data(), fftOutput.data(), binCount);
-    const int count = resampler.map(fftOutput.data(), output);
+    // Powers straight from the spectrum onto the axis: only the bins the
+    // axis shows are squared, and no power array is written in between.
+    const int count = resampler.mapPower(fftOutput.data(), output);
     // displayScale applies to the natural logarithm; log2 x = ln x / ln 2.
     log2Levels(output, output, count, powerFloor, static_cast<float>(displayScale * kLn2), static_cast<float>(displayOffset));
     resampler.correctEdges(output);

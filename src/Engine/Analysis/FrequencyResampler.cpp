@@ -1,4 +1,5 @@
 #include "Analysis/FrequencyResampler.h"
+#include "Analysis/SignalProcessing.h"
 #include "Util/Rounding.h"
 #include <algorithm>
 #include <climits>
@@ -131,6 +132,24 @@ int FrequencyAxisResampler::map(const float* binValues, float* out) const
             out[n++] = top;
             bin += size;
         }
+    }
+    return n;
+}
+
+int FrequencyAxisResampler::mapPower(const float* complexValues, float* out) const
+{
+    int n = 0;
+    for (int j = 0; j < sparsePositions; ++j) {
+        const float* bin = complexValues + 2 * static_cast<ptrdiff_t>(firstBin + j);
+        out[n++] = bin[0] * bin[0] + bin[1] * bin[1];
+    }
+    if (!lastBeyondTop && static_cast<size_t>(sparseCount) < groups.size()) {
+        const int denseGroups = static_cast<int>(groups.size()) - sparseCount;
+        // The spectrum holds at least the bins of our set-up.
+        const int readable = static_cast<int>(binPixel.size()) - boundaryBin;
+        SignalProcessing::maxPowerGroups(complexValues + 2 * static_cast<ptrdiff_t>(boundaryBin), readable,
+                                         groups.data() + sparseCount, denseGroups, out + n);
+        n += denseGroups;
     }
     return n;
 }

@@ -20,6 +20,13 @@ public:
     // One value per position into out (room for getPositionCount() floats);
     // returns the number of positions. Allocates nothing.
     int map(const float* binValues, float* out) const;
+    // The same on the power re^2 + im^2 of the bins of a spectrum of
+    // interleaved (re, im) pairs, read straight from it: no power array, and
+    // bins no position reads are never squared. complexValues holds at least
+    // the bin count of the set-up. Gives exactly what map gives on power()'s
+    // values, except that a point of several bins is NaN when any of them
+    // is.
+    int mapPower(const float* complexValues, float* out) const;
     // Replaces the first and last values by the straight line through the
     // two outermost points at pixel 0 and pixelCount, where those points lie
     // outside the axis.

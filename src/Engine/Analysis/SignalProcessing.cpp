@@ -348,6 +348,12 @@ void ln(double* srcDst, int n)
 
 namespace {
 
+// re^2 + im^2 of one complex value, as every power kernel rounds it.
+inline float powerOf(const float* complexValue)
+{
+    return complexValue[0] * complexValue[0] + complexValue[1] * complexValue[1];
+}
+
 #if defined(__SSE2__)
 inline __m128 scaledLog2Sse2(__m128 x, const ScaledLog2& p)
 {
@@ -410,6 +416,80 @@ void powerLog2LevelsSse2(const float* complexValues, float* dst, int n, float lo
         std::memcpy(tail, complexValues + 2 * k, sizeof(float) * static_cast<size_t>(2 * (n - k)));
         _mm_storeu_ps(tail, scaledLog2Sse2(_mm_max_ps(lowestV, power4Sse2(tail)), p));
         std::memcpy(dst + k, tail, sizeof(float) * static_cast<size_t>(n - k));
+    }
+}
+
+// In place, bins k..k+3 land on floats already read.
+void powerSse2(const float* complexValues, float* dst, int n)
+{
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_ps(dst + k, power4Sse2(complexValues + 2 * k));
+    for (; k < n; ++k)
+        dst[k] = powerOf(complexValues + 2 * k);
+}
+
+// Largest lane of a vector.
+inline float horizontalMax(__m128 v)
+{
+    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)));
+    v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+    return _mm_cvtss_f32(v);
+}
+
+// Groups of consecutive complex values, each reduced to its largest power
+// (NaN when any of its values is NaN). Groups go four values at a time,
+// the last step of a group with its lanes past the group masked to +0
+// (every power is at least +0, so +0 changes no maximum); a step that
+// would read past the available values is taken one value at a time
+// instead. A maximum rounds nothing, so the result does not depend on the
+// steps taken and every path gives the same bits.
+alignas(16) const int32_t kLeadingLanes[4][4] = {{0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
+
+struct GroupMax
+{
+    __m128 top = _mm_setzero_ps();
+    __m128 unordered = _mm_setzero_ps();
+
+    void add(__m128 p)
+    {
+        top = _mm_max_ps(top, p);
+        unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(p, p));
+    }
+    // Values j.. of the group of size at c, four at a time, then the
+    // remaining 0..3 in one masked step; left is how many values may be
+    // read from c on.
+    void addRest(const float* c, int j, int size, int left)
+    {
+        for (; j + 4 <= size; j += 4)
+            add(power4Sse2(c + 2 * j));
+        const int rest = size - j;
+        if (rest == 0)
+            return;
+        if (j + 4 <= left) {
+            add(_mm_and_ps(power4Sse2(c + 2 * j), _mm_load_ps(reinterpret_cast<const float*>(kLeadingLanes[rest]))));
+            return;
+        }
+        for (; j < size; ++j) {
+            const __m128 p = _mm_set_ss(powerOf(c + 2 * j));
+            add(p);
+        }
+    }
+    float result() const
+    {
+        return _mm_movemask_ps(unordered) != 0 ? std::numeric_limits<float>::quiet_NaN() : horizontalMax(top);
+    }
+};
+
+void maxPowerGroupsSse2(const float* complexValues, int valueCount, const int* groupSizes, int groupCount, float* dst)
+{
+    int start = 0;
+    for (int g = 0; g < groupCount; ++g) {
+        const int size = std::max(groupSizes[g], 0);
+        GroupMax group;
+        group.addRest(complexValues + 2 * static_cast<ptrdiff_t>(start), 0, size, valueCount - start);
+        dst[g] = group.result();
+        start += size;
     }
 }
 #endif
@@ -481,6 +561,45 @@ __attribute__((target("avx2,fma"))) void powerLog2LevelsAvx2(const float* comple
         std::memcpy(tail, complexValues + 2 * k, sizeof(float) * static_cast<size_t>(2 * (n - k)));
         _mm256_storeu_ps(tail, scaledLog2Avx2(_mm256_max_ps(lowestV, power8Avx2(tail)), p));
         std::memcpy(dst + k, tail, sizeof(float) * static_cast<size_t>(n - k));
+    }
+}
+
+// Plain products and sums, no fused multiply-adds: the powers must round as
+// the baseline's do. In place, bins k..k+7 land on floats already read.
+__attribute__((target("avx2,fma"))) void powerAvx2(const float* complexValues, float* dst, int n)
+{
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+        _mm256_storeu_ps(dst + k, power8Avx2(complexValues + 2 * k));
+    for (; k + 4 <= n; k += 4)
+        _mm_storeu_ps(dst + k, power4Sse2(complexValues + 2 * k));
+    for (; k < n; ++k)
+        dst[k] = powerOf(complexValues + 2 * k);
+}
+
+__attribute__((target("avx2,fma"))) void maxPowerGroupsAvx2(const float* complexValues, int valueCount,
+                                                             const int* groupSizes, int groupCount, float* dst)
+{
+    int start = 0;
+    for (int g = 0; g < groupCount; ++g) {
+        const int size = std::max(groupSizes[g], 0);
+        const float* c = complexValues + 2 * static_cast<ptrdiff_t>(start);
+        GroupMax group;
+        int j = 0;
+        if (size >= 8) {
+            __m256 top8 = _mm256_setzero_ps();
+            __m256 unordered8 = _mm256_setzero_ps();
+            for (; j + 8 <= size; j += 8) {
+                const __m256 p = power8Avx2(c + 2 * j);
+                top8 = _mm256_max_ps(top8, p);
+                unordered8 = _mm256_or_ps(unordered8, _mm256_cmp_ps(p, p, _CMP_UNORD_Q));
+            }
+            group.top = _mm_max_ps(_mm256_castps256_ps128(top8), _mm256_extractf128_ps(top8, 1));
+            group.unordered = _mm_or_ps(_mm256_castps256_ps128(unordered8), _mm256_extractf128_ps(unordered8, 1));
+        }
+        group.addRest(c, j, size, valueCount - start);
+        dst[g] = group.result();
+        start += size;
     }
 }
 
@@ -565,11 +684,46 @@ void powerLog2Levels(const float* complexValues, float* dst, int n, float floorV
 
 void power(const float* complexValues, float* dst, int n)
 {
-    for (int k = 0; k < n; ++k) {
-        const float re = complexValues[2 * k];
-        const float im = complexValues[2 * k + 1];
-        dst[k] = re * re + im * im;
+    if (n <= 0)
+        return;
+#if defined(SP_HAVE_AVX2_PATH)
+    if (vectorPath() == VectorPath::Avx2Fma)
+        return powerAvx2(complexValues, dst, n);
+#endif
+#if defined(__SSE2__)
+    powerSse2(complexValues, dst, n);
+#else
+    for (int k = 0; k < n; ++k)
+        dst[k] = powerOf(complexValues + 2 * k);
+#endif
+}
+
+void maxPowerGroups(const float* complexValues, int valueCount, const int* groupSizes, int groupCount, float* dst)
+{
+    if (groupCount <= 0)
+        return;
+#if defined(SP_HAVE_AVX2_PATH)
+    if (vectorPath() == VectorPath::Avx2Fma)
+        return maxPowerGroupsAvx2(complexValues, valueCount, groupSizes, groupCount, dst);
+#endif
+#if defined(__SSE2__)
+    maxPowerGroupsSse2(complexValues, valueCount, groupSizes, groupCount, dst);
+#else
+    (void)valueCount;
+    const float* c = complexValues;
+    for (int g = 0; g < groupCount; ++g) {
+        const int size = std::max(groupSizes[g], 0);
+        float top = 0.0f;
+        bool unordered = false;
+        for (int j = 0; j < size; ++j) {
+            const float p = powerOf(c + 2 * j);
+            top = p > top ? p : top;
+            unordered |= p != p;
+        }
+        dst[g] = unordered ? std::numeric_limits<float>::quiet_NaN() : top;
+        c += 2 * size;
     }
+#endif
 }
 
 void magnitude(const float* complexValues, float* dst, int n)

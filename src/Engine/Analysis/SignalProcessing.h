@@ -137,8 +137,20 @@ bool setVectorPath(VectorPath path);
 
 // ---- Complex pairs (re, im interleaved; n complex values) ---------------
 
-// dst[k] = re_k^2 + im_k^2
+// dst[k] = re_k^2 + im_k^2, rounded the same on every vector path. dst may
+// be the start of complexValues (bin k is written only after floats 2k and
+// 2k + 1 are read).
 void power(const float* complexValues, float* dst, int n);
+// Consecutive groups of complex values, each reduced to its largest power:
+// group g holds the groupSizes[g] values after those of the groups before
+// it, and dst[g] is the maximum of their re^2 + im^2 (+0 for an empty
+// group; NaN when any of its powers is NaN). valueCount is how many complex
+// values may be read from complexValues on, at least the sum of the sizes:
+// the kernel reads ahead of a group where that stays within them. The
+// powers round as power() rounds them and a maximum rounds nothing, so
+// every vector path gives the same bits. dst does not overlap
+// complexValues.
+void maxPowerGroups(const float* complexValues, int valueCount, const int* groupSizes, int groupCount, float* dst);
 // dst[k] = sqrt(re_k^2 + im_k^2)
 void magnitude(const float* complexValues, float* dst, int n);
 // b = a x conj(b) for two spectra of n values in the packed layout (DC,

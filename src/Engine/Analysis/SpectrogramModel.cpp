@@ -400,6 +400,15 @@ void FreqViewModelSpectrogram::computeColumnValues(ColumnBatch& batch, int block
         if (!out)
             continue;
         const float* in = sampleBuffer.data() + offset + i * step;
+        // The next column's new samples are on their way to the cache while
+        // this one's transform runs, so the window multiply does not wait
+        // for memory.
+        if (i + 1 < count) {
+            const char* ahead = reinterpret_cast<const char*>(in + windowLength);
+            const char* aheadEnd = reinterpret_cast<const char*>(in + windowLength + step);
+            for (; ahead < aheadEnd; ahead += 64)
+                __builtin_prefetch(ahead);
+        }
         if (direct) {
             analyzer->analyzeRange(in, out, batch.resampler);
         } else {

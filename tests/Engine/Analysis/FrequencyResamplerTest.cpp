@@ -1,4 +1,5 @@
 #include "Analysis/FrequencyResampler.h"
+#include "Analysis/SignalProcessing.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <map>
@@ -174,3 +175,37 @@ TEST(FrequencyResamplerTest, FixedCountKeepsThePreviousTables)
 }
 
 } // namespace
+
+TEST(FrequencyResamplerTest, MapPowerEqualsMapOverThePowersOnEveryAxisAndPath)
+{
+    struct Case { const char* name; int mode; double min, max; int pixels; int bins; };
+    const Case cases[] = {
+        {"log, sparse and dense", 1, 50.0, 10000.0, 512, 1024},
+        {"log, large spectrum", 1, 50.0, 10000.0, 300, 16384},
+        {"linear", 0, 0.0, 22050.0, 77, 1024},
+        {"all sparse", 1, 100.0, 200.0, 400, 256},
+    };
+    const SignalProcessing::VectorPath previous = SignalProcessing::vectorPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrequencyAxisResampler resampler;
+        resampler.setup(c.pixels, c.bins, 44100, makeAxis(c.mode, c.min, c.max, c.pixels));
+        // Exactly bins complex values, so any read past them shows under the sanitiser.
+        std::vector<float> pairs(2 * static_cast<size_t>(c.bins));
+        for (size_t i = 0; i < pairs.size(); ++i)
+            pairs[i] = std::sin(0.37f * static_cast<float>(i)) * (1.0f + static_cast<float>(i % 13));
+        std::vector<float> powers(static_cast<size_t>(c.bins));
+        for (int k = 0; k < c.bins; ++k)
+            powers[k] = pairs[2 * k] * pairs[2 * k] + pairs[2 * k + 1] * pairs[2 * k + 1];
+        std::vector<float> expected(static_cast<size_t>(resampler.getPositionCount()) + 1, 7.0f);
+        const int count = resampler.map(powers.data(), expected.data());
+        for (SignalProcessing::VectorPath path : {SignalProcessing::VectorPath::Baseline, SignalProcessing::VectorPath::Avx2Fma}) {
+            if (!SignalProcessing::setVectorPath(path))
+                continue;
+            std::vector<float> fused(expected.size(), 7.0f);
+            ASSERT_EQ(resampler.mapPower(pairs.data(), fused.data()), count);
+            EXPECT_EQ(fused, expected);   // bit for bit, and nothing written past the points
+        }
+    }
+    SignalProcessing::setVectorPath(previous);
+}

@@ -512,3 +512,52 @@ TEST(SignalProcessingVector, ToneChannelsAndAlignedStorage)
         EXPECT_STREQ(error.what(), "aligned_allocator<T>::allocate() - Integer overflow.");
     }
 }
+
+TEST(SignalProcessingLevels, PowerAndGroupMaximaMatchThePlainFormulaOnEveryPath)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Sizes that take every step: single values, masked remainders, full
+    // four- and eight-wide steps, an empty group, and a last group ending at
+    // the very end of the values (no reading ahead there).
+    const std::vector<int> sizes = {1, 2, 3, 4, 5, 7, 8, 9, 0, 17, 3, 1, 2};
+    int total = 0;
+    for (int s : sizes)
+        total += s;
+    std::vector<float> pairs = randomSignal(2 * total, 31);
+    forEachVectorPath([&] {
+        std::vector<float> plain(static_cast<size_t>(total));
+        for (int k = 0; k < total; ++k)
+            plain[k] = pairs[2 * k] * pairs[2 * k] + pairs[2 * k + 1] * pairs[2 * k + 1];
+        std::vector<float> fast(static_cast<size_t>(total));
+        sp::power(pairs.data(), fast.data(), total);
+        EXPECT_EQ(fast, plain);
+        std::vector<float> inPlace = pairs;
+        sp::power(inPlace.data(), inPlace.data(), total);
+        EXPECT_EQ(std::vector<float>(inPlace.begin(), inPlace.begin() + total), plain);
+
+        std::vector<float> maxima(sizes.size(), -1.0f);
+        sp::maxPowerGroups(pairs.data(), total, sizes.data(), static_cast<int>(sizes.size()), maxima.data());
+        int start = 0;
+        for (size_t g = 0; g < sizes.size(); ++g) {
+            float top = 0.0f;
+            for (int j = 0; j < sizes[g]; ++j)
+                top = std::max(top, plain[static_cast<size_t>(start + j)]);
+            EXPECT_EQ(maxima[g], top) << g;
+            start += sizes[g];
+        }
+
+        // A NaN anywhere in a group makes it NaN, and only that group; a
+        // NaN just past a group (read ahead, masked off) changes nothing.
+        std::vector<float> spoiled = pairs;
+        spoiled[2 * (1 + 2 + 3 + 4 + 3)] = nan;   // the fourth of the group of 5
+        spoiled[2 * (1 + 2 + 3) + 1] = nan;        // first of the group of 4, read ahead by the group of 3
+        std::vector<float> marked(sizes.size());
+        sp::maxPowerGroups(spoiled.data(), total, sizes.data(), static_cast<int>(sizes.size()), marked.data());
+        for (size_t g = 0; g < sizes.size(); ++g) {
+            if (g == 3 || g == 4)
+                EXPECT_TRUE(std::isnan(marked[g])) << g;
+            else
+                EXPECT_EQ(marked[g], maxima[g]) << g;
+        }
+    });
+}
