@@ -1,4 +1,6 @@
 #include "Sessions/FileSessionImplementation.h"
+#include "Analysis/EggHistoryAnalyzer.h"
+#include "Analysis/LTASManager.h"
 #include "Analysis/RangeModel.h"
 #include "Analysis/SpectrogramModel.h"
 #include "Analysis/SpectrumModel.h"
@@ -61,6 +63,7 @@ FileSessionImplementation::FileSessionImplementation(SessionEngineServices& engi
     fileManager = ownedFileManager.get();
     ownedPeakData = std::make_unique<PeakPyramid>(fileManager);
     peakData = ownedPeakData.get();
+    eggSource = std::make_unique<EggFileManagerProxy>(fileManager);
     sliderData = engine.getDefaultSliderData();
     markers.setKindFilter(&options->getSearchHistory());
     markers.setKindFilterEnabled(false);
@@ -71,6 +74,8 @@ FileSessionImplementation::FileSessionImplementation(RecordingDestination* fileM
                                                      FileMarkerIdCounters* markerIdCounters)
     : fileManager(fileManager), markers(markerIdCounters), timeFormatter(0.0, true)
 {
+    if (fileManager)
+        eggSource = std::make_unique<EggFileManagerProxy>(fileManager);
 }
 
 FileSessionImplementation::~FileSessionImplementation()
@@ -89,8 +94,10 @@ FileSessionImplementation::~FileSessionImplementation()
     if (MarkerDatabase* database = engine->getMarkerDatabase())
         database->deactivateFile(databaseFileId);
     handles.clear();
-    // The peak data read the store: they go first, the store before the undo
-    // history it empties when it closes.
+    // The EGG readers and the peak data read the store: they go first, the
+    // store before the undo history it empties when it closes.
+    eggHistoryAnalyzer.reset();
+    eggSource.reset();
     peakData = nullptr;
     ownedPeakData.reset();
     fileManager = nullptr;
@@ -607,6 +614,16 @@ void FileSessionImplementation::initializeAnalyzer(FileSessionViewData& view)
     freqInput.setLtasDuration(displayType.getDisplayAverageSpectrum()
                                   ? static_cast<float>(analyzerOptions.ltasDuration)
                                   : 0.0f);
+    // The selection's average is followed only while it is shown; a
+    // follower no longer wanted drops its job.
+    if (LtasSelectionFollower* follower = view.getLtasSelectionFollower()) {
+        if (displayType.getDisplayAverageSpectrum()) {
+            view.getTimeRuler().setLtasSelectionFollower(follower);
+        } else {
+            view.getTimeRuler().setLtasSelectionFollower(nullptr);
+            follower->clear();
+        }
+    }
     waveInput.setDisplayMode(static_cast<int32_t>(options->analyzerDisplayMode));
     freqInput.setScrollType(options->scrollType == 1);
     freqInput.setLoopSelection(options->loopSelection);
@@ -632,6 +649,16 @@ void FileSessionImplementation::initializeAnalyzer(FileSessionViewData& view)
     spectrogram.setDataSource(fileManager);
     spectrogram.setAnalyzer(&analyzer);
     spectrogram.setPitchFilter(filter);
+
+    // The EGG models measure in samples of the file's rate.
+    if (rate > 0) {
+        if (ShortTermWaveViewModelBase* eggModel = view.getShortTermWaveViewModel())
+            eggModel->init(rate, analyzerOptions);
+        if (view.getEggHistoryViewModelInput() && eggHistoryAnalyzer) {
+            QMutexLocker lock(&eggHistoryAnalyzer->getMutex());
+            eggHistoryAnalyzer->init(rate, analyzerOptions);
+        }
+    }
 
     if (MainView* mainView = view.getMainView())
         mainView->onAnalyzerChanged();
@@ -715,8 +742,74 @@ void FileSessionImplementation::setViewSize(FileSessionViewData& view, bool flag
     freqInput.setTotalFrames(getNumFrames());
     freqInput.invalidate(2);
     view.getLinkedWaveViewModelInput().invalidate(0);
+    updateEggModels(view);
     // Sizes and models are in place: the per-tick view updates may run.
     view.getTimeRuler().setEnabled(true);
+}
+
+void FileSessionImplementation::updateEggModels(FileSessionViewData& view)
+{
+    if (!options)
+        return;
+    TimeRulerEventManager& ruler = view.getTimeRuler();
+    const int32_t visibility = options->windowLayout.windowVisibility;
+    const bool wantShortTerm =
+        (visibility & (WindowVisibility::ShortTermAudio | WindowVisibility::ShortTermEgg |
+                       WindowVisibility::EggHistory)) != 0;
+    const bool wantHistory = (visibility & WindowVisibility::EggHistory) != 0;
+
+    if (wantShortTerm && !view.hasShortTermWaveViewModel()) {
+        auto model = std::make_unique<ShortTermWaveViewModelBase>(fileManager);
+        if (samplingRate > 0)
+            model->init(static_cast<int32_t>(samplingRate), options->analyzerData);
+        model->setDelayMs(options->windowLayout.eggAudioDelay);
+        ruler.setShortTermWaveViewModel(model.get());
+        view.setShortTermWaveViewModel(std::move(model));
+    } else if (!wantShortTerm && view.hasShortTermWaveViewModel()) {
+        ruler.setShortTermWaveViewModel(nullptr);
+        view.setShortTermWaveViewModel(nullptr);
+    }
+
+    if (!wantHistory) {
+        if (view.getEggHistoryViewModelInput() || view.getEggHistorySpectrogram()) {
+            // Clearing the links deletes the EGG history thread before its
+            // models go.
+            ruler.setEggHistoryModels(nullptr, static_cast<FreqViewModelSpectrogram*>(nullptr));
+            view.setEggHistoryModels(nullptr, nullptr);
+        }
+    } else if (!view.getEggHistoryViewModelInput()) {
+        createEggHistoryModels(view);
+    }
+}
+
+void FileSessionImplementation::createEggHistoryModels(FileSessionViewData& view)
+{
+    stopThreads(view);
+    TimeRulerEventManager& ruler = view.getTimeRuler();
+    // The old models' thread must be gone before they are replaced.
+    ruler.setEggHistoryModels(nullptr, static_cast<FreqViewModelSpectrogram*>(nullptr));
+
+    auto input = std::make_unique<FreqViewModelInput>();
+    auto spectrogram = std::make_unique<FreqViewModelSpectrogram>();
+    spectrogram->setDataSource(eggSource.get());
+    if (!eggHistoryAnalyzer) {
+        eggHistoryAnalyzer = std::make_unique<EggHistoryAnalyzer>();
+        const int32_t rate = fileManager ? fileManager->getSampleRate() : 0;
+        if (rate > 0 && options) {
+            QMutexLocker lock(&eggHistoryAnalyzer->getMutex());
+            eggHistoryAnalyzer->init(rate, options->analyzerData);
+        }
+    }
+    spectrogram->setAnalyzer(eggHistoryAnalyzer.get());
+
+    const int32_t window = eggHistoryAnalyzer->getBlockLength();
+    input->setWindow(window, window / 2);
+    input->lastFollowFrame = 0;
+    input->setDisplayMode(2, 0);
+    input->setSecondsPerFrame(samplingRate > 0 ? 1.0 / samplingRate : 0.0);
+
+    ruler.setEggHistoryModels(input.get(), spectrogram.get());
+    view.setEggHistoryModels(std::move(input), std::move(spectrogram));
 }
 
 // ---------------------------------------------------------------- whole-file marker

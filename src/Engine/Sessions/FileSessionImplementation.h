@@ -12,6 +12,8 @@
 #include <vector>
 
 class CommandHistory;
+class EggFileManagerProxy;
+class EggHistoryAnalyzer;
 class FileSession;
 class FileSessionViewData;
 class PeakPyramid;
@@ -138,6 +140,15 @@ public:
     void setViewSize(FileSessionViewData& view, bool flag1, int32_t width, int32_t height, bool flag2,
                      int32_t width2, int32_t height2);
 
+    // New EGG history models for the window (replacing any it has), reading
+    // the file's EGG channel through the file's EGG history analyser, made
+    // on first use; the window's time ruler gets both.
+    void createEggHistoryModels(FileSessionViewData& view);
+    // The EGG channel of the store (null without a store).
+    EggFileManagerProxy* getEggSource() const { return eggSource.get(); }
+    // Null until a window first shows the EGG history.
+    EggHistoryAnalyzer* getEggHistoryAnalyzer() const { return eggHistoryAnalyzer.get(); }
+
     // Brings the whole-file marker (always the first) to {0, length},
     // creating it when it is missing.
     void updateWholeFileMarker();
@@ -186,6 +197,8 @@ public:
 
 private:
     void stopThreads(FileSessionViewData& view);
+    // The window's EGG models as the options' visibility word asks.
+    void updateEggModels(FileSessionViewData& view);
     void takeEmbeddedMarkers(const FileMarkerData& embedded, const SliderData& embeddedSliders);
 
     SessionEngineServices* engine = nullptr;
@@ -194,11 +207,13 @@ private:
     Tessavo::Tessavo3 pitchFilter;
     Tessavo::Tessavo3 secondaryPitchFilter;
     bool pitchTracking = false;
-    // The EGG source and history analyser and the filtered-playback stage
-    // join the session with their subsystems.
+    // The filtered-playback stage joins the session with its subsystem.
     std::unique_ptr<CommandHistory> commandHistory;
     std::unique_ptr<RecordingDestination> ownedFileManager;
     std::unique_ptr<PeakPyramid> ownedPeakData;
+    // Both read the store: declared after it, so they go first.
+    std::unique_ptr<EggFileManagerProxy> eggSource;
+    std::unique_ptr<EggHistoryAnalyzer> eggHistoryAnalyzer;
     std::unique_ptr<FileManagerCommands::AudioFileCopyCommand> copyBuffer;
     FileSession* activeHandle = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "Sessions/FileSessionViewData.h"
 #include "Ui/MainView.h"
+#include "Analysis/EggHistoryAnalyzer.h"
+#include "Analysis/LTASManager.h"
 #include "Analysis/RangeModel.h"
 #include "Analysis/SpectrogramModel.h"
 #include "Analysis/SpectrumModel.h"
@@ -50,6 +52,8 @@ FileSessionViewData::FileSessionViewData(FileSession* handle, SessionEngineServi
     if (engine) {
         axes[0] = engine->getLinLogConverter();
         axes[1] = engine->getLinLogConverter();
+        if (LTASManager* manager = engine->getLTASManager())
+            ltasFollower = std::make_unique<LtasSelectionFollower>(manager, handle);
     }
 }
 
@@ -57,7 +61,16 @@ FileSessionViewData::~FileSessionViewData()
 {
     // The update threads read every model of the window: they end first.
     stopThreads();
+    // The selection's LTAS job goes while the handle can still name it.
+    if (ltasFollower)
+        ltasFollower->clear();
+    // The time ruler (and its EGG history thread) uses the EGG models and
+    // the follower: it goes first.
     timeRuler.reset();
+    ltasFollower.reset();
+    eggHistorySpectrogram.reset();
+    eggHistoryInput.reset();
+    eggShortTermModel.reset();
     spectrumModel.reset();
     spectrogram.reset();
     // The wave inputs point at the frequency model: they go before it.
@@ -108,6 +121,39 @@ void FileSessionViewData::setFrequencyScale(const LinLogConverter& converter)
     spectrogram->setFrequencyAxis(axes[0]);
     spectrumModel->setFrequencyAxis(axes[1]);
     freqInput->invalidate(0);
+}
+
+void FileSessionViewData::setShortTermWaveViewModel(std::unique_ptr<ShortTermWaveViewModelBase> model)
+{
+    eggShortTermModel = std::move(model);
+}
+
+void FileSessionViewData::setEggHistoryModels(std::unique_ptr<FreqViewModelInput> input,
+                                              std::unique_ptr<FreqViewModelSpectrogram> spectrogram)
+{
+    eggHistoryInput = std::move(input);
+    eggHistorySpectrogram = std::move(spectrogram);
+}
+
+void FileSessionViewData::setEggHistoryViewSize(int32_t width, int32_t height)
+{
+    if (!eggHistoryInput || !eggHistorySpectrogram)
+        return;
+    stopThreads();
+    eggHistoryInput->setWidth(width);
+    linkedWaveInput->setPixelWidth(width);
+    // Each column holds the EGG history analyser's fixed set of values, not
+    // a resampled spectrum.
+    FrequencyViewSettings layout;
+    layout.mode = 1;
+    layout.columnCapacity = std::max(0, width);
+    layout.pixelCount = std::max(0, height);
+    layout.binCount = 256;
+    FileSessionImplementation* file = handle ? handle->getImplementation() : nullptr;
+    layout.rate = file ? static_cast<int32_t>(file->samplingRate) : 0;
+    layout.axis = LinLogConverter();
+    layout.fixedCount = EggHistoryAnalyzer::valueCount;
+    eggHistorySpectrogram->setSettings(layout, true);
 }
 
 void FileSessionViewData::addUICursorListener(UICursorListener* listener)

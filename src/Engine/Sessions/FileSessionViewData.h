@@ -9,6 +9,8 @@ class FileSession;
 class FileSessionViewData;
 class FreqViewModelInput;
 class FreqViewModelSpectrogram;
+class LtasSelectionFollower;
+class ShortTermWaveViewModelBase;
 class MainWaveViewModelOutput;
 class SpectrumModel;
 class TimeRulerEventManager;
@@ -97,6 +99,27 @@ public:
     bool getWindowFlag2() const { return placementFlag2; }
     int32_t getWindowPlacementIndex() const { return placementIndex; }
 
+    // The optional EGG models: the short-term (contact-quotient) model and
+    // the time range and columns of the EGG history pane. The set-up of the
+    // file's analysis makes and drops them; the window owns them.
+    ShortTermWaveViewModelBase* getShortTermWaveViewModel() const { return eggShortTermModel.get(); }
+    bool hasShortTermWaveViewModel() const { return eggShortTermModel != nullptr; }
+    FreqViewModelInput* getEggHistoryViewModelInput() const { return eggHistoryInput.get(); }
+    FreqViewModelSpectrogram* getEggHistorySpectrogram() const { return eggHistorySpectrogram.get(); }
+    // Replace the models (null drops them). The caller has taken them from
+    // the time ruler and stopped its threads first.
+    void setShortTermWaveViewModel(std::unique_ptr<ShortTermWaveViewModelBase> model);
+    void setEggHistoryModels(std::unique_ptr<FreqViewModelInput> input,
+                             std::unique_ptr<FreqViewModelSpectrogram> spectrogram);
+    // The EGG history pane's size: its time range and the linked wave view
+    // take the width, its columns the whole layout. Nothing without the
+    // EGG history models.
+    void setEggHistoryViewSize(int32_t width, int32_t height);
+
+    // Restarts the LTAS of the selection when the selection changes; null
+    // when the engine has no LTAS manager.
+    LtasSelectionFollower* getLtasSelectionFollower() const { return ltasFollower.get(); }
+
     // -1 while no zoom animation runs.
     int32_t getAnimationIndex() const { return animationIndex; }
     void setAnimationIndex(int32_t index) { animationIndex = index; }
@@ -114,9 +137,12 @@ private:
     std::unique_ptr<FreqViewModelSpectrogram> spectrogram;
     std::unique_ptr<SpectrumModel> spectrumModel;
     std::unique_ptr<TimeRulerEventManager> timeRuler;
-    // The EGG and analysis-view models, the zoom animation, the
-    // filter-strength sliders and the LTAS follower join the window with
-    // their subsystems.
+    std::unique_ptr<ShortTermWaveViewModelBase> eggShortTermModel;
+    std::unique_ptr<FreqViewModelInput> eggHistoryInput;
+    std::unique_ptr<FreqViewModelSpectrogram> eggHistorySpectrogram;
+    std::unique_ptr<LtasSelectionFollower> ltasFollower;
+    // The analysis-view adapter, the zoom animation and the filter-strength
+    // sliders join the window with their subsystems.
     int32_t animationIndex = -1;
     std::vector<UICursorListener*> cursorListeners;
     int32_t id;

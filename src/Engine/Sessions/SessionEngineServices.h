@@ -9,6 +9,7 @@ class FileConverterCache;
 class FileMarkerDBXMLContent;
 class FileMarkerListener;
 class LinLogConverter;
+class LTASManager;
 class MarkerDatabase;
 class PeakFileCache;
 class SliderData;
@@ -52,6 +53,9 @@ public:
     virtual void notifyFileMarkersChanged(FileMarkerListener* sender) = 0;
     // After a save turned temporary marker and file ids into permanent ones.
     virtual void remapLTASJobKeys(const MarkerIdMap& idMap, int64_t oldFileId, int64_t newFileId) = 0;
+    // The worker of the long-term average spectra; every window follows its
+    // selection on it. Null (no selection averages) unless the engine has one.
+    virtual LTASManager* getLTASManager() { return nullptr; }
 
 protected:
     ~SessionEngineServices() = default;

@@ -1,3 +1,5 @@
+#include "Analysis/EggHistoryAnalyzer.h"
+#include "Analysis/LTASManager.h"
 #include "Analysis/SpectrogramModel.h"
 #include "Analysis/SpectrumModel.h"
 #include "Analysis/TimeRulerEventManager.h"
@@ -44,8 +46,10 @@ public:
     void stopPlayingSelectedFrequencies() override {}
     void notifyFileMarkersChanged(FileMarkerListener*) override {}
     void remapLTASJobKeys(const MarkerIdMap&, int64_t, int64_t) override {}
+    LTASManager* getLTASManager() override { return ltasManager; }
 
     Options::QuillonOptions options;
+    LTASManager* ltasManager = nullptr;
     DeviceOptionsManager deviceOptions;
     SliderData defaultSliders;
     LinLogConverter axis;
@@ -327,6 +331,104 @@ TEST_F(SessionAnalysisSetupTest, AWindowIsReconfiguredAndClosedSafelyWhileItsThr
         viewOf(second).updateViews(false);
         // Closing goes on at once, mid-pass or not.
     }
+}
+
+TEST_F(SessionAnalysisSetupTest, TheEggModelsFollowTheVisibilityWord)
+{
+    struct Case
+    {
+        int32_t bits;
+        bool shortTerm;
+        bool history;
+    };
+    const Case cases[] = {{0, false, false},
+                          {WindowVisibility::ShortTermAudio, true, false},
+                          {WindowVisibility::ShortTermEgg, true, false},
+                          {WindowVisibility::EggHistory, true, true},
+                          {WindowVisibility::ShortTermViews | WindowVisibility::EggHistory, true, true},
+                          {0, false, false}};
+    auto session = openSession(writeWav(QStringLiteral("a.wav"), 0.5, 1.0));
+    FileSessionViewData& view = viewOf(*session);
+    FileSessionImplementation& impl = *session->getImplementation();
+    TimeRulerEventManager& ruler = view.getTimeRuler();
+    services.options.windowLayout.eggAudioDelay = 2.5;
+    const int32_t otherBits = WindowVisibility::defaultWord &
+                              ~(WindowVisibility::ShortTermViews | WindowVisibility::EggHistory);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        services.options.windowLayout.windowVisibility = otherBits | c.bits;
+        session->setViewSize(false, 300, 100, false, 200, 100);
+        EXPECT_EQ(view.hasShortTermWaveViewModel(), c.shortTerm);
+        EXPECT_EQ(ruler.getShortTermWaveViewModel(), view.getShortTermWaveViewModel());
+        if (c.shortTerm) {
+            EXPECT_GT(view.getShortTermWaveViewModel()->getBlockLength(), 0);
+            EXPECT_DOUBLE_EQ(view.getShortTermWaveViewModel()->getDelayMs(), 2.5);
+        }
+        EXPECT_EQ(view.getEggHistoryViewModelInput() != nullptr, c.history);
+        EXPECT_EQ(view.getEggHistorySpectrogram() != nullptr, c.history);
+        EXPECT_EQ(ruler.getEggHistoryInput(), view.getEggHistoryViewModelInput());
+        if (c.history) {
+            ASSERT_NE(impl.getEggHistoryAnalyzer(), nullptr);
+            const int32_t block = impl.getEggHistoryAnalyzer()->getBlockLength();
+            EXPECT_GT(block, 0);
+            const FreqViewModelInput& input = *view.getEggHistoryViewModelInput();
+            EXPECT_EQ(input.windowSize, block);
+            EXPECT_EQ(input.binCount, block / 2);
+            EXPECT_DOUBLE_EQ(input.getSecondsPerFrame(), 1.0 / rate);
+            EXPECT_EQ(view.getEggHistorySpectrogram()->getDataSource(), impl.getEggSource());
+            EXPECT_EQ(view.getEggHistorySpectrogram()->getAnalyzer(), impl.getEggHistoryAnalyzer());
+        }
+    }
+}
+
+TEST_F(SessionAnalysisSetupTest, AnEggHistoryWindowWithItsThreadClosesAndDropsItsModelsSafely)
+{
+    services.options.windowLayout.windowVisibility |= WindowVisibility::EggHistory;
+    const QString file = writeWav(QStringLiteral("a.wav"), 0.5, 2.0);
+    auto session = openSession(file);
+    FileSession second(services, session.get());
+    for (FileSession* window : {session.get(), &second}) {
+        window->setViewSize(false, 300, 100, false, 200, 100);
+        viewOf(*window).setEggHistoryViewSize(300, 80);
+        viewOf(*window).getTimeRuler().setEggHistoryEnabled(true);
+        ASSERT_NE(viewOf(*window).getTimeRuler().getEggHistoryThread(), nullptr);
+        viewOf(*window).updateViews(false);
+    }
+    // Both windows share the file's one EGG history analyser.
+    EXPECT_EQ(viewOf(second).getEggHistorySpectrogram()->getAnalyzer(),
+              viewOf(*session).getEggHistorySpectrogram()->getAnalyzer());
+    // A new rate or setting re-initialises the models in place.
+    session->initializeAnalyzer();
+    // Switched off while the thread may work: the links and the thread go.
+    services.options.windowLayout.windowVisibility &= ~WindowVisibility::EggHistory;
+    second.setViewSize(false, 300, 100, false, 200, 100);
+    EXPECT_EQ(viewOf(second).getTimeRuler().getEggHistoryThread(), nullptr);
+    EXPECT_EQ(viewOf(second).getEggHistoryViewModelInput(), nullptr);
+}
+
+TEST_F(SessionAnalysisSetupTest, TheSelectionAverageIsFollowedOnlyWhileItIsShown)
+{
+    LTASManager manager;
+    services.ltasManager = &manager;
+    auto session = openSession(writeWav(QStringLiteral("a.wav"), 0.5, 1.0));
+    FileSessionViewData& view = viewOf(*session);
+    LtasSelectionFollower* follower = view.getLtasSelectionFollower();
+    ASSERT_NE(follower, nullptr);
+    Options::AnalyzerDisplayType& display = services.options.getDisplayType();
+
+    display.displayAverageSpectrum = true;
+    session->setViewSize(false, 300, 100, false, 200, 100);
+    EXPECT_EQ(view.getTimeRuler().getLtasSelectionFollower(), follower);
+    follower->update(FrameRange(100, 4000), session->getImplementation()->getNumFrames());
+    EXPECT_TRUE(manager.findJob(session->getDatabaseFileId(), 0, session->getId()).has_value());
+
+    // Hidden: the ruler no longer feeds it and its job is dropped.
+    display.displayAverageSpectrum = false;
+    session->initializeAnalyzer();
+    EXPECT_EQ(view.getTimeRuler().getLtasSelectionFollower(), nullptr);
+    EXPECT_FALSE(follower->hasPendingSelection());
+    manager.stopThreadAndWait();
+    session.reset();
 }
 
 }  // namespace
