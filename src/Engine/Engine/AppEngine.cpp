@@ -1,5 +1,6 @@
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
+#include "Util/FrameRange.h"  // view requests
 #include <algorithm>
 #include <vector>
 
@@ -225,6 +226,56 @@ void AppEngine::notifyAppEngineListeners()
     engine->notifyAppEngineListeners();
 }
 
+// --- Transport forwarders
+void AppEngine::togglePlayback()
+{
+    if (AppEngineState* state = engine ? engine->getCurrentState() : nullptr)
+        state->togglePlayback(true);
+}
+
+void AppEngine::toggleRecording()
+{
+    if (AppEngineState* state = engine ? engine->getCurrentState() : nullptr)
+        state->toggleRecording();
+}
+
+void AppEngine::startPlayback(int mode)
+{
+    if (engine)
+        engine->startPlayback(mode);
+}
+
+void AppEngine::startRecording()
+{
+    if (engine)
+        engine->startRecording();
+}
+
+void AppEngine::stopPlaybackAndRecording(bool resumeMonitoring, bool leaveState)
+{
+    if (engine)
+        engine->stopPlaybackAndRecording(resumeMonitoring, leaveState);
+}
+
+void AppEngine::setPlaybackVolume(float volume)
+{
+    if (engine)
+        engine->setPlaybackVolume(volume);
+}
+
+void AppEngine::setLooping(bool loopSelection, bool loopEntireFile)
+{
+    if (engine)
+        engine->setLooping(loopSelection, loopEntireFile);
+}
+
+void AppEngine::noteFrameSwap()
+{
+    if (engine)
+        engine->noteFrameSwap();
+}
+// --- end of the transport forwarders
+
 bool AppEngine::tickFromFrameSwap()
 {
     AppEngineState* state = engine->getCurrentState();
@@ -380,3 +431,136 @@ void AppEngine::notifyFileMarkersChanged(FileMarkerListener* sender)
 {
     engine->notifyFileMarkersChanged(sender);
 }
+
+// --- View, cursor, selection and zoom requests
+
+void AppEngine::requestUpdate(int32_t level)
+{
+    engine->requestUpdate(level);
+}
+
+void AppEngine::setUpdatesSuspended(bool suspended)
+{
+    engine->setUpdatesSuspended(suspended);
+}
+
+void AppEngine::commitRequestedUpdate()
+{
+    engine->commitRequestedUpdate();
+}
+
+void AppEngine::animateViewToRange(int32_t start, int32_t length, int32_t cursor, bool clearSelectionFirst)
+{
+    engine->animateViewToRange(start, length, cursor, clearSelectionFirst);
+}
+
+void AppEngine::setTimeCursor(int32_t frame, bool clearSelection, bool flag)
+{
+    engine->setTimeCursor(frame, clearSelection, flag);
+}
+
+void AppEngine::rewindToStart(bool flag, bool toSelectionStart)
+{
+    engine->rewindToStart(flag, toSelectionStart);
+}
+
+void AppEngine::moveCursorToEnd(bool ignoreLockedSelection)
+{
+    engine->moveCursorToEnd(ignoreLockedSelection);
+}
+
+void AppEngine::centreOnCursor()
+{
+    engine->centreOnCursor();
+}
+
+void AppEngine::resetFrequencyViewCursor()
+{
+    engine->resetFrequencyViewCursor();
+}
+
+void AppEngine::setSelection(const FrameRange& range, int32_t scrollMode, int32_t flag, bool notify)
+{
+    engine->setSelection(range, scrollMode, flag, notify);
+}
+
+void AppEngine::clearSelection(bool notify)
+{
+    engine->clearSelection(notify);
+}
+
+void AppEngine::selectWholeFile()
+{
+    engine->selectWholeFile();
+}
+
+void AppEngine::selectVisibleRange()
+{
+    engine->selectVisibleRange();
+}
+
+void AppEngine::setSelectionSeconds(double startSeconds, double endSeconds)
+{
+    engine->setSelectionSeconds(startSeconds, endSeconds);
+}
+
+void AppEngine::scrollTimeByWheel(int32_t delta)
+{
+    engine->scrollTimeByWheel(delta);
+}
+
+void AppEngine::zoomTimeByWheel(int32_t delta, int32_t mouseX, double seconds, bool waveView)
+{
+    engine->zoomTimeByWheel(delta, mouseX, seconds, waveView);
+}
+
+void AppEngine::zoomTimeToWidthFactor(int32_t anchorFrame, double factor)
+{
+    engine->zoomTimeToWidthFactor(anchorFrame, factor);
+}
+
+void AppEngine::zoomIn(int32_t anchorFrame)
+{
+    engine->zoomIn(anchorFrame);
+}
+
+void AppEngine::zoomOut(int32_t anchorFrame)
+{
+    engine->zoomOut(anchorFrame);
+}
+
+void AppEngine::setZoomAnchorFrame(int32_t frame)
+{
+    engine->setZoomAnchorFrame(frame);
+}
+
+void AppEngine::zoomOutFully()
+{
+    engine->zoomOutFully();
+}
+
+void AppEngine::zoomToSelection()
+{
+    engine->zoomToSelection();
+}
+
+void AppEngine::scrollStep()
+{
+    engine->scrollStep();
+}
+
+void AppEngine::scrollStepBack()
+{
+    engine->scrollStepBack();
+}
+
+void AppEngine::scrollPageBack()
+{
+    engine->scrollPageBack();
+}
+
+void AppEngine::scrollByKind(int32_t kind)
+{
+    engine->scrollByKind(kind);
+}
+// --- end of the view-request block

@@ -15,6 +15,7 @@ class FileMarkerListener;
 class FileSession;
 class FileSessionOperation;
 class FileSessionQueryOperation;
+struct FrameRange;  // view requests
 class MarkerDatabase;
 class FileSessionManagerBase;
 class InputLevelListener;
@@ -130,7 +131,48 @@ public:
     void notifyAppEngineListeners();
     // The current state's frame-swap tick; false without a state.
     bool tickFromFrameSwap();
+    // --- Transport: forwarded to the engine and its current state.
+    void togglePlayback();
+    void toggleRecording();
+    void startPlayback(int mode);
+    void startRecording();
+    void stopPlaybackAndRecording(bool resumeMonitoring, bool leaveState);
+    void setPlaybackVolume(float volume);
+    void setLooping(bool loopSelection, bool loopEntireFile);
+    // The drawing surface swapped a frame (the stand-in timer then waits).
+    void noteFrameSwap();
+    // --- end of the transport block
     bool isIdle() const;
+
+    // --- View, cursor, selection and zoom requests: forwarded to the
+    // engine, which applies them to the active session.
+    void requestUpdate(int32_t level);
+    void setUpdatesSuspended(bool suspended);
+    void commitRequestedUpdate();
+    void animateViewToRange(int32_t start, int32_t length, int32_t cursor, bool clearSelectionFirst);
+    void setTimeCursor(int32_t frame, bool clearSelection, bool flag);
+    void rewindToStart(bool flag, bool toSelectionStart);
+    void moveCursorToEnd(bool ignoreLockedSelection);
+    void centreOnCursor();
+    void resetFrequencyViewCursor();
+    void setSelection(const FrameRange& range, int32_t scrollMode, int32_t flag, bool notify);
+    void clearSelection(bool notify);
+    void selectWholeFile();
+    void selectVisibleRange();
+    void setSelectionSeconds(double startSeconds, double endSeconds);
+    void scrollTimeByWheel(int32_t delta);
+    void zoomTimeByWheel(int32_t delta, int32_t mouseX, double seconds, bool waveView);
+    void zoomTimeToWidthFactor(int32_t anchorFrame, double factor);
+    void zoomIn(int32_t anchorFrame);
+    void zoomOut(int32_t anchorFrame);
+    void setZoomAnchorFrame(int32_t frame);
+    void zoomOutFully();
+    void zoomToSelection();
+    void scrollStep();
+    void scrollStepBack();
+    void scrollPageBack();
+    void scrollByKind(int32_t kind);
+    // --- end of the view-request block
 
     // Listener registration: adding one already listed does nothing. The
     // device-change pair does nothing on a handle without an engine.

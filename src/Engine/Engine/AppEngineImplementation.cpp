@@ -365,6 +365,8 @@ public:
         if (engine.ltasJobControl)
             engine.ltasJobControl->remapJobKeys(idMap, oldFileId, newFileId);
     }
+    // The windows follow their selections on the engine's one LTAS worker.
+    LTASManager* getLTASManager() override { return engine.ltasManager.get(); }
 
 private:
     AppEngineImplementation& engine;

@@ -1,8 +1,10 @@
 #pragma once
+#include "Analysis/Animation.h"  // view requests
 #include "Analysis/LinLogConverter.h"
 #include "Audio/FileConverterCache.h"
 #include "Devices/AudioFormat.h"
 #include "Devices/DeviceOptionsManager.h"
+#include "Devices/LevelMeter.h"
 #include "Engine/AppEngineState.h"
 #include "Engine/AudioDevices.h"
 #include "Engine/EngineListeners.h"
@@ -21,7 +23,9 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QString>
+#include <QTimer>
 #include <functional>
+#include <map>  // view requests
 #include <memory>
 #include <vector>
 
@@ -290,6 +294,150 @@ public:
     // True while this engine holds the named lock (see above).
     bool holdsRunningLock() const;
     bool holdsTempFolderLock() const;
+
+    // --- Transport requests and what the engine states call back into
+    // (defined in AppEngineTransport.cpp).
+    // Leaves the current state for the state of that type; nothing while a
+    // change runs or when it is current. False when nothing changed.
+    bool switchToState(int index);
+    void requestState(AppEngineState* target);
+    // Mode 1 returns only once the file has played to its end.
+    void startPlayback(int mode);
+    void startRecording();
+    AppEngineStates::Recording* setInputDeviceAfterRecording(int device);
+    void stopPlaybackAndRecording(bool resumeMonitoring, bool leaveState);
+    void setPlaybackVolume(float volume);
+    void applyPlaybackVolume();
+    // The MIDI output's default velocity for those settings.
+    static int32_t midiDefaultVelocity(int32_t midiVelocity, float playbackVolume);
+    int32_t getMidiDefaultVelocity() const { return midiVelocityValue; }
+    void setLooping(bool loopSelection, bool loopEntireFile);
+    // Replace the file player (the sound-card player, or a double in tests);
+    // the playback state's fade controller becomes its source.
+    void setFilePlayer(std::unique_ptr<PlayerBase> player);
+    // Replace the recorder (a double in tests).
+    void setRecorder(std::unique_ptr<RecorderBase> newRecorder);
+    // What a pending device rescan runs inside the stop sequence.
+    void setDeviceRescan(std::function<void()> rescan) { deviceRescan = std::move(rescan); }
+    void setDeviceRescanPending(bool pending) { deviceRescanPending = pending; }
+    bool isDeviceRescanPending() const { return deviceRescanPending; }
+    void setInputMonitoringEnabled(bool enabled) { inputMonitoringEnabled = enabled; }
+    LevelMeter& getLevelMeter() { return levelMeter; }
+    QMutex& getFilePlaybackMutex() { return filePlaybackMutex; }
+    QElapsedTimer& getTransportClock() { return transportClock; }
+    QElapsedTimer& getLastStopClock() { return lastStopClock; }
+    // How many play requests reached startPlayback.
+    int32_t getPlaybackRequestCount() const { return playbackRequests; }
+    // Recording and playback are ticked by the drawing surface's frame
+    // swaps while this is on; a GUI timer stands in when no swap comes.
+    void setContinuousRendering(bool on);
+    bool isContinuousRendering() const { return continuousRendering; }
+    void noteFrameSwap();
+    // Input monitoring for the level meter: the GUI timer hands the
+    // meter's blocks to the listeners while it is on.
+    void setLevelMonitoring(bool on);
+    bool isLevelMonitoring() const { return levelMonitoring; }
+    // The selected frequencies stop sounding (through the transport control
+    // when one is installed).
+    void stopPlayingSelectedFrequencies(bool flag);
+    // What a recording needs of the session edits: the take handed to the
+    // session's undo history, the clear of a recording that reached its
+    // clear time, and the input switched back after a tone-generator take.
+    // Unset ones do nothing.
+    struct RecordingHooks
+    {
+        std::function<void(FileSession&, int32_t startFrame)> finishRecording;
+        std::function<void(FileSession&)> deleteSelection;
+        std::function<void(int32_t device)> changeInputDevice;
+    };
+    void setRecordingHooks(RecordingHooks hooks) { recordingHooks = std::move(hooks); }
+    void finishRecordingTake(FileSession& session, int32_t startFrame);
+    void deleteSelectionOf(FileSession* session);
+    void restoreInputDevice(int32_t device);
+    // Any thread: the current state's onPlayerThreadEnded runs on the GUI
+    // thread.
+    void postPlayerThreadEnded(int32_t exitCode);
+
+private:
+    void pumpTick();
+    void ensurePumpTimer();
+    LevelMeter levelMeter;
+    std::function<void()> deviceRescan;
+    int32_t midiVelocityValue = 0;
+    int32_t playbackRequests = 0;
+    int32_t stopDepth = 0;
+    bool continuousRendering = false;
+    bool levelMonitoring = false;
+    QElapsedTimer lastFrameSwap;
+    std::unique_ptr<QTimer> pumpTimer;
+    RecordingHooks recordingHooks;
+    // --- end of the transport block
+
+public:
+    // --- View, cursor, selection and zoom requests (defined in
+    // AppEngineViewRequests.cpp). All act on the active session and do
+    // nothing without one.
+    // Folds n (1..4) into the pending level and commits unless updates are
+    // suspended or the engine is busy.
+    void requestUpdate(int32_t level);
+    // Clearing it commits a pending level at once.
+    void setUpdatesSuspended(bool suspended);
+    bool areUpdatesSuspended() const { return updatesSuspended; }
+    int32_t getPendingUpdateLevel() const { return pendingUpdateLevel; }
+    // Takes the pending level and acts on it; the level stays pending
+    // while no session is active.
+    void commitRequestedUpdate();
+    void commitScaleChange();
+    void commitSliderChange(bool updateViews);
+    void animateViewToRange(int32_t start, int32_t length, int32_t cursor, bool clearSelectionFirst);
+    void setTimeCursor(int32_t frame, bool clearSelection, bool flag);
+    void rewindToStart(bool flag, bool toSelectionStart);
+    void moveCursorToEnd(bool ignoreLockedSelection);
+    void centreOnCursor();
+    void resetFrequencyViewCursor();
+    // Ranges shorter than 100 frames grow to 100; the range is ordered and
+    // cut to the sound; one lying wholly beyond its end does nothing.
+    void setSelection(FrameRange range, int32_t scrollMode, int32_t flag, bool notify);
+    void clearSelection(bool notify);
+    void selectWholeFile();
+    void selectVisibleRange();
+    void setSelectionSeconds(double startSeconds, double endSeconds);
+    void scrollTimeByWheel(int32_t delta);
+    void zoomTimeByWheel(int32_t delta, int32_t mouseX, double seconds, bool waveView);
+    void zoomTimeToWidthFactor(int32_t anchorFrame, double factor);
+    void zoomIn(int32_t anchorFrame);
+    void zoomOut(int32_t anchorFrame);
+    void setZoomAnchorFrame(int32_t frame) { zoomAnchorFrame = frame; }
+    int32_t getZoomAnchorFrame() const { return zoomAnchorFrame; }
+    void zoomOutFully();
+    void zoomToSelection();
+    // Animated scrolls; repeated during one animation they speed up.
+    void scrollStep();
+    void scrollStepBack();
+    void scrollPageBack();
+    void scrollByKind(int32_t kind);
+    // The session window's animation (made on first use), null for null.
+    Animation* getAnimation(FileSession* session);
+    // Ticks the active session's running animation; true while it runs.
+    // The waiting state's tick calls it.
+    bool tickViewAnimation();
+
+private:
+    class AnimationOwner;
+    void stateRequestViewUpdate();
+    void selectionTail(bool notify);
+    // The wave selection and the one playback follows become range.
+    void applySelection(const FrameRange& range, int32_t scrollMode, int32_t flag);
+    void setSelectionClamped(const FrameRange& range);
+    void zoomWaveViewAround(int32_t anchor, double factor);
+    void zoomAt(int32_t anchorFrame, bool in);
+    void startScrollAnimation(double steps);
+    int32_t activeFrameCount() const;
+    std::unique_ptr<Animation::Owner> animationOwner;
+    // By window id: ids are never reused, so an entry of a closed window
+    // can be told apart and dropped.
+    std::map<int32_t, std::unique_ptr<Animation>> animations;
+    // --- end of the view-request block
 
 private:
     void releaseNamedLocks();

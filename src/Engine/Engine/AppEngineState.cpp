@@ -1,22 +1,125 @@
 #include "Engine/AppEngineState.h"
+#include "Audio/DataSources.h"
+#include "Audio/PeakPyramid.h"
+#include "Analysis/WaveViewModelInput.h"
 #include "Engine/AppEngineImplementation.h"
+#include "Sessions/FileSession.h"
+#include "Platform/LogFile.h"
+#include "Util/Rounding.h"
+#include <QMutexLocker>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+void PlaybackFrameEstimator::addPoint(double x, double y)
+{
+    ++count;
+    sumY += y;
+    sumX += x;
+    sumXX += x * x;
+    sumYY += y * y;
+    sumXY += x * y;
+    if (count < 3)
+        return;
+    const double n = count;
+    const double d = n * sumXX - sumX * sumX;
+    if (std::fabs(d) > 2.220446049250313e-16) {
+        slope = (n * sumXY - sumX * sumY) / d;
+        intercept = (sumY - slope * sumX) / n;
+    } else {
+        slope = 0.0;
+        intercept = 0.0;
+    }
+}
 
 std::unique_ptr<AppEngineState> AppEngineState::create(int type, AppEngineImplementation& engine)
 {
     switch (type) {
     case WaitingType:
         return std::make_unique<AppEngineStates::Waiting>(engine);
+    case RecordingType:
+        return std::make_unique<AppEngineStates::Recording>(engine);
+    case PlaybackFileType:
+        return std::make_unique<AppEngineStates::PlaybackFile>(engine);
     default:
         return nullptr;
     }
 }
 
+void AppEngineState::requestViewUpdate()
+{
+    if (engine.getBusyCounter() == 0)
+        engine.updateViewsIfIdle();
+}
+
+void AppEngineState::onSelectionChanged(bool)
+{
+    if (AppEngineState* current = engine.getCurrentState())
+        current->requestViewUpdate();
+}
+
+void AppEngineState::onDevicesChanged()
+{
+    engine.setDeviceRescanPending(true);
+}
+
+namespace
+{
+// Recorded bytes of the recording format to float samples (every channel).
+void bytesToFloats(const void* bytes, int32_t byteCount, int32_t bitDepthType, std::vector<float>& out)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    out.clear();
+    if (!p || byteCount <= 0)
+        return;
+    switch (bitDepthType) {
+    case 1:
+        for (int32_t i = 0; i + 3 <= byteCount; i += 3) {
+            int32_t v = static_cast<int32_t>(static_cast<uint32_t>(p[i]) << 8 | static_cast<uint32_t>(p[i + 1]) << 16 |
+                                             static_cast<uint32_t>(p[i + 2]) << 24);
+            out.push_back(static_cast<float>((v >> 8) / 8388608.0));
+        }
+        break;
+    case 2:
+        for (int32_t i = 0; i + 4 <= byteCount; i += 4) {
+            int32_t v;
+            std::memcpy(&v, p + i, 4);
+            out.push_back(static_cast<float>(v / 2147483648.0));
+        }
+        break;
+    case 3:
+        for (int32_t i = 0; i + 4 <= byteCount; i += 4) {
+            float v;
+            std::memcpy(&v, p + i, 4);
+            out.push_back(v);
+        }
+        break;
+    default:
+        for (int32_t i = 0; i + 2 <= byteCount; i += 2) {
+            int16_t v;
+            std::memcpy(&v, p + i, 2);
+            out.push_back(static_cast<float>(v / 32768.0));
+        }
+        break;
+    }
+}
+
+int64_t elapsedNs(QElapsedTimer& clock)
+{
+    return clock.isValid() ? clock.nsecsElapsed() : 0;
+}
+}
+
 namespace AppEngineStates
 {
+// ------------------------------------------------------------------ Waiting
+
 bool Waiting::enter()
 {
-    if (RecorderBase* recorder = engine.getRecorder())
+    if (RecorderBase* recorder = engine.getRecorder()) {
         recorder->stop();
+        recorder->setClient(this);
+    }
     engine.getTimer().setClient(this);
     return true;
 }
@@ -24,6 +127,54 @@ bool Waiting::enter()
 void Waiting::leave()
 {
     engine.getTimer().stop();
+    engine.setLevelMonitoring(false);
+}
+
+void Waiting::togglePlayback(bool)
+{
+    QElapsedTimer& lastStop = engine.getLastStopClock();
+    if (lastStop.isValid() && lastStop.elapsed() < replayGuardMs)
+        return;
+    engine.startPlayback(0);
+}
+
+void Waiting::toggleRecording()
+{
+    engine.startRecording();
+}
+
+void Waiting::stopSelectedFrequencies()
+{
+    engine.stopPlayingSelectedFrequencies(false);
+}
+
+void Waiting::stopMonitoring()
+{
+    if (RecorderBase* recorder = engine.getRecorder())
+        recorder->stop();
+    engine.setLevelMonitoring(false);
+    if (engine.getOptions().enableLevelMeter && engine.isInputMonitoringEnabled())
+        startLevelMeter();
+}
+
+void Waiting::onDevicesChanged()
+{
+    engine.setDeviceRescanPending(true);
+    engine.stopPlaybackAndRecording(false, true);
+}
+
+void Waiting::startLevelMeter()
+{
+    if (!engine.getOptions().enableLevelMeter || !engine.hasInputLevelListeners() ||
+        engine.getDeviceOptionsManager().inputDevices.empty())
+        return;
+    RecorderBase* recorder = engine.getRecorder();
+    if (!recorder)
+        return;
+    Logger::logMessageString(QStringLiteral("starting level meter"));
+    recorder->setClient(this);
+    if (recorder->start())
+        engine.setLevelMonitoring(true);
 }
 
 bool Waiting::tick()
@@ -35,5 +186,432 @@ bool Waiting::tick()
 void Waiting::restartTimer()
 {
     engine.getTimer().start(5);
+}
+
+void Waiting::onAudioInput(const void* bytes, int32_t byteCount)
+{
+    // The recorder's thread: the meter takes the block's extremes under its
+    // own short lock; the GUI thread's timer notifies the listeners.
+    if (!engine.getOptions().enableLevelMeter)
+        return;
+    bytesToFloats(bytes, byteCount, engine.getRecordingFormat().bitDepthType, samples);
+    if (!samples.empty())
+        engine.getLevelMeter().feedBlock(samples.data(), static_cast<int32_t>(samples.size()));
+}
+
+SampleFormatInfo* Waiting::getInputFormat()
+{
+    return &engine.getRecordingFormat();
+}
+
+// ---------------------------------------------------------------- Recording
+
+int32_t Recording::clearLimitFrames(double clearMinutes, double secondsPerFrame)
+{
+    if (!(clearMinutes > 0.0) || !(secondsPerFrame > 0.0))
+        return 0;
+    const double frames = clearMinutes * 60.0 / secondsPerFrame;
+    if (frames >= 2147483647.0)
+        return 0;
+    return static_cast<int32_t>(roundHalfUp(frames));
+}
+
+bool Recording::enter()
+{
+    {
+        QMutexLocker locker(&lock);
+        incoming.clear();
+        bufferTime = 0;
+    }
+    RecorderBase* recorder = engine.getRecorder();
+    if (recorder)
+        recorder->setClient(this);
+    session = engine.getRecordingFileSession();
+    if (!session)
+        return false;
+    session->discardRedoCommands();
+    RecordingDestination* store = session->getFileManager();
+    if (!store) {
+        session = nullptr;
+        return false;
+    }
+    startFrame = store->getNumFrames();
+    clearLimit = clearLimitFrames(engine.getOptions().clearRecordingTimeM, session->getSecondsPerFrame());
+    store->syncFiles(false);
+    working.clear();
+    recordedFrames = startFrame;
+    if (!store->prepareRecordingFile() || !recorder || !recorder->start()) {
+        session = nullptr;
+        return false;
+    }
+    engine.getTransportClock().restart();
+    estimator.clear();
+    engine.setContinuousRendering(true);
+    return true;
+}
+
+void Recording::onAudioInput(const void* bytes, int32_t byteCount)
+{
+    if (!bytes || byteCount <= 0)
+        return;
+    const int64_t now = elapsedNs(engine.getTransportClock());
+    const char* p = static_cast<const char*>(bytes);
+    QMutexLocker locker(&lock);
+    incoming.insert(incoming.end(), p, p + byteCount);
+    bufferTime = now;
+}
+
+SampleFormatInfo* Recording::getInputFormat()
+{
+    return &engine.getRecordingFormat();
+}
+
+void Recording::appendIncoming()
+{
+    {
+        QMutexLocker locker(&lock);
+        working.insert(working.end(), incoming.begin(), incoming.end());
+        incoming.clear();
+    }
+    if (working.empty() || !session)
+        return;
+    RecordingDestination* store = session->getFileManager();
+    const int32_t bytes = static_cast<int32_t>(working.size());
+    const int32_t frames = store->bytesToFrames(bytes);
+    const int32_t channels = std::max(1, store->getNumChannels());
+    samples.resize(static_cast<size_t>(std::max(0, frames)) * static_cast<size_t>(channels));
+    const bool converted =
+        frames > 0 && store->convertRecordedToFloat(working.data(), bytes, samples.data(), frames);
+    if (converted && engine.getOptions().enableLevelMeter)
+        engine.getLevelMeter().feedBlock(samples.data(), static_cast<int32_t>(samples.size()));
+    AppendResult result;
+    store->appendRecordedData(working.data(), bytes, &result);
+    working.clear();
+    if (PeakPyramid* peaks = session->getPeakData()) {
+        if (result.appendedFrames > 0 && converted)
+            peaks->appendSamples(samples.data(), static_cast<int32_t>(samples.size()));
+    }
+    recordedFrames = store->getNumFrames();
+    if (WaveViewModelInput* wave = session->getWaveViewModelInput())
+        wave->growToFileLength(recordedFrames, true);
+    session->clearSyncedFlags();
+    if (engine.getOptions().enableLevelMeter)
+        engine.getLevelMeter().tick(engine.getInputLevelListeners());
+}
+
+bool Recording::tick()
+{
+    if (!session || engine.getBusyCounter() != 0)
+        return false;
+    appendIncoming();
+    if (session && clearLimit > 0 && recordedFrames >= clearLimit)
+        finishRecording();
+    return true;
+}
+
+void Recording::finishRecording()
+{
+    FileSession* recorded = session;
+    if (!recorded)
+        return;
+    engine.setActiveFileSession(recorded, false);
+    engine.stopPlaybackAndRecording(false, true);
+    if (WaveViewModelInput* wave = recorded->getWaveViewModelInput()) {
+        const int32_t frames = recorded->getFileManager()->getNumFrames();
+        wave->setSelection(FrameRange(0, frames), 0, 0);
+    }
+    engine.deleteSelectionOf(recorded);
+    engine.startRecording();
+}
+
+void Recording::leave()
+{
+    // The recorder has stopped: what it delivered since the last tick would
+    // otherwise be lost.
+    appendIncoming();
+    engine.setContinuousRendering(false);
+    if (session)
+        engine.finishRecordingTake(*session, startFrame);
+    session = nullptr;
+    if (deviceToRestore >= 0 && engine.getDeviceOptionsManager().isToneGeneratorInput())
+        engine.restoreInputDevice(deviceToRestore);
+    deviceToRestore = -1;
+}
+
+void Recording::togglePlayback(bool)
+{
+    engine.stopPlaybackAndRecording(true, true);
+}
+
+void Recording::toggleRecording()
+{
+    engine.stopPlaybackAndRecording(true, true);
+}
+
+bool Recording::isRecordingToneGenerator() const
+{
+    return engine.getDeviceOptionsManager().isToneGeneratorInput();
+}
+
+void Recording::stopRecording()
+{
+    engine.stopPlaybackAndRecording(true, true);
+}
+
+void Recording::restart()
+{
+    engine.startRecording();
+}
+
+// ------------------------------------------------------------- PlaybackFile
+
+PlaybackFile::PlaybackFile(AppEngineImplementation& engine) : AppEngineState(engine)
+{
+    fadeController.setListener(this);
+    engine.getFilePlayer().setSource(&fadeController);
+}
+
+void PlaybackFile::configure(bool withPosition)
+{
+    if (!session)
+        return;
+    RecordingDestination* store = session->getFileManager();
+    fadeController.setSessionId(session->getId());
+    fadeController.setSource(store);
+    if (const PlaybackFormat* format = store->getPlaybackFormat())
+        fadeController.configureFormat(*format, engine.getDeviceOptionsManager().outputLatency, 0);
+    const double secondsPerFrame = session->getSecondsPerFrame();
+    const int32_t fade = secondsPerFrame > 0.0
+                             ? static_cast<int32_t>(roundHalfUp(engine.getOptions().fadeInOutTimeMs2 / 1000.0 /
+                                                                secondsPerFrame))
+                             : 0;
+    fadeController.setFadeLength(std::max(0, fade), false);
+    WaveViewModelInput* wave = session->getWaveViewModelInput();
+    if (withPosition && wave)
+        fadeController.seek(wave->getCursorFrame(), session->getId());
+    fadeController.setGain(engine.getDeviceOptionsManager().getPlaybackGain());
+    fadeController.setLength(store->getNumFrames());
+    fadeController.setRange(wave ? wave->getSelection() : FrameRange());
+    fadeController.setLoop(engine.getOptions().loopSelection);
+}
+
+bool PlaybackFile::enter()
+{
+    PlayerBase& player = engine.getFilePlayer();
+    player.setSource(&fadeController);
+    session = engine.getActiveFileSession();
+    if (!session || !session->getFileManager())
+        return false;
+    session->prepareForPlayback();
+    RecordingDestination* store = session->getFileManager();
+    WaveViewModelInput* wave = session->getWaveViewModelInput();
+    // From the end of the file playback starts again at its beginning.
+    if (wave && wave->getCursorFrame() >= store->getNumFrames())
+        wave->setCursorFrame(0);
+    forceUpdate = false;
+    stopFrame = store->getNumFrames();
+    resetEstimator = false;
+    syncReticule = false;
+    playbackRange = wave ? wave->getSelection() : FrameRange();
+    stopping = false;
+    active = true;
+    {
+        QMutexLocker locker(&engine.getFilePlaybackMutex());
+        configure(true);
+        fadeController.start(false);
+    }
+    player.setHasMoreData(true);
+    if (!player.start()) {
+        session = nullptr;
+        return false;
+    }
+    engine.getTransportClock().restart();
+    engine.setContinuousRendering(true);
+    estimator.clear();
+    return true;
+}
+
+void PlaybackFile::stopPlayback()
+{
+    QMutexLocker locker(&engine.getFilePlaybackMutex());
+    if (!session)
+        return;
+    stopping = true;
+    const int32_t frames = fadeController.stopWithFadeOut();
+    const int32_t channels = std::max(1, fadeController.getChannels());
+    if (frames > 0) {
+        fadeBuffer.tail.assign(static_cast<size_t>(frames) * static_cast<size_t>(channels), 0.0f);
+        fadeBuffer.offset = 0;
+        fadeBuffer.format = *fadeController.getFormat();
+        fadeController.render(fadeBuffer.tail.data(), static_cast<int32_t>(fadeBuffer.tail.size()));
+        engine.getFilePlayer().setSource(&fadeBuffer);
+    }
+    stopFrame = fadeController.getPosition();
+    qDebug("finished fadeout");
+}
+
+void PlaybackFile::leave()
+{
+    engine.setContinuousRendering(false);
+    if (session)
+        session->onPlaybackStopped();
+    {
+        QMutexLocker locker(&engine.getFilePlaybackMutex());
+        session = nullptr;
+    }
+    engine.getLastStopClock().restart();
+}
+
+bool PlaybackFile::tick()
+{
+    if (!session || !active || engine.getBusyCounter() != 0)
+        return false;
+    const double t = elapsedNs(engine.getTransportClock()) * 1e-9;
+    int32_t p = 0;
+    {
+        QMutexLocker locker(&engine.getFilePlaybackMutex());
+        p = fadeController.getPosition();
+        if (stopping)
+            return false;
+    }
+    PlayerBase& player = engine.getFilePlayer();
+    if (!player.hasMoreData()) {
+        playerThreadEnded(0);
+        return false;
+    }
+    if (resetEstimator) {
+        estimator.clear();
+        resetEstimator = false;
+    } else if (p > 0) {
+        estimator.addPoint(t, p);
+    }
+    int32_t f = p;
+    if (estimator.getCount() >= 3)
+        f = static_cast<int32_t>(estimator.getIntercept() + estimator.getSlope() * t);
+    f = std::min(std::max(0, f), stopFrame);
+    if (playbackRange.isEmpty() == false && p < playbackRange.end)
+        f = std::min(f, playbackRange.end);
+    if (WaveViewModelInput* wave = session->getWaveViewModelInput())
+        wave->setCursorFrame(f);
+    forceUpdate = false;
+    if (engine.getOptions().enableLevelMeter)
+        engine.getLevelMeter().tick(engine.getInputLevelListeners());
+    return true;
+}
+
+void PlaybackFile::onCursorMoved(int32_t frame, bool sync)
+{
+    QMutexLocker locker(&engine.getFilePlaybackMutex());
+    forceUpdate = true;
+    engine.getTransportClock().restart();
+    estimator.clear();
+    if (!session)
+        return;
+    FileSession* active = engine.getActiveFileSession();
+    if (active == session) {
+        if (frame != fadeController.getPosition())
+            fadeController.seek(frame, session->getId());
+        if (sync)
+            syncReticule = false;
+    } else if (active && active->getFileManager()) {
+        fadeController.seek(frame, active->getId());
+        active->prepareForPlayback();
+        active->getFileManager()->preparePlayback();
+        session = active;
+    }
+}
+
+void PlaybackFile::onPlayerThreadEnded(int32_t exitCode)
+{
+    PlayerBase& player = engine.getFilePlayer();
+    if (exitCode == 1 && session) {
+        stopFrame = session->getFileManager()->getNumFrames();
+        {
+            QMutexLocker locker(&engine.getFilePlaybackMutex());
+            fadeController.resume();
+        }
+        player.setHasMoreData(true);
+        player.start();
+        active = true;
+        onFadeOutFinished();
+        return;
+    }
+    if (session) {
+        if (WaveViewModelInput* wave = session->getWaveViewModelInput())
+            wave->setCursorFrame(fadeController.getPosition());
+    }
+    if (!engine.isActivatingSession() && !player.isActive())
+        engine.switchToState(WaitingType);
+}
+
+void PlaybackFile::onFadeOutFinished()
+{
+    resetEstimator = false;
+    syncReticule = true;
+}
+
+void PlaybackFile::onPositionReset()
+{
+    forceUpdate = true;
+    engine.getTransportClock().restart();
+    estimator.clear();
+}
+
+void PlaybackFile::playerThreadEnded(int32_t exitCode)
+{
+    // May come from the player's thread: the GUI thread takes it up.
+    if (engine.isActivatingSession())
+        return;
+    engine.postPlayerThreadEnded(exitCode);
+}
+
+bool PlaybackFile::onSourceSwitch(const PlaybackFormat* format)
+{
+    const PlaybackFormat* own = session ? session->getFileManager()->getPlaybackFormat() : nullptr;
+    const bool same = format && own && format->sampleRate == own->sampleRate && format->channels == own->channels;
+    configure(false);
+    if (same)
+        return false;
+    engine.getFilePlayer().setFlags(1);
+    active = false;
+    return true;
+}
+
+void PlaybackFile::togglePlayback(bool)
+{
+    engine.stopPlaybackAndRecording(true, true);
+}
+
+void PlaybackFile::toggleRecording()
+{
+    engine.startRecording();
+}
+
+void PlaybackFile::restart()
+{
+    engine.startPlayback(0);
+}
+
+void PlaybackFile::updatePlaybackVolume()
+{
+    QMutexLocker locker(&engine.getFilePlaybackMutex());
+    fadeController.setGain(engine.getDeviceOptionsManager().getPlaybackGain());
+}
+
+void PlaybackFile::setLoop(bool loop)
+{
+    QMutexLocker locker(&engine.getFilePlaybackMutex());
+    fadeController.setLoop(loop);
+}
+
+bool PlaybackFile::TailSource::render(float* buffer, int samples)
+{
+    const size_t left = tail.size() - std::min(offset, tail.size());
+    const size_t n = std::min(left, static_cast<size_t>(std::max(0, samples)));
+    if (n)
+        std::memcpy(buffer, tail.data() + offset, n * sizeof(float));
+    std::fill(buffer + n, buffer + std::max(0, samples), 0.0f);
+    offset += n;
+    return offset < tail.size();
 }
 }

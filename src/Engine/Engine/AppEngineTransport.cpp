@@ -1,0 +1,265 @@
+#include "Audio/DataSources.h"
+#include "Engine/AppEngineImplementation.h"
+#include "Engine/AppEngineState.h"
+#include "Platform/LogFile.h"
+#include "Sessions/FileSession.h"
+#include "Util/Rounding.h"
+#include <QMetaObject>
+#include <QThread>
+#include <algorithm>
+
+namespace
+{
+// Raises the busy counter for a scope; an exception leaving the stop
+// sequence lowers it too.
+class BusyGuard
+{
+public:
+    explicit BusyGuard(int32_t& counter) : counter(counter) { ++counter; }
+    ~BusyGuard() { --counter; }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    int32_t& counter;
+};
+
+class DepthGuard
+{
+public:
+    explicit DepthGuard(int32_t& depth) : depth(depth) { ++depth; }
+    ~DepthGuard() { --depth; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int32_t& depth;
+};
+
+const char* const unsupportedPlaybackFormat =
+    "Cannot start playback because your soundcard does not support the selected playback format.";
+}
+
+bool AppEngineImplementation::switchToState(int index)
+{
+    AppEngineState* target = getState(index);
+    if (!target || stateChangeGuard || target == currentState)
+        return false;
+    return changeState(target);
+}
+
+void AppEngineImplementation::stopPlaybackAndRecording(bool resumeMonitoring, bool leaveState)
+{
+    {
+        DepthGuard depth(stopDepth);
+        filePlayer->markStopping();
+        if (leaveState) {
+            if (currentState)
+                currentState->stopPlayback();
+        } else {
+            filePlayer->abortStream();
+        }
+        BusyGuard busy(busyCounter);
+        if (recorderToStop)
+            recorderToStop->stop();
+        switchToState(AppEngineState::WaitingType);
+        if (deviceRescanPending) {
+            deviceRescanPending = false;
+            if (deviceRescan)
+                deviceRescan();
+        }
+    }
+    // Monitoring resumes once, at the end of the outermost stop.
+    if (stopDepth == 0 && resumeMonitoring && inputMonitoringEnabled && busyCounter == 0 && currentState &&
+        currentState->getType() == AppEngineState::WaitingType)
+        currentState->stopMonitoring();
+}
+
+void AppEngineImplementation::requestState(AppEngineState* target)
+{
+    if (!target || target == currentState)
+        return;
+    switch (target->getType()) {
+    case AppEngineState::RecordingType:
+        startRecording();
+        break;
+    case AppEngineState::PlaybackFileType:
+        startPlayback(0);
+        break;
+    default:
+        break;
+    }
+}
+
+void AppEngineImplementation::startPlayback(int mode)
+{
+    ++playbackRequests;
+    ensurePumpTimer();
+    stopPlaybackAndRecording(false, true);
+    FileSession* session = activeSession;
+    if (!session || !session->getFileManager())
+        return;
+    session->prepareForPlayback();
+    RecordingDestination* store = session->getFileManager();
+    if (store->getNumFrames() < 1)
+        return;
+    if (!store->preparePlayback()) {
+        Logger::logErrorString(QString::fromLatin1(unsupportedPlaybackFormat));
+        return;
+    }
+    if (!switchToState(AppEngineState::PlaybackFileType))
+        return;
+    if (mode == 1)
+        filePlayer->waitUntilFinished();
+}
+
+void AppEngineImplementation::startRecording()
+{
+    if (auto* recording = dynamic_cast<AppEngineStates::Recording*>(getState(AppEngineState::RecordingType)))
+        recording->setDeviceToRestore(-1);
+    stopPlaybackAndRecording(false, true);
+    switchToState(AppEngineState::RecordingType);
+}
+
+AppEngineStates::Recording* AppEngineImplementation::setInputDeviceAfterRecording(int device)
+{
+    auto* recording = dynamic_cast<AppEngineStates::Recording*>(getState(AppEngineState::RecordingType));
+    if (recording)
+        recording->setDeviceToRestore(device);
+    return recording;
+}
+
+int32_t AppEngineImplementation::midiDefaultVelocity(int32_t midiVelocity, float playbackVolume)
+{
+    const double g = midiVelocity / 127.0;
+    const long v = roundHalfUp(g * static_cast<double>(playbackVolume) * 4.0 * 127.0);
+    return static_cast<int32_t>(std::max(0L, std::min(127L, v)));
+}
+
+void AppEngineImplementation::setPlaybackVolume(float volume)
+{
+    deviceOptions.playbackVolume = volume;
+    if (AppEngineState* playback = getState(AppEngineState::PlaybackFileType))
+        playback->updatePlaybackVolume();
+    applyPlaybackVolume();
+}
+
+void AppEngineImplementation::applyPlaybackVolume()
+{
+    // The tone outputs take their volume when they land; the MIDI output's
+    // default velocity is kept here for it.
+    midiVelocityValue = midiDefaultVelocity(deviceOptions.midiVelocity, deviceOptions.playbackVolume);
+}
+
+void AppEngineImplementation::setLooping(bool loopSelection, bool loopEntireFile)
+{
+    options.loopSelection = loopSelection;
+    options.loopEntireFile = loopEntireFile;
+    if (auto* playback = dynamic_cast<AppEngineStates::PlaybackFile*>(getState(AppEngineState::PlaybackFileType)))
+        playback->setLoop(options.loopSelection);
+}
+
+void AppEngineImplementation::setFilePlayer(std::unique_ptr<PlayerBase> player)
+{
+    ensurePumpTimer();
+    if (!player)
+        player = std::make_unique<NullFilePlayer>();
+    filePlayer->stop(true);
+    filePlayer = std::move(player);
+    if (auto* playback = dynamic_cast<AppEngineStates::PlaybackFile*>(getState(AppEngineState::PlaybackFileType)))
+        filePlayer->setSource(&playback->getFadeController());
+}
+
+void AppEngineImplementation::setRecorder(std::unique_ptr<RecorderBase> newRecorder)
+{
+    if (recorderToStop)
+        recorderToStop->stop();
+    recorder = newRecorder ? std::move(newRecorder) : std::make_unique<NullRecorder>();
+    recorderToStop = recorder.get();
+    if (auto* client = dynamic_cast<RecorderClient*>(currentState))
+        recorder->setClient(client);
+}
+
+void AppEngineImplementation::stopPlayingSelectedFrequencies(bool)
+{
+    if (transportControl)
+        transportControl->stopPlayingSelectedFrequencies();
+}
+
+void AppEngineImplementation::finishRecordingTake(FileSession& session, int32_t startFrame)
+{
+    if (recordingHooks.finishRecording && isEngineStarted())
+        recordingHooks.finishRecording(session, startFrame);
+}
+
+void AppEngineImplementation::deleteSelectionOf(FileSession* session)
+{
+    if (session && recordingHooks.deleteSelection)
+        recordingHooks.deleteSelection(*session);
+}
+
+void AppEngineImplementation::restoreInputDevice(int32_t device)
+{
+    if (recordingHooks.changeInputDevice)
+        recordingHooks.changeInputDevice(device);
+}
+
+void AppEngineImplementation::postPlayerThreadEnded(int32_t exitCode)
+{
+    QTimer* target = pumpTimer.get();
+    if (!target)
+        return;
+    QMetaObject::invokeMethod(
+        target,
+        [this, exitCode]() {
+            if (currentState)
+                currentState->onPlayerThreadEnded(exitCode);
+        },
+        Qt::QueuedConnection);
+}
+
+void AppEngineImplementation::ensurePumpTimer()
+{
+    if (pumpTimer)
+        return;
+    pumpTimer = std::make_unique<QTimer>();
+    pumpTimer->setInterval(16);
+    pumpTimer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(pumpTimer.get(), &QTimer::timeout, [this]() { pumpTick(); });
+}
+
+void AppEngineImplementation::setContinuousRendering(bool on)
+{
+    continuousRendering = on;
+    ensurePumpTimer();
+    lastFrameSwap.invalidate();
+    if (continuousRendering || levelMonitoring)
+        pumpTimer->start();
+    else
+        pumpTimer->stop();
+}
+
+void AppEngineImplementation::setLevelMonitoring(bool on)
+{
+    levelMonitoring = on;
+    ensurePumpTimer();
+    if (continuousRendering || levelMonitoring)
+        pumpTimer->start();
+    else
+        pumpTimer->stop();
+}
+
+void AppEngineImplementation::noteFrameSwap()
+{
+    lastFrameSwap.start();
+}
+
+void AppEngineImplementation::pumpTick()
+{
+    if (levelMonitoring)
+        levelMeter.tick(inputLevelListeners);
+    // Without frame swaps (no drawing surface, or a hidden window) this
+    // timer ticks the recording and playback states itself.
+    if (continuousRendering && (!lastFrameSwap.isValid() || lastFrameSwap.elapsed() >= 50) && currentState)
+        currentState->tick();
+}

@@ -1,0 +1,556 @@
+#include "Analysis/AnalyzerDisplayMode.h"
+#include "Analysis/Animation.h"
+#include "Analysis/TimeRulerEventManager.h"
+#include "Analysis/WaveViewModelInput.h"
+#include "Audio/FileManager.h"
+#include "Engine/AppEngineImplementation.h"
+#include "Engine/MainAppWindow.h"
+#include "Sessions/FileSession.h"
+#include "Sessions/FileSessionOperations.h"
+#include "Sessions/FileSessionViewData.h"
+#include "Sessions/FreqViewModelInput.h"
+#include "Util/Rounding.h"
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+// What a session window's animation asks of the engine.
+class AppEngineImplementation::AnimationOwner : public Animation::Owner
+{
+public:
+    explicit AnimationOwner(AppEngineImplementation& engine) : engine(engine) {}
+    bool hasActiveFileSession() const override { return engine.hasActiveFileSession(); }
+    bool isNotRecording() const override
+    {
+        const AppEngineState* state = engine.getCurrentState();
+        return !state || state->getType() != AppEngineState::RecordingType;
+    }
+    void setTimeCursor(int32_t frame, bool clearSelection, bool flag) override
+    {
+        engine.setTimeCursor(frame, clearSelection, flag);
+    }
+    void onSelectionChanged(bool activateAnalysis) override
+    {
+        if (AppEngineState* state = engine.getCurrentState())
+            state->onSelectionChanged(activateAnalysis);
+    }
+
+private:
+    AppEngineImplementation& engine;
+};
+
+namespace
+{
+// The smallest selection a click-and-drag makes, in frames.
+constexpr int32_t minimumSelectionFrames = 100;
+// The largest frame span the time axis may reach by zooming.
+constexpr int64_t largestZoomSpan = 2147483646;
+// Page scrolls move by this many steps.
+constexpr double pageSteps = 9.5;
+}
+
+// ---------------------------------------------------------------- update levels
+
+void AppEngineImplementation::requestUpdate(int32_t level)
+{
+    pendingUpdateLevel = std::max(pendingUpdateLevel, level);
+    if (!updatesSuspended && busyCounter == 0)
+        commitRequestedUpdate();
+}
+
+void AppEngineImplementation::setUpdatesSuspended(bool suspended)
+{
+    updatesSuspended = suspended;
+    if (!suspended && pendingUpdateLevel > 0)
+        commitRequestedUpdate();
+}
+
+void AppEngineImplementation::commitRequestedUpdate()
+{
+    if (!hasActiveFileSession())
+        return;
+    const int32_t level = pendingUpdateLevel;
+    pendingUpdateLevel = 0;
+    switch (level) {
+    case 1:
+        stateRequestViewUpdate();
+        break;
+    case 2:
+        options.notifyOptionsChanged();
+        commitSliderChange(true);
+        break;
+    case 3:
+        options.notifyOptionsChanged();
+        commitSliderChange(false);
+        break;
+    case 4: {
+        CustomUIListener::notifyAll(customUIListeners);
+        options.notifyOptionsChanged();
+        commitSliderChange(false);
+        FileSessionOperations::CommitScaleChange scale(&linLogConverter);
+        applyToFileSessions(scale);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void AppEngineImplementation::commitSliderChange(bool updateViews)
+{
+    initializeAnalyzers();
+    fileConverterCache.refreshLimit();
+    FileSessionOperations::CommitSliderChange sliders(&sliderData);
+    applyToFileSessions(sliders);
+    if (updateViews) {
+        FileSessionOperations::CommitChangesAndUpdateViews commit;
+        applyToFileSessions(commit);
+    }
+}
+
+void AppEngineImplementation::commitScaleChange()
+{
+    FileSessionOperations::CommitScaleChange scale(&linLogConverter);
+    applyToFileSessions(scale);
+}
+
+void AppEngineImplementation::stateRequestViewUpdate()
+{
+    if (currentState)
+        currentState->requestViewUpdate();
+}
+
+// ---------------------------------------------------------------- animation
+
+Animation* AppEngineImplementation::getAnimation(FileSession* session)
+{
+    // Windows closed since: their animations refer to them and go first.
+    for (auto it = animations.begin(); it != animations.end();) {
+        if (findFileSession(it->first))
+            ++it;
+        else
+            it = animations.erase(it);
+    }
+    if (!session || !isRegistered(session))
+        return nullptr;
+    if (!animationOwner)
+        animationOwner = std::make_unique<AnimationOwner>(*this);
+    std::unique_ptr<Animation>& slot = animations[session->getId()];
+    if (!slot)
+        slot = std::make_unique<Animation>(*animationOwner, *session);
+    return slot.get();
+}
+
+bool AppEngineImplementation::tickViewAnimation()
+{
+    if (!hasActiveFileSession())
+        return false;
+    Animation* animation = getAnimation(activeSession);
+    return animation && animation->isRunning() && animation->tick();
+}
+
+void AppEngineImplementation::animateViewToRange(int32_t start, int32_t length, int32_t cursor,
+                                                 bool clearSelectionFirst)
+{
+    if (!hasActiveFileSession())
+        return;
+    if (clearSelectionFirst)
+        clearSelection(false);
+    if (Animation* animation = getAnimation(activeSession))
+        animation->start(start, length, cursor, length < 0);
+    if (busyCounter <= 0)
+        restartTimer();
+}
+
+void AppEngineImplementation::startScrollAnimation(double steps)
+{
+    if (!hasActiveFileSession())
+        return;
+    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
+    Animation* animation = getAnimation(activeSession);
+    if (!freq || !animation)
+        return;
+    double factor = 1.0;
+    if (animation->isRunning()) {
+        factor = std::min(animation->getScrollSpeed() * Animation::scrollSpeedStep, Animation::scrollSpeedLimit);
+        animation->setScrollSpeed(factor);
+    }
+    FreqViewModelInput copy(*freq);
+    copy.scrollBy(steps * factor);
+    const FrameRange target = copy.getVisibleFrames();
+    const int32_t length = target.length();
+    animation->start(target.start, length, target.start, length < 0);
+    if (busyCounter <= 0)
+        restartTimer();
+}
+
+void AppEngineImplementation::scrollStep()
+{
+    startScrollAnimation(1.0);
+}
+
+void AppEngineImplementation::scrollStepBack()
+{
+    startScrollAnimation(-1.0);
+}
+
+void AppEngineImplementation::scrollPageBack()
+{
+    startScrollAnimation(-pageSteps);
+}
+
+void AppEngineImplementation::scrollByKind(int32_t kind)
+{
+    switch (kind) {
+    case 0:
+        startScrollAnimation(pageSteps);
+        break;
+    case 3:
+        startScrollAnimation(-pageSteps);
+        break;
+    case 4:
+        startScrollAnimation(-1.0);
+        break;
+    default:
+        startScrollAnimation(1.0);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- cursor
+
+void AppEngineImplementation::setTimeCursor(int32_t frame, bool clearSelectionToo, bool flag)
+{
+    if (!hasActiveFileSession())
+        return;
+    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
+    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
+    if (!wave || !freq)
+        return;
+    wave->setCursorFrame(frame);
+    if (!currentState || currentState->allowsCursorMove()) {
+        freq->synchronizeReticule();
+        freq->setReticuleFrame(frame);
+    }
+    if (currentState)
+        currentState->onCursorMoved(frame, flag);
+    if (clearSelectionToo)
+        clearSelection(true);
+}
+
+void AppEngineImplementation::rewindToStart(bool flag, bool toSelectionStart)
+{
+    if (!hasActiveFileSession())
+        return;
+    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
+    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
+    if (!wave || !freq)
+        return;
+    const int32_t target = (options.lockSelection2 && toSelectionStart) ? wave->getSelection().start : 0;
+    wave->setCursorFrame(target);
+    if (!currentState || currentState->allowsCursorMove()) {
+        freq->synchronizeReticule();
+        freq->setReticuleFrame(target);
+    }
+    if (currentState)
+        currentState->onCursorMoved(target, flag);
+    freq->lastFollowFrame = 0;
+    const int64_t width = int64_t(freq->visibleColumns.length()) * freq->hop();
+    freq->setFrameRange(FrameRange(target, clampInt64ToInt32(int64_t(target) + width)));
+    freq->synchronizeReticule();
+    freq->commitRequestedRange();
+    freq->invalidate(2);
+    wave->invalidate(WaveViewModelInputBase::Range);
+    stateRequestViewUpdate();
+}
+
+void AppEngineImplementation::moveCursorToEnd(bool ignoreLockedSelection)
+{
+    if (!hasActiveFileSession())
+        return;
+    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
+    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
+    if (!wave || !freq)
+        return;
+    int32_t target = freq->totalFrames;
+    bool keepSelection = false;
+    if (options.lockSelection2 && !ignoreLockedSelection && !wave->getSelection().isEmpty()) {
+        target = wave->getSelection().end;
+        keepSelection = true;
+    }
+    const int64_t width = freq->getVisibleFrames().length();
+    freq->setFrameRange(FrameRange(clampInt64ToInt32(int64_t(target) - width), target));
+    wave->setCursorFrame(target);
+    if (!currentState || currentState->allowsCursorMove()) {
+        freq->synchronizeReticule();
+        freq->setReticuleFrame(target);
+    }
+    if (currentState)
+        currentState->onCursorMoved(target, true);
+    freq->invalidate(2);
+    wave->invalidate(WaveViewModelInputBase::Range);
+    if (!keepSelection)
+        clearSelection(true);
+    stateRequestViewUpdate();
+}
+
+void AppEngineImplementation::centreOnCursor()
+{
+    if (!hasActiveFileSession())
+        return;
+    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
+    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
+    if (!wave || !freq)
+        return;
+    freq->centreOnFrame(wave->getCursorFrame());
+    stateRequestViewUpdate();
+}
+
+void AppEngineImplementation::resetFrequencyViewCursor()
+{
+    if (!hasActiveFileSession())
+        return;
+    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
+    if (!freq)
+        return;
+    const bool hover = freq->useHoverCursor;
+    freq->cursorFrame = -1;
+    if (hover)
+        stateRequestViewUpdate();
+}
+
+// ---------------------------------------------------------------- selection
+
+int32_t AppEngineImplementation::activeFrameCount() const
+{
+    RecordingDestination* store = activeSession ? activeSession->getFileManager() : nullptr;
+    return store ? store->getNumFrames() : 0;
+}
+
+void AppEngineImplementation::applySelection(const FrameRange& range, int32_t scrollMode, int32_t flag)
+{
+    if (WaveViewModelInput* wave = activeSession->getWaveViewModelInput())
+        wave->setSelection(range, scrollMode, flag);
+    // The range playback follows joins with the playback state's selection.
+}
+
+void AppEngineImplementation::selectionTail(bool notify)
+{
+    if (!notify)
+        return;
+    const WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
+    if (FileSessionManager::MainAppWindow* window = FileSessionManager::MainAppWindow::getRegistered())
+        window->onSelectionEmptyChanged(!wave || wave->getSelection().isEmpty());
+    if (FileSessionViewData* viewData = activeSession->getViewData())
+        viewData->getTimeRuler().notifyFreqViewRangeListeners();
+    if (FreqViewModelInput* freq = activeSession->getFreqViewModelInput())
+        freq->invalidate(3);
+    stateRequestViewUpdate();
+}
+
+void AppEngineImplementation::clearSelection(bool notify)
+{
+    if (!hasActiveFileSession())
+        return;
+    applySelection(FrameRange(0, 0), 0, 0);
+    selectionTail(notify);
+}
+
+void AppEngineImplementation::setSelection(FrameRange range, int32_t scrollMode, int32_t flag, bool notify)
+{
+    if (!hasActiveFileSession())
+        return;
+    if (std::llabs(int64_t(range.end) - range.start) < minimumSelectionFrames) {
+        const int64_t end = range.end < range.start ? int64_t(range.start) - minimumSelectionFrames
+                                                    : int64_t(range.start) + minimumSelectionFrames;
+        range.end = clampInt64ToInt32(end);
+    }
+    range.normalize();
+    range.start = std::max(range.start, 0);
+    range.end = std::min(range.end, activeFrameCount());
+    if (range.end < range.start)
+        return;
+    applySelection(range, scrollMode, flag);
+    selectionTail(notify);
+}
+
+void AppEngineImplementation::setSelectionClamped(const FrameRange& range)
+{
+    // The pixel clamp of the frequency view only concerns the slider set's
+    // selection, which the tail leaves to the sliders' own requests.
+    applySelection(range, 0, 0);
+    selectionTail(true);
+}
+
+void AppEngineImplementation::setSelectionSeconds(double startSeconds, double endSeconds)
+{
+    if (!hasActiveFileSession())
+        return;
+    const WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
+    if (!wave)
+        return;
+    const FrameRange frames(secondsToFrame(startSeconds, wave->secondsPerFrame),
+                            secondsToFrame(endSeconds, wave->secondsPerFrame));
+    setSelection(frames, 0, 0, true);
+}
+
+void AppEngineImplementation::selectWholeFile()
+{
+    if (!hasActiveFileSession())
+        return;
+    setSelectionClamped(FrameRange(0, activeFrameCount()));
+}
+
+void AppEngineImplementation::selectVisibleRange()
+{
+    if (!hasActiveFileSession())
+        return;
+    const FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
+    if (!freq)
+        return;
+    const int64_t frames = activeFrameCount();
+    const int64_t hop = freq->hop();
+    setSelectionClamped(FrameRange(clampInt64ToInt32(std::min(int64_t(freq->visibleColumns.start) * hop, frames)),
+                                   clampInt64ToInt32(std::min(int64_t(freq->visibleColumns.end) * hop, frames))));
+}
+
+// ---------------------------------------------------------------- scrolling and zooming
+
+void AppEngineImplementation::scrollTimeByWheel(int32_t delta)
+{
+    if (!hasActiveFileSession())
+        return;
+    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
+    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
+    if (!freq || !wave)
+        return;
+    freq->scrollBy(-delta / 120.0);
+    wave->invalidate(WaveViewModelInputBase::Range);
+    if (currentState)
+        currentState->setCursorPosition(
+            clampInt64ToInt32(int64_t(freq->requestedColumns.start) * freq->hop()), true);
+    stateRequestViewUpdate();
+}
+
+void AppEngineImplementation::zoomWaveViewAround(int32_t anchor, double factor)
+{
+    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
+    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
+    const int32_t frames = activeFrameCount();
+    if (!freq || !wave || frames < 1)
+        return;
+    const int32_t w = wave->visibleFrames.length();
+    const int32_t h = std::clamp(roundToInt32(static_cast<double>(w) * factor), 1, frames);
+    const int32_t u =
+        w > 0 ? roundToInt32(static_cast<double>(int64_t(anchor) - wave->visibleFrames.start) / w * h) : 0;
+    const int64_t first = int64_t(anchor) - u;
+    const FrameRange range = first < 0 ? FrameRange(0, h)
+                                       : FrameRange(clampInt64ToInt32(first), clampInt64ToInt32(first + h));
+    if (h < freq->getVisibleFrames().length())
+        freq->zoomToFrameRange(range);
+    wave->setVisibleRangeClamped(range);
+    stateRequestViewUpdate();
+}
+
+void AppEngineImplementation::zoomTimeByWheel(int32_t delta, int32_t mouseX, double seconds, bool waveView)
+{
+    if (!hasActiveFileSession())
+        return;
+    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
+    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
+    if (!freq || !wave)
+        return;
+    const double factor = 1.0 - delta * 0.1 / 120.0;
+    const int32_t anchor = secondsToFrame(seconds, wave->secondsPerFrame);
+    if (waveView) {
+        zoomWaveViewAround(anchor, factor);
+        return;
+    }
+    if (!freq->displayMode || !freq->displayMode->showsTimeColumns())
+        return;
+    const int64_t frames = activeFrameCount();
+    const int64_t visibleSpan = freq->getVisibleFrames().length();
+    if (factor > 1.0 &&
+        visibleSpan >= int64_t(options.initialTimeRangeSeconds) * deviceOptions.inputSamplingRate2 &&
+        visibleSpan >= 2 * frames)
+        return;
+    const int32_t oldHop = freq->hop();
+    int32_t hop = std::max(1, roundToInt32(oldHop * factor));
+    if (hop == oldHop)
+        hop = factor < 1.0 ? std::max(1, oldHop - 1) : oldHop + 1;
+    freq->setHopSize(hop);
+    hop = freq->hop();
+    // Worked out in 64 bits: width x hop overflows 32 bits long before the
+    // comparison could catch it.
+    const int64_t span = int64_t(freq->width) * hop;
+    if (span > largestZoomSpan)
+        return;
+    const int32_t start = freq->snapFrameToHop(clampInt64ToInt32(int64_t(anchor) - int64_t(mouseX) * hop));
+    freq->setFrameRange(FrameRange(start, clampInt64ToInt32(int64_t(start) + span)));
+    freq->centredState = 0;
+    stateRequestViewUpdate();
+}
+
+void AppEngineImplementation::zoomTimeToWidthFactor(int32_t anchorFrame, double factor)
+{
+    if (!hasActiveFileSession())
+        return;
+    zoomWaveViewAround(anchorFrame, factor);
+}
+
+void AppEngineImplementation::zoomAt(int32_t anchorFrame, bool in)
+{
+    if (!hasActiveFileSession())
+        return;
+    if (anchorFrame < 0)
+        anchorFrame = zoomAnchorFrame;
+    zoomAnchorFrame = -1;
+    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
+    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
+    if (!freq || !wave)
+        return;
+    if (anchorFrame < 0) {
+        anchorFrame = wave->getCursorFrame();
+        const FrameRange visible = freq->getVisibleFrames();
+        if (anchorFrame < visible.start || anchorFrame >= visible.end)
+            anchorFrame = roundToInt32(visible.length() * 0.5 + visible.start);
+    }
+    if (in)
+        freq->zoomInAt(anchorFrame);
+    else
+        freq->zoomOutAt(anchorFrame);
+    stateRequestViewUpdate();
+}
+
+void AppEngineImplementation::zoomIn(int32_t anchorFrame)
+{
+    zoomAt(anchorFrame, true);
+}
+
+void AppEngineImplementation::zoomOut(int32_t anchorFrame)
+{
+    zoomAt(anchorFrame, false);
+}
+
+void AppEngineImplementation::zoomOutFully()
+{
+    if (!hasActiveFileSession())
+        return;
+    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
+    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
+    if (!freq || !wave || !freq->displayMode || !freq->displayMode->showsTimeColumns())
+        return;
+    freq->synchronizeReticule();
+    freq->setVisibleTimeRange(FrameRange(0, freq->width));
+    wave->setVisibleRangeClamped(FrameRange(0, activeFrameCount()));
+    stateRequestViewUpdate();
+}
+
+void AppEngineImplementation::zoomToSelection()
+{
+    if (!hasActiveFileSession())
+        return;
+    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
+    if (wave && wave->zoomFreqViewToSelection())
+        stateRequestViewUpdate();
+}

@@ -1,0 +1,308 @@
+#include "Analysis/WaveViewModelInput.h"
+#include "Audio/DataSources.h"
+#include "Engine/AppEngine.h"
+#include "Engine/AppEngineImplementation.h"
+#include "Engine/AppEngineState.h"
+#include "Sessions/FileSession.h"
+#include "../Audio/AudioTestSupport.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// A file player that plays nothing but counts what it is asked.
+class CountingPlayer : public PlayerBase
+{
+public:
+    void setSource(PlayerSource* newSource) override { source = newSource; }
+    void setListener(PlayerListener*) override {}
+    bool start() override
+    {
+        ++starts;
+        return startResult;
+    }
+    void stop(bool abort) override { abort ? ++aborts : ++stops; }
+    bool isActive(bool) override { return false; }
+    bool hasMoreData() const override { return moreData; }
+    void setHasMoreData(bool more) override { moreData = more; }
+    void waitUntilFinished() override { ++waits; }
+
+    PlayerSource* source = nullptr;
+    int starts = 0;
+    int stops = 0;
+    int aborts = 0;
+    int waits = 0;
+    bool startResult = true;
+    bool moreData = true;
+};
+
+class FakeRecorder : public RecorderBase
+{
+public:
+    explicit FakeRecorder(bool startResult) : startResult(startResult) {}
+    bool start() override
+    {
+        ++starts;
+        return startResult;
+    }
+    void stop(bool) override { ++stops; }
+    void setClient(RecorderClient* newClient) override { client = newClient; }
+
+    RecorderClient* client = nullptr;
+    bool startResult;
+    int starts = 0;
+    int stops = 0;
+};
+
+struct ThreadProbe : InputLevelListener
+{
+    std::vector<Qt::HANDLE> threads;
+    float lastPeak = 0.0f;
+    void onInputLevel(float, float peak) override
+    {
+        threads.push_back(QThread::currentThreadId());
+        lastPeak = peak;
+    }
+};
+
+class EngineStatesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        handle = std::make_unique<AppEngine>();
+        handle->createImplementation(false);
+        engine = handle->getImplementation();
+        engine->getDeviceOptionsManager().recordingTempFolder = dir.path() + QStringLiteral("/TnTemp/");
+        engine->getOptions().fadeInOutTimeMs2 = 0;
+        auto newPlayer = std::make_unique<CountingPlayer>();
+        player = newPlayer.get();
+        engine->setFilePlayer(std::move(newPlayer));
+        auto newRecorder = std::make_unique<FakeRecorder>(true);
+        recorder = newRecorder.get();
+        engine->setRecorder(std::move(newRecorder));
+        ASSERT_TRUE(engine->switchToState(AppEngineState::WaitingType));
+    }
+
+    void TearDown() override { handle.reset(); }
+
+    FileSession* openActiveSession(int32_t frames)
+    {
+        const QString path = dir.filePath(QStringLiteral("in.wav"));
+        EXPECT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
+                                                     AudioTestSupport::makeSignal(frames, 1, 7)));
+        FileSession* session = engine->createFileSession(false, nullptr);
+        EXPECT_TRUE(session->openFile(path, nullptr));
+        engine->setActiveFileSession(session, false);
+        return session;
+    }
+
+    int stateType() const { return engine->getCurrentState() ? engine->getCurrentState()->getType() : -1; }
+
+    QTemporaryDir dir;
+    std::unique_ptr<AppEngine> handle;
+    AppEngineImplementation* engine = nullptr;
+    CountingPlayer* player = nullptr;
+    FakeRecorder* recorder = nullptr;
+};
+}
+
+TEST(EngineTransportValuesTest, MidiDefaultVelocityFollowsVolumeAndStaysInRange)
+{
+    struct Case
+    {
+        int32_t midiVelocity;
+        float volume;
+        int32_t expected;
+    } cases[] = {
+        {127, 0.25f, 127}, {127, 0.1f, 51}, {127, 1.0f, 127}, {0, 1.0f, 0}, {64, 0.25f, 64}, {127, 0.0f, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppEngineImplementation::midiDefaultVelocity(c.midiVelocity, c.volume), c.expected)
+            << c.midiVelocity << " " << c.volume;
+}
+
+TEST(EngineTransportValuesTest, ClearLimitIsTheClearTimeInFrames)
+{
+    struct Case
+    {
+        double minutes;
+        double secondsPerFrame;
+        int32_t expected;
+    } cases[] = {
+        {1.0, 1.0 / 44100, 2646000}, {0.5, 1.0 / 48000, 1440000}, {0.0, 1.0 / 44100, 0},
+        {-1.0, 1.0 / 44100, 0},      {1.0, 0.0, 0},               {1e9, 1.0 / 44100, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppEngineStates::Recording::clearLimitFrames(c.minutes, c.secondsPerFrame), c.expected)
+            << c.minutes;
+}
+
+TEST(PlaybackFrameEstimatorTest, FitsALineFromTheThirdPointAndGivesZeroWhenDegenerate)
+{
+    PlaybackFrameEstimator estimator;
+    estimator.addPoint(1.0, 44100.0 + 1000.0);
+    estimator.addPoint(2.0, 88200.0 + 1000.0);
+    EXPECT_EQ(estimator.getSlope(), 0.0);  // not before the third point
+    estimator.addPoint(3.0, 132300.0 + 1000.0);
+    EXPECT_NEAR(estimator.getSlope(), 44100.0, 1e-6);
+    EXPECT_NEAR(estimator.getIntercept(), 1000.0, 1e-6);
+
+    PlaybackFrameEstimator same;
+    for (int i = 0; i < 4; ++i)
+        same.addPoint(5.0, 100.0 * i);
+    EXPECT_EQ(same.getSlope(), 0.0);
+    EXPECT_EQ(same.getIntercept(), 0.0);
+}
+
+TEST_F(EngineStatesTest, PlayWithinTheGuardAfterAStopIsIgnored)
+{
+    openActiveSession(4410);
+    engine->getLastStopClock().restart();
+    engine->getCurrentState()->togglePlayback(true);
+    EXPECT_EQ(stateType(), AppEngineState::WaitingType);
+    EXPECT_EQ(player->starts, 0);
+
+    QThread::msleep(AppEngineStates::Waiting::replayGuardMs + 20);
+    engine->getCurrentState()->togglePlayback(true);
+    EXPECT_EQ(stateType(), AppEngineState::PlaybackFileType);
+    EXPECT_EQ(player->starts, 1);
+    EXPECT_EQ(player->source, &dynamic_cast<AppEngineStates::PlaybackFile*>(
+                                  engine->getState(AppEngineState::PlaybackFileType))
+                                  ->getFadeController());
+
+    // Toggling again stops; leaving playback restarts the guard.
+    engine->getCurrentState()->togglePlayback(true);
+    EXPECT_EQ(stateType(), AppEngineState::WaitingType);
+    engine->getCurrentState()->togglePlayback(true);
+    EXPECT_EQ(stateType(), AppEngineState::WaitingType);
+    EXPECT_EQ(player->starts, 1);
+}
+
+TEST_F(EngineStatesTest, PlaybackNeedsFramesAStartingPlayerAndModeOneWaits)
+{
+    // No session, then an empty one: nothing starts.
+    engine->startPlayback(0);
+    EXPECT_EQ(stateType(), AppEngineState::WaitingType);
+    FileSession* empty = engine->createFileSession(true, nullptr);
+    engine->setActiveFileSession(empty, false);
+    engine->startPlayback(0);
+    EXPECT_EQ(stateType(), AppEngineState::WaitingType);
+    EXPECT_EQ(player->starts, 0);
+
+    openActiveSession(4410);
+    player->startResult = false;
+    engine->startPlayback(0);
+    EXPECT_EQ(stateType(), AppEngineState::WaitingType) << "a player that does not start keeps Waiting";
+
+    player->startResult = true;
+    engine->startPlayback(1);
+    EXPECT_EQ(stateType(), AppEngineState::PlaybackFileType);
+    EXPECT_EQ(player->waits, 1);
+    // The same request again does nothing, not even the stop.
+    const int stops = recorder->stops;
+    engine->requestState(engine->getCurrentState());
+    EXPECT_EQ(recorder->stops, stops);
+    EXPECT_EQ(stateType(), AppEngineState::PlaybackFileType);
+}
+
+TEST_F(EngineStatesTest, PlaybackEndingWithoutMoreDataReturnsToWaitingThroughTheGuiThread)
+{
+    openActiveSession(4410);
+    engine->startPlayback(0);
+    ASSERT_EQ(stateType(), AppEngineState::PlaybackFileType);
+    player->moreData = false;
+    EXPECT_FALSE(engine->getCurrentState()->tick());
+    EXPECT_EQ(stateType(), AppEngineState::PlaybackFileType) << "the end is handed to the GUI thread's queue";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stateType(), AppEngineState::WaitingType);
+}
+
+TEST_F(EngineStatesTest, StopSequenceRunsAPendingRescanAndLowersTheBusyCounterEvenOnAnException)
+{
+    int rescans = 0;
+    int busyDuringRescan = -1;
+    engine->setDeviceRescan([&]() {
+        ++rescans;
+        busyDuringRescan = engine->getBusyCounter();
+    });
+    engine->stopPlaybackAndRecording(false, true);
+    EXPECT_EQ(rescans, 0);
+    engine->getCurrentState()->onDevicesChanged();  // Waiting rescans at once
+    EXPECT_EQ(rescans, 1);
+    EXPECT_EQ(busyDuringRescan, 1);
+    EXPECT_FALSE(engine->isDeviceRescanPending());
+
+    engine->setDeviceRescan([]() { throw std::runtime_error("device scan failed"); });
+    engine->setDeviceRescanPending(true);
+    EXPECT_THROW(engine->stopPlaybackAndRecording(false, true), std::runtime_error);
+    EXPECT_EQ(engine->getBusyCounter(), 0);
+}
+
+TEST_F(EngineStatesTest, AFailingRecorderLeavesTheEngineWaiting)
+{
+    auto failing = std::make_unique<FakeRecorder>(false);
+    FakeRecorder* failingRecorder = failing.get();
+    engine->setRecorder(std::move(failing));
+    engine->startRecording();
+    EXPECT_EQ(stateType(), AppEngineState::WaitingType);
+    EXPECT_EQ(failingRecorder->client, dynamic_cast<RecorderClient*>(engine->getCurrentState()));
+}
+
+TEST_F(EngineStatesTest, RecordingKeepsWhatArrivedAfterTheLastTick)
+{
+    engine->startRecording();
+    ASSERT_EQ(stateType(), AppEngineState::RecordingType);
+    auto* recording = dynamic_cast<AppEngineStates::Recording*>(engine->getCurrentState());
+    FileSession* session = recording->getSession();
+    ASSERT_NE(session, nullptr);
+    RecordingDestination* store = session->getFileManager();
+    const int32_t frameBytes = std::max(1, store->bytesToFrames(4) > 0 ? 4 / store->bytesToFrames(4) : 2);
+
+    std::vector<char> block(static_cast<size_t>(frameBytes) * 441, 0);
+    std::thread audio([&]() { recording->onAudioInput(block.data(), static_cast<int32_t>(block.size())); });
+    audio.join();
+    EXPECT_TRUE(recording->tick());
+    EXPECT_EQ(store->getNumFrames(), 441);
+
+    // Delivered after the last tick, before the stop.
+    recording->onAudioInput(block.data(), static_cast<int32_t>(block.size()));
+    engine->stopPlaybackAndRecording(false, true);
+    EXPECT_EQ(stateType(), AppEngineState::WaitingType);
+    EXPECT_EQ(store->getNumFrames(), 882);
+}
+
+TEST_F(EngineStatesTest, LevelListenersRunOnTheGuiThreadOnly)
+{
+    ThreadProbe probe;
+    engine->addLevelMeterListener(&probe);
+    engine->getOptions().enableLevelMeter = true;
+    engine->getRecordingFormat().bitDepthType = 3;
+    auto* waiting = dynamic_cast<AppEngineStates::Waiting*>(engine->getCurrentState());
+    ASSERT_NE(waiting, nullptr);
+    engine->setLevelMonitoring(true);
+
+    const float block[4] = {0.25f, -0.5f, 0.1f, 0.0f};
+    std::thread audio([&]() { waiting->onAudioInput(block, sizeof(block)); });
+    audio.join();
+    EXPECT_TRUE(probe.threads.empty()) << "nothing is told on the recorder's thread";
+
+    QElapsedTimer limit;
+    limit.start();
+    while (probe.threads.empty() && limit.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(probe.threads.empty());
+    for (Qt::HANDLE thread : probe.threads)
+        EXPECT_EQ(thread, QThread::currentThreadId());
+    EXPECT_FLOAT_EQ(probe.lastPeak, 0.5f);
+    engine->setLevelMonitoring(false);
+    engine->removeLevelMeterListener(&probe);
+}

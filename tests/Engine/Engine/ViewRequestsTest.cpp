@@ -1,0 +1,225 @@
+#include "Analysis/Animation.h"
+#include "Analysis/WaveViewModelInput.h"
+#include "Engine/AppEngine.h"
+#include "Engine/AppEngineImplementation.h"
+#include "Sessions/FileSession.h"
+#include "Sessions/FreqViewModelInput.h"
+#include "../Audio/AudioTestSupport.h"
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+constexpr int32_t rate = 44100;
+constexpr int32_t soundFrames = 5000;
+
+class ViewRequestsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        handle = std::make_unique<AppEngine>();
+        handle->createImplementation(false);
+        engine = handle->getImplementation();
+        handle->getDeviceOptionsManager().recordingTempFolder = dir.path() + QStringLiteral("/TnTemp/");
+        handle->getOptions().fadeInOutTimeMs2 = 0;
+        const QString path = dir.filePath(QStringLiteral("sound.wav"));
+        ASSERT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate,
+                                                     AudioTestSupport::makeSignal(soundFrames, 1, 3)));
+        session = engine->createFileSession(true, nullptr);
+        ASSERT_TRUE(session->openFile(path, nullptr));
+        ASSERT_EQ(engine->getActiveFileSession(), session);
+    }
+
+    // A spectrogram of width columns at hop frames per column from frame 0.
+    void showSpectrogram(int32_t width, int32_t hop, int32_t totalFrames)
+    {
+        FreqViewModelInput& model = freq();
+        model.setSecondsPerFrame(1.0 / rate);
+        model.setWindow(256, 128);
+        model.setTotalFrames(totalFrames);
+        model.setDisplayMode(2, 0);
+        model.setWidth(width);
+        model.setHopSize(hop);
+        model.requestColumnRange(FrameRange(0, width));
+        model.commitRequestedRange();
+        model.clearPendingChanges();
+    }
+
+    FreqViewModelInput& freq() { return *session->getFreqViewModelInput(); }
+    WaveViewModelInput& wave() { return *session->getWaveViewModelInput(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<AppEngine> handle;
+    AppEngineImplementation* engine = nullptr;
+    FileSession* session = nullptr;
+};
+}
+
+TEST_F(ViewRequestsTest, PendingLevelsFoldToTheHighestAndCommitOnceWhenResumed)
+{
+    engine->setUpdatesSuspended(true);
+    engine->requestUpdate(2);
+    engine->requestUpdate(1);
+    EXPECT_EQ(engine->getPendingUpdateLevel(), 2);
+    engine->requestUpdate(3);
+    EXPECT_EQ(engine->getPendingUpdateLevel(), 3);
+    engine->setUpdatesSuspended(false);
+    EXPECT_EQ(engine->getPendingUpdateLevel(), 0);
+    // Not suspended: committed at once.
+    engine->requestUpdate(4);
+    EXPECT_EQ(engine->getPendingUpdateLevel(), 0);
+}
+
+TEST_F(ViewRequestsTest, WithoutAnActiveSessionTheLevelStaysPending)
+{
+    engine->setActiveFileSession(nullptr, false);
+    engine->requestUpdate(2);
+    engine->commitRequestedUpdate();
+    EXPECT_EQ(engine->getPendingUpdateLevel(), 2);
+    engine->setActiveFileSession(session, false);
+    engine->commitRequestedUpdate();
+    EXPECT_EQ(engine->getPendingUpdateLevel(), 0);
+}
+
+TEST_F(ViewRequestsTest, SelectionsGrowToAHundredFramesAreOrderedAndCutToTheSound)
+{
+    const struct
+    {
+        FrameRange in;
+        FrameRange out;
+    } cases[] = {
+        {{1000, 1030}, {1000, 1100}},
+        {{1000, 970}, {900, 1000}},
+        {{3000, 1000}, {1000, 3000}},
+        {{-50, 20}, {0, 50}},
+        {{4000, 9000}, {4000, soundFrames}},
+        {{4950, 4960}, {4950, soundFrames}},
+    };
+    for (const auto& c : cases) {
+        engine->setSelection(c.in, 0, 0, true);
+        EXPECT_EQ(wave().getSelection(), c.out) << c.in.toString().toStdString();
+    }
+    // Wholly beyond the end: nothing changes.
+    engine->setSelection(FrameRange(1000, 1030), 0, 0, false);
+    engine->setSelection(FrameRange(6000, 7000), 0, 0, true);
+    EXPECT_EQ(wave().getSelection(), FrameRange(1000, 1100));
+
+    engine->selectWholeFile();
+    EXPECT_EQ(wave().getSelection(), FrameRange(0, soundFrames));
+    engine->clearSelection(true);
+    EXPECT_EQ(wave().getSelection(), FrameRange(0, 0));
+    engine->setSelectionSeconds(1000.0 / rate, 2000.0 / rate);
+    EXPECT_EQ(wave().getSelection(), FrameRange(1000, 2000));
+}
+
+TEST_F(ViewRequestsTest, WheelZoomOfTheFrequencyViewChangesTheHopByATenth)
+{
+    const struct
+    {
+        int32_t hop;
+        int32_t delta;
+        int32_t expectedHop;
+    } cases[] = {
+        {5, 120, 4},    // 0.9
+        {1, 120, 1},    // in, cannot go below 1
+        {10, -120, 11}, // 1.1
+        {100, 120, 90},
+        {100, 240, 80},
+        {2, -120, 3},   // 2.2 rounds back to 2: one more
+    };
+    for (const auto& c : cases) {
+        showSpectrogram(100, c.hop, 100 * 1000);
+        engine->zoomTimeByWheel(c.delta, 0, 0.0, false);
+        EXPECT_EQ(freq().hopSize, c.expectedHop) << c.hop << " " << c.delta;
+    }
+    // The anchor stays under the mouse: frame 4000 at pixel 10 with hop 90
+    // puts the range start at 4000 - 900, snapped to the hop.
+    showSpectrogram(100, 100, 100 * 1000);
+    engine->zoomTimeByWheel(120, 10, 4000.0 / rate, false);
+    EXPECT_EQ(freq().requestedColumns.start * freq().hop(), freq().snapFrameToHop(3100));
+    EXPECT_EQ(freq().centredState, 0);
+}
+
+TEST_F(ViewRequestsTest, WheelZoomStopsWhereWidthTimesHopLeavesThe32BitAxis)
+{
+    // 1100 columns x a hop of 1,980,000 is about 2.18e9 frames.
+    showSpectrogram(1100, 2200000, 2000000000);
+    const FrameRange before = freq().requestedColumns;
+    engine->zoomTimeByWheel(120, 0, 0.0, false);
+    EXPECT_EQ(freq().hopSize, 1980000);
+    EXPECT_EQ(freq().requestedColumns, before);
+}
+
+TEST_F(ViewRequestsTest, StepCommandsDuringOneAnimationAccelerate)
+{
+    showSpectrogram(100, 441, 60 * rate);
+    Animation* animation = engine->getAnimation(session);
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(engine->getAnimation(session), animation);
+    engine->scrollStep();
+    ASSERT_TRUE(animation->isRunning());
+    EXPECT_EQ(animation->getScrollSpeed(), 1.0);
+    const double expected[] = {1.025, 1.0506, 1.0769, 1.1038, 1.1314};
+    for (double speed : expected) {
+        engine->scrollStep();
+        EXPECT_NEAR(animation->getScrollSpeed(), speed, 5e-5);
+    }
+    // The first step scrolls a tenth of the view (10 columns).
+    EXPECT_FALSE(animation->tickAt(Animation::durationSeconds));
+    EXPECT_EQ(animation->getScrollSpeed(), 1.0);
+    engine->scrollStepBack();
+    EXPECT_EQ(animation->getScrollSpeed(), 1.0);
+}
+
+TEST_F(ViewRequestsTest, AStepScrollsATenthOfTheViewAndAPageNineAndAHalfTimesThat)
+{
+    const struct
+    {
+        int kind;
+        int32_t startColumn;
+        int32_t expectedColumn;
+    } cases[] = {{0, 200, 295}, {1, 200, 210}, {3, 200, 105}, {4, 200, 190}, {7, 200, 210}};
+    for (const auto& c : cases) {
+        showSpectrogram(100, 441, 600 * rate);
+        freq().requestColumnRange(FrameRange(c.startColumn, c.startColumn + 100));
+        freq().commitRequestedRange();
+        engine->scrollByKind(c.kind);
+        Animation* animation = engine->getAnimation(session);
+        ASSERT_TRUE(animation->isRunning());
+        EXPECT_EQ(animation->getTargetStart(), c.expectedColumn * 441) << c.kind;
+        animation->tickAt(Animation::durationSeconds);
+    }
+}
+
+TEST_F(ViewRequestsTest, ZoomCommandsUseTheStoredAnchorOnceAndNothingWithoutASession)
+{
+    engine->setZoomAnchorFrame(1234);
+    engine->zoomIn(-1);
+    EXPECT_EQ(engine->getZoomAnchorFrame(), -1);
+    engine->setZoomAnchorFrame(99);
+    engine->setActiveFileSession(nullptr, false);
+    engine->zoomOut(-1);
+    EXPECT_EQ(engine->getZoomAnchorFrame(), 99);
+    engine->selectVisibleRange();
+    engine->scrollStep();
+    EXPECT_FALSE(engine->tickViewAnimation());
+}
+
+TEST_F(ViewRequestsTest, ZZTmpSetUpOnly)
+{
+    fprintf(stderr, "A\n");
+    engine->getOptions().notifyOptionsChanged();
+    fprintf(stderr, "B\n");
+    engine->setUpdatesSuspended(true);
+    engine->requestUpdate(2);
+    fprintf(stderr, "C\n");
+    engine->setUpdatesSuspended(false);
+    fprintf(stderr, "D\n");
+    CustomUIListener::notifyAll(engine->getCustomUIListeners());
+    fprintf(stderr, "E\n");
+    engine->commitScaleChange();
+    fprintf(stderr, "F\n");
+}
