@@ -10,10 +10,10 @@ PACKAGES=(
   qtbase5-dev qttools5-dev-tools libqt5opengl5-dev libqt5svg5-dev
   portaudio19-dev librtmidi-dev libsndfile1-dev libfftw3-dev libasound2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libavfilter-dev libswscale-dev
-  libfluidsynth-dev libsqlite3-dev libmp3lame0
+  libfluidsynth-dev libsqlite3-dev libmp3lame0 libjack-jackd2-dev timgm6mb-soundfont
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth locales-all fonts-dejavu-core jackd2 sox espeak-ng praat ffmpeg
+  xvfb xauth locales-all fonts-dejavu-core jackd2 sox espeak-ng praat ffmpeg midicsv
 )
 
 missing=()
