@@ -1,139 +1,201 @@
 #include "Analysis/SpectralStreamFilter.h"
-#include "Analysis/SignalProcessing.h"
-#include <fftw3.h>
+#include "Analysis/FrequencyFilterData.h"
+#include "Platform/LogFile.h"
+#include "Util/Rounding.h"
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <mutex>
 
 namespace {
 
-// FFTW's planner is not thread-safe: this filter's plans are made and
-// destroyed under the one lock every FFT user of the process shares.
-std::mutex& planMutex()
+int32_t powerOfTwoAtLeast(int32_t n)
 {
-    return SignalProcessing::fftPlanMutex();
+    int32_t size = 4;
+    while (size < n && size < (1 << 27))
+        size *= 2;
+    return size;
+}
+
+// Hann of length c with zero end points; c >= 3.
+float hannValue(int32_t i, int32_t c)
+{
+    const double pi = 3.14159265358979323846;
+    return static_cast<float>(0.5 - 0.5 * std::cos(2.0 * pi * i / (c - 1)));
 }
 
 }  // namespace
 
 SpectralStreamFilter::SpectralStreamFilter(int32_t sampleRate, int32_t fftSize)
-    : sampleRate(std::max<int32_t>(1, sampleRate)), fftSize(std::max<int32_t>(4, fftSize + (fftSize & 1)))
 {
-    const int32_t bins = this->fftSize / 2 + 1;
-    const double pi = 3.14159265358979323846;
-    window.resize(static_cast<size_t>(this->fftSize));
-    for (int32_t n = 0; n < this->fftSize; ++n)
-        window[static_cast<size_t>(n)] = static_cast<float>(std::sin(pi * n / this->fftSize));
-    mask.assign(static_cast<size_t>(bins), 1.0f);
-
-    timeBuffer = static_cast<float*>(fftwf_malloc(sizeof(float) * static_cast<size_t>(this->fftSize)));
-    fftwf_complex* spectrumBins = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * static_cast<size_t>(bins)));
-    spectrum = spectrumBins;
-    std::lock_guard<std::mutex> lock(planMutex());
-    if (timeBuffer && spectrumBins) {
-        forwardPlan = fftwf_plan_dft_r2c_1d(this->fftSize, timeBuffer, spectrumBins, FFTW_ESTIMATE);
-        inversePlan = fftwf_plan_dft_c2r_1d(this->fftSize, spectrumBins, timeBuffer, FFTW_ESTIMATE);
-    }
+    init(fftSize, sampleRate);
 }
 
-SpectralStreamFilter::~SpectralStreamFilter()
+SpectralStreamFilter::~SpectralStreamFilter() = default;
+
+void SpectralStreamFilter::init(int32_t n, int32_t rate)
 {
-    {
-        std::lock_guard<std::mutex> lock(planMutex());
-        if (forwardPlan)
-            fftwf_destroy_plan(static_cast<fftwf_plan>(forwardPlan));
-        if (inversePlan)
-            fftwf_destroy_plan(static_cast<fftwf_plan>(inversePlan));
-    }
-    fftwf_free(timeBuffer);
-    fftwf_free(spectrum);
+    namespace SP = SignalProcessing;
+    sampleRate = std::max<int32_t>(1, rate);
+    fftSize = powerOfTwoAtLeast(n);
+    const int32_t half = fftSize / 2;
+    input.assign(static_cast<size_t>(fftSize) + 2, 0.0f);
+    spectrum.assign(static_cast<size_t>(fftSize) + 2, 0.0f);
+    inverse.assign(static_cast<size_t>(fftSize) + 2, 0.0f);
+    gains.assign(static_cast<size_t>(fftSize), 1.0f);
+    binFrequencies.resize(static_cast<size_t>(half));
+    const float binWidth = static_cast<float>(sampleRate) / static_cast<float>(fftSize);
+    for (int32_t i = 0; i < half; ++i)
+        binFrequencies[static_cast<size_t>(i)] = binWidth * static_cast<float>(i);
+    // Bin 0 sits just above 0 Hz, so that a band edge at 0 Hz finds it.
+    binFrequencies[0] = 1e-7f;
+    window.assign(static_cast<size_t>(fftSize), 1.0f);
+    SP::windowHann(window.data(), fftSize);
+    SP::sqrt(window.data(), fftSize);
+
+    const int order = static_cast<int>(roundHalfUp(std::log2(static_cast<double>(fftSize))));
+    if (!fft.init(order, SP::FftScaling::ForwardDivN))
+        Logger::printMessage(1, "Init fft failed. Status code: %i", -1);
 }
 
-void SpectralStreamFilter::setBands(bool inclusiveBands, const BandList& list)
+int32_t SpectralStreamFilter::nearestBin(float hz) const
 {
-    inclusive = inclusiveBands;
-    BandList sorted;
-    sorted.reserve(list.size());
-    for (const auto& band : list)
-        sorted.emplace_back(std::min(band.first, band.second), std::max(band.first, band.second));
-    std::sort(sorted.begin(), sorted.end());
-    bands.clear();
-    for (const auto& band : sorted) {
-        if (!bands.empty() && band.first <= bands.back().second)
-            bands.back().second = std::max(bands.back().second, band.second);
+    const int32_t last = fftSize / 2 - 1;
+    // NaN compares false everywhere: treat it as 0 Hz.
+    if (!(hz == hz))
+        hz = 0.0f;
+    const auto begin = binFrequencies.begin();
+    int32_t i = static_cast<int32_t>(std::lower_bound(begin, binFrequencies.end(), hz) - begin);
+    i = std::min(i, last);
+    if (i >= 1) {
+        const float upper = binFrequencies[static_cast<size_t>(i)];
+        const float lower = binFrequencies[static_cast<size_t>(i - 1)];
+        if (upper - hz > hz - lower)
+            --i;
+    }
+    return i;
+}
+
+void SpectralStreamFilter::fillGains(float value)
+{
+    SignalProcessing::set(value, gains.data(), fftSize);
+}
+
+void SpectralStreamFilter::setGainRange(int32_t first, int32_t end, float value)
+{
+    first = std::max<int32_t>(0, first);
+    end = std::min<int32_t>(fftSize / 2, end);
+    if (end > first)
+        SignalProcessing::set(value, gains.data() + 2 * first, 2 * (end - first));
+}
+
+void SpectralStreamFilter::normalizePairs(BandList& pairs) const
+{
+    // Edges beyond what the rate can hold (a damaged file, a negative
+    // value) are limited before they meet the bins.
+    const int32_t nyquist = sampleRate / 2;
+    for (auto& pair : pairs) {
+        const int32_t a = std::clamp(pair.first, 0, nyquist);
+        const int32_t b = std::clamp(pair.second, 0, nyquist);
+        pair = {std::min(a, b), std::max(a, b)};
+    }
+    // Same rules as the frame ranges: empty pairs dropped, sorted, and
+    // overlapping or touching pairs merged.
+    pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [](const auto& p) { return p.first == p.second; }),
+                pairs.end());
+    std::sort(pairs.begin(), pairs.end());
+    size_t out = 0;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (out > 0 && pairs[i].first <= pairs[out - 1].second)
+            pairs[out - 1].second = std::max(pairs[out - 1].second, pairs[i].second);
         else
-            bands.push_back(band);
+            pairs[out++] = pairs[i];
     }
-    buildMask();
+    pairs.resize(out);
 }
 
-void SpectralStreamFilter::buildMask()
+void SpectralStreamFilter::setBands(const FrequencyFilterData& data)
 {
-    if (bands.empty()) {
-        std::fill(mask.begin(), mask.end(), 1.0f);
+    bool anyEnabled = false;
+    if (data.inclusive) {
+        fillGains(0.0f);
+    } else {
+        fillGains(1.0f);
+        data.collectEnabledBands(scratchPairs);
+        if (scratchPairs.empty())
+            return;
+        normalizePairs(scratchPairs);
+        for (const auto& pair : scratchPairs)
+            setGainRange(nearestBin(static_cast<float>(pair.first)), nearestBin(static_cast<float>(pair.second)),
+                         0.0f);
+    }
+    const float nyquist = static_cast<float>(sampleRate) / 2.0f;
+    for (const FrequencyFilter& band : data.bands) {
+        if (!band.enabled)
+            continue;
+        anyEnabled = true;
+        const float lower = std::clamp(band.lowerFrequency, 0.0f, nyquist);
+        const float upper = std::clamp(band.upperFrequency, 0.0f, nyquist);
+        const int32_t a = nearestBin(std::min(lower, upper));
+        const int32_t b = nearestBin(std::max(lower, upper));
+        const int32_t c = b - a + 1;
+        // A strength that is not a number, or below 0, would turn gains
+        // into noise or phase flips.
+        const float strength = std::isfinite(band.strength) ? std::max(0.0f, band.strength) : 1.0f;
+        for (int32_t k = 0; k < c; ++k) {
+            const float value = data.useCurve && c >= 3 ? strength * hannValue(k, c) : strength;
+            float* g = gains.data() + 2 * (a + k);
+            g[0] = std::max(g[0], value);
+            g[1] = std::max(g[1], value);
+        }
+    }
+    if (!anyEnabled)
+        fillGains(1.0f);
+}
+
+void SpectralStreamFilter::setRanges(bool inclusive, BandList& pairs)
+{
+    if (pairs.empty()) {
+        fillGains(1.0f);
         return;
     }
-    for (size_t k = 0; k < mask.size(); ++k) {
-        const double frequency = static_cast<double>(k) * sampleRate / fftSize;
-        bool inBand = false;
-        for (const auto& band : bands) {
-            if (frequency < band.first)
-                break;
-            if (frequency <= band.second) {
-                inBand = true;
-                break;
-            }
-        }
-        mask[k] = inBand == inclusive ? 1.0f : 0.0f;
-    }
+    normalizePairs(pairs);
+    fillGains(inclusive ? 0.0f : 1.0f);
+    for (const auto& pair : pairs)
+        setGainRange(nearestBin(static_cast<float>(pair.first)), nearestBin(static_cast<float>(pair.second)),
+                     inclusive ? 1.0f : 0.0f);
 }
 
 float SpectralStreamFilter::binGain(int32_t bin) const
 {
-    if (bin < 0 || bin >= static_cast<int32_t>(mask.size()))
-        return 0.0f;
-    return mask[static_cast<size_t>(bin)];
+    if (bin < 0 || bin >= fftSize / 2)
+        return 1.0f;
+    return gains[2 * static_cast<size_t>(bin)];
 }
 
-void SpectralStreamFilter::filterSignal(const float* in, float* out, int32_t length)
+float SpectralStreamFilter::binFrequency(int32_t bin) const
 {
-    if (!in || !out || length <= 0)
-        return;
-    if (passesEverything()) {
-        std::memcpy(out, in, sizeof(float) * static_cast<size_t>(length));
+    if (bin < 0 || bin >= fftSize / 2)
+        return 0.0f;
+    return binFrequencies[static_cast<size_t>(bin)];
+}
+
+void SpectralStreamFilter::process(const float* older, const float* newer, float* out)
+{
+    namespace SP = SignalProcessing;
+    const int32_t h = fftSize / 2;
+    if (!fft.isValid()) {
+        // Without a transform the block passes through unchanged (the
+        // Hann-weighted halves still add up to the input).
+        SP::multiply(window.data(), older, input.data(), h);
+        SP::multiply(window.data() + h, newer, input.data() + h, h);
+        SP::zero(out + h, h);
+        SP::addProduct(window.data(), input.data(), out, fftSize);
         return;
     }
-    std::fill(out, out + length, 0.0f);
-    if (!forwardPlan || !inversePlan)
-        return;
-    fftwf_complex* bins = static_cast<fftwf_complex*>(spectrum);
-    const int32_t hop = getHopSize();
-    const int32_t binCount = static_cast<int32_t>(mask.size());
-    // FFTW does not scale: the round trip multiplies by fftSize.
-    const float scale = 1.0f / static_cast<float>(fftSize);
-    // The first frame starts one hop before the buffer, so that every sample
-    // lies under two frames.
-    for (int64_t frameStart = -hop; frameStart < length; frameStart += hop) {
-        bool silent = true;
-        for (int32_t n = 0; n < fftSize; ++n) {
-            const int64_t index = frameStart + n;
-            const float sample = index >= 0 && index < length ? in[index] : 0.0f;
-            timeBuffer[n] = sample * window[static_cast<size_t>(n)];
-            silent = silent && sample == 0.0f;
-        }
-        if (silent)
-            continue;
-        fftwf_execute(static_cast<fftwf_plan>(forwardPlan));
-        for (int32_t k = 0; k < binCount; ++k) {
-            const float gain = mask[static_cast<size_t>(k)] * scale;
-            bins[k][0] *= gain;
-            bins[k][1] *= gain;
-        }
-        fftwf_execute(static_cast<fftwf_plan>(inversePlan));
-        const int64_t first = std::max<int64_t>(0, -frameStart);
-        const int64_t last = std::min<int64_t>(fftSize, length - frameStart);
-        for (int64_t n = first; n < last; ++n)
-            out[frameStart + n] += timeBuffer[n] * window[static_cast<size_t>(n)];
-    }
+    SP::multiply(window.data(), older, input.data(), h);
+    SP::multiply(window.data() + h, newer, input.data() + h, h);
+    fft.forward(input.data(), spectrum.data());
+    SP::multiply(gains.data(), spectrum.data(), fftSize);
+    fft.inverse(spectrum.data(), inverse.data());
+    SP::zero(out + h, h);
+    SP::addProduct(window.data(), inverse.data(), out, fftSize);
 }

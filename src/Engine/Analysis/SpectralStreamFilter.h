@@ -1,63 +1,87 @@
 #pragma once
+#include "Analysis/SignalProcessing.h"
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-// An FFT block filter that passes or removes frequency bands. The signal is
-// cut into frames of fftSize samples every fftSize / 2 samples, each frame
-// weighted by a square-root Hann window before and after the spectral mask
-// (weighted overlap-add). The squared windows of overlapping frames add up
-// to exactly 1, so a filter whose mask passes every bin gives back its input
-// (up to float rounding).
+class FrequencyFilterData;
+
+// An FFT block filter that scales frequency bins. The signal is cut into
+// blocks of fftSize samples every fftSize / 2 samples; each block is
+// weighted by a square-root Hann window (N - 1 in the denominator) before
+// and after the per-bin gains and overlap-added. The two windows together
+// make a Hann window, whose overlapping halves add up to about 1, so gains
+// of 1 give back the input within a few 1e-4.
 //
-// One filter serves one thread at a time; different filters may run on
-// different threads (their plans are made under one process-wide lock).
+// The gains cover bins 0 .. N/2 - 1 (two floats each, real and imaginary
+// part); the Nyquist bin is never scaled.
+//
+// No lock of its own: one caller at a time (the stream filter cache calls it
+// under its mutex). Different filters may run on different threads.
 class SpectralStreamFilter
 {
 public:
     // (lower Hz, upper Hz)
     using BandList = std::vector<std::pair<int32_t, int32_t>>;
 
-    // fftSize is rounded up to an even size of at least 4.
+    // fftSize: a power of two of at least 4 (other sizes are raised to the
+    // next power of two).
     SpectralStreamFilter(int32_t sampleRate, int32_t fftSize);
     ~SpectralStreamFilter();
     SpectralStreamFilter(const SpectralStreamFilter&) = delete;
     SpectralStreamFilter& operator=(const SpectralStreamFilter&) = delete;
 
-    // The bands are sorted by lower edge and overlapping bands merged (an
-    // edge pair given upside down is turned round). inclusive: only the bins
-    // inside a band pass; otherwise the bins inside the bands are removed.
-    // An empty list passes everything, whatever the flag.
-    void setBands(bool inclusive, const BandList& bands);
+    // Sizes the arrays, fills the bin frequencies and the window and sets up
+    // the transform; all gains 1. A failed set-up is logged, and process then
+    // passes its input through unfiltered.
+    void init(int32_t fftSize, int32_t sampleRate);
 
-    const BandList& getBands() const { return bands; }
-    bool isInclusive() const { return inclusive; }
-    // No bands: the filter leaves the signal alone and filterSignal copies.
-    bool passesEverything() const { return bands.empty(); }
-    int32_t getSampleRate() const { return sampleRate; }
+    // The first bin whose frequency is >= hz, clamped to N/2 - 1; the bin
+    // below when hz lies strictly nearer to it. Ties go to the upper bin.
+    int32_t nearestBin(float hz) const;
+
+    // Gains from the bands of a slider set: strengths inside enabled bands
+    // (raised-cosine shaped with useCurve), the larger gain where bands
+    // overlap; inclusive bands silence everything else, exclusive ones
+    // remove their range first. No enabled band: every gain 1.
+    void setBands(const FrequencyFilterData& data);
+    // Gains 1 (inclusive) or 0 (exclusive) for bins [nearestBin(lower),
+    // nearestBin(upper)) of each pair, the rest the opposite; an empty list
+    // passes everything. The pairs are normalised in place: ends ordered,
+    // empty pairs dropped, sorted, overlapping and touching ones merged.
+    void setRanges(bool inclusive, BandList& pairs);
+
+    // Filters one block: older and newer are the last two hops of input
+    // (N / 2 samples each); the filtered block is overlap-added into
+    // output[0 .. N): output[0 .. N/2) is then complete, output[N/2 .. N)
+    // holds this block's second half until the next block is added.
+    void process(const float* olderHalf, const float* newerHalf, float* output);
+
     int32_t getFftSize() const { return fftSize; }
     int32_t getHopSize() const { return fftSize / 2; }
-    // 1 or 0 for bin 0 .. fftSize / 2 (bin k is k x rate / fftSize Hz).
+    int32_t getSampleRate() const { return sampleRate; }
+    bool isValid() const { return fft.isValid(); }
+    // The gain of bin 0 .. N/2 - 1 (the real part's; both parts are equal);
+    // 1 for the Nyquist bin and beyond.
     float binGain(int32_t bin) const;
-
-    // Filters length samples of one channel; samples outside the buffer
-    // count as silence. Frames start at multiples of the hop from in[0], so
-    // two buffers whose starts lie a multiple of the hop apart give the same
-    // output at least fftSize samples away from their ends. in and out may
-    // not overlap.
-    void filterSignal(const float* in, float* out, int32_t length);
+    float binFrequency(int32_t bin) const;
 
 private:
-    void buildMask();
+    void fillGains(float value);
+    // Gains of bins [first, end) set to value.
+    void setGainRange(int32_t first, int32_t end, float value);
+    // Normalises pairs in place (see setRanges); edges limited to
+    // [0, rate / 2].
+    void normalizePairs(BandList& pairs) const;
 
-    int32_t sampleRate;
-    int32_t fftSize;
-    bool inclusive = true;
-    BandList bands;
-    std::vector<float> mask;    // fftSize / 2 + 1 gains
-    std::vector<float> window;  // square-root Hann of fftSize points (periodic)
-    float* timeBuffer = nullptr;  // fftSize floats (fftwf_malloc)
-    void* spectrum = nullptr;     // fftSize / 2 + 1 complex values (fftwf_malloc)
-    void* forwardPlan = nullptr;
-    void* inversePlan = nullptr;
+    int32_t sampleRate = 0;
+    int32_t fftSize = 0;
+    SignalProcessing::RealFft fft;
+    SignalProcessing::AlignedVector<float> input;     // N + 2
+    SignalProcessing::AlignedVector<float> spectrum;  // N + 2, (re, im) pairs of bins 0 .. N/2
+    SignalProcessing::AlignedVector<float> inverse;   // N + 2
+    SignalProcessing::AlignedVector<float> binFrequencies;  // N / 2
+    SignalProcessing::AlignedVector<float> window;          // N
+    SignalProcessing::AlignedVector<float> gains;           // N: two per bin 0 .. N/2 - 1
+    BandList scratchPairs;  // setBands' band list, kept to avoid reallocating
 };

@@ -322,6 +322,40 @@ AudioFileSpectralFilterCommand::AudioFileSpectralFilterCommand(FileSessionImplem
         filter = session->sliderData.frequencyFilter;
 }
 
+namespace
+{
+// The store with every channel shown: the filtered stream follows the
+// channel selection of the view, but a permanent filter has to change all
+// channels of the file whatever the view shows.
+class AllChannelsSource : public PlaybackDataSource
+{
+public:
+    explicit AllChannelsSource(PlaybackDataSource& store) : store(store) {}
+    int32_t getNumFrames() override { return store.getNumFrames(); }
+    int32_t mapFramePosition(int32_t frame) override { return store.mapFramePosition(frame); }
+    int32_t getNumChannels() override { return store.getNumChannels(); }
+    int32_t getChannelSelection() override { return store.getNumChannels() == 2 ? 1 : store.getChannelSelection(); }
+    void readFloatFrames(float* out, int32_t start, int32_t count, bool singleChannel, bool eggChannel) override
+    {
+        store.readFloatFrames(out, start, count, singleChannel, eggChannel);
+    }
+    int32_t getSampleRate() override { return store.getSampleRate(); }
+    bool renderPlayback(void* out, int32_t sampleCount, int32_t& position) override
+    {
+        return store.renderPlayback(out, sampleCount, position);
+    }
+    void convertPlaybackBlock(void* out, int32_t frames, int32_t offset,
+                              const WavePlaybackFadeBuffer& fadeBuffer) override
+    {
+        store.convertPlaybackBlock(out, frames, offset, fadeBuffer);
+    }
+    bool setPlaybackRange(const FrameRange& range) override { return store.setPlaybackRange(range); }
+
+private:
+    PlaybackDataSource& store;
+};
+}  // namespace
+
 bool AudioFileSpectralFilterCommand::processBlock()
 {
     if (!fileManager)
@@ -331,8 +365,9 @@ bool AudioFileSpectralFilterCommand::processBlock()
     if (bands.empty())
         return copyRangeExactly();
     SpectralStreamFilter spectral(fileManager->getSampleRate(), fftSize);
-    spectral.setBands(filter.inclusive, bands);
-    StreamFilterCache filtered(fileManager, &spectral, blockFrames);
+    spectral.setRanges(filter.inclusive, bands);
+    AllChannelsSource allChannels(*fileManager);
+    StreamFilterCache filtered(&allChannels, &spectral, blockFrames);
     return renderThrough(filtered);
 }
 

@@ -763,6 +763,8 @@ void FileSessionImplementation::updateEggModels(FileSessionViewData& view)
         if (samplingRate > 0)
             model->init(static_cast<int32_t>(samplingRate), options->analyzerData);
         model->setDelayMs(options->windowLayout.eggAudioDelay);
+        // The periods the short-term views show come from the window layout.
+        model->setDisplayPeriods(options->windowLayout.numPeriodsToDisplay);
         ruler.setShortTermWaveViewModel(model.get());
         view.setShortTermWaveViewModel(std::move(model));
     } else if (!wantShortTerm && view.hasShortTermWaveViewModel()) {
@@ -828,15 +830,54 @@ void FileSessionImplementation::onAudioEdited(const FrameRange* newSelection, bo
 {
     clearSyncedFlags();
     updateWholeFileMarker();
+    invalidateFilteredStream();
+    const int32_t n = getNumFrames();
+
     if (newSelection) {
         if (newSelection->isEmpty()) {
             selection = FrameRange();
+            if (engine)
+                engine->clearSelection(*this);
         } else {
             selection = *newSelection;
             cursorFrame = newSelection->start;
+            if (engine) {
+                engine->setSelection(*this, *newSelection);
+                engine->setTimeCursor(*this, newSelection->start);
+            }
         }
     }
-    cursorFrame = std::min(std::max(cursorFrame, 0), getNumFrames());
+    cursorFrame = std::min(std::max(cursorFrame, 0), n);
     if (resetView)
-        timeFormatter.setTypeForDuration(getNumFrames() * secondsPerFrame, true);
+        timeFormatter.setTypeForDuration(n * secondsPerFrame, true);
+
+    for (FileSession* handle : handles) {
+        FileSessionViewData* view = handle ? handle->getViewData() : nullptr;
+        if (!view)
+            continue;
+        WaveViewModelInput& waveInput = view->getWaveViewModelInput();
+        if (newSelection) {
+            waveInput.setSelection(newSelection->isEmpty() ? FrameRange() : *newSelection, 0, 0);
+            if (!newSelection->isEmpty())
+                waveInput.setCursorFrame(newSelection->start);
+        }
+        if (waveInput.getCursorFrame() > n)
+            waveInput.setCursorFrame(n);
+        if (resetView) {
+            waveInput.setVisibleRangeClamped(FrameRange(0, n));
+            timeFormatter.setTypeForDuration(n * waveInput.secondsPerFrame, true);
+        }
+        waveInput.invalidate(0);
+        view->getLinkedWaveViewModelInput().invalidate(0);
+        if (MainView* mainView = view->getMainView())
+            mainView->onFileChanged(false);
+        view->stopThreads();
+        view->getFreqViewModelInput().setTotalFrames(n);
+        view->getFreqViewModelInput().invalidate(0);
+    }
+
+    if (engine) {
+        engine->updateViewsIfIdle();
+        engine->notifyFileMarkersChanged(nullptr);
+    }
 }

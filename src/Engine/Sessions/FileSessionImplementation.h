@@ -4,6 +4,7 @@
 #include "Engine/MainAppWindow.h"
 #include "Sessions/FileMarker.h"
 #include "Tones/SliderData.h"
+#include "Tones/ToneDispatcher.h"
 #include "Util/FrameNumberFormatter.h"
 #include "Util/FrameRange.h"
 #include <QString>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class Command;
 class CommandHistory;
 class EggFileManagerProxy;
 class EggHistoryAnalyzer;
@@ -19,6 +21,7 @@ class FileSessionViewData;
 class PeakPyramid;
 class RecordingDestination;
 class SessionEngineServices;
+class StreamFilterCache;
 class WaveViewLoadListener;
 namespace FileManagerCommands {
 class AudioFileCopyCommand;
@@ -163,6 +166,122 @@ public:
     // the cursor stays within the new length.
     void onAudioEdited(const FrameRange* selection, bool resetView);
 
+    // ------------------------------------------------------------ session edits
+    // Every edit reads the window's selection and cursor, stops playback and
+    // recording where it changes audio, and hands one undoable command to the
+    // history. An empty range makes the range edits do nothing.
+
+    // Audio edits of the selection.
+    void deleteSelection(FileSessionViewData& view);
+    void cutSelection(FileSessionViewData& view);
+    void cropToSelection(FileSessionViewData& view);
+    void replaceSelectionWithSilence(FileSessionViewData& view);
+    // These three work on the whole file when the selection is empty.
+    void fadeSelection(FileSessionViewData& view, bool fadeIn);
+    void applySpectralFilter(FileSessionViewData& view);
+    // Nothing when the range is silent or its peak is within 1e-4 of the
+    // target level.
+    void normalizeSelection(FileSessionViewData& view, double dB);
+    // At the cursor (at most the end of the file).
+    void insertSilence(FileSessionViewData& view, double seconds);
+    // The tone generator's sound, appended at the end of the file.
+    void insertGeneratedSound(FileSessionViewData& view);
+
+    // Recording entry points. False (with an error in the log) when no
+    // recording file could be made.
+    bool startRecordingTempFile(FileSessionViewData& view);
+    // The take that began at startFrame has ended: the post-roll silence of
+    // the options is appended and the take becomes one undoable command.
+    void finishRecording(FileSessionViewData& view, int32_t startFrame);
+    // Selects the most recent take still in the history and plays it.
+    void playLastTake(FileSessionViewData& view);
+
+    // Copy buffer and pasting.
+    void copySelection(FileSessionViewData& view);
+    void paste(FileSessionViewData& view);
+    // Takes the other session's copy buffer as this session's own. False
+    // (nothing changed) when the other has none or the formats differ
+    // (message 50 shown).
+    bool importCopyBuffer(FileSessionViewData& view, FileSessionImplementation& other);
+    // Pastes the system clipboard's audio. False when there is none or its
+    // format differs from the file's (message 50 shown).
+    bool pasteFromClipboard(FileSessionViewData& view);
+    // Forgets the copy buffer.
+    void resetCopyBuffer();
+
+    // Markers. Code -1: an ordinary marker over the selection (a point at
+    // the cursor when it is empty); -6: ten seconds around the cursor, made
+    // as code -1. Returns the id of the marker (an existing one with the
+    // same range: no command).
+    int64_t addMarker(FileSessionViewData& view, bool makeCurrent, int32_t code, const QString& description);
+    void changeMarker(FileSessionViewData& view, const FileMarkerInfo& previousInfo, const FileMarker& marker);
+    void setFileDescription(FileSessionViewData& view, const QString& text);
+    void deleteSelectedMarkers(FileSessionViewData& view);
+    void mergeSelectedMarkers(FileSessionViewData& view);
+    // Makes the marker current and brings it into the window's view.
+    void showMarker(FileSessionViewData& view, const FileMarker& marker, bool fitToMarker, bool selectRange,
+                    bool animate);
+
+    // Slider edits: each snapshots the set, changes it and commits with its
+    // kind (1 delete one, 2 delete selected, 6 spread, 9 arrange, 10 line
+    // selection, 11 list).
+    void deleteSlider(FileSessionViewData& view, const SliderState* slider);
+    void deleteSelectedSliders(FileSessionViewData& view);
+    void spreadSelectedSliders(FileSessionViewData& view);
+    void arrangeSelectedSliders(FileSessionViewData& view);
+    // line < 0: every selected line.
+    void toggleSliderLineSelection(FileSessionViewData& view, int32_t line);
+    void applySliderList(FileSessionViewData& view, const std::vector<double>& values);
+    // Tidies the set and records the edit since the last snapshot.
+    void commitSliderEdit(FileSessionViewData& view, int32_t kind);
+    // With a selection: inserts a slider over it and returns 0; else returns
+    // the selection start in seconds.
+    double insertSliderAtSelection(FileSessionViewData& view);
+    void setTemporalSliders(FileSessionViewData& view, bool toggle, bool value);
+
+    // Makes the tones selected on the sliders the dispatcher's overtone
+    // selection (this session's tone selection becomes its active owner);
+    // true when any tone is selected.
+    virtual bool activateToneSelection(ToneDispatcher& dispatcher);
+    ToneSelectionOwner& getToneSelection() { return toneSelection; }
+
+    // False when the mode is the current one; else whether the store's
+    // channel selection changed.
+    bool setChannelMode(int32_t mode);
+
+    // Small operations.
+    void updateTimeFormatter(FileSessionViewData& view);
+    // False when the peak data could not be built (cancelled or failed).
+    bool rebuildPeakData(FileSessionViewData& view, WaveViewLoadListener* progress);
+
+    // The filtered-playback cache while the filter stage has one (owned
+    // there); the edits invalidate it after every change of the audio.
+    StreamFilterCache* filteredStream = nullptr;
+
+    // --- Filtered playback (defined in FileSessionFilterStage.cpp) --------------
+    // With the slider set's filter active and at least one band: the filter
+    // stage is made (or, when it exists, given the bands again); otherwise an
+    // existing stage is taken down and the views read the store again. The
+    // transport stops around a change of the stage and comes back as it was.
+    void updatePlaybackFilter(FileSessionViewData& view);
+    void createFilterStage(FileSessionViewData& view);
+    void updateFilterStage(FileSessionViewData& view);
+    // What the player and the spectrum read: the filtered stream while there
+    // is one, else the store.
+    class PlaybackDataSource* getPlaybackSource() const;
+    // The filter stage's objects: the block filter and the cache over the
+    // store (filteredStream points at the cache while it lives).
+    struct FilterStage;
+    struct FilterStageDeleter
+    {
+        void operator()(FilterStage* stage) const;
+    };
+    std::unique_ptr<FilterStage, FilterStageDeleter> filterStage;
+    // --- end of filtered playback -----------------------------------------------
+
+    // The window's slider transparency (0.5 in temporal mode).
+    float sliderTransparency = 0.0f;
+
     RecordingDestination* fileManager;  // the audio store (owned by a full session)
     PeakPyramid* peakData = nullptr;    // waveform peaks over the store (owned by a full session)
     SliderData sliderData;
@@ -200,6 +319,24 @@ private:
     // The window's EGG models as the options' visibility word asks.
     void updateEggModels(FileSessionViewData& view);
     void takeEmbeddedMarkers(const FileMarkerData& embedded, const SliderData& embeddedSliders);
+    // Helpers of the session edits.
+    void stopTransport();
+    // Runs the command through the history (the session performs it
+    // directly when it has none); false when its perform step failed.
+    bool runCommand(Command* command);
+    // Stores an already performed command.
+    void recordCommand(Command* command);
+    // startRecordingTempFile when the store has neither a file nor a
+    // recording file; the edit goes on either way.
+    void ensureRecordingTempFile(FileSessionViewData& view);
+    void applySelection(FileSessionViewData& view, const FrameRange& range);
+    void invalidateFilteredStream();
+    // The session's rate from the store while it has none of its own.
+    void adoptStoreRate();
+    // The copy buffer pasted at the selection (over it) or the cursor.
+    void pasteCopyBuffer(FileSessionViewData& view);
+    // The current slider set is snapshot for the next commitSliderEdit.
+    void snapshotSliders();
 
     SessionEngineServices* engine = nullptr;
     FrequencyAnalyzer analyzer;
@@ -216,4 +353,6 @@ private:
     std::unique_ptr<EggHistoryAnalyzer> eggHistoryAnalyzer;
     std::unique_ptr<FileManagerCommands::AudioFileCopyCommand> copyBuffer;
     FileSession* activeHandle = nullptr;
+    // The tones selected on the sliders, as the tone dispatcher plays them.
+    ToneSelectionOwner toneSelection;
 };

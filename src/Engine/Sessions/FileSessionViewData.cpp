@@ -11,6 +11,7 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Sessions/FreqViewModelInput.h"
 #include "Sessions/SessionEngineServices.h"
+#include "Sessions/SessionAnalysisAdapter.h"
 #include <algorithm>
 
 namespace
@@ -180,4 +181,11 @@ void FileSessionViewData::notifyViewListeners(UICursorListener* sender, int32_t 
         if (std::find(cursorListeners.begin(), cursorListeners.end(), listener) != cursorListeners.end())
             listener->onCursorChanged(what, value, x, y);
     }
+}
+
+SessionAnalysisAdapter& FileSessionViewData::getAnalysisSession()
+{
+    if (!analysisSession)
+        analysisSession = std::make_unique<SessionAnalysisAdapter>(*handle);
+    return *analysisSession;
 }

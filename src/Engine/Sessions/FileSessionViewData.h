@@ -17,6 +17,7 @@ class TimeRulerEventManager;
 class MainView;
 class PeakPyramid;
 class SessionEngineServices;
+class SessionAnalysisAdapter;
 class WaveViewModelInput;
 class WaveViewModelOutput;
 
@@ -121,6 +122,9 @@ public:
     LtasSelectionFollower* getLtasSelectionFollower() const { return ltasFollower.get(); }
 
     // -1 while no zoom animation runs.
+    // The window as the analysis dock sees it (made on first use).
+    SessionAnalysisAdapter& getAnalysisSession();
+
     int32_t getAnimationIndex() const { return animationIndex; }
     void setAnimationIndex(int32_t index) { animationIndex = index; }
 
@@ -151,4 +155,6 @@ private:
     bool placementFlag1 = true;
     bool placementFlag2 = true;
     int32_t placementIndex = 0;
+    // The analysis dock's view of the window; holds only the handle.
+    std::unique_ptr<SessionAnalysisAdapter> analysisSession;
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class DeviceOptionsManager;
+class FileSessionImplementation;
 class FileConverterCache;
 class FileMarkerDBXMLContent;
 class FileMarkerListener;
@@ -56,6 +57,46 @@ public:
     // The worker of the long-term average spectra; every window follows its
     // selection on it. Null (no selection averages) unless the engine has one.
     virtual LTASManager* getLTASManager() { return nullptr; }
+
+    // --- What the session edits ask of the engine's views and transport
+    // after changing the session's windows themselves. The engine acts only
+    // while one of the session's windows is its active one. The defaults do
+    // nothing (a session without an engine works on its windows alone).
+    virtual void setSelection(FileSessionImplementation& session, const FrameRange& range)
+    {
+        (void)session;
+        (void)range;
+    }
+    virtual void clearSelection(FileSessionImplementation& session) { (void)session; }
+    virtual void setTimeCursor(FileSessionImplementation& session, int32_t frame)
+    {
+        (void)session;
+        (void)frame;
+    }
+    virtual void animateViewToRange(FileSessionImplementation& session, int32_t start, int32_t length,
+                                    int32_t cursor)
+    {
+        (void)session;
+        (void)start;
+        (void)length;
+        (void)cursor;
+    }
+    virtual void updateViewsIfIdle() {}
+    // Starts playing the selection of the session's active window.
+    virtual void playSelection(FileSessionImplementation& session) { (void)session; }
+    // Switches a marker's comparison off (or on) wherever it is shown.
+    virtual void setMarkerComparison(int64_t markerId, bool on)
+    {
+        (void)markerId;
+        (void)on;
+    }
+
+    // --- The transport around a change of the filtered-playback stage: the
+    // state to come back to (0 waiting, 1 recording, 2 playing a file), and
+    // the return to it after the stop (recording or playback start again).
+    virtual int getTransportState() { return 0; }
+    virtual void returnToTransportState(int state) { (void)state; }
+    // --- end of filtered-playback transport
 
 protected:
     ~SessionEngineServices() = default;

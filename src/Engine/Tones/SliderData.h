@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+class ToneEntryList;
+
 // The saved state of one slider inside an undo snapshot. Line numbers outside
 // -128 ... 127 and counts outside 16 bits do not survive a snapshot.
 struct SliderState
@@ -69,6 +71,69 @@ public:
     // (Hz) and makes it the selected one. The parameter has no place in the
     // set yet and is not kept.
     void addSlider(double startSeconds, double endSeconds, float pitch, int32_t parameter);
+
+    // --- Editing the list of the current mode (the temporal list in
+    // temporal mode, the fixed list otherwise). Each ends with relayout and
+    // returns false when it changed nothing.
+    std::vector<SliderState>& currentList() { return temporal ? sliders : fixedSliders; }
+    const std::vector<SliderState>& currentList() const { return temporal ? sliders : fixedSliders; }
+    // Removes the slider at index (later ones move down).
+    bool deleteSlider(int32_t index);
+    bool deleteSelectedSliders();
+    // The k-th of m selected sliders (in list order) gets the k-th m-th of
+    // the selection range [selectionBegin, selectionEnd].
+    bool spreadSelectedEvenly();
+    // The selected sliders trade places so that their pitches ascend in
+    // list order.
+    bool sortSelectedByPitch();
+    // line >= 0: toggles that line of the current slider; line < 0: every
+    // selected line of every slider is deselected.
+    bool toggleLineSelection(int32_t line);
+    // Leaves temporal mode; the first at most 16 values become the
+    // fundamentals of as many fixed sliders.
+    void applySliderList(const std::vector<double>& values);
+    // Mode switch: the set redraws, count follows the list of the new mode.
+    void setTemporal(bool on);
+    // The session's tidying step after an edit: the list sorted by begin,
+    // the selection indices recomputed, count and the visible range updated,
+    // the set marked changed.
+    void relayout();
+    // The label and display options of a slider-set element; returns its
+    // "temporal" flag (the set's own mode when the element has none).
+    bool loadLabelOptions(const AdvXMLParser::Element& element);
+    // The slider part of a slider-set element: "name" and, in fixed mode,
+    // "numSliders" (at most maxSliders).
+    void loadParts(const AdvXMLParser::Element& element);
+
+    // A settings record "SliderData" that takes over the mode and label
+    // options of a stored set and, when asked and the set is not temporal,
+    // its slider part.
+    class LoadSettingsProxy : public LoadableFromXML
+    {
+    public:
+        LoadSettingsProxy(SliderData& target, bool withParts) : target(target), withParts(withParts) {}
+        void read(AdvXMLParser::Element& element) override;
+        QString getElementName() const override { return QStringLiteral("SliderData"); }
+
+    private:
+        SliderData& target;
+        bool withParts;
+    };
+
+    // The selected lines of the counted sliders as tones: line n of slider k
+    // (0 the fundamental f, n > 0 overtone n at f x (n + 1), n < 0 undertone
+    // at f / (1 - n)) has the id k x 1000 + n + 1000.
+    void collectSelectedTones(ToneEntryList& list) const;
+
+    // The fixed (non-temporal) sliders; begin and end are slot units.
+    std::vector<SliderState> fixedSliders;
+    // Indices of the selected sliders of the current list, ascending.
+    std::vector<int32_t> selectedSliders;
+    // The time range (seconds) the sliders were last selected by.
+    double selectionBegin = 0.0;
+    double selectionEnd = 0.0;
+    // The channel mode of the file-format record.
+    int32_t channelMode = 0;
 
     bool temporal = false;          // sliders bound to time ranges
     int32_t maxSliders = 16;        // largest count in fixed mode

@@ -1,80 +1,45 @@
+#include "Analysis/FrequencyFilterData.h"
 #include "Analysis/SpectralStreamFilter.h"
 #include "Analysis/StreamFilterCache.h"
+#include "StreamFilterTestSupport.h"
 #include <gtest/gtest.h>
-#include <cmath>
-#include <complex>
-#include <random>
 #include <thread>
+
+using namespace StreamFilterTestSupport;
 
 namespace {
 
-constexpr int32_t rate = 44100;
-
-std::vector<float> sines(int32_t frames, std::initializer_list<double> frequencies, double amplitude = 0.4)
+FrequencyFilterData bandsOf(bool inclusive, std::vector<FrequencyFilter> bands, bool useCurve = false)
 {
-    std::vector<float> out(static_cast<size_t>(frames), 0.0f);
-    for (double f : frequencies)
-        for (int32_t n = 0; n < frames; ++n)
-            out[static_cast<size_t>(n)] += static_cast<float>(amplitude * std::sin(2.0 * M_PI * f * n / rate));
+    FrequencyFilterData data;
+    data.inclusive = inclusive;
+    data.useCurve = useCurve;
+    data.bands = std::move(bands);
+    return data;
+}
+
+// Every bin's gain 0 .. N/2 - 1.
+std::vector<float> gainsOf(const SpectralStreamFilter& filter)
+{
+    std::vector<float> out;
+    for (int32_t k = 0; k < filter.getFftSize() / 2; ++k)
+        out.push_back(filter.binGain(k));
     return out;
 }
 
-// Amplitude of one frequency in samples [first, first + count), through a
-// Hann-weighted projection (little leakage from the other tone).
-double amplitudeAt(const std::vector<float>& x, double frequency, size_t first, size_t count, size_t stride = 1,
-                   size_t channel = 0)
+// Filters a whole mono signal through a cache with an empty filter range.
+std::vector<float> filterThroughCache(SpectralStreamFilter& filter, const std::vector<float>& input)
 {
-    std::complex<double> sum = 0.0;
-    double weights = 0.0;
-    for (size_t n = 0; n < count; ++n) {
-        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * n / (count - 1));
-        const size_t t = first + n;
-        sum += w * static_cast<double>(x[t * stride + channel]) *
-               std::exp(std::complex<double>(0.0, -2.0 * M_PI * frequency * static_cast<double>(t) / rate));
-        weights += w;
-    }
-    return 2.0 * std::abs(sum) / weights;
-}
-
-std::vector<float> noise(int32_t frames, uint32_t seed)
-{
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> value(-0.8f, 0.8f);
-    std::vector<float> out(static_cast<size_t>(frames));
-    for (float& v : out)
-        v = value(generator);
+    MemorySource source(input, 1);
+    StreamFilterCache cache(&source, &filter, 60 * rate);
+    std::vector<float> out(input.size());
+    cache.readFloatFrames(out.data(), 0, static_cast<int32_t>(input.size()), true, false);
     return out;
 }
-
-// Interleaved frames in memory; zeros outside.
-class MemorySource : public WaveViewModelDataSource
-{
-public:
-    MemorySource(std::vector<float> samples, int32_t channels) : samples(std::move(samples)), channels(channels) {}
-    int32_t getNumFrames() override { return static_cast<int32_t>(samples.size()) / channels; }
-    int32_t getNumChannels() override { return channels; }
-    int32_t getChannelSelection() override { return 1; }
-    int32_t getSampleRate() override { return rate; }
-    void readFloatFrames(float* out, int32_t start, int32_t count, bool, bool) override
-    {
-        ++reads;
-        for (int64_t i = 0; i < count; ++i) {
-            const int64_t frame = static_cast<int64_t>(start) + i;
-            for (int32_t c = 0; c < channels; ++c)
-                out[i * channels + c] = frame >= 0 && frame < getNumFrames()
-                                            ? samples[static_cast<size_t>(frame * channels + c)]
-                                            : 0.0f;
-        }
-    }
-
-    std::vector<float> samples;
-    int32_t channels;
-    int reads = 0;
-};
 
 }  // namespace
 
-TEST(SpectralStreamFilterTest, BandsAreSortedAndMerged)
+TEST(SpectralStreamFilterTest, RangesAreNormalisedInPlace)
 {
     using Bands = SpectralStreamFilter::BandList;
     struct Case
@@ -83,60 +48,133 @@ TEST(SpectralStreamFilterTest, BandsAreSortedAndMerged)
         Bands expected;
     };
     const Case cases[] = {
-        {{}, {}},
         {{{500, 600}, {100, 200}}, {{100, 200}, {500, 600}}},
         {{{100, 300}, {200, 400}}, {{100, 400}}},
         {{{100, 1000}, {200, 300}}, {{100, 1000}}},
         {{{100, 200}, {200, 300}}, {{100, 300}}},  // touching at an edge
         {{{300, 100}}, {{100, 300}}},              // edges upside down
+        {{{400, 400}, {100, 200}}, {{100, 200}}},  // an empty pair goes
         {{{700, 800}, {100, 200}, {150, 750}}, {{100, 800}}},
+        // Edges beyond what the rate holds are limited to 0 .. rate / 2.
+        {{{-50, 100}, {20000, 90000}}, {{0, 100}, {20000, 22050}}},
     };
     SpectralStreamFilter filter(rate, 4096);
     for (const Case& c : cases) {
-        filter.setBands(true, c.given);
-        EXPECT_EQ(filter.getBands(), c.expected);
+        Bands pairs = c.given;
+        filter.setRanges(true, pairs);
+        EXPECT_EQ(pairs, c.expected);
     }
 }
 
-TEST(SpectralStreamFilterTest, MaskPassesOnlyTheBandsOrRemovesThem)
+TEST(SpectralStreamFilterTest, NearestBinTakesTheCloserBinAndTheUpperOneOnATie)
+{
+    // 4096 Hz over 4096 points: bin k is exactly k Hz.
+    SpectralStreamFilter filter(4096, 4096);
+    struct Case
+    {
+        float hz;
+        int32_t bin;
+    };
+    const Case cases[] = {
+        {0.0f, 0}, {-5.0f, 0}, {10.4f, 10}, {10.5f, 11}, {10.6f, 11}, {11.0f, 11},
+        {2046.4f, 2046}, {2047.0f, 2047}, {2048.0f, 2047}, {1e9f, 2047},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(filter.nearestBin(c.hz), c.bin) << c.hz << " Hz";
+    // At 44100 Hz the bin width is 10.77 Hz: 100 Hz lies nearest bin 9,
+    // 200 Hz nearest bin 19.
+    SpectralStreamFilter usual(rate, 4096);
+    EXPECT_EQ(usual.nearestBin(100.0f), 9);
+    EXPECT_EQ(usual.nearestBin(200.0f), 19);
+}
+
+TEST(SpectralStreamFilterTest, BandGainsFollowTheBands)
+{
+    auto pattern = [](std::initializer_list<std::pair<int32_t, float>> runs, float rest) {
+        std::vector<float> out(2048, rest);
+        for (const auto& run : runs)
+            out[static_cast<size_t>(run.first)] = run.second;
+        return out;
+    };
+    auto span = [](int32_t from, int32_t to, float value) {
+        std::vector<std::pair<int32_t, float>> out;
+        for (int32_t k = from; k <= to; ++k)
+            out.emplace_back(k, value);
+        return out;
+    };
+    auto fill = [](std::vector<float> base, const std::vector<std::pair<int32_t, float>>& runs) {
+        for (const auto& run : runs)
+            base[static_cast<size_t>(run.first)] = run.second;
+        return base;
+    };
+    struct Case
+    {
+        const char* name;
+        FrequencyFilterData data;
+        std::vector<float> expected;
+    };
+    const std::vector<float> ones(2048, 1.0f);
+    const std::vector<float> zeros(2048, 0.0f);
+    const Case cases[] = {
+        {"inclusive 100-200 Hz", bandsOf(true, {FrequencyFilter(100.0f, 200.0f)}), fill(zeros, span(9, 19, 1.0f))},
+        // The zeroing stops before the upper bin, which keeps its gain.
+        {"exclusive 100-200 Hz", bandsOf(false, {FrequencyFilter(100.0f, 200.0f, 0.0f)}),
+         fill(ones, span(9, 18, 0.0f))},
+        {"exclusive with strength 0.5", bandsOf(false, {FrequencyFilter(100.0f, 200.0f, 0.5f)}),
+         fill(ones, span(9, 18, 0.5f))},
+        {"overlapping bands take the larger gain",
+         bandsOf(true, {FrequencyFilter(100.0f, 200.0f, 0.5f), FrequencyFilter(150.0f, 300.0f, 0.25f)}),
+         fill(fill(zeros, span(14, 28, 0.25f)), span(9, 19, 0.5f))},
+        {"no band", bandsOf(true, {}), ones},
+        {"only disabled bands", bandsOf(true, {FrequencyFilter(100.0f, 200.0f, 1.0f, false)}), ones},
+        {"disabled band skipped",
+         bandsOf(true, {FrequencyFilter(100.0f, 200.0f), FrequencyFilter(500.0f, 600.0f, 1.0f, false)}),
+         fill(zeros, span(9, 19, 1.0f))},
+        // A band of 2 bins keeps the flat strength with useCurve.
+        {"curve of two bins", bandsOf(true, {FrequencyFilter(100.0f, 107.0f)}, true), pattern({{9, 1.0f}, {10, 1.0f}}, 0.0f)},
+        // Edges above the Nyquist frequency end at the last scaled bin.
+        {"edges above rate / 2", bandsOf(true, {FrequencyFilter(30000.0f, 40000.0f)}), pattern({{2047, 1.0f}}, 0.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpectralStreamFilter filter(rate, 4096);
+        filter.setBands(c.data);
+        EXPECT_EQ(gainsOf(filter), c.expected);
+    }
+
+    // useCurve over 5 bins: a Hann curve with zero ends, peak in the middle.
+    SpectralStreamFilter curved(4096, 4096);
+    curved.setBands(bandsOf(true, {FrequencyFilter(10.0f, 14.0f, 2.0f)}, true));
+    EXPECT_EQ(curved.binGain(10), 0.0f);
+    EXPECT_FLOAT_EQ(curved.binGain(11), 1.0f);
+    EXPECT_FLOAT_EQ(curved.binGain(12), 2.0f);
+    EXPECT_FLOAT_EQ(curved.binGain(13), 1.0f);
+    EXPECT_EQ(curved.binGain(14), 0.0f);
+    // The Nyquist bin is outside the gains: never scaled.
+    EXPECT_EQ(curved.binGain(2048), 1.0f);
+}
+
+TEST(SpectralStreamFilterTest, RangeGains)
 {
     SpectralStreamFilter filter(rate, 4096);
-    const double binWidth = static_cast<double>(rate) / 4096;
-    const int32_t inside = static_cast<int32_t>(std::ceil(300 / binWidth));   // first bin >= 300 Hz
-    const int32_t below = inside - 1;
-    const int32_t top = static_cast<int32_t>(std::floor(600 / binWidth));     // last bin <= 600 Hz
-    filter.setBands(true, {{300, 600}});
-    EXPECT_EQ(filter.binGain(below), 0.0f);
-    EXPECT_EQ(filter.binGain(inside), 1.0f);
-    EXPECT_EQ(filter.binGain(top), 1.0f);
-    EXPECT_EQ(filter.binGain(top + 1), 0.0f);
-    filter.setBands(false, {{300, 600}});
-    EXPECT_EQ(filter.binGain(below), 1.0f);
-    EXPECT_EQ(filter.binGain(inside), 0.0f);
-    EXPECT_EQ(filter.binGain(top + 1), 1.0f);
+    const int32_t a = filter.nearestBin(300.0f);
+    const int32_t b = filter.nearestBin(600.0f);
+    SpectralStreamFilter::BandList pairs = {{300, 600}};
+    filter.setRanges(true, pairs);
+    EXPECT_EQ(filter.binGain(a - 1), 0.0f);
+    EXPECT_EQ(filter.binGain(a), 1.0f);
+    EXPECT_EQ(filter.binGain(b - 1), 1.0f);
+    EXPECT_EQ(filter.binGain(b), 0.0f);
+    pairs = {{300, 600}};
+    filter.setRanges(false, pairs);
+    EXPECT_EQ(filter.binGain(a - 1), 1.0f);
+    EXPECT_EQ(filter.binGain(a), 0.0f);
+    EXPECT_EQ(filter.binGain(b), 1.0f);
     for (bool inclusive : {true, false}) {
-        filter.setBands(inclusive, {});
-        EXPECT_TRUE(filter.passesEverything());
-        for (int32_t k = 0; k <= 2048; k += 97)
-            EXPECT_EQ(filter.binGain(k), 1.0f);
+        SpectralStreamFilter::BandList none;
+        filter.setRanges(inclusive, none);
+        EXPECT_EQ(gainsOf(filter), std::vector<float>(2048, 1.0f));
     }
-}
-
-TEST(SpectralStreamFilterTest, AnAllPassMaskGivesBackTheInput)
-{
-    const std::vector<float> input = noise(20000, 3);
-    std::vector<float> output(input.size());
-    SpectralStreamFilter filter(rate, 4096);
-    // Empty list: copied as it is.
-    filter.setBands(true, {});
-    filter.filterSignal(input.data(), output.data(), static_cast<int32_t>(input.size()));
-    EXPECT_EQ(output, input);
-    // A band over every bin goes through the transforms and the overlap-add.
-    filter.setBands(true, {{0, rate}});
-    ASSERT_FALSE(filter.passesEverything());
-    filter.filterSignal(input.data(), output.data(), static_cast<int32_t>(input.size()));
-    for (size_t i = 0; i < input.size(); ++i)
-        ASSERT_NEAR(output[i], input[i], 2e-6f) << "sample " << i;
 }
 
 TEST(SpectralStreamFilterTest, TwoTonesOneInsideOneOutsideABand)
@@ -144,7 +182,7 @@ TEST(SpectralStreamFilterTest, TwoTonesOneInsideOneOutsideABand)
     struct Case
     {
         bool inclusive;
-        SpectralStreamFilter::BandList bands;
+        SpectralStreamFilter::BandList pairs;
         bool lowPasses;
         bool highPasses;
     };
@@ -157,11 +195,11 @@ TEST(SpectralStreamFilterTest, TwoTonesOneInsideOneOutsideABand)
     };
     const std::vector<float> input = sines(32768, {440.0, 3000.0});
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "inclusive " << c.inclusive << ", " << c.bands.size() << " bands");
+        SCOPED_TRACE(testing::Message() << "inclusive " << c.inclusive << ", " << c.pairs.size() << " pairs");
         SpectralStreamFilter filter(rate, 4096);
-        filter.setBands(c.inclusive, c.bands);
-        std::vector<float> output(input.size());
-        filter.filterSignal(input.data(), output.data(), static_cast<int32_t>(input.size()));
+        SpectralStreamFilter::BandList pairs = c.pairs;
+        filter.setRanges(c.inclusive, pairs);
+        const std::vector<float> output = filterThroughCache(filter, input);
         const double low = amplitudeAt(output, 440.0, 8192, 16384);
         const double high = amplitudeAt(output, 3000.0, 8192, 16384);
         if (c.lowPasses)
@@ -175,59 +213,32 @@ TEST(SpectralStreamFilterTest, TwoTonesOneInsideOneOutsideABand)
     }
 }
 
-TEST(SpectralStreamFilterTest, CacheOutputDoesNotDependOnHowItIsRead)
+TEST(SpectralStreamFilterTest, ProcessOverlapAddsTheBlock)
 {
-    // Stereo: a different tone per channel, the band removes the left one.
-    const int32_t frames = 50000;
-    const std::vector<float> left = sines(frames, {440.0});
-    const std::vector<float> right = sines(frames, {3000.0});
-    std::vector<float> stereo(static_cast<size_t>(frames) * 2);
-    for (int32_t i = 0; i < frames; ++i) {
-        stereo[2 * static_cast<size_t>(i)] = left[static_cast<size_t>(i)];
-        stereo[2 * static_cast<size_t>(i) + 1] = right[static_cast<size_t>(i)];
+    // Gains 1: one block of a constant lands in the output as the squared
+    // window, the first half added to what was there, the second half
+    // replacing it.
+    SpectralStreamFilter filter(64, 64);
+    std::vector<float> older(32, 1.0f), newer(32, 1.0f), out(64, 5.0f);
+    filter.process(older.data(), newer.data(), out.data());
+    for (int n = 0; n < 64; ++n) {
+        const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * n / 63);
+        const double expected = (n < 32 ? 5.0 : 0.0) + hann;
+        EXPECT_NEAR(out[static_cast<size_t>(n)], expected, 1e-5) << n;
     }
-    MemorySource source(stereo, 2);
-    SpectralStreamFilter filter(rate, 4096);
-    filter.setBands(false, {{300, 600}});
-
-    StreamFilterCache whole(&source, &filter, 16384);
-    EXPECT_EQ(whole.getNumFrames(), frames);
-    EXPECT_EQ(whole.getNumChannels(), 2);
-    std::vector<float> once(static_cast<size_t>(frames) * 2);
-    whole.readFloatFrames(once.data(), 0, frames, false, false);
-
-    StreamFilterCache pieces(&source, &filter, 5000);
-    std::vector<float> inPieces(once.size());
-    for (int32_t at = 0; at < frames;) {
-        const int32_t n = std::min(frames - at, 1 + (at * 7 + 333) % 9000);
-        pieces.readFloatFrames(inPieces.data() + static_cast<size_t>(at) * 2, at, n, false, false);
-        at += n;
-    }
-    for (size_t i = 0; i < once.size(); ++i)
-        ASSERT_NEAR(inPieces[i], once[i], 1e-6f) << "sample " << i;
-
-    EXPECT_LT(amplitudeAt(once, 440.0, 10000, 30000, 2, 0), 0.4e-3);
-    EXPECT_NEAR(amplitudeAt(once, 3000.0, 10000, 30000, 2, 1), 0.4, 0.01);
-
-    // A sequential reader filters every block once.
-    source.reads = 0;
-    StreamFilterCache sequential(&source, &filter, 16384);
-    std::vector<float> block(16384 * 2);
-    for (int32_t at = 100; at + 16384 <= frames; at += 16384)
-        sequential.readFloatFrames(block.data(), at, 16384, false, false);
-    EXPECT_EQ(source.reads, 4);  // blocks 0 to 3, each once, though every read straddles two
 }
 
 TEST(SpectralStreamFilterTest, FiltersOnSeveralThreadsAgree)
 {
     const std::vector<float> input = noise(30000, 11);
-    std::vector<std::vector<float>> results(4, std::vector<float>(input.size()));
+    std::vector<std::vector<float>> results(4);
     std::vector<std::thread> threads;
     for (auto& result : results)
         threads.emplace_back([&input, &result] {
             SpectralStreamFilter filter(rate, 4096);
-            filter.setBands(true, {{1000, 5000}});
-            filter.filterSignal(input.data(), result.data(), static_cast<int32_t>(input.size()));
+            SpectralStreamFilter::BandList pairs = {{1000, 5000}};
+            filter.setRanges(true, pairs);
+            result = filterThroughCache(filter, input);
         });
     for (auto& thread : threads)
         thread.join();

@@ -376,6 +376,38 @@ TEST_F(TransformFixture, SpectralFilterUsesACopyOfTheSessionsBands)
     }
 }
 
+TEST_F(TransformFixture, SpectralFilterChangesBothChannelsWhateverTheViewShows)
+{
+    const int32_t frames = 40000;
+    const std::vector<float> mono = twoTones(frames);
+    std::vector<float> stereo(2 * static_cast<size_t>(frames));
+    for (size_t n = 0; n < mono.size(); ++n) {
+        stereo[2 * n] = mono[n];
+        stereo[2 * n + 1] = 0.5f * mono[n];
+    }
+    open(QStringLiteral("stereo.wav"), SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, stereo);
+    // Both channels, one channel, and the channels merged in the view.
+    for (const int32_t shown : {1, 2, 3, 4}) {
+        SCOPED_TRACE(testing::Message() << "channel format " << shown);
+        store->setChannelSelection(shown);
+        session->sliderData.frequencyFilter.bands = {FrequencyFilter(300.0f, 600.0f)};
+        session->sliderData.frequencyFilter.inclusive = false;
+        ASSERT_TRUE(history.execute(new AudioFileSpectralFilterCommand(session.get(), 0, frames), false));
+        const std::vector<float> filtered = timeLine();
+        ASSERT_EQ(filtered.size(), stereo.size());
+        for (const int channel : {0, 1}) {
+            std::vector<float> one(static_cast<size_t>(frames));
+            for (size_t n = 0; n < one.size(); ++n)
+                one[n] = filtered[2 * n + static_cast<size_t>(channel)];
+            const double level = channel == 0 ? 0.4 : 0.2;
+            EXPECT_NEAR(amplitudeAt(one, 440.0, 10000, 20000), 0.0, 0.4e-3) << "channel " << channel;
+            EXPECT_NEAR(amplitudeAt(one, 3000.0, 10000, 20000), level, 0.01) << "channel " << channel;
+        }
+        ASSERT_TRUE(history.undo());
+        EXPECT_EQ(timeLine(), stereo);
+    }
+}
+
 TEST_F(TransformFixture, SpectralFilterWithoutBandsCopies32BitAudioExactly)
 {
     std::vector<int> written;

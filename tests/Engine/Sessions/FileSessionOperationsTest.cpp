@@ -14,6 +14,7 @@
 #include "Sessions/FreqViewModelInput.h"
 #include "Sessions/MarkerDatabase.h"
 #include "Sessions/SessionEngineServices.h"
+#include "Sessions/SessionTestSupport.h"
 #include "TestSupport.h"
 #include "Tones/SliderData.h"
 #include "Ui/MainView.h"
@@ -32,31 +33,7 @@ using AudioTestSupport::makeSignal;
 using AudioTestSupport::writeSoundFile;
 using FileManagerTestSupport::LogCapture;
 
-class Services : public SessionEngineServices
-{
-public:
-    explicit Services(const QString& tempFolder) : options(false) { deviceOptions.recordingTempFolder = tempFolder; }
-
-    Options::QuillonOptions& getOptions() override { return options; }
-    DeviceOptionsManager& getDeviceOptionsManager() override { return deviceOptions; }
-    SliderData& getDefaultSliderData() override { return defaultSliders; }
-    LinLogConverter& getLinLogConverter() override { return axis; }
-    MarkerDatabase* getMarkerDatabase() override { return database; }
-    FileConverterCache* getFileConverterCache() override { return nullptr; }
-    PeakFileCache* getPeakFileCache() override { return nullptr; }
-    FileSessionManager::MainAppWindow* getMainAppWindow() override { return nullptr; }
-    bool resolveMarkerConflict(MarkerConflictRequest&) override { return true; }
-    void stopPlaybackAndRecording(bool, bool) override {}
-    void stopPlayingSelectedFrequencies() override {}
-    void notifyFileMarkersChanged(FileMarkerListener*) override {}
-    void remapLTASJobKeys(const MarkerIdMap&, int64_t, int64_t) override {}
-
-    Options::QuillonOptions options;
-    DeviceOptionsManager deviceOptions;
-    SliderData defaultSliders;
-    LinLogConverter axis;
-    MarkerDatabase* database = nullptr;
-};
+using SessionTestSupport::Services;
 
 // A document view that is a QObject, as the shell's widgets are, and that
 // writes down what the session asked of it.

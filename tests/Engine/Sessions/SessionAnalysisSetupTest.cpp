@@ -14,6 +14,7 @@
 #include "Sessions/FileSessionViewData.h"
 #include "Sessions/FreqViewModelInput.h"
 #include "Sessions/SessionEngineServices.h"
+#include "Sessions/SessionTestSupport.h"
 #include "TestSupport.h"
 #include "Tones/SliderData.h"
 #include <QTemporaryDir>
@@ -28,32 +29,7 @@ namespace {
 using AudioTestSupport::writeSoundFile;
 using FileManagerTestSupport::LogCapture;
 
-class Services : public SessionEngineServices
-{
-public:
-    explicit Services(const QString& tempFolder) : options(false) { deviceOptions.recordingTempFolder = tempFolder; }
-
-    Options::QuillonOptions& getOptions() override { return options; }
-    DeviceOptionsManager& getDeviceOptionsManager() override { return deviceOptions; }
-    SliderData& getDefaultSliderData() override { return defaultSliders; }
-    LinLogConverter& getLinLogConverter() override { return axis; }
-    MarkerDatabase* getMarkerDatabase() override { return nullptr; }
-    FileConverterCache* getFileConverterCache() override { return nullptr; }
-    PeakFileCache* getPeakFileCache() override { return nullptr; }
-    FileSessionManager::MainAppWindow* getMainAppWindow() override { return nullptr; }
-    bool resolveMarkerConflict(MarkerConflictRequest&) override { return true; }
-    void stopPlaybackAndRecording(bool, bool) override {}
-    void stopPlayingSelectedFrequencies() override {}
-    void notifyFileMarkersChanged(FileMarkerListener*) override {}
-    void remapLTASJobKeys(const MarkerIdMap&, int64_t, int64_t) override {}
-    LTASManager* getLTASManager() override { return ltasManager; }
-
-    Options::QuillonOptions options;
-    LTASManager* ltasManager = nullptr;
-    DeviceOptionsManager deviceOptions;
-    SliderData defaultSliders;
-    LinLogConverter axis;
-};
+using SessionTestSupport::Services;
 
 constexpr int rate = 8000;
 

@@ -1,8 +1,14 @@
 #pragma once
 // Shared pieces of the session and marker-store tests.
+#include "Analysis/LinLogConverter.h"
+#include "Devices/DeviceOptionsManager.h"
+#include "Options/QuillonOptions.h"
+#include "Sessions/SessionEngineServices.h"
 #include "Sessions/SqliteAccess.h"
+#include "Tones/SliderData.h"
 #include <QString>
 #include <string>
+#include <vector>
 
 namespace SessionTestSupport {
 
@@ -29,5 +35,56 @@ inline std::string queryRows(sqlite3x::sqlite3_connection& connection, const std
     }
     return out;
 }
+
+// The engine as a session sees it: options, device options and a slider set
+// of its own, the database and LTAS worker the test lends (none by default),
+// and a list of the view and transport requests the session made.
+class Services : public SessionEngineServices
+{
+public:
+    explicit Services(const QString& tempFolder) : options(false) { deviceOptions.recordingTempFolder = tempFolder; }
+
+    Options::QuillonOptions& getOptions() override { return options; }
+    DeviceOptionsManager& getDeviceOptionsManager() override { return deviceOptions; }
+    SliderData& getDefaultSliderData() override { return defaultSliders; }
+    LinLogConverter& getLinLogConverter() override { return axis; }
+    MarkerDatabase* getMarkerDatabase() override { return database; }
+    FileConverterCache* getFileConverterCache() override { return nullptr; }
+    PeakFileCache* getPeakFileCache() override { return nullptr; }
+    FileSessionManager::MainAppWindow* getMainAppWindow() override { return nullptr; }
+    bool resolveMarkerConflict(MarkerConflictRequest&) override { return true; }
+    void stopPlaybackAndRecording(bool, bool) override { calls.push_back("stop"); }
+    void stopPlayingSelectedFrequencies() override {}
+    void notifyFileMarkersChanged(FileMarkerListener*) override { calls.push_back("markersChanged"); }
+    void remapLTASJobKeys(const MarkerIdMap&, int64_t, int64_t) override {}
+    LTASManager* getLTASManager() override { return ltasManager; }
+    void setSelection(FileSessionImplementation&, const FrameRange& range) override { calls.push_back("select " + range.toString().toStdString()); }
+    void clearSelection(FileSessionImplementation&) override { calls.push_back("clearSelection"); }
+    void setTimeCursor(FileSessionImplementation&, int32_t frame) override { calls.push_back("cursor " + std::to_string(frame)); }
+    void animateViewToRange(FileSessionImplementation&, int32_t start, int32_t length, int32_t cursor) override
+    {
+        calls.push_back("animate " + std::to_string(start) + " " + std::to_string(length) + " " +
+                        std::to_string(cursor));
+    }
+    void updateViewsIfIdle() override { calls.push_back("updateViews"); }
+    void playSelection(FileSessionImplementation&) override { calls.push_back("play"); }
+
+    // How often a request was made.
+    int countOf(const std::string& call) const
+    {
+        int n = 0;
+        for (const std::string& made : calls)
+            n += made == call ? 1 : 0;
+        return n;
+    }
+
+    Options::QuillonOptions options;
+    DeviceOptionsManager deviceOptions;
+    SliderData defaultSliders;
+    LinLogConverter axis;
+    MarkerDatabase* database = nullptr;
+    LTASManager* ltasManager = nullptr;
+    std::vector<std::string> calls;
+};
 
 }  // namespace SessionTestSupport

@@ -1,0 +1,118 @@
+#include "Analysis/SpectrogramModel.h"
+#include "Analysis/SpectrumModel.h"
+#include "Analysis/StreamFilterCache.h"
+#include "Analysis/WaveViewModelInput.h"
+#include "Audio/AudioTestSupport.h"
+#include "Audio/FileManagerTestSupport.h"
+#include "Sessions/FileSession.h"
+#include "Sessions/FileSessionImplementation.h"
+#include "Sessions/FileSessionViewData.h"
+#include "Sessions/SessionTestSupport.h"
+#include "TestSupport.h"
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int rate = 8000;
+
+class FileSessionFilterStageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        std::vector<float> samples(static_cast<size_t>(3 * rate));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / rate));
+        const QString file = dir.path() + QStringLiteral("/tone.wav");
+        ASSERT_TRUE(AudioTestSupport::writeSoundFile(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate, samples));
+        services.options.fadeInOutTimeMs2 = 100;
+        session = std::make_unique<FileSession>(services, nullptr);
+        ASSERT_TRUE(session->openFile(file, nullptr));
+        impl = session->getImplementation();
+        view = session->getViewData();
+    }
+    void setBands(bool active, std::vector<FrequencyFilter> bands)
+    {
+        impl->sliderData.frequencyFilter.active = active;
+        impl->sliderData.frequencyFilter.bands = std::move(bands);
+    }
+    int stops() const { return static_cast<int>(std::count(services.calls.begin(), services.calls.end(), "stop")); }
+
+    QTemporaryDir dir;
+    ThreadLocaleScope cLocale;
+    FileManagerTestSupport::LogCapture log;
+    SessionTestSupport::Services services{dir.path() + QStringLiteral("/tmp")};
+    std::unique_ptr<FileSession> session;
+    FileSessionImplementation* impl = nullptr;
+    FileSessionViewData* view = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FileSessionFilterStageTest, TheStageIsMadeUpdatedAndTakenDown)
+{
+    PlaybackDataSource* store = impl->fileManager;
+    // Switched on without bands: nothing to filter, the store stays.
+    setBands(true, {});
+    impl->updatePlaybackFilter(*view);
+    EXPECT_EQ(impl->filteredStream, nullptr);
+    EXPECT_EQ(impl->getPlaybackSource(), store);
+    EXPECT_EQ(stops(), 0);
+
+    setBands(true, {FrequencyFilter(300.0f, 600.0f)});
+    view->getWaveViewModelInput().setSelection(FrameRange(1000, 9000), 0, 0);
+    impl->storeSynced = true;
+    impl->updatePlaybackFilter(*view);
+    StreamFilterCache* cache = impl->filteredStream;
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(impl->getPlaybackSource(), cache);
+    EXPECT_EQ(view->getSpectrogram().getDataSource(), cache);
+    EXPECT_EQ(view->getSpectrumModel().getPrimary().getSource(), cache);
+    EXPECT_EQ(cache->getFilterRange(), FrameRange(1000, 9000));
+    EXPECT_EQ(cache->getCacheFrames(), 60 * rate);
+    EXPECT_EQ(cache->getFadeLength(), 800);  // 100 ms
+    EXPECT_EQ(stops(), 1);                   // the transport held still around the change
+    EXPECT_FALSE(impl->storeSynced);
+
+    // New bands and a new selection: the same stage, told again.
+    setBands(true, {FrequencyFilter(300.0f, 600.0f), FrequencyFilter(1000.0f, 1200.0f)});
+    view->getWaveViewModelInput().setSelection(FrameRange(2000, 4000), 0, 0);
+    impl->updatePlaybackFilter(*view);
+    EXPECT_EQ(impl->filteredStream, cache);
+    EXPECT_EQ(cache->getFilterRange(), FrameRange(2000, 4000));
+    EXPECT_EQ(stops(), 1);
+
+    // Switched off: the views read the store again.
+    setBands(false, {FrequencyFilter(300.0f, 600.0f)});
+    impl->updatePlaybackFilter(*view);
+    EXPECT_EQ(impl->filteredStream, nullptr);
+    EXPECT_EQ(impl->getPlaybackSource(), store);
+    EXPECT_EQ(view->getSpectrogram().getDataSource(), store);
+    EXPECT_EQ(view->getSpectrumModel().getPrimary().getSource(), store);
+    EXPECT_EQ(stops(), 2);
+}
+
+TEST_F(FileSessionFilterStageTest, TheCacheReadsFilteredFramesOfTheStore)
+{
+    // A stop band over the tone removes it inside the selection only.
+    setBands(true, {FrequencyFilter(300.0f, 600.0f, 0.0f)});
+    impl->sliderData.frequencyFilter.inclusive = false;
+    view->getWaveViewModelInput().setSelection(FrameRange(8000, 16000), 0, 0);
+    impl->updatePlaybackFilter(*view);
+    ASSERT_NE(impl->filteredStream, nullptr);
+    std::vector<float> out(static_cast<size_t>(3 * rate));
+    impl->filteredStream->readFloatFrames(out.data(), 0, 3 * rate, true, false);
+    auto peak = [&](int32_t from, int32_t to) {
+        float p = 0.0f;
+        for (int32_t i = from; i < to; ++i)
+            p = std::max(p, std::fabs(out[static_cast<size_t>(i)]));
+        return p;
+    };
+    EXPECT_GT(peak(1000, 7000), 0.45f);
+    EXPECT_LT(peak(10000, 14000), 0.01f);
+    EXPECT_GT(peak(17000, 23000), 0.45f);
+}
