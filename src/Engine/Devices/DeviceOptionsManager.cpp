@@ -1,4 +1,5 @@
 #include "Devices/DeviceOptionsManager.h"
+#include "Devices/MidiOutDevices.h"
 #include "Devices/PortAudioSystem.h"
 #include "Engine/AudioDevices.h"
 #include "Platform/FileUtils.h"
@@ -73,15 +74,16 @@ QStringList callLister(const MidiPortListing::Lister& lister, const char* what)
     return QStringList();
 }
 
+// The RtMidi ports until someone installs other listers (tests do).
 MidiPortListing::Lister& inputLister()
 {
-    static MidiPortListing::Lister lister;
+    static MidiPortListing::Lister lister(&scanMidiInputPorts);
     return lister;
 }
 
 MidiPortListing::Lister& outputLister()
 {
-    static MidiPortListing::Lister lister;
+    static MidiPortListing::Lister lister(&scanMidiOutputPorts);
     return lister;
 }
 

@@ -1,0 +1,264 @@
+#include "Devices/DeviceChangeMonitor.h"
+#include "Devices/PortAudioSystem.h"
+#include "Util/Sha1.h"
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+constexpr int maxDeviceLineBytes = 255;
+
+std::atomic<SystemMonitor::Client*> currentClient{nullptr};
+}
+
+// ------------------------------------------------------------ fingerprint
+
+DeviceListFingerprint::DeviceListFingerprint() : DeviceListFingerprint(PortAudioSystem::scanDevices())
+{
+}
+
+DeviceListFingerprint::DeviceListFingerprint(const PortAudioSystem::DeviceList& list)
+{
+    std::vector<QByteArray> lines;
+    lines.reserve(list.devices.size());
+    for (const PortAudioSystem::DeviceInfo& device : list.devices) {
+        // A device whose host API PortAudio cannot describe is left out.
+        if (device.hostApiType < 0)
+            continue;
+        lines.push_back(
+            formatDeviceLine(device.hostApiName, device.maxInputChannels, device.maxOutputChannels, device.rawName));
+    }
+    buildDeviceList(std::move(lines));
+}
+
+DeviceListFingerprint DeviceListFingerprint::fromLines(const std::vector<QByteArray>& lines)
+{
+    DeviceListFingerprint fingerprint{Empty()};
+    std::vector<QByteArray> cut;
+    cut.reserve(lines.size());
+    for (QByteArray line : lines) {
+        line.truncate(maxDeviceLineBytes);
+        cut.push_back(line);
+    }
+    fingerprint.buildDeviceList(std::move(cut));
+    return fingerprint;
+}
+
+QByteArray DeviceListFingerprint::formatDeviceLine(const QByteArray& hostApiName, int maxInputs, int maxOutputs,
+                                                   const QByteArray& deviceName)
+{
+    QByteArray line = QByteArrayLiteral("api:") + hostApiName + QByteArrayLiteral(" in:") +
+                      QByteArray::number(maxInputs) + QByteArrayLiteral(" out:") + QByteArray::number(maxOutputs) +
+                      QByteArrayLiteral(" name:") + deviceName;
+    line.truncate(maxDeviceLineBytes);
+    return line;
+}
+
+QByteArray DeviceListFingerprint::joinLines(const std::vector<QByteArray>& lines)
+{
+    QByteArray text;
+    for (const QByteArray& line : lines) {
+        text += line;
+        text += ";\n";
+    }
+    return text;
+}
+
+QByteArray DeviceListFingerprint::sha1Hex(const QByteArray& bytes)
+{
+    unsigned char digest[20];
+    char hex[41];
+    computeSha1(bytes.constData(), bytes.size(), digest);
+    sha1ToHexString(digest, hex);
+    return QByteArray(hex, 40);
+}
+
+void DeviceListFingerprint::buildDeviceList(std::vector<QByteArray> lines)
+{
+    lineCount = static_cast<int>(lines.size());
+    deviceOrderDigest = sha1Hex(joinLines(lines));
+    // Byte-wise, unsigned; a line that is a prefix of another comes first.
+    std::sort(lines.begin(), lines.end());
+    sortedDigest = sha1Hex(joinLines(lines));
+}
+
+void DeviceListFingerprint::getDigests(QString& first, QString& second) const
+{
+    first = QString::fromLatin1(deviceOrderDigest);
+    second = QString::fromLatin1(sortedDigest);
+}
+
+// ------------------------------------------------------------ client
+
+namespace SystemMonitor
+{
+void setCurrentClient(Client* client)
+{
+    currentClient.store(client);
+}
+
+Client* getCurrentClient()
+{
+    return currentClient.load();
+}
+}
+
+void notifyDeviceChange()
+{
+    if (SystemMonitor::Client* client = currentClient.load())
+        client->onSystemDeviceChange();
+}
+
+// ------------------------------------------------------------ monitor
+
+namespace media
+{
+// What the GUI thread and the probe thread share. The probe thread may
+// outlive the monitor (a hung server), so it holds its own reference; the
+// monitor clears owner under the mutex before it goes.
+struct SystemMessageWindow::JackState
+{
+    std::mutex mutex;
+    SystemMessageWindow* owner = nullptr;
+    bool running = false;
+    QElapsedTimer started;
+};
+
+SystemMessageWindow::SystemMessageWindow(CardProbe cards, JackProbe jack, int intervalMs)
+    : cardProbe(cards ? std::move(cards) : CardProbe(&SystemMessageWindow::probeAlsaCards)),
+      jackProbe(jack ? std::move(jack) : JackProbe(&SystemMessageWindow::probeJackServer)),
+      jackState(std::make_shared<JackState>())
+{
+    jackState->owner = this;
+    timer.setInterval(std::max(1, intervalMs));
+    connect(&timer, &QTimer::timeout, this, &SystemMessageWindow::poll);
+    // The reference fingerprint is taken once the first JACK probe answers
+    // (or is overdue), so that a server already running is no change.
+    startJackProbe();
+    timer.start();
+}
+
+SystemMessageWindow::~SystemMessageWindow()
+{
+    timer.stop();
+    std::lock_guard<std::mutex> lock(jackState->mutex);
+    jackState->owner = nullptr;
+}
+
+bool SystemMessageWindow::jackProbeOverdue() const
+{
+    std::lock_guard<std::mutex> lock(jackState->mutex);
+    return jackState->running && jackState->started.isValid() && jackState->started.elapsed() > jackProbeLimitMs;
+}
+
+QByteArray SystemMessageWindow::currentFingerprint()
+{
+    // A probe that has not answered in time: the server does not serve.
+    const bool jack = jackPresent && !jackProbeOverdue();
+    QByteArray fingerprint = cardProbe();
+    fingerprint += jack ? "jack:1;" : "jack:0;";
+    return fingerprint;
+}
+
+void SystemMessageWindow::poll()
+{
+    startJackProbe();
+    if (!havePrevious) {
+        if (jackProbeOverdue()) {
+            lastFingerprint = currentFingerprint();
+            havePrevious = true;
+        }
+        return;
+    }
+    const QByteArray now = currentFingerprint();
+    if (now == lastFingerprint)
+        return;
+    lastFingerprint = now;
+    ++notifications;
+    notifyDeviceChange();
+}
+
+void SystemMessageWindow::startJackProbe()
+{
+    {
+        std::lock_guard<std::mutex> lock(jackState->mutex);
+        if (jackState->running)
+            return;
+        jackState->running = true;
+        jackState->started.start();
+    }
+    std::shared_ptr<JackState> state = jackState;
+    JackProbe probe = jackProbe;
+    std::thread([state, probe]() {
+        const bool present = probe();
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->running = false;
+        // The answer is taken in the GUI thread. Posted while the monitor
+        // cannot go; one deleted before delivery never hears it.
+        if (SystemMessageWindow* owner = state->owner)
+            QMetaObject::invokeMethod(
+                owner, [owner, present]() { owner->onJackProbeFinished(present); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void SystemMessageWindow::onJackProbeFinished(bool present)
+{
+    jackPresent = present;
+    if (!havePrevious) {
+        lastFingerprint = currentFingerprint();
+        havePrevious = true;
+    }
+}
+
+QByteArray SystemMessageWindow::probeAlsaCards()
+{
+    // Card numbers and their ids: cheap, and what a fresh PortAudio's ALSA
+    // host would enumerate from.
+    QByteArray fingerprint;
+    int card = -1;
+    while (snd_card_next(&card) == 0 && card >= 0) {
+        fingerprint += "card:" + QByteArray::number(card);
+        char* id = nullptr;
+        if (snd_card_get_name(card, &id) == 0 && id) {
+            fingerprint += ' ';
+            fingerprint += id;
+            free(id);
+        }
+        fingerprint += ";";
+    }
+    return fingerprint;
+}
+
+bool SystemMessageWindow::probeJackServer()
+{
+    jack_status_t status = static_cast<jack_status_t>(0);
+    jack_client_t* client = jack_client_open("lumo-device-probe", JackNoStartServer, &status);
+    if (!client)
+        return false;
+    jack_client_close(client);
+    return true;
+}
+}  // namespace media
+
+void createSystemMessageWindow(SystemMessageWindowHolder* holder)
+{
+    if (!holder)
+        return;
+    std::unique_ptr<media::SystemMessageWindow> previous = std::move(holder->window);
+    holder->window = std::make_unique<media::SystemMessageWindow>();
+    previous.reset();
+}
+
+void destroySystemMessageWindowHolder(SystemMessageWindowHolder* holder)
+{
+    if (!holder)
+        return;
+    holder->window.reset();
+    delete holder;
+}

@@ -1,0 +1,153 @@
+#pragma once
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace PortAudioSystem
+{
+struct DeviceList;
+}
+
+// Two SHA-1 digests (40 lower-case hexadecimal digits each) that condense a
+// PortAudio device list: one over the device lines in device order, one over
+// the same lines sorted byte-wise. A device line is
+// "api:<host API> in:<max inputs> out:<max outputs> name:<device name>", cut
+// to 255 bytes; every line is followed by ";\n". Devices whose host API is
+// unknown are left out.
+class DeviceListFingerprint
+{
+public:
+    // The digests of the devices of PortAudio's current initialisation
+    // (PortAudio is initialised first when it is not yet).
+    DeviceListFingerprint();
+    // The digests of that list.
+    explicit DeviceListFingerprint(const PortAudioSystem::DeviceList& list);
+    // The digests of these device lines (device order).
+    static DeviceListFingerprint fromLines(const std::vector<QByteArray>& lines);
+
+    // One device line, cut to 255 bytes.
+    static QByteArray formatDeviceLine(const QByteArray& hostApiName, int maxInputs, int maxOutputs,
+                                       const QByteArray& deviceName);
+    // The text the digests are taken of: every line followed by ";\n".
+    static QByteArray joinLines(const std::vector<QByteArray>& lines);
+    // SHA-1 of the bytes as 40 lower-case hexadecimal digits.
+    static QByteArray sha1Hex(const QByteArray& bytes);
+
+    const QByteArray& getDeviceOrderDigest() const { return deviceOrderDigest; }
+    const QByteArray& getSortedDigest() const { return sortedDigest; }
+    // How many lines went into the digests.
+    int getLineCount() const { return lineCount; }
+    // Both digests as wide texts, device order first.
+    void getDigests(QString& first, QString& second) const;
+
+private:
+    struct Empty
+    {
+    };
+    explicit DeviceListFingerprint(Empty) {}
+    void buildDeviceList(std::vector<QByteArray> lines);
+
+    QByteArray deviceOrderDigest;
+    QByteArray sortedDigest;
+    int lineCount = 0;
+};
+
+// The one receiver of device-change notifications (the main window).
+namespace SystemMonitor
+{
+class Client
+{
+public:
+    virtual ~Client() = default;
+    // Something in the set of audio devices changed; no detail is given.
+    // Called in the GUI thread.
+    virtual void onSystemDeviceChange() = 0;
+};
+
+// The process-wide client; null until set (then notifications are dropped).
+void setCurrentClient(Client* client);
+Client* getCurrentClient();
+}
+
+// Tells the current client that the devices changed; nothing without one.
+void notifyDeviceChange();
+
+namespace media
+{
+// Watches the system for audio device changes without disturbing PortAudio.
+//
+// PortAudio enumerates devices only when it initialises, and re-initialising
+// it closes every open stream, so the monitor never touches PortAudio.
+// Instead a GUI-thread timer (every 2 s) polls a cheap fingerprint of what a
+// fresh PortAudio would list: the ALSA sound cards (snd_card_next) and
+// whether a JACK server accepts clients (jack_client_open with
+// JackNoStartServer). The JACK probe runs on a worker thread so that a
+// server that hangs never blocks the GUI; a probe that has not answered
+// within 2 s counts as "no server" until it does. When the fingerprint
+// differs from the previous poll's, notifyDeviceChange is called once.
+class SystemMessageWindow : public QObject
+{
+    Q_OBJECT
+public:
+    // The part of the fingerprint read in the GUI thread (the ALSA cards).
+    using CardProbe = std::function<QByteArray()>;
+    // Whether a JACK server answers; called on a worker thread.
+    using JackProbe = std::function<bool()>;
+
+    static constexpr int defaultIntervalMs = 2000;
+    static constexpr int jackProbeLimitMs = 2000;
+
+    // Starts polling at once; the reference fingerprint is taken when the
+    // first JACK probe answers. Empty probes use the system ones.
+    explicit SystemMessageWindow(CardProbe cards = CardProbe(), JackProbe jack = JackProbe(),
+                                 int intervalMs = defaultIntervalMs);
+    ~SystemMessageWindow() override;
+    SystemMessageWindow(const SystemMessageWindow&) = delete;
+    SystemMessageWindow& operator=(const SystemMessageWindow&) = delete;
+
+    // Polls now (the timer's work).
+    void poll();
+    // Whether the reference fingerprint has been taken.
+    bool hasReference() const { return havePrevious; }
+    // The fingerprint of the last poll.
+    QByteArray getLastFingerprint() const { return lastFingerprint; }
+    // Notifications sent so far.
+    int getNotificationCount() const { return notifications; }
+
+    // The system probes.
+    static QByteArray probeAlsaCards();
+    static bool probeJackServer();
+
+private:
+    struct JackState;
+    void startJackProbe();
+    void onJackProbeFinished(bool present);
+    bool jackProbeOverdue() const;
+    QByteArray currentFingerprint();
+
+    CardProbe cardProbe;
+    JackProbe jackProbe;
+    QTimer timer;
+    std::shared_ptr<JackState> jackState;
+    bool jackPresent = false;
+    bool havePrevious = false;
+    QByteArray lastFingerprint;
+    int notifications = 0;
+};
+}
+
+// Owns the monitor for the main window's lifetime.
+struct SystemMessageWindowHolder
+{
+    std::unique_ptr<media::SystemMessageWindow> window;
+};
+
+// A new monitor (with the system probes) in the holder; the one it held
+// before is deleted.
+void createSystemMessageWindow(SystemMessageWindowHolder* holder);
+// Deletes the held monitor, then the holder.
+void destroySystemMessageWindowHolder(SystemMessageWindowHolder* holder);

@@ -1,0 +1,579 @@
+// Device changes, the MIDI devices and the tone groups' players, MIDI
+// input, and the LTAS relay of the engine.
+#include "Analysis/AnalysisView.h"
+#include "Analysis/FrequencyConversion.h"
+#include "Analysis/LTASManager.h"
+#include "Devices/DeviceChangeMonitor.h"
+#include "Devices/MidiOutDevices.h"
+#include "Devices/MixerVolumeControl.h"
+#include "Devices/PortAudioPlayer.h"
+#include "Devices/PortAudioSystem.h"
+#include "Devices/Recorders.h"
+#include "Engine/AppEngineImplementation.h"
+#include "Platform/LogFile.h"
+#include "Sessions/FileSession.h"
+#include "Sessions/FileSessionOperations.h"
+#include "Text/Format.h"
+#include "Tones/MidiTonePlayers.h"
+#include "Tones/ToneDispatcher.h"
+#include "Tones/ToneSources.h"
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <RtMidi.h>
+#include <jack/jack.h>
+#include <portaudio.h>
+#include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+constexpr int errorLevel = 1;
+constexpr int warningLevel = 2;
+constexpr int messageLevel = 3;
+constexpr int jackProbeLimitMs = 2000;
+
+// Whether a JACK server accepts a client, asked on a thread of its own and
+// waited for at most limitMs: a server that hangs counts as gone, and the
+// GUI thread never waits longer than that.
+bool jackServerAnswers(int limitMs)
+{
+    struct Answer
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool present = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    std::thread([answer]() {
+        const bool present = media::SystemMessageWindow::probeJackServer();
+        std::lock_guard<std::mutex> lock(answer->mutex);
+        answer->present = present;
+        answer->finished = true;
+        answer->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(answer->mutex);
+    answer->done.wait_for(lock, std::chrono::milliseconds(limitMs), [&answer]() { return answer->finished; });
+    return answer->finished && answer->present;
+}
+
+// PortAudio's JACK host cannot be shut down once its server has gone (its
+// terminate asserts and ends the program), so such an initialisation must
+// be kept as it is.
+bool portAudioHoldsLostJackServer()
+{
+    if (!PortAudioSystem::isInitialised())
+        return false;
+    if (Pa_HostApiTypeIdToHostApiIndex(paJACK) < 0)
+        return false;
+    return !jackServerAnswers(jackProbeLimitMs);
+}
+}  // namespace
+
+// Hands the LTAS thread's completion on; runs on the LTAS thread.
+class AppEngineImplementation::LTASRelay : public LTASManager::Client
+{
+public:
+    explicit LTASRelay(AppEngineImplementation& engine) : engine(engine) {}
+    void onLTASReady(int32_t passCount) override { engine.onLTASReady(passCount); }
+
+private:
+    AppEngineImplementation& engine;
+};
+
+// Before a tone starts, a recorder recording the tone players listens to
+// that group's output.
+class AppEngineImplementation::ToneStartRelay : public ToneDispatcher::Observer
+{
+public:
+    explicit ToneStartRelay(AppEngineImplementation& engine) : engine(engine) {}
+    void onToneStarting(int group) override
+    {
+        if (group != 0 && group != 1)
+            return;
+        if (auto* toneRecorder = dynamic_cast<ToneGeneratorRecorder*>(engine.getRecorder()))
+            toneRecorder->setObservedPlayer(engine.getToneGroupOutput(group));
+    }
+
+private:
+    AppEngineImplementation& engine;
+};
+
+void AppEngineImplementation::ensureDeviceObjects()
+{
+    if (!guiThreadContext)
+        guiThreadContext = std::make_shared<QObject>();
+    if (!toneDispatcher)
+        toneDispatcher = std::make_unique<ToneDispatcher>();
+    if (!pianoMidiPlayer)
+        pianoMidiPlayer = std::make_unique<PianoMidiPlayer>(midiOutDevice.get());
+    if (!midiTonePlayer2)
+        midiTonePlayer2 = std::make_unique<MidiTonePlayer2>(midiOutDevice.get());
+    if (!toneStartRelay) {
+        toneStartRelay = std::make_shared<ToneStartRelay>(*this);
+        toneDispatcher->setObserver(toneStartRelay.get());
+    }
+    if (!ltasRelay) {
+        ltasRelay = std::make_shared<LTASRelay>(*this);
+        if (ltasManager)
+            ltasManager->setClient(ltasRelay.get());
+    }
+}
+
+void AppEngineImplementation::shutdownDevices()
+{
+    closeMidiInput();
+    if (ltasManager)
+        ltasManager->setClient(nullptr);
+    if (toneDispatcher) {
+        toneDispatcher->setObserver(nullptr);
+        toneDispatcher->stopPlaying(true);
+        toneDispatcher->clearTonePlayers();
+    }
+    if (pianoMidiPlayer)
+        pianoMidiPlayer->setDevice(nullptr);
+    if (midiTonePlayer2)
+        midiTonePlayer2->setDevice(nullptr);
+    midiOutDevice.reset();
+    toneGroupOutputs[0] = toneGroupOutputs[1] = nullptr;
+    // The adapters detach themselves from their players.
+    waveAdapterB.reset();
+    waveAdapterA.reset();
+    if (toneOutputB)
+        toneOutputB->stop(true);
+    if (toneOutputA)
+        toneOutputA->stop(true);
+    toneOutputB.reset();
+    toneOutputA.reset();
+    engineStreams.clear();
+    inputVolumeControl.reset();
+    // Posted MIDI messages not yet delivered go with their context.
+    guiThreadContext.reset();
+}
+
+ToneDispatcher& AppEngineImplementation::getToneDispatcher()
+{
+    // Made with the engine and kept until its members go: sessions that
+    // show tones leave it in their destructors.
+    return *toneDispatcher;
+}
+
+WavePlayerAdapter* AppEngineImplementation::getWavePlayerAdapter(int which) const
+{
+    return which == 0 ? waveAdapterA.get() : which == 1 ? waveAdapterB.get() : nullptr;
+}
+
+PortAudioPlayer* AppEngineImplementation::getToneOutput(int which) const
+{
+    return which == 0 ? toneOutputA.get() : which == 1 ? toneOutputB.get() : nullptr;
+}
+
+void AppEngineImplementation::setToneOutputListener(PlayerListener* listener)
+{
+    if (toneOutputA)
+        toneOutputA->setListener(listener);
+    if (toneOutputB)
+        toneOutputB->setListener(listener);
+    if (midiOutDevice)
+        midiOutDevice->setPlayerListener(listener);
+}
+
+PlayerBase* AppEngineImplementation::getToneGroupOutput(int group) const
+{
+    return group == 0 || group == 1 ? toneGroupOutputs[group] : nullptr;
+}
+
+void AppEngineImplementation::addEngineStream(PlayerBase* player)
+{
+    if (player && std::find(engineStreams.begin(), engineStreams.end(), player) == engineStreams.end())
+        engineStreams.push_back(player);
+}
+
+void AppEngineImplementation::removeEngineStream(PlayerBase* player)
+{
+    engineStreams.erase(std::remove(engineStreams.begin(), engineStreams.end(), player), engineStreams.end());
+}
+
+void AppEngineImplementation::rememberDeviceList()
+{
+    rememberedDevices = std::make_shared<DeviceListFingerprint>();
+}
+
+// ---------------------------------------------------------------- streams
+
+AppEngineImplementation::SuspendedStreams AppEngineImplementation::suspendEngineStreams()
+{
+    SuspendedStreams suspended;
+    suspended.valid = true;
+    std::vector<PlayerBase*> all = engineStreams;
+    if (toneOutputA)
+        all.push_back(toneOutputA.get());
+    if (toneOutputB)
+        all.push_back(toneOutputB.get());
+    if (auto* synth = dynamic_cast<FSMidiOutDevice*>(midiOutDevice.get()))
+        all.push_back(&synth->getPlayer());
+    for (PlayerBase* player : all) {
+        if (std::find(suspended.running.begin(), suspended.running.end(), player) != suspended.running.end())
+            continue;
+        const bool ran = player->isActive(true);
+        // Closed by us: the source is not told that its stream ended.
+        player->markStopping();
+        player->stop(true);
+        if (ran)
+            suspended.running.push_back(player);
+    }
+    // The file player and the recorder (the level meter's input) too:
+    // PortAudio's terminate would close their streams behind them.
+    filePlayer->markStopping();
+    filePlayer->abortStream();
+    if (recorder)
+        recorder->stop();
+    return suspended;
+}
+
+void AppEngineImplementation::resumeEngineStreams(const SuspendedStreams& streams)
+{
+    if (!streams.valid)
+        return;
+    for (PlayerBase* player : streams.running) {
+        // A stream dropped while the devices were rescanned is not ours to
+        // start any more.
+        const bool known = std::find(engineStreams.begin(), engineStreams.end(), player) != engineStreams.end() ||
+                           player == toneOutputA.get() || player == toneOutputB.get() ||
+                           (dynamic_cast<FSMidiOutDevice*>(midiOutDevice.get()) &&
+                            player == &static_cast<FSMidiOutDevice*>(midiOutDevice.get())->getPlayer());
+        if (known)
+            player->start();
+    }
+    // The level meter listens again.
+    if (currentState && currentState->getType() == AppEngineState::WaitingType && inputMonitoringEnabled &&
+        busyCounter == 0)
+        currentState->stopMonitoring();
+}
+
+// ---------------------------------------------------------------- device changes
+
+int AppEngineImplementation::checkDeviceCount(bool skipScanner)
+{
+    int code = DeviceCheckSkipped;
+    if (!skipScanner) {
+        // While recording or playing only the rescan is noted; the stop
+        // sequence carries it out.
+        if (!currentState || currentState->getType() != AppEngineState::WaitingType) {
+            if (currentState)
+                currentState->onDevicesChanged();
+            else
+                deviceRescanPending = true;
+            return DeviceCheckListChanged;
+        }
+        if (!rememberedDevices)
+            rememberDeviceList();
+        if (portAudioHoldsLostJackServer()) {
+            Logger::logWarningNarrow(
+                "Device Change: the JACK server has gone; the device lists are kept until the program restarts");
+            return DeviceCheckUnchanged;
+        }
+        const std::shared_ptr<DeviceListFingerprint> before = rememberedDevices;
+        const SuspendedStreams suspended = suspendEngineStreams();
+        PortAudioSystem::ensureInitialised(true);
+        if (!PortAudioSystem::isInitialised()) {
+            code = DeviceCheckFailed;
+        } else {
+            rememberDeviceList();
+            const DeviceListFingerprint& after = *rememberedDevices;
+            if (after.getLineCount() != before->getLineCount())
+                code = DeviceCheckCountChanged;
+            else if (after.getDeviceOrderDigest() == before->getDeviceOrderDigest())
+                code = DeviceCheckUnchanged;
+            else
+                code = DeviceCheckListChanged;
+        }
+        portAudioJustInitialised = PortAudioSystem::isInitialised();
+        switch (code) {
+        case DeviceCheckCountChanged:
+        case DeviceCheckFailed:
+            Logger::logMessageString(
+                formatW(QStringLiteral("Device Change: Number of audio devices has changed. Devlister returned %d"), code));
+            rescanDevicesInternal(false);
+            break;
+        case DeviceCheckListChanged:
+            // Waiting rescans at once (through the stop sequence's hook).
+            currentState->onDevicesChanged();
+            break;
+        default:
+            break;
+        }
+        portAudioJustInitialised = false;
+        resumeEngineStreams(suspended);
+        return code;
+    }
+    Logger::logMessageString(
+        formatW(QStringLiteral("Device Change: Number of audio devices has changed. Devlister returned %d"), code));
+    rescanDevices();
+    return code;
+}
+
+void AppEngineImplementation::rescanDevices()
+{
+    rescanDevicesInternal(!portAudioJustInitialised);
+}
+
+void AppEngineImplementation::rescanDevicesInternal(bool reinitialise)
+{
+    Logger::logMessageString(QStringLiteral("rescannning devices"));
+    deviceRescanPending = false;
+    stopPlaybackAndRecording(false, false);
+    stopPlayingSelectedFrequencies(true);
+    if (inputVolumeControl)
+        inputVolumeControl->close();
+    // Every stream of the engine is closed before PortAudio goes down under
+    // it, and what ran starts again on the new device lists.
+    const SuspendedStreams suspended = suspendEngineStreams();
+    deviceOptions.scanDevices(reinitialise);
+    portAudioJustInitialised = false;
+    rememberDeviceList();
+    if (recorder)
+        deviceOptions.updateSupportedInputFormats(*recorder);
+    if (inputVolumeControl)
+        inputVolumeControl->open(deviceOptions.getInputPaDevice());
+    notifyDeviceChangeListeners(true, 0);
+    if (midiDevicesOpened)
+        openMidiDevices();
+    resumeEngineStreams(suspended);
+}
+
+void AppEngineImplementation::changeInputDevice(int index)
+{
+    if (index == deviceOptions.getInputDeviceIndex())
+        return;
+    AppEngineState* remembered = currentState;
+    stopPlaybackAndRecording(false, true);
+    const bool wasToneGenerator = deviceOptions.isToneGeneratorInput();
+    const QString oldName = deviceOptions.getInputDeviceName();
+    deviceOptions.selectInputDevice(index);
+    const bool isToneGenerator = deviceOptions.isToneGeneratorInput();
+    const QString newName = deviceOptions.getInputDeviceName();
+    Logger::printMessage(messageLevel, "Changing input device from '%s' to '%s'", oldName, newName);
+    const bool switchedKind = wasToneGenerator != isToneGenerator;
+    if (switchedKind) {
+        setMidiOutDevice(nullptr);
+        recreateRecorder();
+    }
+    if (recorder)
+        deviceOptions.updateSupportedInputFormats(*recorder);
+    if (inputVolumeControl) {
+        inputVolumeControl->close();
+        inputVolumeControl->open(deviceOptions.getInputPaDevice());
+    }
+    notifyDeviceChangeListeners(true, 0);
+    if (switchedKind)
+        openMidiDevices();
+    if (remembered)
+        remembered->restart();
+}
+
+void AppEngineImplementation::recreateInputVolumeControl()
+{
+    FileSessionManager::MainAppWindow* window = FileSessionManager::MainAppWindow::getRegistered();
+    if (!window)
+        return;
+    std::unique_ptr<PortMixerVolumeControl> control = createVolumeControl(true, window);
+    inputVolumeControl = std::move(control);
+    inputVolumeControl->open(deviceOptions.getInputPaDevice());
+}
+
+// ---------------------------------------------------------------- MIDI devices
+
+void AppEngineImplementation::setMidiOutDevice(std::unique_ptr<MidiOutDevice> device)
+{
+    // The players forget the old device before it goes.
+    pianoMidiPlayer->setDevice(device.get());
+    midiTonePlayer2->setDevice(device.get());
+    midiOutDevice = std::move(device);
+}
+
+void AppEngineImplementation::openMidiOutDevice()
+{
+    const int m = deviceOptions.midiOutDeviceIndex;
+    if (m < 1) {
+        setMidiOutDevice(nullptr);
+        return;
+    }
+    const bool needNew = !midiOutDevice || (m == 1 && !dynamic_cast<FSMidiOutDevice*>(midiOutDevice.get())) ||
+                         (m >= 2 && !dynamic_cast<RtMidiOutDevice*>(midiOutDevice.get()));
+    if (needNew) {
+        setMidiOutDevice(nullptr);
+        if (m == 1)
+            setMidiOutDevice(std::make_unique<FSMidiOutDevice>(deviceOptions));
+        else
+            setMidiOutDevice(std::make_unique<RtMidiOutDevice>());
+    }
+    if (midiOutDevice->getPortCount() == 0)
+        return;
+    midiOutDevice->open(m == 1 ? 1u : static_cast<unsigned int>(m - 2));
+    Logger::logMessageString(QStringLiteral("Opened midiOutDevice"));
+}
+
+void AppEngineImplementation::openMidiDevices()
+{
+    midiDevicesOpened = true;
+    toneDispatcher->stopPlaying(true);
+    toneGroupOutputs[0] = toneGroupOutputs[1] = nullptr;
+    try {
+        openMidiOutDevice();
+        if (!toneOutputA) {
+            toneOutputA = std::make_unique<PortAudioPlayer>(deviceOptions, toneMutex, 1, false);
+            waveAdapterA = std::make_unique<WavePlayerAdapter>(toneOutputA.get(), &toneMutex, 44100.0f);
+        }
+        const float rate = static_cast<float>(deviceOptions.waveGeneratorSamplingRate2);
+        const int32_t latency = deviceOptions.waveGeneratorLatency;
+        waveAdapterA->setFormat(rate, latency, options.playSlidersInStereo ? 2 : 1);
+        auto* toneRecorder = dynamic_cast<ToneGeneratorRecorder*>(recorder.get());
+        if (deviceOptions.midiOutInstrument < 0 && deviceOptions.tonePlayerInstrument < 0) {
+            if (!waveAdapterB) {
+                toneOutputB.reset();
+                toneOutputB = std::make_unique<PortAudioPlayer>(deviceOptions, secondToneMutex, 1, false);
+                waveAdapterB = std::make_unique<WavePlayerAdapter>(toneOutputB.get(), &secondToneMutex, 44100.0f);
+            }
+            waveAdapterB->setFormat(rate, latency, 1);
+            toneDispatcher->setTonePlayer(0, waveAdapterB.get());
+            toneDispatcher->setTonePlayer(1, waveAdapterA.get());
+            toneGroupOutputs[0] = toneOutputB.get();
+            toneGroupOutputs[1] = toneOutputA.get();
+        } else {
+            waveAdapterB.reset();
+            toneOutputB.reset();
+            auto* synth = dynamic_cast<FSMidiOutDevice*>(midiOutDevice.get());
+            PlayerBase* synthOutput = synth ? &synth->getPlayer() : nullptr;
+            if (deviceOptions.midiOutInstrument < 0) {
+                waveAdapterA->setFormat(rate, latency, 1);
+                toneDispatcher->setTonePlayer(0, waveAdapterA.get());
+                toneGroupOutputs[0] = toneOutputA.get();
+            } else {
+                pianoMidiPlayer->setInstrument(deviceOptions.midiOutInstrument);
+                toneDispatcher->setTonePlayer(0, pianoMidiPlayer.get());
+                toneGroupOutputs[0] = synthOutput;
+            }
+            if (deviceOptions.tonePlayerInstrument < 0) {
+                toneDispatcher->setTonePlayer(1, waveAdapterA.get());
+                toneGroupOutputs[1] = toneOutputA.get();
+            } else {
+                midiTonePlayer2->setInstrument(deviceOptions.tonePlayerInstrument);
+                toneDispatcher->setTonePlayer(1, midiTonePlayer2.get());
+                toneGroupOutputs[1] = synthOutput;
+            }
+        }
+        applyTuning();
+        setToneOutputListener(toneRecorder);
+        applyPlaybackVolume();
+        closeMidiInput();
+        if (deviceOptions.midiInDeviceIndex >= 1) {
+            if (RtMidiIn* input = getSharedMidiIn()) {
+                RtMidiErrorCallback onError = [](RtMidiError::Type type, const std::string& text, void* user) {
+                    midiErrorCallback(static_cast<int>(type), text, user);
+                };
+                input->setErrorCallback(onError, this);
+                input->setCallback(&AppEngineImplementation::midiInputCallback, this);
+                input->openPort(static_cast<unsigned int>(deviceOptions.midiInDeviceIndex - 1), "RtMidi Input");
+                midiIn = input;
+            }
+        }
+    } catch (const std::exception& error) {
+        Logger::printMessage(errorLevel, "openMidi: %s", QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void AppEngineImplementation::closeMidiInput()
+{
+    if (!midiIn)
+        return;
+    // After these no callback runs with this engine as its user data.
+    try {
+        midiIn->cancelCallback();
+        midiIn->closePort();
+    } catch (const std::exception& error) {
+        Logger::printMessage(errorLevel, "openMidi: %s", QString::fromLocal8Bit(error.what()));
+    }
+    midiIn = nullptr;
+}
+
+void AppEngineImplementation::closeMidiDevices()
+{
+    stopPlaybackAndRecording(false, true);
+    stopPlayingSelectedFrequencies(true);
+    toneDispatcher->clearTonePlayers();
+    toneGroupOutputs[0] = toneGroupOutputs[1] = nullptr;
+    setMidiOutDevice(nullptr);
+    midiDevicesOpened = false;
+    notifyDeviceChangeListeners(true, 0);
+}
+
+void AppEngineImplementation::applyTuning()
+{
+    ::applyTuning(midiOutDevice.get(), FrequencyConverter::instance(), FrequencyConverter::standardTuningInstance());
+}
+
+// ---------------------------------------------------------------- MIDI input
+
+void AppEngineImplementation::midiInputCallback(double timeStamp, std::vector<unsigned char>* message, void* userData)
+{
+    (void)timeStamp;
+    auto* engine = static_cast<AppEngineImplementation*>(userData);
+    if (!engine || !message)
+        return;
+    engine->postMidiInput(*message);
+}
+
+void AppEngineImplementation::midiErrorCallback(int type, const std::string& text, void* userData)
+{
+    (void)userData;
+    Logger::printMessage(messageLevel, "RtMidi %i: %s", type, QString::fromLocal8Bit(text.c_str()));
+}
+
+void AppEngineImplementation::postMidiInput(const std::vector<unsigned char>& message)
+{
+    // RtMidi's thread: nothing of the engine is touched here. The copy
+    // travels to the GUI thread, where the dispatcher and its sources live.
+    QObject* context = guiThreadContext.get();
+    if (!context || message.size() < 3)
+        return;
+    std::vector<unsigned char> copy(message.begin(), message.end());
+    QMetaObject::invokeMethod(
+        context, [this, copy]() { handleMidiInput(copy); }, Qt::QueuedConnection);
+}
+
+void AppEngineImplementation::handleMidiInput(const std::vector<unsigned char>& message)
+{
+    if (toneDispatcher)
+        toneDispatcher->handleMidiMessage(message);
+}
+
+// ---------------------------------------------------------------- LTAS relay
+
+void AppEngineImplementation::onLTASReady(int32_t passCount)
+{
+    (void)passCount;
+    // The LTAS thread: only the main window's queued hand-over.
+    if (FileSessionManager::MainAppWindow* window = FileSessionManager::MainAppWindow::getRegistered())
+        window->onLTASThreadFinished();
+}
+
+void AppEngineImplementation::onLTASReadyInUIThread()
+{
+    if (ltasManager)
+        ltasManager->collectResults();
+    FileSessionOperations::LTASReadyCommand ready;
+    applyToFileSessions(ready);
+    if (FileSession* session = getActiveFileSession()) {
+        if (analysisAdapterLookup) {
+            if (AnalysisViewAdapter* adapter = analysisAdapterLookup(*session))
+                adapter->rerun();
+        }
+    }
+    if (currentState)
+        currentState->requestViewUpdate();
+}

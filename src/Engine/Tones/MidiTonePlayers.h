@@ -1,0 +1,77 @@
+#pragma once
+#include "Tones/ToneSources.h"
+#include <vector>
+
+class FrequencyConverter;
+class MidiOutDevice;
+
+// Plays tone group 0 (the piano keyboard) as plain MIDI notes on channel 0.
+// GUI thread only.
+class PianoMidiPlayer : public TonePlayer
+{
+public:
+    explicit PianoMidiPlayer(MidiOutDevice* device = nullptr);
+
+    // Null when there is no device; the sounding tones are not re-sent.
+    void setDevice(MidiOutDevice* newDevice) { device = newDevice; }
+    MidiOutDevice* getDevice() const { return device; }
+
+    // Note-off for tones that stopped, note-on for new ones; a tone that
+    // goes on sends nothing, even when its note changed.
+    void playTones(const std::vector<ToneEntry>& tones) override;
+    void stopAll(bool flag) override;
+    void retriggerTone(const ToneEntry& tone) override;
+    void setInstrument(int program);
+
+    const std::vector<ToneEntry>& getSounding() const { return sounding; }
+
+private:
+    MidiOutDevice* device = nullptr;
+    std::vector<ToneEntry> sounding;
+    std::vector<ToneEntry> scratch;
+};
+
+// Plays tone group 1 with exact pitch: every tone gets a MIDI channel of its
+// own, whose pitch bend carries the tone's deviation from its note. Channel
+// 0 (the piano's) and 9 (percussion) are never handed out, so at most 14
+// tones sound at once; further ones wait for a free channel. GUI thread only.
+class MidiTonePlayer2 : public TonePlayer
+{
+public:
+    static constexpr int noChannel = 16;
+
+    explicit MidiTonePlayer2(MidiOutDevice* device = nullptr);
+
+    void setDevice(MidiOutDevice* newDevice) { device = newDevice; }
+    MidiOutDevice* getDevice() const { return device; }
+
+    void playTones(const std::vector<ToneEntry>& tones) override;
+    // All notes off on channels 1..15 (with a device), then, device or not,
+    // no tone sounds and every channel is free again.
+    void stopAll(bool flag) override;
+    void retriggerTone(const ToneEntry& tone) override;
+    // The program on channels 1..15.
+    void setInstrument(int program);
+
+    // The sounding tones, each with its channel.
+    const std::vector<ToneEntry>& getSounding() const { return sounding; }
+    // The channel the next new tone takes; noChannel when none is free.
+    int nextFreeChannel() const { return freeHead; }
+
+private:
+    void resetChannels();
+    int takeChannel();
+    void freeChannel(int channel);
+
+    MidiOutDevice* device = nullptr;
+    std::vector<ToneEntry> sounding;
+    std::vector<ToneEntry> scratch;
+    int nextFree[16] = {};
+    int freeHead = 1;
+};
+
+// Bends channel 0 of the device by the difference between the current
+// tuning's reference and the standard one, less its whole hundreds of cents
+// (the sign kept: 250 cents bend 50, -250 bend -50). Nothing when the two
+// references are equal or there is no device.
+void applyTuning(MidiOutDevice* device, const FrequencyConverter& current, const FrequencyConverter& standard);

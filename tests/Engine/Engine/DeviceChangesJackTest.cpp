@@ -1,0 +1,579 @@
+#include "Devices/DeviceChangeMonitor.h"
+#include "Devices/JackServerTestSupport.h"
+#include "Devices/MidiOutDevices.h"
+#include "Devices/MixerVolumeControl.h"
+#include "Devices/PortAudioPlayer.h"
+#include "Devices/PortAudioSystem.h"
+#include "Engine/AppEngine.h"
+#include "Engine/AppEngineImplementation.h"
+#include "Engine/AppEngineState.h"
+#include "Tones/ToneDispatcher.h"
+#include "Tones/ToneSources.h"
+#include "../Audio/FileManagerTestSupport.h"
+#include "StubMainWindow.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <functional>
+#include <thread>
+
+using FileManagerTestSupport::LogCapture;
+
+namespace
+{
+const QString devlisterZero = QStringLiteral("Device Change: Number of audio devices has changed. Devlister returned 0");
+const QString rescanLine = QStringLiteral("rescannning devices");
+
+bool pumpUntil(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+class FakeRecorder : public RecorderBase
+{
+public:
+    bool start() override { return true; }
+    void stop(bool) override {}
+    void setClient(RecorderClient*) override {}
+};
+
+class IdlePlayer : public PlayerBase
+{
+public:
+    void setSource(PlayerSource*) override {}
+    void setListener(PlayerListener*) override {}
+    bool start() override { return true; }
+    void stop(bool) override {}
+    bool isActive(bool) override { return false; }
+    bool hasMoreData() const override { return true; }
+    void setHasMoreData(bool) override {}
+    void waitUntilFinished() override {}
+};
+
+bool lists(const DeviceOptionsManager& options, const QString& name)
+{
+    for (const AudioDeviceEntry& entry : options.outputDevices)
+        if (entry.name == name)
+            return true;
+    return false;
+}
+
+PortAudioSystem::DeviceInfo device(int index, int type, const QByteArray& host, const QByteArray& name)
+{
+    PortAudioSystem::DeviceInfo info;
+    info.index = index;
+    info.hostApiType = type;
+    info.hostApiName = host;
+    info.rawName = name;
+    info.name = QString::fromUtf8(name);
+    info.maxInputChannels = 2;
+    info.maxOutputChannels = 2;
+    info.defaultSampleRate = 44100.0;
+    return info;
+}
+
+// The MIDI port lists stay empty: these tests are about audio devices, and
+// without a MIDI system RtMidi's JACK fallback leaks on every scan.
+class NoMidiPorts
+{
+public:
+    NoMidiPorts() { MidiPortListing::setListers({}, {}); }
+    ~NoMidiPorts() { installRtMidiPortListers(); }
+};
+
+// An engine in Waiting with stand-ins for the file player and the recorder.
+class EngineFixture
+{
+public:
+    EngineFixture()
+    {
+        handle = std::make_unique<AppEngine>();
+        handle->createImplementation(false);
+        engine = handle->getImplementation();
+        engine->getDeviceOptionsManager().recordingTempFolder = dir.path() + QStringLiteral("/TnTemp/");
+        engine->getOptions().fadeInOutTimeMs2 = 0;
+        engine->setFilePlayer(std::make_unique<IdlePlayer>());
+        engine->setRecorder(std::make_unique<FakeRecorder>());
+        engine->switchToState(AppEngineState::WaitingType);
+    }
+    ~EngineFixture() { handle.reset(); }
+    int stateType() const { return engine->getCurrentState() ? engine->getCurrentState()->getType() : -1; }
+
+    NoMidiPorts noMidiPorts;
+    QTemporaryDir dir;
+    std::unique_ptr<AppEngine> handle;
+    AppEngineImplementation* engine = nullptr;
+};
+}  // namespace
+
+// ------------------------------------------------------------------ without a device
+
+// The device lists come from a stand-in; PortAudio itself is up (with no
+// devices of interest) so that its re-initialisation counts as successful.
+class DeviceChangesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PortAudioSystem::ensureInitialised();
+        PortAudioSystem::setDeviceListOverrideForTesting([this]() { return current; });
+    }
+    void TearDown() override
+    {
+        fixture.reset();
+        PortAudioSystem::setDeviceListOverrideForTesting({});
+    }
+    void setDevices(std::initializer_list<PortAudioSystem::DeviceInfo> devices)
+    {
+        current.devices = devices;
+        current.defaultOutputDevice = devices.size() ? 0 : -1;
+        current.defaultInputDevice = current.defaultOutputDevice;
+    }
+
+    PortAudioSystem::DeviceList current;
+    std::unique_ptr<EngineFixture> fixture = std::make_unique<EngineFixture>();
+};
+
+TEST_F(DeviceChangesTest, InWaitingTheDigestsBeforeAndAfterDecide)
+{
+    const auto card = device(0, PortAudioSystem::hostApiAlsa, "ALSA", "USB Audio: - (hw:1,0)");
+    const auto jack = device(1, PortAudioSystem::hostApiJack, "JACK Audio Connection Kit", "system");
+    const auto jackFirst = device(0, PortAudioSystem::hostApiJack, "JACK Audio Connection Kit", "system");
+    const auto cardSecond = device(1, PortAudioSystem::hostApiAlsa, "ALSA", "USB Audio: - (hw:1,0)");
+    struct Case
+    {
+        const char* what;
+        std::vector<PortAudioSystem::DeviceInfo> before;
+        std::vector<PortAudioSystem::DeviceInfo> after;
+        bool skipScanner;
+        int code;
+        const char* countLine;  // null: none
+        bool rescanned;
+        bool jackListed;
+    } cases[] = {
+        {"a server appeared", {card}, {card, jack}, false, 0,
+         "Device Change: Number of audio devices has changed. Devlister returned 0", true, true},
+        {"a device went", {card, jack}, {card}, false, 0,
+         "Device Change: Number of audio devices has changed. Devlister returned 0", true, false},
+        {"nothing changed", {card, jack}, {card, jack}, false, 1, nullptr, false, true},
+        {"same devices in another order", {card, jack}, {jackFirst, cardSecond}, false, 2, nullptr, true, true},
+        {"without the check", {card}, {card}, true, -2,
+         "Device Change: Number of audio devices has changed. Devlister returned -2", true, false},
+    };
+    for (const Case& c : cases) {
+        AppEngineImplementation* engine = fixture->engine;
+        current.devices = c.before;
+        current.defaultOutputDevice = 0;
+        engine->getDeviceOptionsManager().scanDevices(false);
+        engine->rememberDeviceList();
+        current.devices = c.after;
+
+        LogCapture log(3);
+        EXPECT_EQ(engine->checkDeviceCount(c.skipScanner), c.code) << c.what;
+        if (c.countLine)
+            EXPECT_TRUE(log.contains(QString::fromLatin1(c.countLine))) << c.what;
+        else
+            EXPECT_FALSE(log.containsStart(QStringLiteral("Device Change:"))) << c.what;
+        EXPECT_EQ(log.contains(rescanLine), c.rescanned) << c.what;
+        EXPECT_EQ(lists(engine->getDeviceOptionsManager(), QStringLiteral("JACK: system")), c.jackListed) << c.what;
+        EXPECT_FALSE(engine->isDeviceRescanPending()) << c.what;
+        EXPECT_EQ(fixture->stateType(), AppEngineState::WaitingType) << c.what;
+    }
+}
+
+TEST_F(DeviceChangesTest, WhileRecordingOnlyThePendingFlagIsSetAndTheStopRescans)
+{
+    AppEngineImplementation* engine = fixture->engine;
+    setDevices({device(0, PortAudioSystem::hostApiAlsa, "ALSA", "USB Audio: - (hw:1,0)")});
+    engine->getDeviceOptionsManager().scanDevices(false);
+    engine->rememberDeviceList();
+    engine->startRecording();
+    ASSERT_EQ(fixture->stateType(), AppEngineState::RecordingType);
+
+    setDevices({device(0, PortAudioSystem::hostApiAlsa, "ALSA", "USB Audio: - (hw:1,0)"),
+                device(1, PortAudioSystem::hostApiJack, "JACK Audio Connection Kit", "system")});
+    LogCapture log(3);
+    EXPECT_EQ(engine->checkDeviceCount(false), 2);
+    EXPECT_TRUE(engine->isDeviceRescanPending());
+    EXPECT_FALSE(log.contains(rescanLine));
+    EXPECT_FALSE(lists(engine->getDeviceOptionsManager(), QStringLiteral("JACK: system")));
+    EXPECT_EQ(fixture->stateType(), AppEngineState::RecordingType) << "the recording goes on";
+
+    engine->stopPlaybackAndRecording(false, true);
+    EXPECT_EQ(fixture->stateType(), AppEngineState::WaitingType);
+    EXPECT_TRUE(log.contains(rescanLine));
+    EXPECT_FALSE(engine->isDeviceRescanPending());
+    EXPECT_TRUE(lists(engine->getDeviceOptionsManager(), QStringLiteral("JACK: system")));
+}
+
+TEST_F(DeviceChangesTest, ChoosingTheSameInputAgainDoesNothing)
+{
+    AppEngineImplementation* engine = fixture->engine;
+    setDevices({device(0, PortAudioSystem::hostApiAlsa, "ALSA", "USB Audio: - (hw:1,0)")});
+    engine->getDeviceOptionsManager().scanDevices(false);
+    int changes = 0;
+    struct Listener : DeviceChangeListener
+    {
+        int* count;
+        explicit Listener(int* count) : count(count) {}
+        void onDeviceChange(bool, int) override { ++*count; }
+    } listener(&changes);
+    engine->addDeviceChangeListener(&listener);
+    LogCapture log(3);
+    engine->changeInputDevice(engine->getDeviceOptionsManager().getInputDeviceIndex());
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(log.containsStart(QStringLiteral("Changing input device")));
+    engine->removeDeviceChangeListener(&listener);
+}
+
+// MIDI input arrives on RtMidi's thread; the dispatcher and whatever shows
+// its tones live in the GUI thread.
+TEST_F(DeviceChangesTest, MidiInputActsOnlyInTheGuiThread)
+{
+    AppEngineImplementation* engine = fixture->engine;
+    ToneDispatcher& dispatcher = engine->getToneDispatcher();
+    struct Watcher : MidiInputSource
+    {
+        using MidiInputSource::MidiInputSource;
+        void onTonesChanged(ToneSelectionOwner*, ToneGroup) override { threads.push_back(QThread::currentThread()); }
+        std::vector<QThread*> threads;
+    } watcher(&dispatcher, nullptr);
+
+    auto sounding = [&]() {
+        std::vector<int> notes;
+        for (const ToneEntry& tone : dispatcher.getTones(nullptr, 0))
+            notes.push_back(tone.noteIndex);
+        return notes;
+    };
+    struct Step
+    {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        std::vector<int> notesAfter;
+    } steps[] = {
+        {"note on, middle C", {0x90, 0x3C, 0x64}, {48}},
+        {"note on of the second channel", {0x91, 0x3C, 0x64}, {48}},
+        {"too short", {0x90, 0x3E}, {48}},
+        {"note on with velocity 0", {0x90, 0x3C, 0x00}, {}},
+        {"note on again", {0x90, 0x3C, 0x64}, {48}},
+        {"note off", {0x80, 0x3C, 0x40}, {}},
+    };
+    for (const Step& step : steps) {
+        const std::vector<int> notesBefore = sounding();
+        std::vector<unsigned char> message = step.bytes;
+        std::thread midiThread([&]() { AppEngineImplementation::midiInputCallback(0.0, &message, engine); });
+        midiThread.join();
+        EXPECT_EQ(sounding(), notesBefore) << step.what << ": nothing happens on RtMidi's thread";
+        message.assign(message.size(), 0);  // the caller's buffer is RtMidi's to reuse
+        QCoreApplication::processEvents();
+        EXPECT_EQ(sounding(), step.notesAfter) << step.what;
+    }
+    for (QThread* thread : watcher.threads)
+        EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+}
+
+TEST_F(DeviceChangesTest, AFinishedLtasPassIsHandedToTheMainWindow)
+{
+    struct Window : StubMainWindow
+    {
+        void onLTASThreadFinished() override { ++finished; }
+        std::atomic<int> finished{0};
+    } window;
+    FileSessionManager::MainAppWindow::setRegistered(&window);
+    std::thread ltasThread([&]() { fixture->engine->onLTASReady(1); });
+    ltasThread.join();
+    EXPECT_EQ(window.finished.load(), 1);
+    fixture->engine->onLTASReadyInUIThread();  // no session: nothing to redraw
+    FileSessionManager::MainAppWindow::setRegistered(nullptr);
+}
+
+// ------------------------------------------------------------------ a JACK server of our own
+
+namespace
+{
+// A JACK dummy server under a name of its own, which the PortAudio JACK
+// host and the probes reach through JACK_DEFAULT_SERVER.
+class OwnJackServer
+{
+public:
+    OwnJackServer()
+        : name(QStringLiteral("lumo-devchg-%1").arg(QCoreApplication::applicationPid())),
+          previousServer(qgetenv("JACK_DEFAULT_SERVER"))
+    {
+        qputenv("JACK_DEFAULT_SERVER", name.toUtf8());
+        qputenv("JACK_NO_START_SERVER", "1");
+    }
+    ~OwnJackServer()
+    {
+        // PortAudio's JACK host must go while its server still runs.
+        if (running())
+            PortAudioSystem::terminate();
+        stop();
+        qputenv("JACK_DEFAULT_SERVER", previousServer);
+    }
+
+    bool start(QString* why)
+    {
+        const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
+        const QString jackWait = QStandardPaths::findExecutable(QStringLiteral("jack_wait"));
+        if (jackd.isEmpty() || jackWait.isEmpty()) {
+            *why = QStringLiteral("jackd or jack_wait is not installed");
+            return false;
+        }
+        server.setProgram(jackd);
+        server.setArguments({QStringLiteral("--no-realtime"), QStringLiteral("-n"), name, QStringLiteral("-d"),
+                             QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("44100"),
+                             QStringLiteral("-p"), QStringLiteral("256"), QStringLiteral("-C"), QStringLiteral("2"),
+                             QStringLiteral("-P"), QStringLiteral("2")});
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start();
+        if (!server.waitForStarted(3000)) {
+            *why = QStringLiteral("jackd did not start");
+            return false;
+        }
+        QProcess wait;
+        wait.start(jackWait, {QStringLiteral("-s"), name, QStringLiteral("-w"), QStringLiteral("-t"),
+                              QStringLiteral("5")});
+        const bool up = wait.waitForFinished(8000) && wait.exitCode() == 0 &&
+                        QString::fromLocal8Bit(wait.readAllStandardOutput()).contains(QStringLiteral("available"));
+        if (!up) {
+            *why = QStringLiteral("the server did not come up: ") + QString::fromLocal8Bit(server.readAll());
+            stop();
+            return false;
+        }
+        return true;
+    }
+
+    // By its process id: SIGTERM, then SIGKILL after 3 s.
+    void stop()
+    {
+        if (server.state() == QProcess::NotRunning)
+            return;
+        ::kill(static_cast<pid_t>(server.processId()), SIGTERM);
+        if (!server.waitForFinished(3000)) {
+            ::kill(static_cast<pid_t>(server.processId()), SIGKILL);
+            server.waitForFinished(1000);
+        }
+    }
+    bool running() const { return server.state() != QProcess::NotRunning; }
+
+private:
+    QString name;
+    QByteArray previousServer;
+    QProcess server;
+};
+
+// Counts what a PortAudio stream renders: a quiet 440 Hz sine, stereo.
+class CountingSine : public PlayerSource
+{
+public:
+    CountingSine() { format.set(2, 44100, 32, true); }
+    bool render(float* buffer, int samples) override
+    {
+        for (int i = 0; i + 1 < samples; i += 2) {
+            const float v = 0.1f * static_cast<float>(std::sin(phase));
+            phase += 2.0 * M_PI * 440.0 / 44100.0;
+            buffer[i] = buffer[i + 1] = v;
+        }
+        ++buffers;
+        return true;
+    }
+    PlaybackFormat* getFormat() override { return &format; }
+    int getLatency() override { return 50; }
+
+    PlaybackFormat format;
+    double phase = 0.0;
+    std::atomic<int> buffers{0};
+};
+
+// Sees whether what a player renders is not silent.
+class LoudnessListener : public PlayerListener
+{
+public:
+    void setObservedPlayer(PlayerBase*) override {}
+    void onBufferRendered(PlayerBase*, float* buffer, int samples, int) override
+    {
+        for (int i = 0; i < samples; ++i)
+            if (std::fabs(buffer[i]) > 1e-4f) {
+                ++loudBuffers;
+                return;
+            }
+    }
+    std::atomic<int> loudBuffers{0};
+};
+
+#define START_OWN_JACK_SERVER(server)                                                          \
+    do {                                                                                       \
+        QString whyNot;                                                                        \
+        if (!(server).start(&whyNot)) {                                                        \
+            if (JackServerTestSupport::mustHaveServer())                                       \
+                FAIL() << "JACK server needed: " << whyNot.toStdString();                      \
+            else                                                                               \
+                GTEST_SKIP() << "JACK server unavailable: " << whyNot.toStdString();           \
+        }                                                                                      \
+    } while (0)
+}  // namespace
+
+// The suite starts and stops its own server while PortAudio runs, so it is
+// kept out of the shared test server's suites (no "Jack" in its name).
+TEST(DeviceChangesLiveServerTest, AServerStartedAndStoppedUnderARunningEngineIsFollowed)
+{
+    OwnJackServer server;
+    // PortAudio up without the server, as on a machine where it starts later.
+    PortAudioSystem::ensureInitialised(true);
+    EngineFixture fixture;
+    AppEngineImplementation* engine = fixture.engine;
+    DeviceOptionsManager& devices = engine->getDeviceOptionsManager();
+    devices.scanDevices(false);
+    engine->rememberDeviceList();
+    ASSERT_FALSE(lists(devices, JackServerTestSupport::jackDeviceName()));
+
+    // The main window's part: each notification checks the devices.
+    struct Client : SystemMonitor::Client
+    {
+        AppEngineImplementation* engine = nullptr;
+        std::vector<int> codes;
+        void onSystemDeviceChange() override { codes.push_back(engine->checkDeviceCount(false)); }
+    } client;
+    client.engine = engine;
+    SystemMonitor::setCurrentClient(&client);
+    media::SystemMessageWindow monitor({}, {}, 100);
+    ASSERT_TRUE(pumpUntil([&]() { return monitor.hasReference(); }, 3000));
+
+    {
+        LogCapture log(3);
+        START_OWN_JACK_SERVER(server);
+        ASSERT_TRUE(pumpUntil([&]() { return !client.codes.empty(); }, 8000)) << "the poll saw the server";
+        EXPECT_EQ(client.codes.back(), 0);
+        EXPECT_TRUE(log.contains(devlisterZero));
+        EXPECT_TRUE(log.contains(rescanLine));
+        EXPECT_TRUE(lists(devices, JackServerTestSupport::jackDeviceName()));
+
+        // The JACK device has no system mixer.
+        int jackDevice = -1;
+        for (const AudioDeviceEntry& entry : devices.inputDevices)
+            if (entry.name == JackServerTestSupport::jackDeviceName())
+                jackDevice = entry.deviceIndex;
+        ASSERT_GE(jackDevice, 0);
+        auto control = createVolumeControl(true, nullptr);
+        control->open(jackDevice);
+        EXPECT_FALSE(control->isOpen());
+        EXPECT_EQ(control->getVolumePercent(), 0);
+        EXPECT_TRUE(log.contains(QStringLiteral("Failed to open mixer for device %1 system").arg(jackDevice)));
+    }
+    {
+        LogCapture log(3);
+        const size_t before = client.codes.size();
+        // PortAudio's JACK host cannot be shut down once its server is gone
+        // (the engine then keeps its lists rather than re-initialise), so it
+        // goes first here, as it does at the program's end.
+        PortAudioSystem::terminate();
+        server.stop();
+        ASSERT_TRUE(pumpUntil([&]() { return client.codes.size() > before; }, 8000)) << "the poll saw it go";
+        EXPECT_EQ(client.codes.back(), 0);
+        EXPECT_TRUE(log.contains(devlisterZero));
+        EXPECT_TRUE(log.contains(rescanLine));
+        EXPECT_FALSE(lists(devices, JackServerTestSupport::jackDeviceName()));
+    }
+    SystemMonitor::setCurrentClient(nullptr);
+}
+
+TEST(DeviceChangesLiveServerTest, StreamsThatRanSoundAgainAfterARescan)
+{
+    OwnJackServer server;
+    PortAudioSystem::terminate();
+    START_OWN_JACK_SERVER(server);
+    PortAudioSystem::ensureInitialised(true);
+    EngineFixture fixture;
+    AppEngineImplementation* engine = fixture.engine;
+    DeviceOptionsManager& devices = engine->getDeviceOptionsManager();
+    ASSERT_TRUE(JackServerTestSupport::chooseJackDevices(devices));
+    engine->rememberDeviceList();
+
+    // A stream of someone else's, known to the engine.
+    QMutex lock;
+    CountingSine sine;
+    PortAudioPlayer player(devices, lock, 1, false);
+    player.setSource(&sine);
+    engine->addEngineStream(&player);
+    ASSERT_TRUE(player.start());
+
+    // The engine's own tone output with a tone sounding.
+    devices.setMidiOutInstrument(-1);
+    devices.setTonePlayerInstrument(-1);
+    devices.selectMidiOutDevice(0);
+    engine->openMidiDevices();
+    WavePlayerAdapter* adapter = engine->getWavePlayerAdapter(0);
+    PortAudioPlayer* toneOutput = engine->getToneOutput(0);
+    ASSERT_NE(adapter, nullptr);
+    ASSERT_NE(toneOutput, nullptr);
+    LoudnessListener loudness;
+    toneOutput->setListener(&loudness);
+    ToneEntry tone;
+    tone.id = 1;
+    tone.frequency = 440.0f;
+    tone.noteIndex = 57;
+    adapter->playTones({tone});
+    ASSERT_TRUE(pumpUntil([&]() { return sine.buffers > 4 && loudness.loudBuffers > 4; }, 3000));
+
+    struct Case
+    {
+        const char* what;
+        bool skipScanner;
+        int code;
+    } cases[] = {{"nothing changed: what was closed is reopened", false, 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine->checkDeviceCount(c.skipScanner), c.code) << c.what;
+        const int sineBefore = sine.buffers;
+        const int loudBefore = loudness.loudBuffers;
+        EXPECT_TRUE(pumpUntil([&]() { return sine.buffers > sineBefore + 4; }, 3000)) << c.what;
+        EXPECT_TRUE(pumpUntil([&]() { return loudness.loudBuffers > loudBefore + 4; }, 3000)) << c.what;
+        EXPECT_TRUE(player.isActive()) << c.what;
+        EXPECT_TRUE(toneOutput->isActive()) << c.what;
+    }
+
+    // A full rescan re-initialises PortAudio under the running stream; the
+    // stream is closed first and started again on the new lists.
+    {
+        LogCapture log(3);
+        EXPECT_EQ(engine->checkDeviceCount(true), -2);
+        EXPECT_TRUE(log.contains(rescanLine));
+        const int sineBefore = sine.buffers;
+        EXPECT_TRUE(pumpUntil([&]() { return sine.buffers > sineBefore + 4; }, 3000));
+        EXPECT_TRUE(player.isActive());
+        EXPECT_TRUE(lists(devices, JackServerTestSupport::jackDeviceName()));
+    }
+
+    // The synthesizer plays again after a rescan.
+    devices.setMidiOutInstrument(0);
+    devices.selectMidiOutDevice(1);
+    engine->openMidiDevices();
+    auto* synth = dynamic_cast<FSMidiOutDevice*>(engine->getMidiOutDevice());
+    ASSERT_NE(synth, nullptr);
+    if (synth->isReady()) {
+        ASSERT_TRUE(pumpUntil([&]() { return synth->getPlayer().isActive(); }, 3000));
+        EXPECT_EQ(engine->checkDeviceCount(true), -2);
+        synth = dynamic_cast<FSMidiOutDevice*>(engine->getMidiOutDevice());
+        ASSERT_NE(synth, nullptr);
+        EXPECT_TRUE(pumpUntil([&]() { return synth->getPlayer().isActive(); }, 3000));
+    }
+
+    engine->removeEngineStream(&player);
+    player.stop(true);
+    toneOutput->setListener(nullptr);
+}

@@ -1,0 +1,311 @@
+#include "Tones/FormantPlayer.h"
+#include <QCoreApplication>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int32_t rate = 44100;
+constexpr double pi = 3.14159265358979323846;
+
+// A player without a device: the test pulls its source by hand.
+class FakePlayer : public PlayerBase
+{
+public:
+    void setSource(PlayerSource* newSource) override { source = newSource; }
+    void setListener(PlayerListener*) override {}
+    bool start() override
+    {
+        ++starts;
+        startThread = QThread::currentThread();
+        active = true;
+        return true;
+    }
+    void stop(bool) override { active = false; }
+    bool isActive(bool) override { return active; }
+    bool hasMoreData() const override { return true; }
+    void setHasMoreData(bool) override {}
+    void waitUntilFinished() override {}
+
+    // One callback's worth of mono samples.
+    std::vector<float> pull(int frames, bool* more = nullptr)
+    {
+        std::vector<float> block(static_cast<size_t>(frames), 0.0f);
+        const bool m = source ? source->pull(block.data(), frames, frames) : false;
+        if (more)
+            *more = m;
+        return block;
+    }
+
+    PlayerSource* source = nullptr;
+    bool active = false;
+    int starts = 0;
+    QThread* startThread = nullptr;
+};
+
+struct Harness
+{
+    Harness()
+        : player([this](QMutex&) {
+              auto made = std::make_unique<FakePlayer>();
+              fake = made.get();
+              return made;
+          })
+    {
+        player.setSampleRate(rate, 50);
+    }
+
+    FakePlayer* fake = nullptr;
+    FormantPlayer player;
+};
+
+std::vector<ResonanceFilter> formants(std::initializer_list<std::pair<double, double>> list)
+{
+    std::vector<ResonanceFilter> out;
+    for (const auto& f : list)
+        out.push_back(ResonanceFilter{true, f.first, f.second});
+    return out;
+}
+
+float peakOf(const std::vector<float>& block)
+{
+    float m = 0.0f;
+    for (float v : block)
+        m = std::max(m, std::fabs(v));
+    return m;
+}
+
+// The resonance of one resonator for a sine of hz after it settled.
+double sineGain(const std::vector<ResonanceFilter>& list, double hz)
+{
+    ResonatorBank bank;
+    bank.setSampleRate(rate);
+    bank.setFormants(list);
+    std::vector<double> x(8192);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = std::sin(2.0 * pi * hz * static_cast<double>(i) / rate);
+    bank.process(x.data(), 64);  // the glide in from zero
+    bank.process(x.data() + 64, static_cast<int>(x.size()) - 64);
+    double m = 0.0;
+    for (size_t i = x.size() / 2; i < x.size(); ++i)
+        m = std::max(m, std::fabs(x[i]));
+    return m;
+}
+
+} // namespace
+
+TEST(ResonatorBankTest, CoefficientsFollowFrequencyAndBandwidthAndZeroMeansFiftyHertz)
+{
+    const struct
+    {
+        double frequency;
+        double bandwidth;
+        double usedBandwidth;
+    } cases[] = {
+        {500.0, 80.0, 80.0},
+        {1500.0, 0.0, ResonatorBank::defaultResonanceBandwidth},
+        {2500.0, 50.0, 50.0},
+        {300.0, 200.0, 200.0},
+    };
+    for (const auto& c : cases) {
+        ResonatorBank bank;
+        bank.setSampleRate(rate);
+        bank.setFormants({ResonanceFilter{true, c.frequency, c.bandwidth}});
+        ASSERT_EQ(bank.getResonators().size(), 1u);
+        const Resonator& r = bank.getResonators()[0];
+        const double d = std::exp(-pi * c.usedBandwidth / rate);
+        EXPECT_TRUE(r.active);
+        EXPECT_DOUBLE_EQ(r.b2, -d * d) << c.frequency;
+        EXPECT_DOUBLE_EQ(r.b1, 2.0 * d * std::cos(2.0 * pi * c.frequency / rate)) << c.frequency;
+        EXPECT_DOUBLE_EQ(r.a0, 1.0 - r.b1 - r.b2) << c.frequency;
+        EXPECT_DOUBLE_EQ(r.relativeFrequency, c.frequency / rate);
+        EXPECT_DOUBLE_EQ(r.relativeBandwidth, c.usedBandwidth / rate);
+    }
+    // The same sound with 0 as with 50 Hz.
+    EXPECT_DOUBLE_EQ(sineGain(formants({{700.0, 0.0}}), 700.0), sineGain(formants({{700.0, 50.0}}), 700.0));
+}
+
+TEST(ResonatorBankTest, UnitGainAtZeroHertzAndAPeakAtTheFormant)
+{
+    ResonatorBank bank;
+    bank.setSampleRate(rate);
+    bank.setFormants(formants({{600.0, 60.0}, {1200.0, 90.0}}));
+    std::vector<double> x(20000, 1.0);
+    bank.process(x.data(), 512);
+    bank.process(x.data() + 512, static_cast<int>(x.size()) - 512);
+    EXPECT_NEAR(x.back(), 1.0, 1e-6);
+
+    const auto one = formants({{800.0, 60.0}});
+    EXPECT_GT(sineGain(one, 800.0), 5.0 * sineGain(one, 3000.0));
+    EXPECT_GT(sineGain(one, 800.0), 2.0 * sineGain(one, 400.0));
+}
+
+TEST(ResonatorBankTest, DisabledFormantsMakeNoResonatorAndChangesGlideOverOneBlock)
+{
+    ResonatorBank bank;
+    bank.setSampleRate(rate);
+    std::vector<ResonanceFilter> list = formants({{500.0, 50.0}, {1500.0, 80.0}});
+    list.insert(list.begin() + 1, ResonanceFilter{false, 900.0, 40.0});
+    bank.setFormants(list);
+    ASSERT_EQ(bank.getResonators().size(), 2u);
+    EXPECT_DOUBLE_EQ(bank.getResonators()[1].relativeFrequency, 1500.0 / rate);
+
+    // One resonator, new: it glides in from zero, so its first output is 0.
+    ResonatorBank single;
+    single.setSampleRate(rate);
+    single.setFormants(formants({{500.0, 50.0}}));
+    const Resonator before = single.getResonators()[0];
+    const int n = 64;
+    std::vector<double> x(n, 1.0);
+    single.process(x.data(), n);
+    EXPECT_EQ(x[0], 0.0);
+
+    // A change while running: the block starts with the old coefficients and
+    // reaches the new ones only by its end.
+    const Resonator settled = single.getResonators()[0];
+    single.setFormants(formants({{2000.0, 100.0}}));
+    const Resonator target = single.getResonators()[0];
+    EXPECT_DOUBLE_EQ(target.previousB1, before.b1);
+    EXPECT_DOUBLE_EQ(target.y1, settled.y1);  // the state is kept
+    std::vector<double> y(n, 1.0);
+    single.process(y.data(), n);
+    double y1 = settled.y1;
+    double y2 = settled.y2;
+    for (int i = 0; i < n; ++i) {
+        const double t = static_cast<double>(i) / n;
+        const double a0 = before.a0 + (target.a0 - before.a0) * t;
+        const double b1 = before.b1 + (target.b1 - before.b1) * t;
+        const double b2 = before.b2 + (target.b2 - before.b2) * t;
+        const double expected = a0 * 1.0 + b1 * y1 + b2 * y2;
+        ASSERT_NEAR(y[i], expected, 1e-12) << i;
+        y2 = y1;
+        y1 = expected;
+    }
+    EXPECT_DOUBLE_EQ(single.getResonators()[0].previousB1, target.b1);
+}
+
+TEST(FormantPlayerTest, PlayStartsTheStreamAndNoSampleExceedsTheLimit)
+{
+    Harness h;
+    h.player.setExcitation(110.0, 1.0, 20.0);  // far too loud on purpose
+    h.player.play(50, 0.0, 1.0f, formants({{700.0, 0.0}, {1100.0, 0.0}}));
+    EXPECT_EQ(h.fake->starts, 1);
+    EXPECT_FALSE(h.player.isRestartOnEnd());
+    ASSERT_EQ(h.fake->source, &h.player.getFadeController());
+    float loudest = 0.0f;
+    for (int i = 0; i < 40; ++i) {
+        bool more = false;
+        const std::vector<float> block = h.fake->pull(512, &more);
+        EXPECT_TRUE(more);
+        loudest = std::max(loudest, peakOf(block));
+    }
+    EXPECT_GT(loudest, 0.5f);
+    EXPECT_LE(loudest, FormantPlayer::maxAmplitude + 1e-6f);
+    EXPECT_GT(h.player.getPeak(), FormantPlayer::maxAmplitude);
+
+    // A new play starts measuring again.
+    h.fake->active = false;
+    h.player.setExcitation(110.0, 1.0, 0.01);
+    h.player.play(50, 0.0, 1.0f, formants({{700.0, 0.0}}));
+    EXPECT_EQ(h.player.getPeak(), 0.0f);
+    h.fake->pull(512);
+    EXPECT_LT(h.player.getPeak(), FormantPlayer::maxAmplitude);
+    EXPECT_GT(h.player.getPeak(), 0.0f);
+}
+
+TEST(FormantPlayerTest, MutedRendersSilenceUntilTheNextPlay)
+{
+    Harness h;
+    h.player.setExcitation(200.0, 1.0, 0.5);
+    h.player.play(50, 0.0, 1.0f, formants({{700.0, 50.0}}));
+    h.fake->pull(512);
+    h.player.setMuted(true);
+    EXPECT_EQ(peakOf(h.fake->pull(512)), 0.0f);
+    h.fake->active = false;
+    h.player.play(50, 0.0, 1.0f, formants({{700.0, 50.0}}));
+    EXPECT_FALSE(h.player.isMuted());
+    h.fake->pull(512);
+    EXPECT_GT(peakOf(h.fake->pull(512)), 0.0f);
+}
+
+TEST(FormantPlayerTest, StopPlaysTheFadeOutTailAndThenEnds)
+{
+    Harness h;
+    h.player.setExcitation(150.0, 1.0, 0.5);
+    const double fadeMs = 10.0;  // 441 frames
+    h.player.play(50, fadeMs, 1.0f, formants({{600.0, 60.0}}));
+    for (int i = 0; i < 4; ++i)
+        h.fake->pull(512);
+    h.player.stop();
+    EXPECT_FALSE(h.player.isRestartOnEnd());
+    ASSERT_NE(h.fake->source, &h.player.getFadeController());
+    bool more = true;
+    const std::vector<float> tail = h.fake->pull(512, &more);
+    EXPECT_FALSE(more);
+    EXPECT_GT(peakOf(std::vector<float>(tail.begin(), tail.begin() + 100)), 0.0f);
+    // Silent past the 441 frames of the fade, and fading towards its end.
+    EXPECT_EQ(peakOf(std::vector<float>(tail.begin() + 441, tail.end())), 0.0f);
+    EXPECT_LT(peakOf(std::vector<float>(tail.begin() + 400, tail.begin() + 441)),
+              peakOf(std::vector<float>(tail.begin(), tail.begin() + 100)));
+}
+
+TEST(FormantPlayerTest, PlayWhileTheStreamRunsKeepsItAndARestartOnEndRunsOnTheOwnersThread)
+{
+    Harness h;
+    h.player.setExcitation(150.0, 1.0, 0.5);
+    h.player.play(50, 10.0, 1.0f, formants({{600.0, 60.0}}));
+    h.player.stop();
+    // The tail is still playing when the vowel is asked for again.
+    h.player.play(50, 10.0, 1.0f, formants({{900.0, 60.0}}));
+    EXPECT_EQ(h.fake->starts, 1);
+    EXPECT_TRUE(h.player.isRestartOnEnd());
+    EXPECT_EQ(h.fake->source, &h.player.getFadeController());
+
+    // The stream ended anyway (its end was already on its way), reported on
+    // another thread as PortAudio does: the restart waits for the owner's
+    // event loop and runs there.
+    h.fake->active = false;
+    std::thread audioThread([&h] { h.player.playerThreadEnded(0); });
+    audioThread.join();
+    EXPECT_EQ(h.fake->starts, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.fake->starts, 2);
+    EXPECT_EQ(h.fake->startThread, QThread::currentThread());
+    EXPECT_FALSE(h.player.isRestartOnEnd());
+
+    // A plain end after a stop starts nothing.
+    h.player.stop();
+    h.fake->active = false;
+    h.player.playerThreadEnded(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.fake->starts, 2);
+}
+
+TEST(FormantPlayerTest, ARestartStillQueuedWhenThePlayerGoesIsDropped)
+{
+    int starts = 0;
+    {
+        Harness h;
+        h.player.play(50, 0.0, 1.0f, formants({{600.0, 60.0}}));
+        h.player.play(50, 0.0, 1.0f, formants({{600.0, 60.0}}));
+        ASSERT_TRUE(h.player.isRestartOnEnd());
+        h.player.playerThreadEnded(0);
+        starts = h.fake->starts;
+    }
+    QCoreApplication::processEvents();  // must not touch the destroyed player
+    EXPECT_EQ(starts, 1);
+}
+
+TEST(FormantPlayerTest, DataSourceReportsOneUnboundedChannel)
+{
+    Harness h;
+    EXPECT_EQ(h.player.getNumChannels(), 1);
+    EXPECT_EQ(h.player.getNumFrames(), 2147483647);
+    EXPECT_EQ(h.player.getSampleRate(), rate);
+    EXPECT_FALSE(h.player.isGeneratedData());
+    EXPECT_FALSE(h.player.onSourceSwitch(nullptr));
+}
