@@ -103,6 +103,11 @@ void AppEngine::initializeAnalyzers()
     engine->initializeAnalyzers();
 }
 
+AnalysisTypes::AnalysisType* AppEngine::getAnalysisViewAdapter() const
+{
+    return engine ? engine->getCurrentAnalysis() : nullptr;
+}
+
 void AppEngine::updateOptionsFromEngine()
 {
     engine->updateOptionsFromEngine();
@@ -431,6 +436,45 @@ void AppEngine::notifyFileMarkersChanged(FileMarkerListener* sender)
 {
     engine->notifyFileMarkersChanged(sender);
 }
+
+// --- Marker requests
+
+void AppEngine::goToNextMarker(bool zoom)
+{
+    engine->goToNextMarker(zoom);
+}
+
+void AppEngine::goToPreviousMarker(bool zoom)
+{
+    engine->goToPreviousMarker(zoom);
+}
+
+void AppEngine::zoomToCurrentMarker()
+{
+    engine->zoomToCurrentMarker();
+}
+
+void AppEngine::setCurrentMarker(int64_t markerId, FileMarkerListener* sender, bool focusDescription,
+                                 bool selectInSession)
+{
+    engine->setCurrentMarker(markerId, sender, focusDescription, selectInSession);
+}
+
+void AppEngine::onFileMarkerEdited(const FileMarker& marker)
+{
+    engine->onFileMarkerEdited(marker);
+}
+
+void AppEngine::selectMarkerForComparison(const FileMarker& marker, bool select)
+{
+    engine->selectMarkerForComparison(marker, select);
+}
+
+int32_t AppEngine::refreshMarkerList(const QString* searchText, int32_t flags)
+{
+    return engine->refreshMarkerList(searchText, flags);
+}
+// --- end of the marker requests
 
 // --- View, cursor, selection and zoom requests
 

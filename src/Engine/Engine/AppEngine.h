@@ -5,11 +5,15 @@
 #include <memory>
 
 class AppEngineImplementation;
+namespace AnalysisTypes {  // analysis dock
+class AnalysisType;
+}
 class AppEngineListener;
 class AppEngineState;
 class DeviceChangeListener;
 class DeviceOptionsManager;
 class FileConverterCache;
+class FileMarker;  // marker requests
 class FileMarkerData;
 class FileMarkerListener;
 class FileSession;
@@ -70,6 +74,9 @@ public:
     void setGermanNoteNames(bool german);
     void initializeEngine();
     void initializeAnalyzers();
+    // The current analysis of the analysis dock (null before
+    // initializeAnalyzers).
+    AnalysisTypes::AnalysisType* getAnalysisViewAdapter() const;
     void updateOptionsFromEngine();
     // These three act only when an engine exists.
     void prepareShutdown();
@@ -124,6 +131,16 @@ public:
     // The marker list of the marker dock.
     FileMarkerData& getFileMarkerData();
     void notifyFileMarkersChanged(FileMarkerListener* sender);
+    // Marker requests: jumps, the current marker, edits, comparison
+    // choices and the dock's list.
+    void goToNextMarker(bool zoom);
+    void goToPreviousMarker(bool zoom);
+    void zoomToCurrentMarker();
+    void setCurrentMarker(int64_t markerId, FileMarkerListener* sender, bool focusDescription, bool selectInSession);
+    void onFileMarkerEdited(const FileMarker& marker);
+    void selectMarkerForComparison(const FileMarker& marker, bool select);
+    int32_t refreshMarkerList(const QString* searchText, int32_t flags);
+    // --- end of the marker requests
 
     // Views: the current state updates the views when it is idle and the
     // engine is not busy.

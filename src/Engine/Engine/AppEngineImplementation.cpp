@@ -1,5 +1,15 @@
 #include "Engine/AppEngineImplementation.h"
+#include "Sessions/FileSessionClipboardEdits.h"
 #include "Analysis/LTASManager.h"
+// device changes, MIDI devices (complete types of the engine's members)
+#include "Devices/DeviceChangeMonitor.h"
+#include "Devices/MidiOutDevices.h"
+#include "Devices/MixerVolumeControl.h"
+#include "Devices/PortAudioPlayer.h"
+#include "Tones/MidiTonePlayers.h"
+#include "Tones/ToneDispatcher.h"
+#include "Tones/ToneSources.h"
+// --- end of device-change includes
 #include "Ui/MainView.h"
 #include "Analysis/FrequencyConversion.h"
 #include "Analysis/WaveViewModelInput.h"
@@ -46,6 +56,8 @@ AppEngineImplementation::AppEngineImplementation(AppEngine* owner)
       paneLayout(this)
 {
     sessionServices = std::make_unique<SessionServices>(*this);
+    // Copy, cut and paste reach the sessions' own edits.
+    clipboardEdits = &fileSessionClipboardEdits();
     ltasManager = std::make_unique<LTASManager>();
     ltasManagerControl = std::make_unique<LTASManagerJobControl>(*ltasManager);
     ltasJobControl = ltasManagerControl.get();
@@ -54,15 +66,27 @@ AppEngineImplementation::AppEngineImplementation(AppEngine* owner)
     fileMarkerData.setKindFilterEnabled(true);
     CustomUIListener::installRegistry(&customUIListeners);
     Logger::logMessageString(QStringLiteral("AppEngine created"));
-    filePlayer = std::make_unique<NullFilePlayer>();
+    // Audio devices: the recorders come from the input back ends, the file
+    // plays through the output device under the file-playback mutex (the
+    // playback state makes its fade controller the player's source).
+    installRecorderMakers();
+    filePlayer = std::make_unique<PortAudioPlayer>(deviceOptions, filePlaybackMutex, 0, false);
+    installRecordingHooks();
     states.resize(3);
     for (int type = 0; type < 3; ++type)
         states[type] = AppEngineState::create(type, *this);
     lastStopClock.start();
+    // Device changes: a rescan left pending runs inside the stop sequence;
+    // the tone players, the MIDI input relay and the LTAS relay.
+    deviceRescan = [this]() { rescanDevices(); };
+    ensureDeviceObjects();
 }
 
 AppEngineImplementation::~AppEngineImplementation()
 {
+    // Device changes: no MIDI input reaches a dying engine, and the tone
+    // outputs stop before what they play goes.
+    shutdownDevices();
     shutdownEngine(false);
     // The LTAS worker reads the sessions' stores: it ends before they go,
     // whatever job control was installed.
@@ -183,6 +207,10 @@ void AppEngineImplementation::initializeAnalyzers()
 {
     // The sessions' analysers, the LTAS settings and the analysis adapter
     // join the sessions and the analysis set-up.
+
+    // A new spectral-peaks analysis replaces the current one (defined in
+    // AppEngineAnalysis.cpp).
+    createCurrentAnalysis();
 }
 
 void AppEngineImplementation::setGermanNoteNames(bool german)
@@ -203,12 +231,8 @@ void AppEngineImplementation::updateOptionsFromEngine()
 
 void AppEngineImplementation::stopSequence()
 {
-    filePlayer->markStopping();
-    if (currentState)
-        currentState->stopPlayback();
-    if (recorderToStop)
-        recorderToStop->stop();
-    changeState(getState(AppEngineState::WaitingType));
+    // The transport's own stop: busy guard, pending rescan and all.
+    stopPlaybackAndRecording(false, true);
 }
 
 void AppEngineImplementation::prepareShutdown()
@@ -367,6 +391,53 @@ public:
     }
     // The windows follow their selections on the engine's one LTAS worker.
     LTASManager* getLTASManager() override { return engine.ltasManager.get(); }
+    // The view and transport requests of the session edits: the engine
+    // acts on its active window, so only for the session behind it.
+    void setSelection(FileSessionImplementation& session, const FrameRange& range) override
+    {
+        if (isActive(session))
+            engine.setSelection(range, 0, 0, true);
+    }
+    void clearSelection(FileSessionImplementation& session) override
+    {
+        if (isActive(session))
+            engine.clearSelection(true);
+    }
+    void setTimeCursor(FileSessionImplementation& session, int32_t frame) override
+    {
+        if (isActive(session))
+            engine.setTimeCursor(frame, false, false);
+    }
+    void animateViewToRange(FileSessionImplementation& session, int32_t start, int32_t length,
+                            int32_t cursor) override
+    {
+        if (isActive(session))
+            engine.animateViewToRange(start, length, cursor, false);
+    }
+    void updateViewsIfIdle() override { engine.updateViewsIfIdle(); }
+    void playSelection(FileSessionImplementation& session) override
+    {
+        if (isActive(session))
+            engine.startPlayback(0);
+    }
+    bool isActive(const FileSessionImplementation& session) const
+    {
+        return engine.activeSession && engine.activeSession->getImplementation() == &session;
+    }
+    // --- The transport around a change of the filtered-playback stage.
+    int getTransportState() override
+    {
+        AppEngineState* state = engine.getCurrentState();
+        return state ? state->getType() : AppEngineState::WaitingType;
+    }
+    void returnToTransportState(int state) override
+    {
+        if (state == AppEngineState::RecordingType)
+            engine.startRecording();
+        else if (state == AppEngineState::PlaybackFileType)
+            engine.startPlayback(0);
+    }
+    // --- end of filtered-playback transport
 
 private:
     AppEngineImplementation& engine;
@@ -757,9 +828,13 @@ void AppEngineImplementation::recreateRecorder()
     if (recorderToStop)
         recorderToStop->stop();
     recorderToStop = nullptr;
+    // Device changes: the tone outputs stop handing buffers to the old one.
+    setToneOutputListener(nullptr);
     recorder.reset();
     recorder = RecorderFactory::create(deviceOptions, options);
     recorderToStop = recorder.get();
+    // Device changes: a tone-generator recorder listens to the tone outputs.
+    setToneOutputListener(dynamic_cast<PlayerListener*>(recorder.get()));
 }
 
 void AppEngineImplementation::notifyAppEngineListeners()

@@ -1,5 +1,6 @@
 #pragma once
 #include "Analysis/Animation.h"  // view requests
+#include "Analysis/AnalysisView.h"  // analysis dock
 #include "Analysis/LinLogConverter.h"
 #include "Audio/FileConverterCache.h"
 #include "Devices/AudioFormat.h"
@@ -27,9 +28,11 @@
 #include <functional>
 #include <map>  // view requests
 #include <memory>
+#include <string>  // device changes
 #include <vector>
 
 class AppEngine;
+class AnalysisViewAdapter;  // marker requests
 class FileSession;
 class LTASManager;
 class LTASManagerJobControl;
@@ -38,6 +41,18 @@ class MainView;
 class MarkerDatabase;
 class QLockFile;
 class SessionEngineServices;
+// device changes, MIDI devices and LTAS relay
+class DeviceListFingerprint;
+class MidiOutDevice;
+class MidiTonePlayer2;
+class PianoMidiPlayer;
+class PortAudioPlayer;
+class PortMixerVolumeControl;
+class QObject;
+class RtMidiIn;
+class ToneDispatcher;
+class WavePlayerAdapter;
+// --- end of device-change declarations
 
 // A session id given twice: "FileSession with the name '<id>' already exists."
 class DuplicateNameException : public NMException
@@ -344,23 +359,39 @@ public:
     // session's undo history, the clear of a recording that reached its
     // clear time, and the input switched back after a tone-generator take.
     // Unset ones do nothing.
+    // The engine fills them with the session edits when it is built; the
+    // temp file falls back to the store's own when its hook is unset.
     struct RecordingHooks
     {
         std::function<void(FileSession&, int32_t startFrame)> finishRecording;
         std::function<void(FileSession&)> deleteSelection;
         std::function<void(int32_t device)> changeInputDevice;
+        std::function<bool(FileSession&)> startRecordingTempFile;
     };
     void setRecordingHooks(RecordingHooks hooks) { recordingHooks = std::move(hooks); }
+    const RecordingHooks& getRecordingHooks() const { return recordingHooks; }
+    // The session's recording temp file; false when none could be made.
+    bool startRecordingTempFileOf(FileSession& session);
+    // What the recorders record in: the active file's format when it holds
+    // frames, else the recording format made from the device options' input
+    // settings.
+    SampleFormatInfo* getAudioFormat();
     void finishRecordingTake(FileSession& session, int32_t startFrame);
     void deleteSelectionOf(FileSession* session);
     void restoreInputDevice(int32_t device);
     // Any thread: the current state's onPlayerThreadEnded runs on the GUI
     // thread.
     void postPlayerThreadEnded(int32_t exitCode);
+    // Told the type of the new current state after every change made by
+    // switchToState; an empty function tells no one.
+    void setStateObserver(std::function<void(int type)> observer) { stateObserver = std::move(observer); }
 
 private:
     void pumpTick();
     void ensurePumpTimer();
+    // The recording hooks on the session edits and the input switch back.
+    void installRecordingHooks();
+    void switchInputBack(int32_t device);
     LevelMeter levelMeter;
     std::function<void()> deviceRescan;
     int32_t midiVelocityValue = 0;
@@ -371,6 +402,8 @@ private:
     QElapsedTimer lastFrameSwap;
     std::unique_ptr<QTimer> pumpTimer;
     RecordingHooks recordingHooks;
+    std::function<void(int)> stateObserver;
+    SampleFormatInfo activeFileFormat;
     // --- end of the transport block
 
 public:
@@ -433,11 +466,145 @@ private:
     void zoomAt(int32_t anchorFrame, bool in);
     void startScrollAnimation(double steps);
     int32_t activeFrameCount() const;
+    // The active window's session and time-range models; all null without
+    // an active session.
+    struct WindowModels;
+    WindowModels activeWindowModels() const;
     std::unique_ptr<Animation::Owner> animationOwner;
     // By window id: ids are never reused, so an entry of a closed window
     // can be told apart and dropped.
     std::map<int32_t, std::unique_ptr<Animation>> animations;
     // --- end of the view-request block
+
+public:
+    // --- Device changes, MIDI devices and LTAS relay (defined in
+    // AppEngineDevices.cpp). GUI thread unless said otherwise.
+    // What checkDeviceCount found (the former scanner's exit codes).
+    enum DeviceCheckResult
+    {
+        DeviceCheckCountChanged = 0,    // rescanned
+        DeviceCheckUnchanged = 1,       // what was closed runs again
+        DeviceCheckListChanged = 2,     // the state's onDevicesChanged
+        DeviceCheckFailed = -1,         // PortAudio did not come up; rescanned
+        DeviceCheckSkipped = -2         // skipScanner; rescanned
+    };
+    // Outside Waiting only the rescan is left pending (code 2). In Waiting
+    // the engine's streams are stopped and closed, PortAudio is initialised
+    // afresh and the device-list digests before and after decide.
+    int checkDeviceCount(bool skipScanner);
+    void rescanDevices();
+    void changeInputDevice(int index);
+    void recreateInputVolumeControl();
+    PortMixerVolumeControl* getInputVolumeControl() const { return inputVolumeControl.get(); }
+    void openMidiDevices();
+    void openMidiOutDevice();
+    void closeMidiDevices();
+    void applyTuning();
+    MidiOutDevice* getMidiOutDevice() const { return midiOutDevice.get(); }
+    // Replaces the MIDI output device (a stand-in in tests); the MIDI tone
+    // players follow it.
+    void setMidiOutDevice(std::unique_ptr<MidiOutDevice> device);
+    ToneDispatcher& getToneDispatcher();
+    PianoMidiPlayer& getPianoMidiPlayer() { return *pianoMidiPlayer; }
+    MidiTonePlayer2& getMidiTonePlayer2() { return *midiTonePlayer2; }
+    WavePlayerAdapter* getWavePlayerAdapter(int which) const;
+    PortAudioPlayer* getToneOutput(int which) const;
+    // The output player of tone group 0 or 1 (null when none).
+    PlayerBase* getToneGroupOutput(int group) const;
+    // Streams owned elsewhere that must not outlive a PortAudio
+    // re-initialisation: they are stopped and closed before it and started
+    // again afterwards when they ran. The tone outputs are always included.
+    void addEngineStream(PlayerBase* player);
+    void removeEngineStream(PlayerBase* player);
+    // The remembered digests the next check compares with (taken now).
+    void rememberDeviceList();
+    // The MIDI input port's callbacks (RtMidi's thread): the bytes are
+    // copied and handed to the GUI thread before anything acts on them.
+    static void midiInputCallback(double timeStamp, std::vector<unsigned char>* message, void* userData);
+    static void midiErrorCallback(int type, const std::string& text, void* userData);
+    // Any thread: posts a copy of the message to the GUI thread, where
+    // handleMidiInput runs.
+    void postMidiInput(const std::vector<unsigned char>& message);
+    // GUI thread: the tone dispatcher acts on the message.
+    void handleMidiInput(const std::vector<unsigned char>& message);
+    // Any thread (the LTAS thread): hands the finished pass to the main
+    // window; onLTASReadyInUIThread does the work in the GUI thread.
+    void onLTASReady(int32_t passCount);
+    void onLTASReadyInUIThread();
+
+private:
+    class LTASRelay;
+    class ToneStartRelay;
+    struct SuspendedStreams
+    {
+        std::vector<PlayerBase*> running;
+        bool valid = false;
+    };
+    // Stops and closes every engine stream (and the file player and the
+    // recorder), noting which ran.
+    SuspendedStreams suspendEngineStreams();
+    void resumeEngineStreams(const SuspendedStreams& streams);
+    // rescanDevices after PortAudio was initialised afresh by the caller.
+    void rescanDevicesInternal(bool reinitialise);
+    void closeMidiInput();
+    void ensureDeviceObjects();
+    // The listener of the tone outputs and of the MIDI output device.
+    void setToneOutputListener(PlayerListener* listener);
+public:
+    // Closes the MIDI input and stops the tone outputs (the destructor).
+    void shutdownDevices();
+private:
+    std::unique_ptr<PortMixerVolumeControl> inputVolumeControl;
+    std::unique_ptr<MidiOutDevice> midiOutDevice;
+    RtMidiIn* midiIn = nullptr;
+    std::unique_ptr<ToneDispatcher> toneDispatcher;
+    std::unique_ptr<PianoMidiPlayer> pianoMidiPlayer;
+    std::unique_ptr<MidiTonePlayer2> midiTonePlayer2;
+    std::unique_ptr<PortAudioPlayer> toneOutputA;
+    std::unique_ptr<PortAudioPlayer> toneOutputB;
+    std::unique_ptr<WavePlayerAdapter> waveAdapterA;
+    std::unique_ptr<WavePlayerAdapter> waveAdapterB;
+    PlayerBase* toneGroupOutputs[2] = {nullptr, nullptr};
+    std::vector<PlayerBase*> engineStreams;
+    // Shared pointers: their types are complete only in AppEngineDevices.cpp.
+    std::shared_ptr<DeviceListFingerprint> rememberedDevices;
+    std::shared_ptr<QObject> guiThreadContext;
+    std::shared_ptr<LTASRelay> ltasRelay;
+    std::shared_ptr<ToneStartRelay> toneStartRelay;
+    bool portAudioJustInitialised = false;  // the next rescan need not initialise it again
+    bool midiDevicesOpened = false;         // openMidiDevices ran (and closeMidiDevices did not since)
+    // --- end of the device-change block
+
+public:
+    // --- Marker requests (defined in AppEngineMarkers.cpp). GUI thread only;
+    // none reports failure.
+    // Brings up the file of a marker of the dock's list: activates its
+    // session when the file is open, else opens it; opened tells whether it
+    // had to be opened. False when it could not be brought up.
+    using MarkerFileOpener = std::function<bool(const FileMarker& marker, bool& opened)>;
+    // The analysis-view adapter of a session, or null.
+    using AnalysisAdapterLookup = std::function<AnalysisViewAdapter*(FileSession& session)>;
+    void setMarkerFileOpener(MarkerFileOpener opener) { markerFileOpener = std::move(opener); }
+    void setAnalysisAdapterLookup(AnalysisAdapterLookup lookup) { analysisAdapterLookup = std::move(lookup); }
+    // From the active session's cursor (or animation target) to the next
+    // or previous marker; without an active session through the dock's
+    // list from its current marker.
+    void goToNextMarker(bool zoom);
+    void goToPreviousMarker(bool zoom);
+    void zoomToCurrentMarker();
+    void setCurrentMarker(int64_t markerId, FileMarkerListener* sender, bool focusDescription, bool selectInSession);
+    void onFileMarkerEdited(const FileMarker& marker);
+    void selectMarkerForComparison(const FileMarker& marker, bool select);
+    // Refills the dock's list (search text null or empty: every marker the
+    // flags let through); the number of markers in it afterwards.
+    int32_t refreshMarkerList(const QString* searchText, int32_t flags);
+
+private:
+    void goToMarker(bool next, bool zoom);
+    void startMarkerComparisonJob(FileSession& session, const FileMarker& marker);
+    MarkerFileOpener markerFileOpener;
+    AnalysisAdapterLookup analysisAdapterLookup;
+    // --- end of the marker-request block
 
 private:
     void releaseNamedLocks();
@@ -513,4 +680,39 @@ private:
     SessionClipboardEdits* clipboardEdits = nullptr;
     ListenerList<FileMarkerListener> fileMarkerListeners;
     PaneStackLayout paneLayout;
+
+public:
+    // --- The analysis dock (defined in AppEngineAnalysis.cpp): the report
+    // definition, the current analysis and what the analyses ask of the
+    // engine.
+    class AnalysisOwnerImplementation : public AnalysisOwner
+    {
+    public:
+        explicit AnalysisOwnerImplementation(AppEngineImplementation& engine) : engine(engine) {}
+        // The active session's window, or null.
+        AnalysisSession* getActiveAnalysisSession() override;
+        AnalysisTypes::AnalysisType* getCurrentAnalysis() override;
+        bool getNormalizeSpectrum() const override;
+        // From the LTAS results collected last; the copy keeps nothing of
+        // the job.
+        bool getLtasSpectrum(int64_t fileId, int64_t markerId, std::vector<float>& out) override;
+
+    private:
+        AppEngineImplementation& engine;
+    };
+    AnalysisOwner& getAnalysisOwner();
+    AnalysisViewData& getAnalysisViewData() { return analysisViewData; }
+    // Null before initializeAnalyzers.
+    AnalysisTypes::AnalysisType* getCurrentAnalysis() const { return currentAnalysis.get(); }
+    // The session window's analysis view (null for null).
+    static AnalysisSession* getAnalysisSession(FileSession* session);
+
+private:
+    // Makes a new spectral-peaks analysis the current one.
+    void createCurrentAnalysis();
+    AnalysisViewData analysisViewData;
+    std::unique_ptr<AnalysisOwnerImplementation> analysisOwner;
+    // Declared last: it refers to the two above.
+    std::unique_ptr<AnalysisTypes::AnalysisType> currentAnalysis;
+    // --- end of the analysis-dock block
 };

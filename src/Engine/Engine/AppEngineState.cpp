@@ -179,8 +179,8 @@ void Waiting::startLevelMeter()
 
 bool Waiting::tick()
 {
-    // Only running view animations want more ticks; sessions bring them.
-    return false;
+    // Only running view animations want more ticks.
+    return engine.tickViewAnimation();
 }
 
 void Waiting::restartTimer()
@@ -201,7 +201,7 @@ void Waiting::onAudioInput(const void* bytes, int32_t byteCount)
 
 SampleFormatInfo* Waiting::getInputFormat()
 {
-    return &engine.getRecordingFormat();
+    return engine.getAudioFormat();
 }
 
 // ---------------------------------------------------------------- Recording
@@ -240,7 +240,7 @@ bool Recording::enter()
     store->syncFiles(false);
     working.clear();
     recordedFrames = startFrame;
-    if (!store->prepareRecordingFile() || !recorder || !recorder->start()) {
+    if (!engine.startRecordingTempFileOf(*session) || !recorder || !recorder->start()) {
         session = nullptr;
         return false;
     }
@@ -263,7 +263,7 @@ void Recording::onAudioInput(const void* bytes, int32_t byteCount)
 
 SampleFormatInfo* Recording::getInputFormat()
 {
-    return &engine.getRecordingFormat();
+    return engine.getAudioFormat();
 }
 
 void Recording::appendIncoming()
@@ -316,10 +316,7 @@ void Recording::finishRecording()
         return;
     engine.setActiveFileSession(recorded, false);
     engine.stopPlaybackAndRecording(false, true);
-    if (WaveViewModelInput* wave = recorded->getWaveViewModelInput()) {
-        const int32_t frames = recorded->getFileManager()->getNumFrames();
-        wave->setSelection(FrameRange(0, frames), 0, 0);
-    }
+    engine.selectWholeFile();
     engine.deleteSelectionOf(recorded);
     engine.startRecording();
 }
@@ -443,7 +440,9 @@ void PlaybackFile::stopPlayback()
         fadeBuffer.tail.assign(static_cast<size_t>(frames) * static_cast<size_t>(channels), 0.0f);
         fadeBuffer.offset = 0;
         fadeBuffer.format = *fadeController.getFormat();
-        fadeController.render(fadeBuffer.tail.data(), static_cast<int32_t>(fadeBuffer.tail.size()));
+        // The fade-out tail is rendered now, so the player can play it out
+        // after the controller was detached.
+        fadeController.pull(fadeBuffer.tail.data(), static_cast<int32_t>(fadeBuffer.tail.size()), frames);
         engine.getFilePlayer().setSource(&fadeBuffer);
     }
     stopFrame = fadeController.getPosition();

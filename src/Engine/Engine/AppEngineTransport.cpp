@@ -3,6 +3,7 @@
 #include "Engine/AppEngineState.h"
 #include "Platform/LogFile.h"
 #include "Sessions/FileSession.h"
+#include "Sessions/FileSessionImplementation.h"
 #include "Util/Rounding.h"
 #include <QMetaObject>
 #include <QThread>
@@ -45,7 +46,11 @@ bool AppEngineImplementation::switchToState(int index)
     AppEngineState* target = getState(index);
     if (!target || stateChangeGuard || target == currentState)
         return false;
-    return changeState(target);
+    AppEngineState* before = currentState;
+    const bool changed = changeState(target);
+    if (stateObserver && currentState && currentState != before)
+        stateObserver(currentState->getType());
+    return changed;
 }
 
 void AppEngineImplementation::stopPlaybackAndRecording(bool resumeMonitoring, bool leaveState)
@@ -184,6 +189,71 @@ void AppEngineImplementation::stopPlayingSelectedFrequencies(bool)
 {
     if (transportControl)
         transportControl->stopPlayingSelectedFrequencies();
+}
+
+void AppEngineImplementation::installRecordingHooks()
+{
+    RecordingHooks hooks;
+    hooks.startRecordingTempFile = [](FileSession& session) {
+        FileSessionImplementation* shared = session.getImplementation();
+        FileSessionViewData* view = session.getViewData();
+        return shared && view && shared->startRecordingTempFile(*view);
+    };
+    hooks.finishRecording = [](FileSession& session, int32_t startFrame) {
+        FileSessionImplementation* shared = session.getImplementation();
+        if (FileSessionViewData* view = session.getViewData(); shared && view)
+            shared->finishRecording(*view, startFrame);
+    };
+    hooks.deleteSelection = [](FileSession& session) {
+        FileSessionImplementation* shared = session.getImplementation();
+        if (FileSessionViewData* view = session.getViewData(); shared && view)
+            shared->deleteSelection(*view);
+    };
+    hooks.changeInputDevice = [this](int32_t device) { switchInputBack(device); };
+    recordingHooks = std::move(hooks);
+}
+
+void AppEngineImplementation::switchInputBack(int32_t device)
+{
+    // Runs while the recording state is being left: the stop has happened
+    // already, and the state that follows takes the new recorder.
+    if (device == deviceOptions.getInputDeviceIndex())
+        return;
+    const bool wasToneGenerator = deviceOptions.isToneGeneratorInput();
+    const QString oldName = deviceOptions.getInputDeviceName();
+    deviceOptions.selectInputDevice(device);
+    const bool isToneGenerator = deviceOptions.isToneGeneratorInput();
+    Logger::printMessage(3, "Changing input device from '%s' to '%s'", oldName, deviceOptions.getInputDeviceName());
+    if (wasToneGenerator != isToneGenerator)
+        recreateRecorder();
+    if (recorder)
+        deviceOptions.updateSupportedInputFormats(*recorder);
+    notifyDeviceChangeListeners(true, 0);
+}
+
+SampleFormatInfo* AppEngineImplementation::getAudioFormat()
+{
+    if (activeSession) {
+        RecordingDestination* store = activeSession->getFileManager();
+        if (store && store->getNumFrames() > 0) {
+            if (const SampleFormatInfo* format = store->getAudioFormat()) {
+                activeFileFormat = *format;
+                return &activeFileFormat;
+            }
+        }
+    }
+    const int32_t channelFormat = deviceOptions.inputChannelFormat3;
+    recordingFormat.set(deviceOptions.inputSamplingRate2, deviceOptions.inputBitDepthType,
+                        channelsForFormat(channelFormat), channelFormat);
+    return &recordingFormat;
+}
+
+bool AppEngineImplementation::startRecordingTempFileOf(FileSession& session)
+{
+    if (recordingHooks.startRecordingTempFile)
+        return recordingHooks.startRecordingTempFile(session);
+    RecordingDestination* store = session.getFileManager();
+    return store && store->prepareRecordingFile();
 }
 
 void AppEngineImplementation::finishRecordingTake(FileSession& session, int32_t startFrame)

@@ -286,6 +286,8 @@ TEST(RecorderFactoryTest, ChoosesTheRecorderByTheInput)
     };
     DeviceOptionsManager devices;
     Options::QuillonOptions options(false);
+    // Every engine installs the real makers; this test starts from none.
+    RecorderFactory::setMakers({}, {});
     EXPECT_NE(dynamic_cast<NullRecorder*>(RecorderFactory::create(devices, options).get()), nullptr);
     RecorderFactory::setMakers([](DeviceOptionsManager&, Options::QuillonOptions&) { return std::make_unique<Tagged>(1); },
                                [](DeviceOptionsManager&, Options::QuillonOptions&) { return std::make_unique<Tagged>(2); });

@@ -3,10 +3,13 @@
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/AppEngineState.h"
+#include "Commands/Command.h"
 #include "Sessions/FileSession.h"
 #include "../Audio/AudioTestSupport.h"
+#include <cmath>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -305,4 +308,142 @@ TEST_F(EngineStatesTest, LevelListenersRunOnTheGuiThreadOnly)
     EXPECT_FLOAT_EQ(probe.lastPeak, 0.5f);
     engine->setLevelMonitoring(false);
     engine->removeLevelMeterListener(&probe);
+}
+
+TEST(EngineDevicesTest, TheEngineStartsWithTheSoundCardPlayerAndTheInputBackEndsRecorders)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto handle = std::make_unique<AppEngine>();
+    handle->createImplementation(false);
+    AppEngineImplementation* engine = handle->getImplementation();
+    engine->getDeviceOptionsManager().recordingTempFolder = dir.path() + QStringLiteral("/TnTemp/");
+    engine->getOptions().fadeInOutTimeMs2 = 0;
+
+    auto* player = dynamic_cast<PortAudioPlayer*>(&engine->getFilePlayer());
+    ASSERT_NE(player, nullptr) << "the file plays through the output device";
+    EXPECT_EQ(player->getKind(), 0);
+    EXPECT_FALSE(player->hasStream()) << "nothing is opened before playback";
+
+    // The recorder kind follows the chosen input.
+    engine->getDeviceOptionsManager().setToneGeneratorInput(false);
+    engine->recreateRecorder();
+    EXPECT_NE(dynamic_cast<PortAudioRecorder*>(engine->getRecorder()), nullptr);
+    engine->getDeviceOptionsManager().setToneGeneratorInput(true);
+    engine->recreateRecorder();
+    EXPECT_NE(dynamic_cast<ToneGeneratorRecorder*>(engine->getRecorder()), nullptr);
+
+    handle->shutdownEngine();
+    EXPECT_NE(dynamic_cast<NullFilePlayer*>(&engine->getFilePlayer()), nullptr) << "nothing plays after shut-down";
+}
+
+TEST_F(EngineStatesTest, WaitingIsTickedWhileTheActiveSessionsAnimationRuns)
+{
+    auto* waiting = dynamic_cast<AppEngineStates::Waiting*>(engine->getCurrentState());
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_FALSE(waiting->tick()) << "no session: nothing to animate";
+
+    FileSession* session = openActiveSession(44100);
+    EXPECT_FALSE(waiting->tick()) << "no animation runs";
+    engine->animateViewToRange(0, 4410, 0, false);
+    Animation* animation = engine->getAnimation(session);
+    ASSERT_NE(animation, nullptr);
+    ASSERT_TRUE(animation->isRunning());
+    EXPECT_TRUE(waiting->tick());
+    // The engine's timer ticks the state until the animation has ended.
+    EXPECT_TRUE(engine->getTimer().isActive());
+    QElapsedTimer guard;
+    guard.start();
+    while (engine->getTimer().isActive() && guard.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(engine->getTimer().isActive()) << "the timer stops when the tick answers false";
+    EXPECT_FALSE(animation->isRunning());
+    EXPECT_FALSE(waiting->tick());
+}
+
+TEST_F(EngineStatesTest, RecordingWithoutATempFileLeavesTheEngineWaiting)
+{
+    // The temporary folder cannot be made below a file.
+    const QString blocker = dir.filePath(QStringLiteral("plain-file"));
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    engine->getDeviceOptionsManager().recordingTempFolder = blocker + QStringLiteral("/TnTemp/");
+    engine->startRecording();
+    EXPECT_EQ(stateType(), AppEngineState::WaitingType);
+    EXPECT_EQ(recorder->starts, 0) << "the recorder does not start without a file to record into";
+    EXPECT_EQ(recorder->client, dynamic_cast<RecorderClient*>(engine->getCurrentState()));
+}
+
+TEST_F(EngineStatesTest, ARecordingThatReachesItsClearTimeKeepsOnlyTheNewInterval)
+{
+    const bool wasStarted = AppEngineImplementation::isEngineStarted();
+    AppEngineImplementation::setEngineStarted(true);
+    engine->getOptions().insertSilenceAfterTake = 0.0;
+    engine->getOptions().clearRecordingTimeM = 0.01;  // 26460 frames at 44100 Hz
+    engine->startRecording();
+    ASSERT_EQ(stateType(), AppEngineState::RecordingType);
+    auto* recording = dynamic_cast<AppEngineStates::Recording*>(engine->getCurrentState());
+    FileSession* session = recording->getSession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(recording->getClearLimit(), 26460);
+    RecordingDestination* store = session->getFileManager();
+    const int32_t frameBytes = std::max(1, store->bytesToFrames(4) > 0 ? 4 / store->bytesToFrames(4) : 2);
+
+    std::vector<char> block(static_cast<size_t>(frameBytes) * 10000, 0);
+    for (int i = 0; i < 2; ++i) {
+        recording->onAudioInput(block.data(), static_cast<int32_t>(block.size()));
+        EXPECT_TRUE(recording->tick());
+    }
+    EXPECT_EQ(store->getNumFrames(), 20000) << "below the limit nothing is cleared";
+    const int startsBefore = recorder->starts;
+    recording->onAudioInput(block.data(), static_cast<int32_t>(block.size()));
+    recording->tick();
+
+    // The take went to the history, was deleted as a whole, and recording
+    // goes on from an empty file.
+    EXPECT_EQ(stateType(), AppEngineState::RecordingType);
+    EXPECT_EQ(recorder->starts, startsBefore + 1);
+    EXPECT_EQ(store->getNumFrames(), 0);
+    EXPECT_EQ(recording->getSession(), session);
+    EXPECT_EQ(recording->getStartFrame(), 0);
+    CommandHistory* history = session->getCommandHistory();
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->getCount(), 2) << "the take and its deletion";
+    EXPECT_EQ(history->getMaxSteps(), 5);
+    ASSERT_TRUE(session->undo());
+    EXPECT_EQ(store->getNumFrames(), 30000) << "the cleared interval can be brought back";
+
+    engine->stopPlaybackAndRecording(false, true);
+    AppEngineImplementation::setEngineStarted(wasStarted);
+}
+
+TEST_F(EngineStatesTest, AStopDuringPlaybackHandsThePlayerAnAudibleFadeOutTail)
+{
+    engine->getOptions().fadeInOutTimeMs2 = 10;  // 441 frames at 44100 Hz
+    openActiveSession(44100);
+    engine->startPlayback(0);
+    ASSERT_EQ(stateType(), AppEngineState::PlaybackFileType);
+    PlayerSource* playing = player->source;
+    ASSERT_NE(playing, nullptr);
+    // Past the fade-in, so the tail starts at full level.
+    std::vector<float> block(2048);
+    for (int i = 0; i < 4; ++i)
+        playing->pull(block.data(), static_cast<int32_t>(block.size()), static_cast<int32_t>(block.size()));
+
+    engine->stopPlaybackAndRecording(false, true);
+    PlayerSource* tail = player->source;
+    ASSERT_NE(tail, nullptr);
+    ASSERT_NE(tail, playing) << "the player gets the rendered tail, not the controller";
+    std::vector<float> out(4096, 0.0f);
+    tail->pull(out.data(), static_cast<int32_t>(out.size()), static_cast<int32_t>(out.size()));
+    float early = 0.0f;
+    float late = 0.0f;
+    for (int i = 0; i < 100; ++i)
+        early = std::max(early, std::fabs(out[i]));
+    for (int i = 400; i < 441; ++i)
+        late = std::max(late, std::fabs(out[i]));
+    EXPECT_GT(early, 0.01f) << "the tail carries the sound that was playing";
+    EXPECT_LT(late, early * 0.1f) << "and fades it out";
 }

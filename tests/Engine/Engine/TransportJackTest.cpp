@@ -1,0 +1,364 @@
+// The engine's transport against a real-time device: the private JACK dummy
+// server of the test program ("JACK: system", 44100 Hz).
+#include "Audio/DataSources.h"
+#include "Commands/AudioFileRecordCommand.h"
+#include "Commands/Command.h"
+#include "Devices/JackServerTestSupport.h"
+#include "Engine/AppEngine.h"
+#include "Engine/AppEngineImplementation.h"
+#include "Engine/AppEngineState.h"
+#include "Sessions/FileSession.h"
+#include "../Audio/AudioTestSupport.h"
+#include "Devices/FadeRampTable.h"
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// Runs the event loop (the engine's GUI-thread timers tick the states) until
+// done() or the bound, a hang guard rather than a timing check.
+template <typename Done>
+void spinUntil(Done done, int boundMs)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!done() && guard.elapsed() < boundMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void spinFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Counts the take commands of a history and remembers their take numbers.
+struct TakeFinder : CommandVisitor
+{
+    std::vector<int32_t> takes;
+    int commands = 0;
+    bool visit(Command& command) override
+    {
+        ++commands;
+        if (auto* take = dynamic_cast<FileManagerCommands::AudioFileRecordCommand*>(&command))
+            takes.push_back(take->takeNumber);
+        return true;
+    }
+};
+
+class TransportJackTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LUMO_REQUIRE_JACK_SERVER();
+        ASSERT_TRUE(dir.isValid());
+        wasStarted = AppEngineImplementation::isEngineStarted();
+        // As after the application's start-up: takes are handed to the
+        // session's history only then.
+        AppEngineImplementation::setEngineStarted(true);
+        handle = std::make_unique<AppEngine>();
+        handle->createImplementation(false);
+        engine = handle->getImplementation();
+        DeviceOptionsManager& devices = engine->getDeviceOptionsManager();
+        devices.recordingTempFolder = dir.path() + QStringLiteral("/TnTemp/");
+        ASSERT_TRUE(JackServerTestSupport::chooseJackDevices(devices)) << "no " << JackServerTestSupport::jackDeviceName().toStdString();
+        engine->applySettings();
+        engine->initializeEngine();
+        ASSERT_NE(engine->getCurrentState(), nullptr);
+        ASSERT_EQ(engine->getCurrentState()->getType(), AppEngineState::WaitingType);
+        engine->setStateObserver([this](int type) { states.push_back(type); });
+    }
+
+    void TearDown() override
+    {
+        if (engine)
+            engine->setStateObserver({});
+        handle.reset();
+        AppEngineImplementation::setEngineStarted(wasStarted);
+    }
+
+    FileSession* openActiveSession(int32_t frames, int32_t channels)
+    {
+        const QString path = dir.filePath(QStringLiteral("in.wav"));
+        EXPECT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, 44100,
+                                                     AudioTestSupport::makeSignal(frames, channels, 7)));
+        FileSession* session = engine->createFileSession(false, nullptr);
+        EXPECT_TRUE(session->openFile(path, nullptr));
+        engine->setActiveFileSession(session, false);
+        return session;
+    }
+
+    int stateType() const { return engine->getCurrentState() ? engine->getCurrentState()->getType() : -1; }
+
+    QTemporaryDir dir;
+    bool wasStarted = false;
+    std::unique_ptr<AppEngine> handle;
+    AppEngineImplementation* engine = nullptr;
+    std::vector<int> states;
+};
+}
+
+TEST_F(TransportJackTest, ATwoSecondSessionPlaysOutAndReturnsToWaiting)
+{
+    openActiveSession(2 * 44100, 2);
+    engine->setLooping(false, false);  // looping would play on until stopped
+    QElapsedTimer wall;
+    wall.start();
+    engine->startPlayback(0);
+    ASSERT_EQ(stateType(), AppEngineState::PlaybackFileType) << "the file player did not start on the JACK device";
+    spinUntil([&] { return stateType() == AppEngineState::WaitingType; }, 10000);
+    const qint64 elapsed = wall.elapsed();
+    // Let any late end-of-stream notice arrive: it must not change the state
+    // again.
+    spinFor(200);
+    EXPECT_EQ(stateType(), AppEngineState::WaitingType);
+    EXPECT_GE(elapsed, 2000);
+    EXPECT_LE(elapsed, 2500);
+    EXPECT_EQ(states, (std::vector<int>{AppEngineState::PlaybackFileType, AppEngineState::WaitingType}))
+        << "from Waiting, exactly one round through PlaybackFile";
+}
+
+TEST_F(TransportJackTest, TheEnginesRecorderProbesToTheServerRate)
+{
+    // The engine's own recorder, made by the installed makers for the
+    // device's input: JACK takes its server's rate only.
+    RecorderBase* recorder = engine->getRecorder();
+    ASSERT_NE(recorder, nullptr);
+    int32_t rate = 48000;
+    int32_t channelFormat = 1;
+    int32_t bitDepthType = 0;
+    EXPECT_TRUE(recorder->probeFormat(rate, channelFormat, bitDepthType));
+    EXPECT_EQ(rate, 44100);
+    EXPECT_EQ(channelFormat, 1);
+}
+
+TEST_F(TransportJackTest, OneSecondRecordedIntoANewSessionIsOneUndoableTake)
+{
+    engine->getOptions().insertSilenceAfterTake = 0.0;
+    engine->getOptions().clearRecordingTimeM = 0;
+    engine->startRecording();
+    ASSERT_EQ(stateType(), AppEngineState::RecordingType) << "recording did not start on the JACK device";
+    FileSession* session = engine->getActiveFileSession();
+    ASSERT_NE(session, nullptr);
+    spinFor(1000);
+    engine->stopPlaybackAndRecording(true, true);
+    ASSERT_EQ(stateType(), AppEngineState::WaitingType);
+    EXPECT_EQ(states, (std::vector<int>{AppEngineState::RecordingType, AppEngineState::WaitingType}));
+
+    RecordingDestination* store = session->getFileManager();
+    ASSERT_NE(store, nullptr);
+    const int32_t frames = store->getNumFrames();
+    EXPECT_GE(frames, 44100 - 2205);
+    EXPECT_LE(frames, 44100 + 2205);
+
+    CommandHistory* history = session->getCommandHistory();
+    ASSERT_NE(history, nullptr);
+    TakeFinder finder;
+    history->visitAll(finder);
+    EXPECT_EQ(finder.commands, 1);
+    EXPECT_EQ(finder.takes, (std::vector<int32_t>{1}));
+    ASSERT_TRUE(history->canUndo());
+
+    ASSERT_TRUE(session->undo());
+    EXPECT_EQ(store->getNumFrames(), 0);
+    ASSERT_TRUE(session->redo());
+    EXPECT_EQ(store->getNumFrames(), frames);
+}
+
+namespace
+{
+struct Tick
+{
+    int64_t frames = 0;
+    double sum = 0.0;
+    double magnitudes = 0.0;
+    QByteArray path;
+};
+
+// The complete "TICK" lines of the helper's output (a line cut off by the
+// kill is not complete and is left out).
+std::vector<Tick> parseTicks(const QByteArray& output)
+{
+    std::vector<Tick> ticks;
+    const int end = output.lastIndexOf('\n');
+    if (end < 0)
+        return ticks;
+    for (const QByteArray& line : output.left(end).split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() < 5 || parts[0] != "TICK")
+            continue;
+        Tick tick;
+        tick.frames = parts[1].toLongLong();
+        tick.sum = parts[2].toDouble();
+        tick.magnitudes = parts[3].toDouble();
+        tick.path = line.mid(line.indexOf(parts[3]) + parts[3].size() + 1);
+        ticks.push_back(tick);
+    }
+    return ticks;
+}
+}
+
+TEST(RecordingJackKillTest, ATakeKilledMidRecordingHoldsEveryTickedSample)
+{
+    LUMO_REQUIRE_JACK_SERVER();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess helper;
+    helper.start(QStringLiteral(LUMO_TEST_BINARY_DIR "/RecordKillHelper"),
+                 {JackServerTestSupport::jackDeviceName(), dir.path()});
+    ASSERT_TRUE(helper.waitForStarted(5000));
+
+    QByteArray output;
+    QElapsedTimer guard;
+    guard.start();
+    while (parseTicks(output).empty() && guard.elapsed() < 15000 && helper.state() == QProcess::Running) {
+        helper.waitForReadyRead(100);
+        output += helper.readAllStandardOutput();
+    }
+    ASSERT_FALSE(parseTicks(output).empty()) << "the helper never recorded; exit code " << helper.exitCode() << ": "
+                                             << helper.readAllStandardError().toStdString();
+    QElapsedTimer recording;
+    recording.start();
+    while (recording.elapsed() < 1500 && helper.state() == QProcess::Running) {
+        helper.waitForReadyRead(20);
+        output += helper.readAllStandardOutput();
+    }
+    ASSERT_EQ(helper.state(), QProcess::Running) << "the helper ended by itself";
+    helper.kill();  // SIGKILL: no clean-up of any kind runs
+    ASSERT_TRUE(helper.waitForFinished(5000));
+    EXPECT_EQ(helper.exitStatus(), QProcess::CrashExit);
+    output += helper.readAllStandardOutput();
+
+    const std::vector<Tick> ticks = parseTicks(output);
+    ASSERT_GE(ticks.size(), 10u) << "a take of 1.5 s should have been ticked many times";
+    int64_t largestStep = ticks.front().frames;
+    for (size_t i = 1; i < ticks.size(); ++i)
+        largestStep = std::max(largestStep, ticks[i].frames - ticks[i - 1].frames);
+    const Tick& last = ticks.back();
+    EXPECT_GE(last.frames, 44100) << "about 1.5 s of tone at 44100 Hz";
+
+    SF_INFO info;
+    std::memset(&info, 0, sizeof info);
+    SNDFILE* file = sf_open(last.path.constData(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr) << last.path.constData() << ": " << sf_strerror(nullptr);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.samplerate, 44100);
+    // Every ticked block is in the file; the kill may have come after one
+    // more append but before its line.
+    EXPECT_GE(info.frames, last.frames);
+    EXPECT_LE(info.frames, last.frames + 2 * largestStep);
+    std::vector<float> samples(static_cast<size_t>(last.frames));
+    EXPECT_EQ(sf_readf_float(file, samples.data(), last.frames), last.frames);
+    sf_close(file);
+    double sum = 0.0;
+    double magnitudes = 0.0;
+    for (float value : samples) {
+        sum += value;
+        magnitudes += std::fabs(value);
+    }
+    EXPECT_NEAR(sum, last.sum, 1e-9 * std::max(1.0, std::fabs(last.sum)));
+    EXPECT_NEAR(magnitudes, last.magnitudes, 1e-9 * last.magnitudes);
+    // A half-scale sine: the mean magnitude is 1 / pi.
+    EXPECT_NEAR(magnitudes / static_cast<double>(last.frames), 1.0 / M_PI, 0.01);
+}
+
+// The exact samples that reach a device: an ALSA file PCM, defined in a
+// test-only configuration, writes what PortAudio hands it to a raw file. No
+// JACK server is needed; the helper program runs with that configuration
+// because PortAudio lists its devices once per process.
+TEST(TransportDeviceContentTest, OneSecondPlaysWithAFadeInAndOutAndNothingElse)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int frames = 44100;
+    const int fade = 441;  // 10 ms
+    std::vector<float> signal(static_cast<size_t>(frames) * 2);
+    for (int j = 0; j < frames; ++j) {
+        signal[2 * j] = 0.5f;
+        signal[2 * j + 1] = -0.25f;
+    }
+    const QString input = dir.filePath(QStringLiteral("in.wav"));
+    ASSERT_TRUE(AudioTestSupport::writeSoundFile(input, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, signal));
+
+    const QString raw = dir.filePath(QStringLiteral("out.raw"));
+    const QString config = dir.filePath(QStringLiteral("asound.conf"));
+    {
+        QFile file(config);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // The configuration replaces the system's: PortAudio's device scan
+        // also needs a default PCM.
+        file.write("pcm.tn_null { type null }\n"
+                   "pcm.tn_fileout { type file slave.pcm \"tn_null\" file \"" +
+                   raw.toUtf8() + "\" format \"raw\" }\n"
+                   "pcm.default { type plug slave.pcm \"tn_null\" }\n");
+    }
+    QProcess helper;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ALSA_CONFIG_PATH"), config);
+    // PortAudio's JACK host finds no server here, and the JACK library keeps
+    // a buffer of that failed attempt to the end: not a leak of ours.
+    const QString suppressions = dir.filePath(QStringLiteral("lsan.supp"));
+    {
+        QFile file(suppressions);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("leak:libjack.so\n");
+    }
+    const QString lsan = environment.value(QStringLiteral("LSAN_OPTIONS"));
+    environment.insert(QStringLiteral("LSAN_OPTIONS"),
+                       (lsan.isEmpty() ? QString() : lsan + QLatin1Char(':')) + QStringLiteral("suppressions=") +
+                           suppressions);
+    helper.setProcessEnvironment(environment);
+    helper.start(QStringLiteral(LUMO_TEST_BINARY_DIR "/PlaybackToDeviceHelper"),
+                 {input, QStringLiteral("ALSA: tn_fileout"), dir.path()});
+    ASSERT_TRUE(helper.waitForStarted(5000));
+    ASSERT_TRUE(helper.waitForFinished(40000));
+    ASSERT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(helper.exitCode(), 0) << helper.readAllStandardError().toStdString();
+    EXPECT_TRUE(helper.readAllStandardOutput().startsWith("PLAYED"));
+
+    QFile file(raw);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_EQ(bytes.size() % 8, 0) << "whole stereo float frames";
+    const int written = bytes.size() / 8;
+    std::vector<float> out(static_cast<size_t>(written) * 2);
+    std::memcpy(out.data(), bytes.constData(), static_cast<size_t>(bytes.size()));
+
+    // PortAudio writes silence before the first block: align on the first
+    // frame that is not silent.
+    int first = 0;
+    while (first < written && out[2 * first] == 0.0f && out[2 * first + 1] == 0.0f)
+        ++first;
+    ASSERT_GE(written - first, frames) << "fewer frames reached the device than the file holds";
+
+    const FadeRampTable ramp(fade);
+    int mismatches = 0;
+    for (int j = 0; j < frames; ++j) {
+        const double gain = j < fade ? ramp.ramp[fade + j] : (j >= frames - fade ? ramp.ramp[j - (frames - fade)] : 1.0);
+        const double left = out[2 * (first + j)];
+        const double right = out[2 * (first + j) + 1];
+        if (std::fabs(left - 0.5 * gain) > 1e-6 || std::fabs(right + 0.25 * gain) > 1e-6) {
+            if (++mismatches <= 5)
+                ADD_FAILURE() << "frame " << j << ": " << left << ", " << right << " instead of " << 0.5 * gain
+                              << ", " << -0.25 * gain;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    int trailing = 0;
+    for (int i = 2 * (first + frames); i < 2 * written; ++i)
+        trailing += out[i] != 0.0f;
+    EXPECT_EQ(trailing, 0) << "only silence after the file's last frame";
+}
