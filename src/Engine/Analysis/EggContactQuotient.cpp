@@ -241,6 +241,19 @@ int32_t ShortTermWaveViewModelBase::setDelayMs(double ms)
     return delaySamples;
 }
 
+void ShortTermWaveViewModelBase::setDisplayPeriods(double periods)
+{
+    // A settings file may hold anything: a huge count would grow the display
+    // buffers without bound.
+    if (std::isnan(periods))
+        return;
+    const double clamped = std::max(minDisplayPeriods, std::min(maxDisplayPeriods, periods));
+    if (clamped != displayPeriods) {
+        displayPeriods = clamped;
+        dirty = true;
+    }
+}
+
 bool ShortTermWaveViewModelBase::hasEggChannel() const
 {
     return source && source->getChannelSelection() != 1;

@@ -165,6 +165,13 @@ public:
     double getDelayMs() const { return delayMs; }
     int32_t getDelaySamples() const { return delaySamples; }
     double getDisplayPeriods() const { return displayPeriods; }
+    // The periods the short-term views show (the window layout's
+    // "numPeriodsToDisplay"), kept within 1..9 as the views' wheel keeps
+    // it; a value that is not a number leaves it unchanged. A change makes
+    // the next update build the display again.
+    void setDisplayPeriods(double periods);
+    static constexpr double minDisplayPeriods = 1.0;
+    static constexpr double maxDisplayPeriods = 9.0;
     const Tessavo::Tessavo& getPitchFilter() const { return pitchFilter; }
     const HighPassFir& getHighPass() const { return highPass; }
 

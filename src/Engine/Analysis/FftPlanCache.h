@@ -99,5 +99,36 @@ bool aligned(const Real* p)
     return Fftw<Real>::alignmentOf(p) == 0;
 }
 
+template <typename Real>
+void TransformBuffers<Real>::clear()
+{
+    freeAligned(timeBuffer);
+    freeAligned(spectrumBuffer);
+    timeBuffer = nullptr;
+    spectrumBuffer = nullptr;
+    forwardPlan = nullptr;
+    inversePlan = nullptr;
+    size = 0;
+}
+
+template <typename Real>
+bool TransformBuffers<Real>::initSize(int newSize)
+{
+    clear();
+    if (newSize < 1 || newSize > (1 << 27))
+        return false;
+    // At most 2^27 points: the byte counts cannot overflow.
+    timeBuffer = static_cast<Real*>(allocateBytes(sizeof(Real) * static_cast<size_t>(newSize)));
+    spectrumBuffer = static_cast<Real*>(allocateBytes(sizeof(Real) * static_cast<size_t>(2 * (newSize / 2 + 1))));
+    forwardPlan = cachedPlan<Real>(newSize, PlanKind::RealToComplex);
+    inversePlan = cachedPlan<Real>(newSize, PlanKind::ComplexToReal);
+    if (!timeBuffer || !spectrumBuffer || !forwardPlan || !inversePlan) {
+        clear();
+        return false;
+    }
+    size = newSize;
+    return true;
+}
+
 }  // namespace FftDetail
 }  // namespace SignalProcessing

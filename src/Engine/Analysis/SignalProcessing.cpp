@@ -580,8 +580,42 @@ __attribute__((target("avx2,fma"))) void powerAvx2(const float* complexValues, f
 __attribute__((target("avx2,fma"))) void maxPowerGroupsAvx2(const float* complexValues, int valueCount,
                                                              const int* groupSizes, int groupCount, float* dst)
 {
+    // Groups of fewer than eight values (the top of a logarithmic axis, a
+    // few bins per pixel) cost more in their set-up and horizontal maximum
+    // than in their powers: a run of them has its powers taken eight at a
+    // time into a row first, and each group is reduced from the row.
+    constexpr int kRowValues = 256;
+    alignas(32) float row[kRowValues];
     int start = 0;
-    for (int g = 0; g < groupCount; ++g) {
+    int g = 0;
+    while (g < groupCount) {
+        int runEnd = g;
+        int runValues = 0;
+        while (runEnd < groupCount) {
+            const int size = std::max(groupSizes[runEnd], 0);
+            if (size >= 8 || runValues + size > kRowValues)
+                break;
+            runValues += size;
+            ++runEnd;
+        }
+        if (runEnd - g >= 2 && runValues <= valueCount - start) {
+            powerAvx2(complexValues + 2 * static_cast<ptrdiff_t>(start), row, runValues);
+            const float* p = row;
+            for (; g < runEnd; ++g) {
+                const int size = std::max(groupSizes[g], 0);
+                // Every power is at least +0, so +0 changes no maximum.
+                float top = 0.0f;
+                bool unordered = false;
+                for (int j = 0; j < size; ++j) {
+                    top = p[j] > top ? p[j] : top;
+                    unordered |= p[j] != p[j];
+                }
+                dst[g] = unordered ? std::numeric_limits<float>::quiet_NaN() : top;
+                p += size;
+                start += size;
+            }
+            continue;
+        }
         const int size = std::max(groupSizes[g], 0);
         const float* c = complexValues + 2 * static_cast<ptrdiff_t>(start);
         GroupMax group;
@@ -600,6 +634,7 @@ __attribute__((target("avx2,fma"))) void maxPowerGroupsAvx2(const float* complex
         group.addRest(c, j, size, valueCount - start);
         dst[g] = group.result();
         start += size;
+        ++g;
     }
 }
 
@@ -864,13 +899,7 @@ RealFft::~RealFft()
 
 void RealFft::clear()
 {
-    freeAligned(timeBuffer);
-    freeAligned(spectrumBuffer);
-    timeBuffer = nullptr;
-    spectrumBuffer = nullptr;
-    forwardPlan = nullptr;
-    inversePlan = nullptr;
-    size = 0;
+    TransformBuffers::clear();
 }
 
 bool RealFft::init(int order, FftScaling fftScaling)
@@ -884,19 +913,9 @@ bool RealFft::init(int order, FftScaling fftScaling)
 
 bool RealFft::initSize(int newSize, FftScaling fftScaling)
 {
-    clear();
-    if (newSize < 1 || newSize > (1 << 27))
+    if (!TransformBuffers::initSize(newSize))
         return false;
     scaling = fftScaling;
-    timeBuffer = allocateFloats(static_cast<size_t>(newSize));
-    spectrumBuffer = allocateFloats(static_cast<size_t>(2 * (newSize / 2 + 1)));
-    forwardPlan = FftDetail::cachedPlan<float>(newSize, PlanKind::RealToComplex);
-    inversePlan = FftDetail::cachedPlan<float>(newSize, PlanKind::ComplexToReal);
-    if (!timeBuffer || !spectrumBuffer || !forwardPlan || !inversePlan) {
-        clear();
-        return false;
-    }
-    size = newSize;
     return true;
 }
 

@@ -201,6 +201,27 @@ enum class FftScaling
     InverseDivN,   // the inverse transform is divided by n
 };
 
+namespace FftDetail
+{
+// What a real FFT object of either precision holds: the process-wide plans
+// of its size and its own work buffers (defined beside the plan cache).
+template <typename Real>
+struct TransformBuffers
+{
+    // Frees the buffers and forgets the plans; size becomes 0.
+    void clear();
+    // (Re)builds for newSize points (1 to 2^27); false, and cleared, when the
+    // size is out of range or memory or the plans could not be had.
+    bool initSize(int newSize);
+
+    int size = 0;
+    void* forwardPlan = nullptr;   // shared, owned by the plan cache
+    void* inversePlan = nullptr;
+    Real* timeBuffer = nullptr;       // n values
+    Real* spectrumBuffer = nullptr;   // 2 (n/2 + 1) values
+};
+}  // namespace FftDetail
+
 // A real FFT of n points. Two layouts of the spectrum:
 //  - complex: n/2 + 1 interleaved (re, im) pairs, the imaginary parts of the
 //    first and (for even n) the last are 0 -- n + 2 floats for even n;
@@ -210,7 +231,7 @@ enum class FftScaling
 // owns its work buffers, so one object serves one thread at a time while
 // different objects may run on different threads. Source and destination
 // may be the same array (in place) or any other arrays.
-class RealFft
+class RealFft : private FftDetail::TransformBuffers<float>
 {
 public:
     RealFft() = default;
@@ -245,12 +266,7 @@ public:
 
 private:
     void runForward(const float* src);   // into spectrumBuffer, scaled
-    int size = 0;
     FftScaling scaling = FftScaling::None;
-    void* forwardPlan = nullptr;   // shared, owned by the plan cache
-    void* inversePlan = nullptr;
-    float* timeBuffer = nullptr;       // n floats
-    float* spectrumBuffer = nullptr;   // 2 (n/2 + 1) floats
 };
 
 }  // namespace SignalProcessing

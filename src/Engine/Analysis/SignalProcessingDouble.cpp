@@ -27,34 +27,6 @@ RealFftDouble::~RealFftDouble()
     clear();
 }
 
-void RealFftDouble::clear()
-{
-    freeAligned(timeBuffer);
-    freeAligned(spectrumBuffer);
-    timeBuffer = nullptr;
-    spectrumBuffer = nullptr;
-    forwardPlan = nullptr;
-    inversePlan = nullptr;
-    size = 0;
-}
-
-bool RealFftDouble::initSize(int newSize)
-{
-    clear();
-    if (newSize < 1 || newSize > (1 << 27))
-        return false;
-    timeBuffer = allocateDoubles(static_cast<size_t>(newSize));
-    spectrumBuffer = allocateDoubles(static_cast<size_t>(2 * (newSize / 2 + 1)));
-    forwardPlan = FftDetail::cachedPlan<double>(newSize, PlanKind::RealToComplex);
-    inversePlan = FftDetail::cachedPlan<double>(newSize, PlanKind::ComplexToReal);
-    if (!timeBuffer || !spectrumBuffer || !forwardPlan || !inversePlan) {
-        clear();
-        return false;
-    }
-    size = newSize;
-    return true;
-}
-
 void RealFftDouble::forward(const double* src, double* dst)
 {
     if (!isValid())

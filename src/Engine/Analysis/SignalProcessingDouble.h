@@ -17,7 +17,7 @@ double* allocateDoubles(size_t count);
 // The plans are shared per size across the process and made under
 // fftPlanMutex(); each object owns its work buffers, so one object serves
 // one thread at a time while different objects may run on different threads.
-class RealFftDouble
+class RealFftDouble : private FftDetail::TransformBuffers<double>
 {
 public:
     RealFftDouble() = default;
@@ -29,8 +29,8 @@ public:
     // (Re)builds the transform for size points (1 to 2^27); false when the
     // size is out of range or memory or the plans could not be had (the
     // object is then empty and the transforms do nothing).
-    bool initSize(int size);
-    void clear();
+    using TransformBuffers::initSize;
+    using TransformBuffers::clear;
 
     bool isValid() const { return size > 0; }
     int getSize() const { return size; }
@@ -46,12 +46,6 @@ public:
     // scratch values. src and dst must not overlap.
     void inverseOverwritingInput(double* src, double* dst);
 
-private:
-    int size = 0;
-    void* forwardPlan = nullptr;   // shared, owned by the plan cache
-    void* inversePlan = nullptr;
-    double* timeBuffer = nullptr;       // n doubles
-    double* spectrumBuffer = nullptr;   // 2 (n/2 + 1) doubles
 };
 
 }  // namespace SignalProcessing

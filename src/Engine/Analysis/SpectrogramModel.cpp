@@ -24,29 +24,6 @@ void makeEmpty(ColumnBlock& block)
     block.skip = 0;
 }
 
-// Reads count frames from start, one value per frame; frames that no 32-bit
-// position can name read as zeros.
-void readFrames(WaveViewModelDataSource* source, float* out, int64_t start, int64_t count)
-{
-    constexpr int64_t maxFrame = std::numeric_limits<int32_t>::max();
-    constexpr int64_t minFrame = std::numeric_limits<int32_t>::min();
-    while (count > 0) {
-        if (start < minFrame || start >= maxFrame) {
-            const int64_t n = start < minFrame ? std::min(count, minFrame - start) : count;
-            std::fill(out, out + n, 0.0f);
-            out += n;
-            start += n;
-            count -= n;
-            continue;
-        }
-        const int64_t n = std::min(count, maxFrame - start);
-        source->readFloatFrames(out, static_cast<int32_t>(start), static_cast<int32_t>(n), true, false);
-        out += n;
-        start += n;
-        count -= n;
-    }
-}
-
 } // namespace
 
 QMutex& pitchFilterMutex()
@@ -358,28 +335,72 @@ int64_t FreqViewModelSpectrogram::framesNeeded(const FrameRange& columns) const
     return n * hop + (windowLength - hop);
 }
 
+int32_t FreqViewModelSpectrogram::getChunkColumns() const
+{
+    int64_t columns = 1;
+    if (windowLength > 0) {
+        if (hop > windowLength)
+            columns = chunkFloats / windowLength;
+        else
+            columns = (chunkFloats - (windowLength - hop)) / hop;
+    }
+    return static_cast<int32_t>(std::max<int64_t>(1, std::min<int64_t>(columns, std::numeric_limits<int32_t>::max())));
+}
+
+int64_t FreqViewModelSpectrogram::analyzerSlack() const
+{
+    if (const auto* fa = dynamic_cast<const FrequencyAnalyzer*>(analyzer))
+        return std::max<int64_t>(0, fa->getWindowLength() - windowLength);
+    return 0;
+}
+
 void FreqViewModelSpectrogram::ensureSampleRoom(int64_t floats)
 {
     // An analyser with a longer window than the columns' reads past the
     // last column's samples; give it zeros, never foreign memory.
-    int64_t slack = 0;
-    if (const auto* fa = dynamic_cast<const FrequencyAnalyzer*>(analyzer))
-        slack = std::max<int64_t>(0, fa->getWindowLength() - windowLength);
-    const int64_t needed = floats + slack;
+    slackFloats = analyzerSlack();
+    const int64_t needed = floats + slackFloats;
     if (needed > static_cast<int64_t>(sampleBuffer.size()))
         sampleBuffer.resize(static_cast<size_t>(needed), 0.0f);
 }
 
-void FreqViewModelSpectrogram::readSamples(const FrameRange& columns, int64_t offset)
+void FreqViewModelSpectrogram::readSamples(const FrameRange& columns)
 {
-    float* out = sampleBuffer.data() + offset;
+    float* out = sampleBuffer.data();
     if (hop > windowLength) {
         for (int32_t c = columns.start; c < columns.end; ++c) {
-            readFrames(dataSource, out, static_cast<int64_t>(c) * hop - halfWindow, windowLength);
+            readSelectedChannelFrames(*dataSource, out, static_cast<int64_t>(c) * hop - halfWindow, windowLength);
             out += windowLength;
         }
     } else {
-        readFrames(dataSource, out, static_cast<int64_t>(columns.start) * hop - halfWindow, framesNeeded(columns));
+        const int64_t frames = framesNeeded(columns);
+        readSelectedChannelFrames(*dataSource, out, static_cast<int64_t>(columns.start) * hop - halfWindow, frames);
+        out += frames;
+    }
+    // The buffer is reused chunk after chunk: what lies past this chunk's
+    // samples is the last chunk's.
+    std::fill(out, out + slackFloats, 0.0f);
+}
+
+void FreqViewModelSpectrogram::computeChunked(ColumnBatch& batch, int blockIndex, int32_t firstColumn,
+                                              int32_t valueCount, int32_t pitchCount, int32_t firstVisibleIndex)
+{
+    const int32_t count = std::max(valueCount, pitchCount);
+    if (count <= 0)
+        return;
+    // Reading all columns' samples first and transforming them after would
+    // take them through main memory twice; a chunk stays in the cache from
+    // its read to its last transform.
+    const int32_t chunk = getChunkColumns();
+    ensureSampleRoom(framesNeeded(FrameRange(0, std::min(chunk, count))));
+    for (int32_t done = 0; done < count; done += chunk) {
+        const int32_t n = std::min(chunk, count - done);
+        const FrameRange columns(firstColumn + done, firstColumn + done + n);
+        readSamples(columns);
+        if (done < valueCount)
+            computeColumnValues(batch, blockIndex, columns, std::min(n, valueCount - done), 0);
+        if (done < pitchCount)
+            computePitchRecords(batch, std::min(n, pitchCount - done), 0, firstVisibleIndex + done);
     }
 }
 
@@ -462,11 +483,9 @@ void FreqViewModelSpectrogram::update(const FreqViewModelInput& model, bool rese
     if (model.settingsChanged) {
         if (frequencyAnalyzer)
             frequencyAnalyzer->setIntensityRange(model.intensityTop, model.intensityRange);
-        // Room for every column of the view plus a window on either side:
-        // two dirty ranges each carry their own window overhang.
-        const int64_t size = hop < windowLength
-                                 ? int64_t(hop) * columnCount + int64_t(2) * windowLength
-                                 : int64_t(windowLength) * columnCount;
+        // Room for one chunk of columns with its window overhang; every dirty
+        // range is read chunk by chunk into the same samples.
+        const int64_t size = framesNeeded(FrameRange(0, getChunkColumns())) + analyzerSlack();
         if (size != static_cast<int64_t>(sampleBuffer.size()))
             sampleBuffer.assign(static_cast<size_t>(size), 0.0f);
         ringSize = columnCount;
@@ -500,26 +519,14 @@ void FreqViewModelSpectrogram::update(const FreqViewModelInput& model, bool rese
                              pitchFilter->getWindowSize() <= windowLength;
 
     if (model.updateLevel > 0) {
-        int64_t offset = 0;
-        secondRangeOffset = 0;
         int rangeIndex = 0;
         for (const FrameRange& columns : dirty) {
             if (columns.isEmpty())
                 continue;
-            if (rangeIndex == 1)
-                secondRangeOffset = offset;
-            const int64_t frames = framesNeeded(columns);
-            if (canRead) {
-                ensureSampleRoom(offset + frames);
-                readSamples(columns, offset);
-            }
             const bool forward = rangeIndex == 0 ? !(range.start < previousRange.start) : true;
             const int blockIndex = batch.allocate(columns, forward);
-            if (valuesWanted)
-                computeColumnValues(batch, blockIndex, columns, columns.length(), offset);
-            if (pitchWanted)
-                computePitchRecords(batch, columns.length(), offset, columns.start - range.start);
-            offset += frames;
+            computeChunked(batch, blockIndex, columns.start, valuesWanted ? columns.length() : 0,
+                           pitchWanted ? columns.length() : 0, columns.start - range.start);
             ++rangeIndex;
         }
         if (model.updateLevel <= 1) {
@@ -535,19 +542,13 @@ void FreqViewModelSpectrogram::update(const FreqViewModelInput& model, bool rese
         const int32_t count = std::min(columnCount, first.length());
         if (count > 0) {
             const FrameRange columns(first.start, first.start + count);
-            if (canRead) {
-                ensureSampleRoom(framesNeeded(columns));
-                readSamples(columns, 0);
-            }
             const bool forward = true;
             const int blockIndex = batch.allocate(columns, forward);
-            if (valuesWanted)
-                computeColumnValues(batch, blockIndex, columns, count, 0);
-            if (pitchWanted) {
-                const int32_t pitchCount =
-                    std::max(0, std::min<int32_t>(count, clampInt64ToInt32(int64_t(clip.end) - range.start)));
-                computePitchRecords(batch, pitchCount, 0, columns.start - range.start);
-            }
+            const int32_t pitchCount =
+                pitchWanted ? std::max(0, std::min<int32_t>(count, clampInt64ToInt32(int64_t(clip.end) - range.start)))
+                            : 0;
+            computeChunked(batch, blockIndex, columns.start, valuesWanted ? count : 0, pitchCount,
+                           columns.start - range.start);
         }
         ringOffset = 0;
         batch.ringOffset = 0;

@@ -193,17 +193,35 @@ public:
     int32_t getHalfWindow() const { return halfWindow; }
     bool getComputeColumns() const { return computeColumns != 0; }
 
+    // Floats of samples the pass reads at a time: the columns of one chunk
+    // are read, windowed and transformed while their samples are still in
+    // the cache.
+    static constexpr int64_t chunkFloats = int64_t(1) << 16;
+    // Columns per chunk at the current window and hop (at least 1).
+    int32_t getChunkColumns() const;
+
 private:
     // Frames of samples a dirty range of columns needs.
     int64_t framesNeeded(const FrameRange& columns) const;
+    // The sample buffer holds at least floats values plus the zeros an
+    // analyser with a longer window reads past them.
     void ensureSampleRoom(int64_t floats);
-    // Reads the samples of columns to sampleBuffer + offset.
-    void readSamples(const FrameRange& columns, int64_t offset);
+    // Reads the samples of columns to the start of sampleBuffer, followed
+    // by zeros up to the end of what ensureSampleRoom asked for.
+    void readSamples(const FrameRange& columns);
+    // Values of valueCount and pitch records of pitchCount columns from
+    // firstColumn on, chunk by chunk; firstVisibleIndex is firstColumn's
+    // index among the visible columns.
+    void computeChunked(ColumnBatch& batch, int blockIndex, int32_t firstColumn, int32_t valueCount,
+                        int32_t pitchCount, int32_t firstVisibleIndex);
     // Values of columns [columns.start, columns.start + count) from the
     // samples at offset into their storage in the batch.
     void computeColumnValues(ColumnBatch& batch, int blockIndex, const FrameRange& columns, int32_t count,
                              int64_t offset);
     void computePitchRecords(ColumnBatch& batch, int32_t count, int64_t offset, int32_t firstVisibleIndex);
+    // Floats past the columns' samples that an analyser with a longer
+    // window than the columns' reads.
+    int64_t analyzerSlack() const;
 
     int32_t columnCount = 0;
     int32_t windowLength = 0;
@@ -217,7 +235,7 @@ private:
     std::vector<float> sampleBuffer;
     std::vector<float> columnScratch;
     uint8_t computeColumns = 1;
-    int64_t secondRangeOffset = 0;
+    int64_t slackFloats = 0;   // zeros after the samples of the chunk being computed
     int32_t seenGeneration = -1;
     ColumnTripleBuffer buffer;
 };

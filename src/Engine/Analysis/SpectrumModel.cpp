@@ -5,36 +5,12 @@
 #include <QMutexLocker>
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
 // Peaks at or below this are left as they are by the normalisation: a
 // silent block would otherwise be lifted to 0 dB.
 constexpr double normalizeFloorDb = -150.0;
-
-// count frames from start, one value per frame; frames no 32-bit position
-// can name read as zeros.
-void readFrames(WaveViewModelDataSource* source, float* out, int64_t start, int64_t count)
-{
-    constexpr int64_t maxFrame = std::numeric_limits<int32_t>::max();
-    constexpr int64_t minFrame = std::numeric_limits<int32_t>::min();
-    while (count > 0) {
-        if (start < minFrame || start >= maxFrame) {
-            const int64_t n = start < minFrame ? std::min(count, minFrame - start) : count;
-            std::fill(out, out + n, 0.0f);
-            out += n;
-            start += n;
-            count -= n;
-            continue;
-        }
-        const int64_t n = std::min(count, maxFrame - start);
-        source->readFloatFrames(out, static_cast<int32_t>(start), static_cast<int32_t>(n), true, false);
-        out += n;
-        start += n;
-        count -= n;
-    }
-}
 
 // The first and last block of a frame range [start, end) whose blocks of
 // length frames (block i ending at i hop) lie inside it.
@@ -239,7 +215,7 @@ bool SpectrumCalculator::readBlock(int32_t start)
 {
     if (!source)
         return false;
-    readFrames(source, samples.data(), start, blockLength);
+    readSelectedChannelFrames(*source, samples.data(), start, blockLength);
     return true;
 }
 
@@ -278,7 +254,7 @@ void SpectrumCalculator::computeBlock(int32_t end, int32_t total)
         valid.store(0);
         return;
     }
-    readFrames(source, samples.data(), int64_t(end) - c, std::min<int64_t>(toRead, c));
+    readSelectedChannelFrames(*source, samples.data(), int64_t(end) - c, std::min<int64_t>(toRead, c));
     if (output) {
         if (static_cast<int32_t>(output->size()) < binCount)
             output->resize(static_cast<size_t>(binCount));
@@ -371,7 +347,7 @@ void PitchAverager::invalidate()
 
 double PitchAverager::estimateBlock(int32_t block)
 {
-    readFrames(source, samples.data(), int64_t(block) * hop - windowFrames, windowFrames);
+    readSelectedChannelFrames(*source, samples.data(), int64_t(block) * hop - windowFrames, windowFrames);
     ++blocksEstimated;
     PitchEstimate estimate;
     QMutexLocker lock(&pitchFilterMutex());

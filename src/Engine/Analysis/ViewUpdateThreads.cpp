@@ -56,6 +56,48 @@ std::unique_ptr<SpectrumUpdateTarget> makeSpectrumUpdateTarget(SpectrumModel& mo
     return std::make_unique<SpectrumModelTarget>(model);
 }
 
+// --- ViewUpdateWorker ---------------------------------------------------------------
+
+bool ViewUpdateWorker::stopAndWait()
+{
+    bool wasActive = false;
+    {
+        QMutexLocker lock(&mutex);
+        wasActive = active;
+        if (active) {
+            stopRequested = 1;
+            condition.wakeOne();
+        }
+    }
+    if (!wasActive && !isRunning())
+        return true;
+    return wait();
+}
+
+bool ViewUpdateWorker::awaitRequest(bool retrySoon, bool pauseWhenPending)
+{
+    QMutexLocker lock(&mutex);
+    bool paused = false;
+    if (retrySoon || (pauseWhenPending && pending) || stopRequested) {
+        // The timed wait lets requests in meanwhile (a plain sleep would
+        // hold the GUI thread's request for the millisecond).
+        if (!stopRequested)
+            condition.wait(&mutex, 1);
+        paused = true;
+    } else {
+        while (!pending && !stopRequested)
+            condition.wait(&mutex);
+    }
+    pending = 0;
+    return paused;
+}
+
+void ViewUpdateWorker::leaveWorker()
+{
+    QMutexLocker lock(&mutex);
+    active = false;
+}
+
 // --- FreqViewSpectrogramUpdateThread ----------------------------------------------
 
 FreqViewSpectrogramUpdateThread::FreqViewSpectrogramUpdateThread(Owner* owner, FreqViewModelSpectrogram* model)
@@ -94,24 +136,7 @@ void FreqViewSpectrogramUpdateThread::requestUpdate(const FreqViewModelInput& ti
         computeNow(state);
         return;
     }
-    bool startWorker = false;
-    {
-        QMutexLocker lock(&mutex);
-        request = timeRangeModel;
-        if (active) {
-            pending = 1;
-            condition.wakeOne();
-        } else {
-            active = true;
-            stopRequested = 0;
-            startWorker = true;
-        }
-    }
-    if (startWorker) {
-        // A worker that has just left run may still be winding down.
-        wait();
-        start(QThread::NormalPriority);
-    }
+    postRequest([&] { request = timeRangeModel; });
 }
 
 bool FreqViewSpectrogramUpdateThread::computeNow(FreqViewModelInput& state)
@@ -134,18 +159,7 @@ bool FreqViewSpectrogramUpdateThread::computeNow(FreqViewModelInput& state)
 
 bool FreqViewSpectrogramUpdateThread::stop()
 {
-    bool wasActive = false;
-    {
-        QMutexLocker lock(&mutex);
-        wasActive = active;
-        if (active) {
-            stopRequested = 1;
-            condition.wakeOne();
-        }
-    }
-    if (!wasActive && !isRunning())
-        return true;
-    return wait();
+    return stopAndWait();
 }
 
 void FreqViewSpectrogramUpdateThread::notifyOwner(const FrameRange& frames)
@@ -158,35 +172,22 @@ void FreqViewSpectrogramUpdateThread::run()
 {
     FreqViewModelInput state;
     int retries = 0;
-    for (;;) {
-        {
-            QMutexLocker lock(&mutex);
-            if (stopRequested)
-                break;
-            state = request;
-            request.clearPendingChanges();
-        }
+    while (takeRequest([&] {
+        state = request;
+        request.clearPendingChanges();
+    })) {
         bool leftOver = computeNow(state);
         // A view that never takes its batch must not keep us spinning.
         if (leftOver && retries >= maxRetrySleeps)
             leftOver = false;
-
-        QMutexLocker lock(&mutex);
-        if (leftOver || pending || stopRequested) {
-            // The timed wait lets requests in meanwhile (a plain sleep would
-            // hold the GUI thread's requestUpdate for the millisecond).
-            if (!stopRequested)
-                condition.wait(&mutex, 1);
+        // A request that came in during the pass waits a millisecond too:
+        // a burst of them folds into one more pass.
+        if (awaitRequest(leftOver, true))
             ++retries;
-        } else {
-            while (!pending && !stopRequested)
-                condition.wait(&mutex);
+        else
             retries = 0;
-        }
-        pending = 0;
     }
-    QMutexLocker lock(&mutex);
-    active = false;
+    leaveWorker();
 }
 
 // --- EggHistoryUpdateThread --------------------------------------------------------
@@ -222,41 +223,16 @@ FreqViewSpectrumUpdateThread::~FreqViewSpectrumUpdateThread()
 
 void FreqViewSpectrumUpdateThread::requestSpectrum(int32_t newFrame, int32_t newTotalFrames, bool newAveraged)
 {
-    bool startWorker = false;
-    {
-        QMutexLocker lock(&mutex);
+    postRequest([&] {
         frame = newFrame;
         totalFrames = newTotalFrames;
         averaged = newAveraged ? 1 : 0;
-        if (active) {
-            pending = 1;
-            condition.wakeOne();
-        } else {
-            active = true;
-            stopRequested = 0;
-            startWorker = true;
-        }
-    }
-    if (startWorker) {
-        wait();
-        start(QThread::NormalPriority);
-    }
+    });
 }
 
 bool FreqViewSpectrumUpdateThread::stop()
 {
-    bool wasActive = false;
-    {
-        QMutexLocker lock(&mutex);
-        wasActive = active;
-        if (active) {
-            stopRequested = 1;
-            condition.wakeOne();
-        }
-    }
-    bool stopped = true;
-    if (wasActive || isRunning())
-        stopped = wait();
+    const bool stopped = stopAndWait();
     QMutexLocker lock(&mutex);
     frame = -1;
     return stopped;
@@ -270,19 +246,15 @@ int32_t FreqViewSpectrumUpdateThread::getRequestedFrame() const
 
 void FreqViewSpectrumUpdateThread::run()
 {
-    for (;;) {
-        int32_t passFrame = 0;
-        int32_t passTotal = 0;
-        bool passAveraged = false;
-        {
-            // Copied under the mutex: the GUI thread writes them at any time.
-            QMutexLocker lock(&mutex);
-            if (stopRequested)
-                break;
-            passFrame = frame;
-            passTotal = totalFrames;
-            passAveraged = averaged != 0;
-        }
+    int32_t passFrame = 0;
+    int32_t passTotal = 0;
+    bool passAveraged = false;
+    // Copied under the mutex: the GUI thread writes them at any time.
+    while (takeRequest([&] {
+        passFrame = frame;
+        passTotal = totalFrames;
+        passAveraged = averaged != 0;
+    })) {
         // Without a pane there is nothing to show; the next request starts
         // the thread again.
         if (!target || target->getPixelExtent() <= 0)
@@ -291,12 +263,7 @@ void FreqViewSpectrumUpdateThread::run()
         target->publish();
         if (owner)
             owner->onSpectrumReady();
-
-        QMutexLocker lock(&mutex);
-        while (!pending && !stopRequested)
-            condition.wait(&mutex);
-        pending = 0;
+        awaitRequest(false, false);
     }
-    QMutexLocker lock(&mutex);
-    active = false;
+    leaveWorker();
 }

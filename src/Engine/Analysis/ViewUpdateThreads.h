@@ -2,6 +2,7 @@
 #include "Sessions/FreqViewModelInput.h"
 #include "Util/FrameRange.h"
 #include <QMutex>
+#include <QMutexLocker>
 #include <QThread>
 #include <QWaitCondition>
 #include <cstdint>
@@ -46,6 +47,74 @@ public:
 std::unique_ptr<SpectrogramUpdateTarget> makeSpectrogramUpdateTarget(FreqViewModelSpectrogram& model);
 std::unique_ptr<SpectrumUpdateTarget> makeSpectrumUpdateTarget(SpectrumModel& model);
 
+// The request hand-over of the view update threads. The GUI thread stores
+// its newest request and wakes the worker, or starts it when none runs; the
+// worker takes the request, computes, and waits for the next one. "active"
+// is set when the worker is started and cleared by the worker (under the
+// mutex) as it leaves run, so a request never goes to a worker on its way
+// out: it starts a new one once the old one is gone.
+class ViewUpdateWorker : public QThread
+{
+protected:
+    ViewUpdateWorker() = default;
+
+    // GUI thread: store() writes the request, under the mutex.
+    template <typename Store>
+    void postRequest(Store&& store)
+    {
+        bool startWorker = false;
+        {
+            QMutexLocker lock(&mutex);
+            store();
+            if (active) {
+                pending = 1;
+                condition.wakeOne();
+            } else {
+                active = true;
+                stopRequested = 0;
+                startWorker = true;
+            }
+        }
+        if (startWorker) {
+            // A worker that has just left run may still be winding down.
+            wait();
+            start(QThread::NormalPriority);
+        }
+    }
+
+    // Asks the worker to end and waits for it; at once when it does not run.
+    // True when no worker runs afterwards.
+    bool stopAndWait();
+
+    // Worker side, at the top of each pass: false when asked to stop, else
+    // take() copies the request, under the mutex.
+    template <typename Take>
+    bool takeRequest(Take&& take)
+    {
+        QMutexLocker lock(&mutex);
+        if (stopRequested)
+            return false;
+        take();
+        return true;
+    }
+
+    // Worker side, after a pass: waits for the next request or a stop. With
+    // retrySoon, or pauseWhenPending and a request already in, it waits at
+    // most a millisecond (letting requests in meanwhile) and returns true.
+    bool awaitRequest(bool retrySoon, bool pauseWhenPending);
+
+    // Worker side, last thing in run.
+    void leaveWorker();
+
+    mutable QMutex mutex;
+
+private:
+    QWaitCondition condition;
+    uint8_t pending = 0;
+    uint8_t stopRequested = 0;
+    bool active = false;
+};
+
 // Computes spectrogram columns off the GUI thread. The GUI thread posts the
 // newest time-range state with requestUpdate; the thread computes, hands the
 // batch over and tells its owner. Requests that arrive during a pass fold
@@ -54,7 +123,7 @@ std::unique_ptr<SpectrumUpdateTarget> makeSpectrumUpdateTarget(SpectrumModel& mo
 //
 // Lock order: the thread's own mutex is released before the analyser's is
 // taken; the state is copied under the former.
-class FreqViewSpectrogramUpdateThread : public QThread
+class FreqViewSpectrogramUpdateThread : public ViewUpdateWorker
 {
 public:
     // Receives the completion calls, on the worker thread.
@@ -107,14 +176,6 @@ private:
     std::unique_ptr<SpectrogramUpdateTarget> ownedTarget;
     SpectrogramUpdateTarget* target;
     int synchronous = 0;
-    QMutex mutex;
-    QWaitCondition condition;
-    uint8_t pending = 0;
-    uint8_t stopRequested = 0;
-    // Set when the worker is started, cleared by the worker (under the
-    // mutex) as it leaves run: a request never goes to a worker that is on
-    // its way out.
-    bool active = false;
     FreqViewModelInput request;
 };
 
@@ -129,7 +190,7 @@ public:
 };
 
 // Computes the live or averaged spectrum off the GUI thread.
-class FreqViewSpectrumUpdateThread : public QThread
+class FreqViewSpectrumUpdateThread : public ViewUpdateWorker
 {
 public:
     class Owner
@@ -162,11 +223,6 @@ private:
     Owner* owner;
     std::unique_ptr<SpectrumUpdateTarget> ownedTarget;
     SpectrumUpdateTarget* target;
-    mutable QMutex mutex;
-    QWaitCondition condition;
-    uint8_t pending = 0;
-    uint8_t stopRequested = 0;
-    bool active = false;
     int32_t frame = -1;
     int32_t totalFrames = 0;
     int32_t averaged = 0;

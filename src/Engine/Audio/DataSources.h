@@ -33,6 +33,12 @@ public:
     virtual int32_t getSampleRate() = 0;
 };
 
+// Analysis reads: count frames of the selected channel from start into out
+// (count floats). The range may reach beyond what a 32-bit frame position
+// can name (windows centred near either end of the axis); such frames read
+// as zeros, the rest go through readFloatFrames in as few calls as possible.
+void readSelectedChannelFrames(WaveViewModelDataSource& source, float* out, int64_t start, int64_t count);
+
 // What the audio thread pulls from.
 class PlaybackDataSource : public WaveViewModelDataSource
 {

@@ -49,6 +49,28 @@ constexpr int64_t largestZoomSpan = 2147483646;
 constexpr double pageSteps = 9.5;
 }
 
+// ---------------------------------------------------------------- the active window
+
+struct AppEngineImplementation::WindowModels
+{
+    FileSession* session = nullptr;
+    FreqViewModelInput* freq = nullptr;
+    WaveViewModelInput* wave = nullptr;
+    // Both time-range models are there.
+    bool complete() const { return freq && wave; }
+};
+
+AppEngineImplementation::WindowModels AppEngineImplementation::activeWindowModels() const
+{
+    WindowModels models;
+    if (!hasActiveFileSession())
+        return models;
+    models.session = activeSession;
+    models.freq = activeSession->getFreqViewModelInput();
+    models.wave = activeSession->getWaveViewModelInput();
+    return models;
+}
+
 // ---------------------------------------------------------------- update levels
 
 void AppEngineImplementation::requestUpdate(int32_t level)
@@ -143,20 +165,22 @@ Animation* AppEngineImplementation::getAnimation(FileSession* session)
 
 bool AppEngineImplementation::tickViewAnimation()
 {
-    if (!hasActiveFileSession())
+    const WindowModels active = activeWindowModels();
+    if (!active.session)
         return false;
-    Animation* animation = getAnimation(activeSession);
+    Animation* animation = getAnimation(active.session);
     return animation && animation->isRunning() && animation->tick();
 }
 
 void AppEngineImplementation::animateViewToRange(int32_t start, int32_t length, int32_t cursor,
                                                  bool clearSelectionFirst)
 {
-    if (!hasActiveFileSession())
+    const WindowModels active = activeWindowModels();
+    if (!active.session)
         return;
     if (clearSelectionFirst)
         clearSelection(false);
-    if (Animation* animation = getAnimation(activeSession))
+    if (Animation* animation = getAnimation(active.session))
         animation->start(start, length, cursor, length < 0);
     if (busyCounter <= 0)
         restartTimer();
@@ -164,10 +188,9 @@ void AppEngineImplementation::animateViewToRange(int32_t start, int32_t length, 
 
 void AppEngineImplementation::startScrollAnimation(double steps)
 {
-    if (!hasActiveFileSession())
-        return;
-    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
-    Animation* animation = getAnimation(activeSession);
+    const WindowModels active = activeWindowModels();
+    FreqViewModelInput* freq = active.freq;
+    Animation* animation = getAnimation(active.session);
     if (!freq || !animation)
         return;
     double factor = 1.0;
@@ -221,12 +244,11 @@ void AppEngineImplementation::scrollByKind(int32_t kind)
 
 void AppEngineImplementation::setTimeCursor(int32_t frame, bool clearSelectionToo, bool flag)
 {
-    if (!hasActiveFileSession())
+    const WindowModels active = activeWindowModels();
+    if (!active.complete())
         return;
-    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
-    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
-    if (!wave || !freq)
-        return;
+    WaveViewModelInput* wave = active.wave;
+    FreqViewModelInput* freq = active.freq;
     wave->setCursorFrame(frame);
     if (!currentState || currentState->allowsCursorMove()) {
         freq->synchronizeReticule();
@@ -240,12 +262,11 @@ void AppEngineImplementation::setTimeCursor(int32_t frame, bool clearSelectionTo
 
 void AppEngineImplementation::rewindToStart(bool flag, bool toSelectionStart)
 {
-    if (!hasActiveFileSession())
+    const WindowModels active = activeWindowModels();
+    if (!active.complete())
         return;
-    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
-    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
-    if (!wave || !freq)
-        return;
+    WaveViewModelInput* wave = active.wave;
+    FreqViewModelInput* freq = active.freq;
     const int32_t target = (options.lockSelection2 && toSelectionStart) ? wave->getSelection().start : 0;
     wave->setCursorFrame(target);
     if (!currentState || currentState->allowsCursorMove()) {
@@ -266,12 +287,11 @@ void AppEngineImplementation::rewindToStart(bool flag, bool toSelectionStart)
 
 void AppEngineImplementation::moveCursorToEnd(bool ignoreLockedSelection)
 {
-    if (!hasActiveFileSession())
+    const WindowModels active = activeWindowModels();
+    if (!active.complete())
         return;
-    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
-    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
-    if (!wave || !freq)
-        return;
+    WaveViewModelInput* wave = active.wave;
+    FreqViewModelInput* freq = active.freq;
     int32_t target = freq->totalFrames;
     bool keepSelection = false;
     if (options.lockSelection2 && !ignoreLockedSelection && !wave->getSelection().isEmpty()) {
@@ -296,21 +316,18 @@ void AppEngineImplementation::moveCursorToEnd(bool ignoreLockedSelection)
 
 void AppEngineImplementation::centreOnCursor()
 {
-    if (!hasActiveFileSession())
+    const WindowModels active = activeWindowModels();
+    if (!active.complete())
         return;
-    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
-    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
-    if (!wave || !freq)
-        return;
+    WaveViewModelInput* wave = active.wave;
+    FreqViewModelInput* freq = active.freq;
     freq->centreOnFrame(wave->getCursorFrame());
     stateRequestViewUpdate();
 }
 
 void AppEngineImplementation::resetFrequencyViewCursor()
 {
-    if (!hasActiveFileSession())
-        return;
-    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
+    FreqViewModelInput* freq = activeWindowModels().freq;
     if (!freq)
         return;
     const bool hover = freq->useHoverCursor;
@@ -329,7 +346,7 @@ int32_t AppEngineImplementation::activeFrameCount() const
 
 void AppEngineImplementation::applySelection(const FrameRange& range, int32_t scrollMode, int32_t flag)
 {
-    if (WaveViewModelInput* wave = activeSession->getWaveViewModelInput())
+    if (WaveViewModelInput* wave = activeWindowModels().wave)
         wave->setSelection(range, scrollMode, flag);
     // The range playback follows joins with the playback state's selection.
 }
@@ -338,12 +355,13 @@ void AppEngineImplementation::selectionTail(bool notify)
 {
     if (!notify)
         return;
-    const WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
+    const WindowModels active = activeWindowModels();
+    const WaveViewModelInput* wave = active.wave;
     if (FileSessionManager::MainAppWindow* window = FileSessionManager::MainAppWindow::getRegistered())
         window->onSelectionEmptyChanged(!wave || wave->getSelection().isEmpty());
-    if (FileSessionViewData* viewData = activeSession->getViewData())
+    if (FileSessionViewData* viewData = active.session ? active.session->getViewData() : nullptr)
         viewData->getTimeRuler().notifyFreqViewRangeListeners();
-    if (FreqViewModelInput* freq = activeSession->getFreqViewModelInput())
+    if (FreqViewModelInput* freq = active.freq)
         freq->invalidate(3);
     stateRequestViewUpdate();
 }
@@ -384,9 +402,7 @@ void AppEngineImplementation::setSelectionClamped(const FrameRange& range)
 
 void AppEngineImplementation::setSelectionSeconds(double startSeconds, double endSeconds)
 {
-    if (!hasActiveFileSession())
-        return;
-    const WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
+    const WaveViewModelInput* wave = activeWindowModels().wave;
     if (!wave)
         return;
     const FrameRange frames(secondsToFrame(startSeconds, wave->secondsPerFrame),
@@ -403,9 +419,7 @@ void AppEngineImplementation::selectWholeFile()
 
 void AppEngineImplementation::selectVisibleRange()
 {
-    if (!hasActiveFileSession())
-        return;
-    const FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
+    const FreqViewModelInput* freq = activeWindowModels().freq;
     if (!freq)
         return;
     const int64_t frames = activeFrameCount();
@@ -418,12 +432,11 @@ void AppEngineImplementation::selectVisibleRange()
 
 void AppEngineImplementation::scrollTimeByWheel(int32_t delta)
 {
-    if (!hasActiveFileSession())
+    const WindowModels active = activeWindowModels();
+    if (!active.complete())
         return;
-    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
-    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
-    if (!freq || !wave)
-        return;
+    FreqViewModelInput* freq = active.freq;
+    WaveViewModelInput* wave = active.wave;
     freq->scrollBy(-delta / 120.0);
     wave->invalidate(WaveViewModelInputBase::Range);
     if (currentState)
@@ -434,10 +447,11 @@ void AppEngineImplementation::scrollTimeByWheel(int32_t delta)
 
 void AppEngineImplementation::zoomWaveViewAround(int32_t anchor, double factor)
 {
-    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
-    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
+    const WindowModels active = activeWindowModels();
+    FreqViewModelInput* freq = active.freq;
+    WaveViewModelInput* wave = active.wave;
     const int32_t frames = activeFrameCount();
-    if (!freq || !wave || frames < 1)
+    if (!active.complete() || frames < 1)
         return;
     const int32_t w = wave->visibleFrames.length();
     const int32_t h = std::clamp(roundToInt32(static_cast<double>(w) * factor), 1, frames);
@@ -454,12 +468,11 @@ void AppEngineImplementation::zoomWaveViewAround(int32_t anchor, double factor)
 
 void AppEngineImplementation::zoomTimeByWheel(int32_t delta, int32_t mouseX, double seconds, bool waveView)
 {
-    if (!hasActiveFileSession())
+    const WindowModels active = activeWindowModels();
+    if (!active.complete())
         return;
-    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
-    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
-    if (!freq || !wave)
-        return;
+    FreqViewModelInput* freq = active.freq;
+    WaveViewModelInput* wave = active.wave;
     const double factor = 1.0 - delta * 0.1 / 120.0;
     const int32_t anchor = secondsToFrame(seconds, wave->secondsPerFrame);
     if (waveView) {
@@ -505,10 +518,11 @@ void AppEngineImplementation::zoomAt(int32_t anchorFrame, bool in)
     if (anchorFrame < 0)
         anchorFrame = zoomAnchorFrame;
     zoomAnchorFrame = -1;
-    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
-    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
-    if (!freq || !wave)
+    const WindowModels active = activeWindowModels();
+    if (!active.complete())
         return;
+    FreqViewModelInput* freq = active.freq;
+    WaveViewModelInput* wave = active.wave;
     if (anchorFrame < 0) {
         anchorFrame = wave->getCursorFrame();
         const FrameRange visible = freq->getVisibleFrames();
@@ -534,11 +548,10 @@ void AppEngineImplementation::zoomOut(int32_t anchorFrame)
 
 void AppEngineImplementation::zoomOutFully()
 {
-    if (!hasActiveFileSession())
-        return;
-    FreqViewModelInput* freq = activeSession->getFreqViewModelInput();
-    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
-    if (!freq || !wave || !freq->displayMode || !freq->displayMode->showsTimeColumns())
+    const WindowModels active = activeWindowModels();
+    FreqViewModelInput* freq = active.freq;
+    WaveViewModelInput* wave = active.wave;
+    if (!active.complete() || !freq->displayMode || !freq->displayMode->showsTimeColumns())
         return;
     freq->synchronizeReticule();
     freq->setVisibleTimeRange(FrameRange(0, freq->width));
@@ -548,9 +561,7 @@ void AppEngineImplementation::zoomOutFully()
 
 void AppEngineImplementation::zoomToSelection()
 {
-    if (!hasActiveFileSession())
-        return;
-    WaveViewModelInput* wave = activeSession->getWaveViewModelInput();
+    WaveViewModelInput* wave = activeWindowModels().wave;
     if (wave && wave->zoomFreqViewToSelection())
         stateRequestViewUpdate();
 }

@@ -562,3 +562,99 @@ TEST(SpectrogramModel, ColumnsAreCentredOnTheirFrames)
         }
     }
 }
+
+// A pass reads and transforms its columns chunk by chunk through one reused
+// sample buffer. Every column, and every pitch record, must come out bit for
+// bit as the analyser and the filter give it on that column's own frames
+// read in one piece: in a full pass over several chunks and after a scroll
+// whose exposed columns cross a chunk border, with columns overlapping,
+// apart, and a hop that leaves a remainder at every chunk's end.
+TEST(SpectrogramModel, ChunkedPassesMatchColumnsComputedOneByOne)
+{
+    const std::vector<float> sound = chirp(10.0);
+    const int32_t total = static_cast<int32_t>(sound.size());
+    const LinLogConverter axis = makeAxis(true, 60.0, 8000.0, 200);
+    constexpr int32_t window = 2048;
+    for (int32_t hop : {441, 3000, 100}) {
+        SCOPED_TRACE(testing::Message() << "hop " << hop);
+        // The chunk size at this window and hop, from a first pass.
+        int32_t chunk = 0;
+        {
+            Rig probe(sound, axis, 10, 200);
+            FreqViewModelInput input = makeInput(10, hop, total, 0);
+            runPass(probe.model, input);
+            chunk = probe.model.getChunkColumns();
+        }
+        ASSERT_GT(chunk, 1);
+        const int32_t width = chunk + chunk / 2 + 3;
+        const int32_t scroll = chunk + 5;
+        ASSERT_LT(scroll, width) << "a scroll, not a jump";
+        ASSERT_LE(int64_t(width + scroll) * hop + window, total);
+
+        Rig rig(sound, axis, width, 200);
+        Tessavo::NsdfPitchFilter filter;
+        filter.configure(44.0, kRate, 0.85, 0);
+        rig.model.setPitchFilter(&filter);
+
+        // The reference: one column at a time on its own frames.
+        FrequencyAnalyzer analyzer;
+        analyzer.init(kRate, window, window, FrequencyAnalyzer::Hann, -60.0);
+        analyzer.setIntensityRange(0.0, 100.0);
+        FrequencyAxisResampler resampler;
+        resampler.setup(200, window / 2, kRate, axis);
+        Tessavo::NsdfPitchFilter referenceFilter;
+        referenceFilter.configure(44.0, kRate, 0.85, 0);
+        const int32_t pitchWindow = referenceFilter.getWindowSize();
+        auto framesAt = [&](int64_t start, int32_t count) {
+            std::vector<float> out(static_cast<size_t>(count), 0.0f);
+            for (int32_t i = 0; i < count; ++i)
+                if (start + i >= 0 && start + i < total)
+                    out[static_cast<size_t>(i)] = sound[static_cast<size_t>(start + i)];
+            return out;
+        };
+        auto expectExact = [&](ColumnTripleBuffer& buffer, const FrameRange& visible, const FrameRange& computed) {
+            ColumnBatch& batch = buffer.front();
+            ASSERT_EQ(countColumnsHeld(batch, computed), computed.length());
+            std::vector<float> want(static_cast<size_t>(batch.columnHeight()) + 4);
+            for (int32_t c = computed.start; c < computed.end; ++c) {
+                const std::vector<float> samples = framesAt(int64_t(c) * hop - window / 2, window);
+                analyzer.analyzeRange(samples.data(), want.data(), resampler);
+                const std::vector<float> got = columnValues(batch, c);
+                ASSERT_EQ(got, std::vector<float>(want.begin(), want.begin() + batch.columnHeight())) << "column " << c;
+            }
+            const std::vector<PitchEstimate>& records = buffer.copyPitchRecords();
+            ASSERT_EQ(records.size(), static_cast<size_t>(visible.length()));
+            for (int32_t c = computed.start; c < computed.end; ++c) {
+                const std::vector<float> samples = framesAt(int64_t(c) * hop - pitchWindow / 2, pitchWindow);
+                PitchEstimate expected;
+                referenceFilter.estimate(samples.data(), expected);
+                const PitchEstimate& got = records[static_cast<size_t>(c - visible.start)];
+                ASSERT_EQ(got.frequency, expected.frequency) << "column " << c;
+                ASSERT_EQ(got.peakIndex, expected.peakIndex) << "column " << c;
+                ASSERT_EQ(got.volumeDb, expected.volumeDb) << "column " << c;
+                ASSERT_EQ(got.clarity, expected.clarity) << "column " << c;
+            }
+        };
+
+        FreqViewModelInput input = makeInput(width, hop, total, 0);
+        runPass(rig.model, input);
+        ASSERT_FALSE(rig.model.publish());
+        {
+            SCOPED_TRACE("full pass");
+            expectExact(rig.model.getBuffer(), input.requestedColumns, input.requestedColumns);
+        }
+        rig.model.getBuffer().consumeFront();
+
+        rig.analyzer.columns = 0;
+        input.requestedColumns.shift(scroll);
+        input.invalidate(2);
+        runPass(rig.model, input);
+        EXPECT_EQ(rig.analyzer.columns, scroll);
+        ASSERT_FALSE(rig.model.publish());
+        {
+            SCOPED_TRACE("scroll");
+            expectExact(rig.model.getBuffer(), input.requestedColumns,
+                        FrameRange(input.requestedColumns.end - scroll, input.requestedColumns.end));
+        }
+    }
+}
