@@ -1031,3 +1031,7 @@ SP_INSTANTIATE(double)
 #undef SP_INSTANTIATE
 
 }  // namespace SignalProcessing
+
+// The shared buffer code, made once here for the callers that only see its
+// declaration.
+template struct SignalProcessing::FftDetail::TransformBuffers<float>;

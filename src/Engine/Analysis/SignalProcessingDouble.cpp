@@ -76,3 +76,7 @@ void RealFftDouble::inverseOverwritingInput(double* src, double* dst)
 }
 
 }  // namespace SignalProcessing
+
+// The shared buffer code, made once here for the callers that only see its
+// declaration.
+template struct SignalProcessing::FftDetail::TransformBuffers<double>;
