@@ -374,7 +374,9 @@ void PlaybackFile::configure(bool withPosition)
         return;
     RecordingDestination* store = session->getFileManager();
     fadeController.setSessionId(session->getId());
-    fadeController.setSource(store);
+    // The filtered stream while filtered playback is on, else the store.
+    PlaybackDataSource* source = session->getPlaybackSource();
+    fadeController.setSource(source ? source : store);
     if (const PlaybackFormat* format = store->getPlaybackFormat())
         fadeController.configureFormat(*format, engine.getDeviceOptionsManager().outputLatency, 0);
     const double secondsPerFrame = session->getSecondsPerFrame();
@@ -405,6 +407,7 @@ bool PlaybackFile::enter()
     // From the end of the file playback starts again at its beginning.
     if (wave && wave->getCursorFrame() >= store->getNumFrames())
         wave->setCursorFrame(0);
+    session->onPlaybackStarted();
     forceUpdate = false;
     stopFrame = store->getNumFrames();
     resetEstimator = false;
@@ -419,6 +422,7 @@ bool PlaybackFile::enter()
     }
     player.setHasMoreData(true);
     if (!player.start()) {
+        session->onPlaybackStopped();
         session = nullptr;
         return false;
     }

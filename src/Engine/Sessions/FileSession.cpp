@@ -1,4 +1,5 @@
 #include "Sessions/FileSession.h"
+#include "Analysis/StreamFilterCache.h"
 #include "Ui/MainView.h"
 #include "Analysis/RangeModel.h"
 #include "Analysis/WaveViewModelInput.h"
@@ -193,9 +194,22 @@ void FileSession::deactivate()
     viewData->setInactive(true);
 }
 
+void FileSession::onPlaybackStarted()
+{
+    if (StreamFilterCache* cache = ref.get()->filteredStream)
+        cache->trimLength = false;
+}
+
 void FileSession::onPlaybackStopped()
 {
     viewData->setAnimationIndex(-1);
+    if (StreamFilterCache* cache = ref.get()->filteredStream)
+        cache->trimLength = true;
+}
+
+PlaybackDataSource* FileSession::getPlaybackSource() const
+{
+    return ref.get()->getPlaybackSource();
 }
 
 void FileSession::initNewFile() { ref.get()->initNewFile(*viewData); }

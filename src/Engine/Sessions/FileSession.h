@@ -152,7 +152,13 @@ public:
 
     // Window state.
     void deactivate();
+    // While playback runs a filtered stream reports its whole length; at
+    // rest it trims the frames its filter has not settled on.
+    void onPlaybackStarted();
     void onPlaybackStopped();
+    // What playback reads: the filtered stream while there is one, else the
+    // store.
+    class PlaybackDataSource* getPlaybackSource() const;
 
     // File lifecycle.
     void initNewFile();
