@@ -1,4 +1,5 @@
 #include "Engine/AppEngineImplementation.h"
+#include "Sessions/FileSessionOperations.h"
 #include "Sessions/FileSessionClipboardEdits.h"
 #include "Analysis/LTASManager.h"
 // device changes, MIDI devices (complete types of the engine's members)
@@ -205,9 +206,13 @@ void AppEngineImplementation::setCacheFolder(const QString& folder)
 
 void AppEngineImplementation::initializeAnalyzers()
 {
-    // The sessions' analysers, the LTAS settings and the analysis adapter
-    // join the sessions and the analysis set-up.
-
+    // Every window sets its analysis up again for the current options, the
+    // active one first.
+    FileSessionOperations::InitializeAnalyzer initialize;
+    applyToFileSessions(initialize);
+    // Long-term averages computed with other settings are computed again.
+    if (ltasManager)
+        ltasManager->updateSettings(options.getDisplayType().getNormalizeSpectrum(), options.analyzerData);
     // A new spectral-peaks analysis replaces the current one (defined in
     // AppEngineAnalysis.cpp).
     createCurrentAnalysis();

@@ -20,6 +20,7 @@
 #include "Sessions/SessionAnalysisAdapter.h"
 #include "Tones/SliderData.h"
 #include "../Audio/AudioTestSupport.h"
+#include "Engine/EngineTestSupport.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
@@ -74,12 +75,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        handle = std::make_unique<AppEngine>();
-        handle->createImplementation(false);
+        handle = EngineTestSupport::makeEngine(dir.path());
         engine = handle->getImplementation();
-        handle->getDeviceOptionsManager().recordingTempFolder = dir.path() + QStringLiteral("/TnTemp/");
         Options::QuillonOptions& options = handle->getOptions();
-        options.fadeInOutTimeMs2 = 0;
         // Bins of 5.4 Hz in the spectra the report reads.
         options.analyzerData.numPointsPerTransform = 2048;
         options.analyzerData.numPointsPerHDTransform = 8192;
@@ -350,5 +348,24 @@ TEST_F(AnalysisReportSessionTest, InitializeAnalyzersMakesANewSpectralPeaksAnaly
         EXPECT_EQ(&peaks->getData(), &engine->getAnalysisViewData());
         // A fresh analysis has no report yet.
         EXPECT_TRUE(peaks->getAllPeaks().empty());
+    }
+}
+
+TEST_F(AnalysisReportSessionTest, InitializingTheAnalyzersSetsEveryWindowUpForTheNewOptions)
+{
+    FileSession* session = openReportedSession();
+    FileSession* other = engine->createFileSession(true, nullptr);
+    ASSERT_TRUE(other->openFile(writeTwoTones(), nullptr));
+    other->setViewSize(false, 400, 200, false, 300, 200);
+    other->getViewData()->stopThreads();
+    ASSERT_TRUE(engine->setActiveFileSession(session, false));
+
+    Options::AnalyzerData& analysis = engine->getOptions().analyzerData;
+    analysis.setUseMaximumFreqResolution(true);
+    analysis.setNumPointsPerTransform(8192, true);
+    engine->initializeAnalyzers();
+    for (FileSession* window : {session, other}) {
+        const FrequencyAnalyzer& analyzer = window->getImplementation()->getFrequencyAnalyzer();
+        EXPECT_EQ(analyzer.getFftPoints(), 8192) << "the inactive window too";
     }
 }
