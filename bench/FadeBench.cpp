@@ -6,63 +6,20 @@
 // block (a seek whenever the previous one has faded in). It reports the
 // nanoseconds per block of each, the ratios to the bare read (targets 1.3
 // steady, 2.0 in fades) and the heap allocations per block of the two
-// controller loops (target 0), counted by the replaced operator new below.
+// controller loops (target 0), counted by the replaced operator new of
+// AllocationCounter.h.
+#include "AllocationCounter.h"
 #include "Audio/FileManager.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Devices/FadeController.h"
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
-
-namespace {
-
-std::atomic<long long> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -171,7 +128,7 @@ void BM_FadeShareOfBare(benchmark::State& state)
         }
         bareNs += nanosecondsSince(begin);
 
-        long long before = allocations.load();
+        long long before = AllocationCounter::count();
         begin = std::chrono::steady_clock::now();
         for (int i = 0; i < batch; ++i) {
             if (!steady.controller.pull(buffer.data(), 2 * blockFrames, blockFrames))
@@ -179,9 +136,9 @@ void BM_FadeShareOfBare(benchmark::State& state)
             benchmark::DoNotOptimize(buffer.data());
         }
         steadyNs += nanosecondsSince(begin);
-        steadyAllocations += allocations.load() - before;
+        steadyAllocations += AllocationCounter::count() - before;
 
-        before = allocations.load();
+        before = AllocationCounter::count();
         begin = std::chrono::steady_clock::now();
         for (int i = 0; i < batch; ++i) {
             // A new seek as soon as the last one has faded in: every block
@@ -194,7 +151,7 @@ void BM_FadeShareOfBare(benchmark::State& state)
             benchmark::DoNotOptimize(buffer.data());
         }
         fadeNs += nanosecondsSince(begin);
-        fadeAllocations += allocations.load() - before;
+        fadeAllocations += AllocationCounter::count() - before;
         blocks += batch;
     }
     const double perBare = bareNs / static_cast<double>(blocks);

@@ -2,43 +2,14 @@
 // reads over 60 s of audio, beside plain reads of the same source in the
 // same run. Reports the real-time factor of both (target for the filtered
 // reads: at least 20) and the heap allocations per read (target 0), counted
-// by the replaced operator new below.
+// by the replaced operator new of AllocationCounter.h.
+#include "AllocationCounter.h"
 #include "Analysis/FrequencyFilterData.h"
 #include "Analysis/SpectralStreamFilter.h"
 #include "Analysis/StreamFilterCache.h"
 #include <benchmark/benchmark.h>
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-
-std::atomic<long long> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -90,7 +61,7 @@ void runOver60Seconds(benchmark::State& state, Read read)
 {
     std::vector<float> out(block * 2);
     long long reads = 0;
-    const long long before = allocations.load();
+    const long long before = AllocationCounter::count();
     for (auto _ : state) {
         for (int32_t at = 0; at < frames; at += block) {
             read(out.data(), at);
@@ -103,7 +74,7 @@ void runOver60Seconds(benchmark::State& state, Read read)
     state.counters["realTimeFactor"] =
         benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
     state.counters["allocationsPerRead"] =
-        reads ? static_cast<double>(allocations.load() - before) / static_cast<double>(reads) : 0.0;
+        reads ? static_cast<double>(AllocationCounter::count() - before) / static_cast<double>(reads) : 0.0;
 }
 
 void BM_PlainStoreReads(benchmark::State& state)

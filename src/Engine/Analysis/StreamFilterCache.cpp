@@ -27,6 +27,40 @@ namespace StreamFilterCacheChannelModes {
 
 namespace {
 
+// The hop walk both channel modes share. readHop(half, frame) reads the hop
+// at frame into half 0 or 1 of the mode's block buffers; filterHop(older,
+// newer, k, dropped) filters the block of the two halves into the cache at
+// frame k of the chunk. Away from the start of the stream the first hop of
+// a fresh computation has only one block in it: it is dropped (dropped is
+// true, k 0 and the hop not counted), so that the cache never holds a
+// half-built frame (the request starts a hop later).
+template <typename ReadHop, typename FilterHop>
+void filterHops(StreamFilterCache& c, int32_t from, int32_t to, bool continuation, ReadHop readHop,
+                FilterHop filterHop)
+{
+    const int32_t h = c.hop;
+    int32_t older = 0;
+    readHop(older, from);
+    c.cachedRange = FrameRange(from, from);
+    bool dropFirst = !continuation && from > 0;
+    int32_t k = 0;
+    while (from < to) {
+        from += h;
+        const int32_t newer = newerHalfIndex(older);
+        readHop(newer, from);
+        filterHop(older, newer, k, dropFirst);
+        older = newer;
+        if (dropFirst) {
+            c.cachedRange = FrameRange(from, from);
+            dropFirst = false;
+            continue;
+        }
+        c.cachedRange.end += h;
+        k += h;
+    }
+    c.copyFromCache();
+}
+
 class MergedChannelMode : public ChannelMode
 {
 public:
@@ -55,31 +89,13 @@ public:
         else
             SP::zero(cache, h);
         float* halves[2] = {c.blockBuffer0.data(), c.blockBuffer0.data() + h};
-        int32_t older = 0;
-        c.sourceRead(halves[older], from, h, true);
-        c.cachedRange = FrameRange(from, from);
-        // Away from the start of the stream the first hop of a fresh
-        // computation has only one block in it: it is dropped, so that the
-        // cache never holds a half-built frame (the request starts a hop
-        // later).
-        bool dropFirst = !continuation && from > 0;
-        int32_t k = 0;
-        while (from < to) {
-            from += h;
-            const int32_t newer = newerHalfIndex(older);
-            c.sourceRead(halves[newer], from, h, true);
-            c.filter->process(halves[older], halves[newer], cache + k);
-            older = newer;
-            if (dropFirst) {
-                SP::move(cache + h, cache, h);
-                c.cachedRange = FrameRange(from, from);
-                dropFirst = false;
-                continue;
-            }
-            c.cachedRange.end += h;
-            k += h;
-        }
-        c.copyFromCache();
+        filterHops(
+            c, from, to, continuation, [&](int32_t half, int32_t at) { c.sourceRead(halves[half], at, h, true); },
+            [&](int32_t older, int32_t newer, int32_t k, bool dropped) {
+                c.filter->process(halves[older], halves[newer], cache + k);
+                if (dropped)
+                    SP::move(cache + h, cache, h);
+            });
     }
 
     void applyRamp(StreamFilterCache& cache, float* output, int32_t offsetFrames, int32_t countFrames,
@@ -116,33 +132,18 @@ public:
         }
         float* left[2] = {c.blockBuffer0.data(), c.blockBuffer0.data() + h};
         float* right[2] = {c.blockBuffer1.data(), c.blockBuffer1.data() + h};
-        int32_t older = 0;
-        readHop(c, from, left[older], right[older]);
-        c.cachedRange = FrameRange(from, from);
-        bool dropFirst = !continuation && from > 0;
-        int32_t k = 0;
-        while (from < to) {
-            from += h;
-            const int32_t newer = newerHalfIndex(older);
-            readHop(c, from, left[newer], right[newer]);
-            c.filter->process(left[older], left[newer], acc[0]);
-            c.filter->process(right[older], right[newer], acc[1]);
-            older = newer;
-            if (!dropFirst) {
-                const float* channels[2] = {acc[0], acc[1]};
-                SP::interleave(channels, 2, h, cache + 2 * static_cast<size_t>(k));
-            }
-            SP::move(acc[0] + h, acc[0], h);
-            SP::move(acc[1] + h, acc[1], h);
-            if (dropFirst) {
-                c.cachedRange = FrameRange(from, from);
-                dropFirst = false;
-                continue;
-            }
-            c.cachedRange.end += h;
-            k += h;
-        }
-        c.copyFromCache();
+        filterHops(
+            c, from, to, continuation, [&](int32_t half, int32_t at) { readHop(c, at, left[half], right[half]); },
+            [&](int32_t older, int32_t newer, int32_t k, bool dropped) {
+                c.filter->process(left[older], left[newer], acc[0]);
+                c.filter->process(right[older], right[newer], acc[1]);
+                if (!dropped) {
+                    const float* channels[2] = {acc[0], acc[1]};
+                    SP::interleave(channels, 2, h, cache + 2 * static_cast<size_t>(k));
+                }
+                SP::move(acc[0] + h, acc[0], h);
+                SP::move(acc[1] + h, acc[1], h);
+            });
     }
 
     void applyRamp(StreamFilterCache& cache, float* output, int32_t offsetFrames, int32_t countFrames,

@@ -9,11 +9,35 @@ int keyOf(const ToneEntry& tone)
 {
     return tone.noteIndex + 12;
 }
+
+// Walks the sounding tones and the new ones together, both in the order of
+// their ids: stopped(old) for a tone that is no longer wanted, started(new)
+// for one that was not sounding, kept(old, new) for one in both.
+template <typename Stopped, typename Started, typename Kept>
+void compareTones(const std::vector<ToneEntry>& sounding, const std::vector<ToneEntry>& tones, Stopped stopped,
+                  Started started, Kept kept)
+{
+    size_t old = 0;
+    size_t next = 0;
+    while (old < sounding.size() || next < tones.size()) {
+        if (next == tones.size() || (old < sounding.size() && sounding[old].id < tones[next].id)) {
+            stopped(sounding[old]);
+            ++old;
+        } else if (old == sounding.size() || tones[next].id < sounding[old].id) {
+            started(tones[next]);
+            ++next;
+        } else {
+            kept(sounding[old], tones[next]);
+            ++old;
+            ++next;
+        }
+    }
+}
 }  // namespace
 
 // --- PianoMidiPlayer -----------------------------------------------------------------
 
-PianoMidiPlayer::PianoMidiPlayer(MidiOutDevice* newDevice) : device(newDevice)
+PianoMidiPlayer::PianoMidiPlayer(MidiOutDevice* newDevice) : MidiTonePlayerBase(newDevice)
 {
 }
 
@@ -22,22 +46,13 @@ void PianoMidiPlayer::playTones(const std::vector<ToneEntry>& tones)
     if (!device)
         return;
     scratch.clear();
-    size_t old = 0;
-    size_t next = 0;
-    while (old < sounding.size() || next < tones.size()) {
-        if (next == tones.size() || (old < sounding.size() && sounding[old].id < tones[next].id)) {
-            device->noteOff(0, keyOf(sounding[old]));
-            ++old;
-        } else if (old == sounding.size() || tones[next].id < sounding[old].id) {
-            device->noteOn(0, keyOf(tones[next]), -1);
-            scratch.push_back(tones[next]);
-            ++next;
-        } else {
-            scratch.push_back(tones[next]);
-            ++old;
-            ++next;
-        }
-    }
+    compareTones(
+        sounding, tones, [this](const ToneEntry& stopped) { device->noteOff(0, keyOf(stopped)); },
+        [this](const ToneEntry& started) {
+            device->noteOn(0, keyOf(started), -1);
+            scratch.push_back(started);
+        },
+        [this](const ToneEntry&, const ToneEntry& now) { scratch.push_back(now); });
     sounding.swap(scratch);
 }
 
@@ -65,7 +80,7 @@ void PianoMidiPlayer::setInstrument(int program)
 
 // --- MidiTonePlayer2 ---------------------------------------------------------------------
 
-MidiTonePlayer2::MidiTonePlayer2(MidiOutDevice* newDevice) : device(newDevice)
+MidiTonePlayer2::MidiTonePlayer2(MidiOutDevice* newDevice) : MidiTonePlayerBase(newDevice)
 {
     resetChannels();
 }
@@ -111,27 +126,24 @@ void MidiTonePlayer2::playTones(const std::vector<ToneEntry>& tones)
     if (!device)
         return;
     scratch.clear();
-    size_t old = 0;
-    size_t next = 0;
-    while (old < sounding.size() || next < tones.size()) {
-        if (next == tones.size() || (old < sounding.size() && sounding[old].id < tones[next].id)) {
-            const ToneEntry& stopped = sounding[old];
+    compareTones(
+        sounding, tones,
+        [this](const ToneEntry& stopped) {
             device->noteOff(stopped.channel, keyOf(stopped));
             freeChannel(stopped.channel);
-            ++old;
-        } else if (old == sounding.size() || tones[next].id < sounding[old].id) {
+        },
+        [this](const ToneEntry& tone) {
             const int channel = takeChannel();
-            if (channel != noChannel) {
-                ToneEntry started = tones[next];
-                started.channel = channel;
-                device->pitchBend(channel, started.pitchBend);
-                device->noteOn(channel, keyOf(started), -1);
-                scratch.push_back(started);
-            }
-            ++next;
-        } else {
-            const ToneEntry& before = sounding[old];
-            ToneEntry now = tones[next];
+            if (channel == noChannel)
+                return;
+            ToneEntry started = tone;
+            started.channel = channel;
+            device->pitchBend(channel, started.pitchBend);
+            device->noteOn(channel, keyOf(started), -1);
+            scratch.push_back(started);
+        },
+        [this](const ToneEntry& before, const ToneEntry& tone) {
+            ToneEntry now = tone;
             now.channel = before.channel;
             const bool noteChanged = before.noteIndex != now.noteIndex;
             if (noteChanged)
@@ -140,10 +152,7 @@ void MidiTonePlayer2::playTones(const std::vector<ToneEntry>& tones)
             if (noteChanged)
                 device->noteOn(now.channel, keyOf(now), -1);
             scratch.push_back(now);
-            ++old;
-            ++next;
-        }
-    }
+        });
     sounding.swap(scratch);
 }
 

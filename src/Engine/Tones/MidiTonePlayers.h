@@ -5,16 +5,31 @@
 class FrequencyConverter;
 class MidiOutDevice;
 
-// Plays tone group 0 (the piano keyboard) as plain MIDI notes on channel 0.
-// GUI thread only.
-class PianoMidiPlayer : public TonePlayer
+// What both MIDI tone players keep: the device (null when there is none)
+// and the tones sounding on it, in the order of their ids.
+class MidiTonePlayerBase : public TonePlayer
 {
 public:
-    explicit PianoMidiPlayer(MidiOutDevice* device = nullptr);
-
     // Null when there is no device; the sounding tones are not re-sent.
     void setDevice(MidiOutDevice* newDevice) { device = newDevice; }
     MidiOutDevice* getDevice() const { return device; }
+
+    const std::vector<ToneEntry>& getSounding() const { return sounding; }
+
+protected:
+    explicit MidiTonePlayerBase(MidiOutDevice* newDevice) : device(newDevice) {}
+
+    MidiOutDevice* device = nullptr;
+    std::vector<ToneEntry> sounding;
+    std::vector<ToneEntry> scratch;
+};
+
+// Plays tone group 0 (the piano keyboard) as plain MIDI notes on channel 0.
+// GUI thread only.
+class PianoMidiPlayer : public MidiTonePlayerBase
+{
+public:
+    explicit PianoMidiPlayer(MidiOutDevice* device = nullptr);
 
     // Note-off for tones that stopped, note-on for new ones; a tone that
     // goes on sends nothing, even when its note changed.
@@ -22,28 +37,19 @@ public:
     void stopAll(bool flag) override;
     void retriggerTone(const ToneEntry& tone) override;
     void setInstrument(int program);
-
-    const std::vector<ToneEntry>& getSounding() const { return sounding; }
-
-private:
-    MidiOutDevice* device = nullptr;
-    std::vector<ToneEntry> sounding;
-    std::vector<ToneEntry> scratch;
 };
 
 // Plays tone group 1 with exact pitch: every tone gets a MIDI channel of its
 // own, whose pitch bend carries the tone's deviation from its note. Channel
 // 0 (the piano's) and 9 (percussion) are never handed out, so at most 14
-// tones sound at once; further ones wait for a free channel. GUI thread only.
-class MidiTonePlayer2 : public TonePlayer
+// tones sound at once; further ones wait for a free channel. The sounding
+// tones carry their channels. GUI thread only.
+class MidiTonePlayer2 : public MidiTonePlayerBase
 {
 public:
     static constexpr int noChannel = 16;
 
     explicit MidiTonePlayer2(MidiOutDevice* device = nullptr);
-
-    void setDevice(MidiOutDevice* newDevice) { device = newDevice; }
-    MidiOutDevice* getDevice() const { return device; }
 
     void playTones(const std::vector<ToneEntry>& tones) override;
     // All notes off on channels 1..15 (with a device), then, device or not,
@@ -53,8 +59,6 @@ public:
     // The program on channels 1..15.
     void setInstrument(int program);
 
-    // The sounding tones, each with its channel.
-    const std::vector<ToneEntry>& getSounding() const { return sounding; }
     // The channel the next new tone takes; noChannel when none is free.
     int nextFreeChannel() const { return freeHead; }
 
@@ -63,9 +67,6 @@ private:
     int takeChannel();
     void freeChannel(int channel);
 
-    MidiOutDevice* device = nullptr;
-    std::vector<ToneEntry> sounding;
-    std::vector<ToneEntry> scratch;
     int nextFree[16] = {};
     int freeHead = 1;
 };

@@ -1,5 +1,6 @@
 #include "Devices/DeviceChangeMonitor.h"
 #include "Devices/PortAudioSystem.h"
+#include "Util/EventLoopTestSupport.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -33,19 +34,7 @@ PortAudioSystem::DeviceList listOf(std::initializer_list<PortAudioSystem::Device
     return list;
 }
 
-// Pumps the GUI thread's events until done answers true or the limit passes.
-bool pumpUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using EventLoopTestSupport::pumpUntil;
 
 struct CountingClient : SystemMonitor::Client
 {

@@ -2,6 +2,7 @@
 #include "Devices/PortAudioSystem.h"
 #include "Engine/MainAppWindow.h"
 #include "../Audio/FileManagerTestSupport.h"
+#include "Util/EventLoopTestSupport.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -66,18 +67,7 @@ struct VolumeListener : VolumeControlListener
     int output = 0;
 };
 
-bool pumpUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
+using EventLoopTestSupport::pumpUntil;
 
 // Every control opened in a test gets the mixer made here.
 class MixerVolumeControlTest : public ::testing::Test
@@ -149,15 +139,15 @@ TEST_F(MixerVolumeControlTest, ChangesReachTheListenerInTheGuiThreadOwnChangesTo
     ASSERT_TRUE(input->isOpen());
     FakeBackend* inputBackend = last;
     input->setVolumePercent(40);  // the program's own change is announced as well
-    EXPECT_TRUE(pumpUntil([&]() { return listener.input == 1; }, 2000));
+    EXPECT_TRUE(pumpUntil([&]() { return listener.input == 1; }, 2000, 1));
     inputBackend->announce();  // another program's change
-    EXPECT_TRUE(pumpUntil([&]() { return listener.input == 2; }, 2000));
+    EXPECT_TRUE(pumpUntil([&]() { return listener.input == 2; }, 2000, 1));
     EXPECT_EQ(listener.output, 0);
 
     auto output = createVolumeControl(false, &listener);
     output->open(0);
     last->announce();
-    EXPECT_TRUE(pumpUntil([&]() { return listener.output == 1; }, 2000));
+    EXPECT_TRUE(pumpUntil([&]() { return listener.output == 1; }, 2000, 1));
     EXPECT_EQ(listener.input, 2) << "operation 1 for the output control only";
 }
 
@@ -175,7 +165,7 @@ TEST_F(MixerVolumeControlTest, ReopeningReplacesTheMixerAndItsWatch)
     EXPECT_EQ(opened, (std::vector<int>{0, 5}));
 
     last->announce();
-    EXPECT_TRUE(pumpUntil([&]() { return listener.input == 1; }, 2000));
+    EXPECT_TRUE(pumpUntil([&]() { return listener.input == 1; }, 2000, 1));
     control->close();
     EXPECT_FALSE(control->isOpen());
     EXPECT_TRUE(lastDestroyed);

@@ -11,6 +11,8 @@
 #include "Tones/ToneSources.h"
 #include "../Audio/FileManagerTestSupport.h"
 #include "StubMainWindow.h"
+#include "Util/EventLoopTestSupport.h"
+#include "EngineTestSupport.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -31,18 +33,7 @@ namespace
 const QString devlisterZero = QStringLiteral("Device Change: Number of audio devices has changed. Devlister returned 0");
 const QString rescanLine = QStringLiteral("rescannning devices");
 
-bool pumpUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
+using EventLoopTestSupport::pumpUntil;
 
 class FakeRecorder : public RecorderBase
 {
@@ -102,11 +93,8 @@ class EngineFixture
 public:
     EngineFixture()
     {
-        handle = std::make_unique<AppEngine>();
-        handle->createImplementation(false);
+        handle = EngineTestSupport::makeEngine(dir.path());
         engine = handle->getImplementation();
-        engine->getDeviceOptionsManager().recordingTempFolder = dir.path() + QStringLiteral("/TnTemp/");
-        engine->getOptions().fadeInOutTimeMs2 = 0;
         engine->setFilePlayer(std::make_unique<IdlePlayer>());
         engine->setRecorder(std::make_unique<FakeRecorder>());
         engine->switchToState(AppEngineState::WaitingType);

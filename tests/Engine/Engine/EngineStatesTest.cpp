@@ -5,7 +5,10 @@
 #include "Engine/AppEngineState.h"
 #include "Commands/Command.h"
 #include "Sessions/FileSession.h"
+#include "Sessions/FileSessionImplementation.h"
+#include "Analysis/StreamFilterCache.h"
 #include "../Audio/AudioTestSupport.h"
+#include "EngineTestSupport.h"
 #include <cmath>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -81,11 +84,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        handle = std::make_unique<AppEngine>();
-        handle->createImplementation(false);
+        handle = EngineTestSupport::makeEngine(dir.path());
         engine = handle->getImplementation();
-        engine->getDeviceOptionsManager().recordingTempFolder = dir.path() + QStringLiteral("/TnTemp/");
-        engine->getOptions().fadeInOutTimeMs2 = 0;
         auto newPlayer = std::make_unique<CountingPlayer>();
         player = newPlayer.get();
         engine->setFilePlayer(std::move(newPlayer));
@@ -99,13 +99,7 @@ protected:
 
     FileSession* openActiveSession(int32_t frames)
     {
-        const QString path = dir.filePath(QStringLiteral("in.wav"));
-        EXPECT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
-                                                     AudioTestSupport::makeSignal(frames, 1, 7)));
-        FileSession* session = engine->createFileSession(false, nullptr);
-        EXPECT_TRUE(session->openFile(path, nullptr));
-        engine->setActiveFileSession(session, false);
-        return session;
+        return EngineTestSupport::openActiveSession(*engine, dir, frames);
     }
 
     int stateType() const { return engine->getCurrentState() ? engine->getCurrentState()->getType() : -1; }
@@ -446,4 +440,26 @@ TEST_F(EngineStatesTest, AStopDuringPlaybackHandsThePlayerAnAudibleFadeOutTail)
         late = std::max(late, std::fabs(out[i]));
     EXPECT_GT(early, 0.01f) << "the tail carries the sound that was playing";
     EXPECT_LT(late, early * 0.1f) << "and fades it out";
+}
+
+TEST_F(EngineStatesTest, FilteredPlaybackReadsTheFilteredStreamAtItsFullLength)
+{
+    FileSession* session = openActiveSession(44100);
+    FileSessionImplementation* impl = session->getImplementation();
+    impl->sliderData.frequencyFilter.active = true;
+    impl->sliderData.frequencyFilter.bands = {FrequencyFilter(300.0f, 600.0f)};
+    impl->updatePlaybackFilter(*session->getViewData());
+    StreamFilterCache* cache = impl->filteredStream;
+    ASSERT_NE(cache, nullptr);
+    ASSERT_LT(cache->getNumFrames(), 44100) << "at rest the unsettled end is trimmed";
+
+    engine->startPlayback(0);
+    ASSERT_EQ(stateType(), AppEngineState::PlaybackFileType);
+    auto* playback = static_cast<AppEngineStates::PlaybackFile*>(engine->getCurrentState());
+    EXPECT_EQ(playback->getFadeController().getSource(), cache);
+    EXPECT_EQ(cache->getNumFrames(), 44100) << "playback reads to the end of the file";
+
+    engine->stopPlaybackAndRecording(false, true);
+    EXPECT_EQ(stateType(), AppEngineState::WaitingType);
+    EXPECT_LT(cache->getNumFrames(), 44100);
 }

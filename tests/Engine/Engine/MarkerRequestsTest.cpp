@@ -9,6 +9,7 @@
 #include "StubMainWindow.h"
 #include "../Audio/AudioTestSupport.h"
 #include "../Sessions/SessionTestSupport.h"
+#include "EngineTestSupport.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
@@ -63,11 +64,8 @@ public:
     explicit World(bool full = false) : first("L1", log), second("L2", log)
     {
         ok = dir.isValid();
-        handle = std::make_unique<AppEngine>();
-        handle->createImplementation(false);
+        handle = EngineTestSupport::makeEngine(dir.path());
         engine = handle->getImplementation();
-        handle->getDeviceOptionsManager().recordingTempFolder = dir.path() + QStringLiteral("/TnTemp/");
-        handle->getOptions().fadeInOutTimeMs2 = 0;
         ok = ok && engine->openMarkerDatabase(dir.filePath(QStringLiteral("db/tnMetaData.db")).toUtf8());
 
         if (full)

@@ -9,6 +9,7 @@
 #include "Ui/MainView.h"
 #include "../Audio/AudioTestSupport.h"
 #include "TestSupport.h"
+#include "EngineTestSupport.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -99,11 +100,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        handle = std::make_unique<AppEngine>();
-        handle->createImplementation(false);
+        handle = EngineTestSupport::makeEngine(dir.path());
         engine = handle->getImplementation();
-        handle->getDeviceOptionsManager().recordingTempFolder = dir.path() + QStringLiteral("/TnTemp/");
-        handle->getOptions().fadeInOutTimeMs2 = 0;
         log.engine = engine;
         engine->setTransportControl(&transport);
         engine->setLTASJobControl(&ltas);

@@ -10,6 +10,7 @@
 #include "Sessions/FileSession.h"
 #include "../Audio/AudioTestSupport.h"
 #include "Devices/FadeRampTable.h"
+#include "EngineTestSupport.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -92,13 +93,7 @@ protected:
 
     FileSession* openActiveSession(int32_t frames, int32_t channels)
     {
-        const QString path = dir.filePath(QStringLiteral("in.wav"));
-        EXPECT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, 44100,
-                                                     AudioTestSupport::makeSignal(frames, channels, 7)));
-        FileSession* session = engine->createFileSession(false, nullptr);
-        EXPECT_TRUE(session->openFile(path, nullptr));
-        engine->setActiveFileSession(session, false);
-        return session;
+        return EngineTestSupport::openActiveSession(*engine, dir, frames, channels);
     }
 
     int stateType() const { return engine->getCurrentState() ? engine->getCurrentState()->getType() : -1; }
@@ -153,16 +148,25 @@ TEST_F(TransportJackTest, OneSecondRecordedIntoANewSessionIsOneUndoableTake)
     ASSERT_EQ(stateType(), AppEngineState::RecordingType) << "recording did not start on the JACK device";
     FileSession* session = engine->getActiveFileSession();
     ASSERT_NE(session, nullptr);
+    RecordingDestination* store = session->getFileManager();
+    ASSERT_NE(store, nullptr);
+    // The second is counted from the first frames that arrived: a loaded
+    // machine may take a while to start the stream, and that start-up is not
+    // part of the take's length.
+    QElapsedTimer wait;
+    wait.start();
+    while (store->getNumFrames() == 0 && wait.elapsed() < 5000)
+        spinFor(1);
+    ASSERT_GT(store->getNumFrames(), 0) << "no frames arrived";
+    const int32_t firstFrames = store->getNumFrames();
     spinFor(1000);
     engine->stopPlaybackAndRecording(true, true);
     ASSERT_EQ(stateType(), AppEngineState::WaitingType);
     EXPECT_EQ(states, (std::vector<int>{AppEngineState::RecordingType, AppEngineState::WaitingType}));
 
-    RecordingDestination* store = session->getFileManager();
-    ASSERT_NE(store, nullptr);
     const int32_t frames = store->getNumFrames();
-    EXPECT_GE(frames, 44100 - 2205);
-    EXPECT_LE(frames, 44100 + 2205);
+    EXPECT_GE(frames - firstFrames, 44100 - 2205);
+    EXPECT_LE(frames - firstFrames, 44100 + 2205);
 
     CommandHistory* history = session->getCommandHistory();
     ASSERT_NE(history, nullptr);

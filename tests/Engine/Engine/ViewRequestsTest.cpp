@@ -5,6 +5,7 @@
 #include "Sessions/FileSession.h"
 #include "Sessions/FreqViewModelInput.h"
 #include "../Audio/AudioTestSupport.h"
+#include "EngineTestSupport.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -20,11 +21,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        handle = std::make_unique<AppEngine>();
-        handle->createImplementation(false);
+        handle = EngineTestSupport::makeEngine(dir.path());
         engine = handle->getImplementation();
-        handle->getDeviceOptionsManager().recordingTempFolder = dir.path() + QStringLiteral("/TnTemp/");
-        handle->getOptions().fadeInOutTimeMs2 = 0;
         const QString path = dir.filePath(QStringLiteral("sound.wav"));
         ASSERT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate,
                                                      AudioTestSupport::makeSignal(soundFrames, 1, 3)));

@@ -33,22 +33,11 @@ using AudioTestSupport::writeSoundFile;
 using FileManagerTestSupport::LogCapture;
 
 // The engine as a session sees it, recording what the session asks of it.
-class RecordingServices : public SessionEngineServices
+class RecordingServices : public SessionTestSupport::BasicServices
 {
 public:
-    explicit RecordingServices(const QString& tempFolder) : options(false)
-    {
-        deviceOptions.recordingTempFolder = tempFolder;
-    }
+    explicit RecordingServices(const QString& tempFolder) : BasicServices(tempFolder) {}
 
-    Options::QuillonOptions& getOptions() override { return options; }
-    DeviceOptionsManager& getDeviceOptionsManager() override { return deviceOptions; }
-    SliderData& getDefaultSliderData() override { return defaultSliders; }
-    LinLogConverter& getLinLogConverter() override { return axis; }
-    MarkerDatabase* getMarkerDatabase() override { return database; }
-    FileConverterCache* getFileConverterCache() override { return nullptr; }
-    PeakFileCache* getPeakFileCache() override { return nullptr; }
-    FileSessionManager::MainAppWindow* getMainAppWindow() override { return nullptr; }
     bool resolveMarkerConflict(MarkerConflictRequest& request) override
     {
         ++conflictRequests;
@@ -68,11 +57,6 @@ public:
         remaps.emplace_back(oldFileId, newFileId);
     }
 
-    Options::QuillonOptions options;
-    DeviceOptionsManager deviceOptions;
-    SliderData defaultSliders;
-    LinLogConverter axis;
-    MarkerDatabase* database = nullptr;
     bool hasApplication = true;
     bool answer = true;
     uint8_t choice = 0;

@@ -36,13 +36,16 @@ inline std::string queryRows(sqlite3x::sqlite3_connection& connection, const std
     return out;
 }
 
-// The engine as a session sees it: options, device options and a slider set
-// of its own, the database and LTAS worker the test lends (none by default),
-// and a list of the view and transport requests the session made.
-class Services : public SessionEngineServices
+// The engine's settings as a session sees them: options, device options
+// (recordings going to tempFolder), a slider set and an axis of its own, and
+// the database the test lends (none by default); no caches, no window.
+class BasicServices : public SessionEngineServices
 {
 public:
-    explicit Services(const QString& tempFolder) : options(false) { deviceOptions.recordingTempFolder = tempFolder; }
+    explicit BasicServices(const QString& tempFolder) : options(false)
+    {
+        deviceOptions.recordingTempFolder = tempFolder;
+    }
 
     Options::QuillonOptions& getOptions() override { return options; }
     DeviceOptionsManager& getDeviceOptionsManager() override { return deviceOptions; }
@@ -52,6 +55,22 @@ public:
     FileConverterCache* getFileConverterCache() override { return nullptr; }
     PeakFileCache* getPeakFileCache() override { return nullptr; }
     FileSessionManager::MainAppWindow* getMainAppWindow() override { return nullptr; }
+
+    Options::QuillonOptions options;
+    DeviceOptionsManager deviceOptions;
+    SliderData defaultSliders;
+    LinLogConverter axis;
+    MarkerDatabase* database = nullptr;
+};
+
+// The engine as a session sees it, with the LTAS worker the test lends (none
+// by default) and a list of the view and transport requests the session
+// made.
+class Services : public BasicServices
+{
+public:
+    explicit Services(const QString& tempFolder) : BasicServices(tempFolder) {}
+
     bool resolveMarkerConflict(MarkerConflictRequest&) override { return true; }
     void stopPlaybackAndRecording(bool, bool) override { calls.push_back("stop"); }
     void stopPlayingSelectedFrequencies() override {}
@@ -78,11 +97,6 @@ public:
         return n;
     }
 
-    Options::QuillonOptions options;
-    DeviceOptionsManager deviceOptions;
-    SliderData defaultSliders;
-    LinLogConverter axis;
-    MarkerDatabase* database = nullptr;
     LTASManager* ltasManager = nullptr;
     std::vector<std::string> calls;
 };
