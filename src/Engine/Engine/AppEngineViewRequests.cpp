@@ -353,10 +353,16 @@ void AppEngineImplementation::applySelection(const FrameRange& range, int32_t sc
 
 void AppEngineImplementation::selectionTail(bool notify)
 {
-    if (!notify)
-        return;
     const WindowModels active = activeWindowModels();
     const WaveViewModelInput* wave = active.wave;
+    // While filtered playback is on, the filter follows the selection.
+    if (active.session && wave) {
+        PlaybackDataSource* source = active.session->getPlaybackSource();
+        if (source && source->setPlaybackRange(wave->getSelection()) && active.freq)
+            active.freq->invalidate(0);
+    }
+    if (!notify)
+        return;
     if (FileSessionManager::MainAppWindow* window = FileSessionManager::MainAppWindow::getRegistered())
         window->onSelectionEmptyChanged(!wave || wave->getSelection().isEmpty());
     if (FileSessionViewData* viewData = active.session ? active.session->getViewData() : nullptr)

@@ -463,3 +463,21 @@ TEST_F(EngineStatesTest, FilteredPlaybackReadsTheFilteredStreamAtItsFullLength)
     EXPECT_EQ(stateType(), AppEngineState::WaitingType);
     EXPECT_LT(cache->getNumFrames(), 44100);
 }
+
+TEST_F(EngineStatesTest, TheFilteredStreamFollowsTheSelection)
+{
+    FileSession* session = openActiveSession(44100);
+    FileSessionImplementation* impl = session->getImplementation();
+    impl->sliderData.frequencyFilter.active = true;
+    impl->sliderData.frequencyFilter.bands = {FrequencyFilter(300.0f, 600.0f)};
+    impl->updatePlaybackFilter(*session->getViewData());
+    StreamFilterCache* cache = impl->filteredStream;
+    ASSERT_NE(cache, nullptr);
+    for (const bool notify : {false, true}) {
+        const FrameRange range(notify ? 2000 : 1000, 20000);
+        engine->setSelection(range, 0, 0, notify);
+        EXPECT_EQ(cache->getFilterRange(), range) << "notify " << notify;
+    }
+    engine->clearSelection(false);
+    EXPECT_TRUE(cache->getFilterRange().isEmpty());
+}
