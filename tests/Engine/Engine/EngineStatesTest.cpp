@@ -442,14 +442,22 @@ TEST_F(EngineStatesTest, AStopDuringPlaybackHandsThePlayerAnAudibleFadeOutTail)
     EXPECT_LT(late, early * 0.1f) << "and fades it out";
 }
 
-TEST_F(EngineStatesTest, FilteredPlaybackReadsTheFilteredStreamAtItsFullLength)
+namespace
 {
-    FileSession* session = openActiveSession(44100);
+// Switches filtered playback on with one band; the session's filtered stream.
+StreamFilterCache* filterStageOf(FileSession* session)
+{
     FileSessionImplementation* impl = session->getImplementation();
     impl->sliderData.frequencyFilter.active = true;
     impl->sliderData.frequencyFilter.bands = {FrequencyFilter(300.0f, 600.0f)};
     impl->updatePlaybackFilter(*session->getViewData());
-    StreamFilterCache* cache = impl->filteredStream;
+    return impl->filteredStream;
+}
+}  // namespace
+
+TEST_F(EngineStatesTest, FilteredPlaybackReadsTheFilteredStreamAtItsFullLength)
+{
+    StreamFilterCache* cache = filterStageOf(openActiveSession(44100));
     ASSERT_NE(cache, nullptr);
     ASSERT_LT(cache->getNumFrames(), 44100) << "at rest the unsettled end is trimmed";
 
@@ -466,12 +474,7 @@ TEST_F(EngineStatesTest, FilteredPlaybackReadsTheFilteredStreamAtItsFullLength)
 
 TEST_F(EngineStatesTest, TheFilteredStreamFollowsTheSelection)
 {
-    FileSession* session = openActiveSession(44100);
-    FileSessionImplementation* impl = session->getImplementation();
-    impl->sliderData.frequencyFilter.active = true;
-    impl->sliderData.frequencyFilter.bands = {FrequencyFilter(300.0f, 600.0f)};
-    impl->updatePlaybackFilter(*session->getViewData());
-    StreamFilterCache* cache = impl->filteredStream;
+    StreamFilterCache* cache = filterStageOf(openActiveSession(44100));
     ASSERT_NE(cache, nullptr);
     for (const bool notify : {false, true}) {
         const FrameRange range(notify ? 2000 : 1000, 20000);
