@@ -415,6 +415,10 @@ bool PlaybackFile::enter()
     playbackRange = wave ? wave->getSelection() : FrameRange();
     stopping = false;
     active = true;
+    toneHighlighter.reset();
+    if (session->getSliderData().playbackPlay)
+        toneHighlighter =
+            std::make_unique<PlaybackToneHighlighter>(engine.getToneDispatcher(), session->getSliderData());
     {
         QMutexLocker locker(&engine.getFilePlaybackMutex());
         configure(true);
@@ -463,6 +467,7 @@ void PlaybackFile::leave()
         session = nullptr;
     }
     engine.getLastStopClock().restart();
+    toneHighlighter.reset();
 }
 
 bool PlaybackFile::tick()
@@ -499,6 +504,18 @@ bool PlaybackFile::tick()
     forceUpdate = false;
     if (engine.getOptions().enableLevelMeter)
         engine.getLevelMeter().tick(engine.getInputLevelListeners());
+    // The sliders are placed in file time, so the highlighter follows the
+    // estimated play position rather than the transport clock (which
+    // restarts with every seek). Playback that moved on to another session
+    // must not keep the sliders of the first, which may be closed meanwhile.
+    SliderData& sliders = session->getSliderData();
+    if (toneHighlighter && &toneHighlighter->getSliderData() != &sliders) {
+        toneHighlighter.reset();
+        if (sliders.playbackPlay)
+            toneHighlighter = std::make_unique<PlaybackToneHighlighter>(engine.getToneDispatcher(), sliders);
+    }
+    if (toneHighlighter)
+        toneHighlighter->tick(f * session->getSecondsPerFrame());
     return true;
 }
 

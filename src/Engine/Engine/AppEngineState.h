@@ -1,5 +1,6 @@
 #pragma once
 #include "Devices/FadeController.h"
+#include "Devices/PlaybackToneHighlighter.h"
 #include "Devices/Recorders.h"
 #include "Engine/Timer.h"
 #include "Util/FrameRange.h"
@@ -240,5 +241,8 @@ private:
     bool stopping = false;
     bool active = true;
     PlaybackFrameEstimator estimator;
+    // Sounds the slider under the playback position while the session's
+    // slider set asks for it; gone (and silent) outside playback.
+    std::unique_ptr<PlaybackToneHighlighter> toneHighlighter;
 };
 }

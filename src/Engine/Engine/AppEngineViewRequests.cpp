@@ -355,8 +355,11 @@ void AppEngineImplementation::selectionTail(bool notify)
 {
     const WindowModels active = activeWindowModels();
     const WaveViewModelInput* wave = active.wave;
-    // While filtered playback is on, the filter follows the selection.
     if (active.session && wave) {
+        const FrameRange selected = wave->getSelection();
+        active.session->getSliderData().selectSlidersInRange(selected.start * wave->secondsPerFrame,
+                                                             selected.end * wave->secondsPerFrame);
+        // While filtered playback is on, the filter follows the selection.
         PlaybackDataSource* source = active.session->getPlaybackSource();
         if (source && source->setPlaybackRange(wave->getSelection()) && active.freq)
             active.freq->invalidate(0);

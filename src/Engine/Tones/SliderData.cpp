@@ -332,12 +332,46 @@ void SliderData::collectSelectedTones(ToneEntryList& list) const
     const std::vector<SliderState>& current = currentList();
     const int32_t counted = std::min(std::max(0, count), static_cast<int32_t>(current.size()));
     for (int32_t k = 0; k < counted; ++k) {
-        const SliderState& slider = current[static_cast<size_t>(k)];
-        for (int8_t line : slider.selectedNumbers) {
-            const double factor = line >= 0 ? line + 1.0 : 1.0 / (1.0 - line);
-            const float hz = static_cast<float>(slider.fundamental * factor);
-            if (hz > 0.0f)
-                list.insertSorted(initToneFromFrequency(k * 1000 + line + 1000, hz));
+        for (int8_t line : current[static_cast<size_t>(k)].selectedNumbers) {
+            ToneEntry tone;
+            if (lineTone(k, line, tone))
+                list.insertSorted(tone);
         }
     }
+}
+
+bool SliderData::lineTone(int32_t sliderIndex, int32_t line, ToneEntry& tone) const
+{
+    const std::vector<SliderState>& current = currentList();
+    if (sliderIndex < 0 || static_cast<size_t>(sliderIndex) >= current.size())
+        return false;
+    const SliderState& slider = current[static_cast<size_t>(sliderIndex)];
+    const double factor = line >= 0 ? line + 1.0 : 1.0 / (1.0 - line);
+    const float hz = static_cast<float>(slider.fundamental * factor);
+    // Also false for NaN.
+    if (!(hz > 0.0f))
+        return false;
+    tone = initToneFromFrequency(sliderIndex * 1000 + line + 1000, hz);
+    return true;
+}
+
+bool SliderData::selectSlidersInRange(double startSeconds, double endSeconds)
+{
+    if (!temporal)
+        return false;
+    const double low = std::min(startSeconds, endSeconds);
+    const double high = std::max(startSeconds, endSeconds);
+    selectionBegin = low;
+    selectionEnd = high;
+    std::vector<int32_t> chosen;
+    for (size_t i = 0; i < sliders.size(); ++i) {
+        const SliderState& slider = sliders[i];
+        if (slider.begin < high && slider.end > low)
+            chosen.push_back(static_cast<int32_t>(i));
+    }
+    if (chosen == selectedSliders)
+        return false;
+    selectedSliders.swap(chosen);
+    changed = true;
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 class ToneEntryList;
+struct ToneEntry;
 
 // The saved state of one slider inside an undo snapshot. Line numbers outside
 // -128 ... 127 and counts outside 16 bits do not survive a snapshot.
@@ -124,6 +125,17 @@ public:
     // (0 the fundamental f, n > 0 overtone n at f x (n + 1), n < 0 undertone
     // at f / (1 - n)) has the id k x 1000 + n + 1000.
     void collectSelectedTones(ToneEntryList& list) const;
+    // The tone of line n of slider k of the current list, with the id and
+    // frequency collectSelectedTones gives it; false (tone untouched) when
+    // there is no such slider or the line has no positive frequency.
+    bool lineTone(int32_t sliderIndex, int32_t line, ToneEntry& tone) const;
+
+    // Temporal mode: the selected sliders become exactly those whose time
+    // span overlaps [startSeconds, endSeconds) (an empty range selects
+    // none), and the range is kept as the selection range. The fixed
+    // sliders have no time span and are left alone. True when the set of
+    // selected sliders changed.
+    bool selectSlidersInRange(double startSeconds, double endSeconds);
 
     // The fixed (non-temporal) sliders; begin and end are slot units.
     std::vector<SliderState> fixedSliders;

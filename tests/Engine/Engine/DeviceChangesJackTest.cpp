@@ -43,18 +43,6 @@ public:
     void setClient(RecorderClient*) override {}
 };
 
-class IdlePlayer : public PlayerBase
-{
-public:
-    void setSource(PlayerSource*) override {}
-    void setListener(PlayerListener*) override {}
-    bool start() override { return true; }
-    void stop(bool) override {}
-    bool isActive(bool) override { return false; }
-    bool hasMoreData() const override { return true; }
-    void setHasMoreData(bool) override {}
-    void waitUntilFinished() override {}
-};
 
 bool lists(const DeviceOptionsManager& options, const QString& name)
 {
@@ -95,7 +83,7 @@ public:
     {
         handle = EngineTestSupport::makeEngine(dir.path());
         engine = handle->getImplementation();
-        engine->setFilePlayer(std::make_unique<IdlePlayer>());
+        engine->setFilePlayer(std::make_unique<EngineTestSupport::IdlePlayer>());
         engine->setRecorder(std::make_unique<FakeRecorder>());
         engine->switchToState(AppEngineState::WaitingType);
     }

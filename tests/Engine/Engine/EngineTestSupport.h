@@ -1,6 +1,7 @@
 #pragma once
 #include "Devices/DeviceOptionsManager.h"
 #include "Engine/AppEngine.h"
+#include "Engine/AudioDevices.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSession.h"
@@ -11,6 +12,21 @@
 #include <memory>
 
 namespace EngineTestSupport {
+// A file player that starts, plays nothing and never ends: the playback
+// state runs on without a sound card.
+class IdlePlayer : public PlayerBase
+{
+public:
+    void setSource(PlayerSource*) override {}
+    void setListener(PlayerListener*) override {}
+    bool start() override { return true; }
+    void stop(bool) override {}
+    bool isActive(bool) override { return false; }
+    bool hasMoreData() const override { return true; }
+    void setHasMoreData(bool) override {}
+    void waitUntilFinished() override {}
+};
+
 
 // An engine with its implementation (not started), taking its recordings
 // into "TnTemp" below folder, and without fades so that what is played is

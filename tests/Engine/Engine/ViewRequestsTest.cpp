@@ -206,18 +206,14 @@ TEST_F(ViewRequestsTest, ZoomCommandsUseTheStoredAnchorOnceAndNothingWithoutASes
     EXPECT_FALSE(engine->tickViewAnimation());
 }
 
-TEST_F(ViewRequestsTest, ZZTmpSetUpOnly)
+// Option changes and a suspended update reach a session's views without
+// failing.
+TEST_F(ViewRequestsTest, OptionChangesAndSuspendedUpdatesRunThrough)
 {
-    fprintf(stderr, "A\n");
     engine->getOptions().notifyOptionsChanged();
-    fprintf(stderr, "B\n");
     engine->setUpdatesSuspended(true);
     engine->requestUpdate(2);
-    fprintf(stderr, "C\n");
     engine->setUpdatesSuspended(false);
-    fprintf(stderr, "D\n");
     CustomUIListener::notifyAll(engine->getCustomUIListeners());
-    fprintf(stderr, "E\n");
     engine->commitScaleChange();
-    fprintf(stderr, "F\n");
 }
