@@ -2,6 +2,10 @@
 // device and waits until the engine is back in Waiting.
 //
 //   PlaybackToDeviceHelper <sound file> <output device list name> <temp base folder>
+//                          [--stop-band <lower Hz> <upper Hz>]
+//
+// With --stop-band the session's frequency filter is switched on with that
+// one exclusive band at strength 0, so the filtered stream is what plays.
 //
 // A program of its own because PortAudio scans its devices once per process:
 // the caller sets ALSA_CONFIG_PATH (an ALSA configuration with the device)
@@ -9,12 +13,15 @@
 // playback does not loop and the volume is 1. Prints "PLAYED <ms>" and exits
 // with 0 once the engine has returned to Waiting; 2 for bad arguments, 3 when
 // the device is not listed, 4 when the file does not open, 5 when playback
-// does not start, 6 when it does not end within 20 s.
+// does not start, 6 when it does not end within 20 s, 7 when the filter
+// stage was not set up.
 #include "Devices/PortAudioSystem.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/AppEngineState.h"
+#include "Analysis/FrequencyFilterData.h"
 #include "Sessions/FileSession.h"
+#include "Sessions/FileSessionImplementation.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
@@ -27,6 +34,20 @@ int main(int argc, char** argv)
     const QString soundFile = QString::fromLocal8Bit(argv[1]);
     const QString deviceName = QString::fromUtf8(argv[2]);
     const QString tempBase = QString::fromLocal8Bit(argv[3]);
+    bool stopBand = false;
+    float lowerHz = 0.0f;
+    float upperHz = 0.0f;
+    if (argc > 4) {
+        if (argc != 7 || QByteArray(argv[4]) != "--stop-band")
+            return 2;
+        bool lowerOk = false;
+        bool upperOk = false;
+        lowerHz = QByteArray(argv[5]).toFloat(&lowerOk);
+        upperHz = QByteArray(argv[6]).toFloat(&upperOk);
+        if (!lowerOk || !upperOk || !(lowerHz >= 0.0f) || !(upperHz > lowerHz))
+            return 2;
+        stopBand = true;
+    }
 
     int result = 0;
     {
@@ -56,6 +77,17 @@ int main(int argc, char** argv)
         if (!session->openFile(soundFile, nullptr))
             return 4;
         engine->setActiveFileSession(session, false);
+        if (stopBand) {
+            FileSessionImplementation* impl = session->getImplementation();
+            FrequencyFilterData& filter = impl->sliderData.frequencyFilter;
+            filter.active = true;
+            filter.inclusive = false;
+            filter.bands = {FrequencyFilter(lowerHz, upperHz, 0.0f)};
+            filter.selectedBand = nullptr;
+            impl->updatePlaybackFilter(*session->getViewData());
+            if (!impl->filteredStream)
+                return 7;
+        }
 
         QElapsedTimer clock;
         clock.start();

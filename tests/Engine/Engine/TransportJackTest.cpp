@@ -9,6 +9,7 @@
 #include "Engine/AppEngineState.h"
 #include "Sessions/FileSession.h"
 #include "../Audio/AudioTestSupport.h"
+#include "../Analysis/StreamFilterTestSupport.h"
 #include "Devices/FadeRampTable.h"
 #include "EngineTestSupport.h"
 #include <QCoreApplication>
@@ -283,20 +284,13 @@ TEST(RecordingJackKillTest, ATakeKilledMidRecordingHoldsEveryTickedSample)
 // test-only configuration, writes what PortAudio hands it to a raw file. No
 // JACK server is needed; the helper program runs with that configuration
 // because PortAudio lists its devices once per process.
-TEST(TransportDeviceContentTest, OneSecondPlaysWithAFadeInAndOutAndNothingElse)
+namespace
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const int frames = 44100;
-    const int fade = 441;  // 10 ms
-    std::vector<float> signal(static_cast<size_t>(frames) * 2);
-    for (int j = 0; j < frames; ++j) {
-        signal[2 * j] = 0.5f;
-        signal[2 * j + 1] = -0.25f;
-    }
-    const QString input = dir.filePath(QStringLiteral("in.wav"));
-    ASSERT_TRUE(AudioTestSupport::writeSoundFile(input, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, signal));
-
+// Plays input through the helper program to "ALSA: tn_fileout" and gives
+// back the interleaved stereo float frames the device received.
+void playToFilePcm(const QTemporaryDir& dir, const QString& input, const QStringList& extraArguments,
+                   std::vector<float>& out)
+{
     const QString raw = dir.filePath(QStringLiteral("out.raw"));
     const QString config = dir.filePath(QStringLiteral("asound.conf"));
     {
@@ -326,7 +320,7 @@ TEST(TransportDeviceContentTest, OneSecondPlaysWithAFadeInAndOutAndNothingElse)
                            suppressions);
     helper.setProcessEnvironment(environment);
     helper.start(QStringLiteral(LUMO_TEST_BINARY_DIR "/PlaybackToDeviceHelper"),
-                 {input, QStringLiteral("ALSA: tn_fileout"), dir.path()});
+                 QStringList{input, QStringLiteral("ALSA: tn_fileout"), dir.path()} + extraArguments);
     ASSERT_TRUE(helper.waitForStarted(5000));
     ASSERT_TRUE(helper.waitForFinished(40000));
     ASSERT_EQ(helper.exitStatus(), QProcess::NormalExit);
@@ -337,9 +331,28 @@ TEST(TransportDeviceContentTest, OneSecondPlaysWithAFadeInAndOutAndNothingElse)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     ASSERT_EQ(bytes.size() % 8, 0) << "whole stereo float frames";
-    const int written = bytes.size() / 8;
-    std::vector<float> out(static_cast<size_t>(written) * 2);
+    out.resize(static_cast<size_t>(bytes.size()) / sizeof(float));
     std::memcpy(out.data(), bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+}  // namespace
+
+TEST(TransportDeviceContentTest, OneSecondPlaysWithAFadeInAndOutAndNothingElse)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int frames = 44100;
+    const int fade = 441;  // 10 ms
+    std::vector<float> signal(static_cast<size_t>(frames) * 2);
+    for (int j = 0; j < frames; ++j) {
+        signal[2 * j] = 0.5f;
+        signal[2 * j + 1] = -0.25f;
+    }
+    const QString input = dir.filePath(QStringLiteral("in.wav"));
+    ASSERT_TRUE(AudioTestSupport::writeSoundFile(input, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 44100, signal));
+
+    std::vector<float> out;
+    ASSERT_NO_FATAL_FAILURE(playToFilePcm(dir, input, {}, out));
+    const int written = static_cast<int>(out.size() / 2);
 
     // PortAudio writes silence before the first block: align on the first
     // frame that is not silent.
@@ -365,4 +378,43 @@ TEST(TransportDeviceContentTest, OneSecondPlaysWithAFadeInAndOutAndNothingElse)
     for (int i = 2 * (first + frames); i < 2 * written; ++i)
         trailing += out[i] != 0.0f;
     EXPECT_EQ(trailing, 0) << "only silence after the file's last frame";
+}
+
+// A stop band at strength 0 takes its tone out of what reaches the device
+// and leaves a tone well below the band as it was.
+TEST(TransportDeviceContentTest, AStopBandRemovesItsToneAndLeavesTheOtherAlone)
+{
+    namespace S = StreamFilterTestSupport;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int frames = 2 * S::rate;
+    const std::vector<float> mono = S::sines(frames, {300.0, 1000.0}, 0.3);
+    const std::vector<float> signal = S::interleave(mono, mono);
+    const QString input = dir.filePath(QStringLiteral("in.wav"));
+    ASSERT_TRUE(AudioTestSupport::writeSoundFile(input, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, S::rate, signal));
+
+    std::vector<float> out;
+    ASSERT_NO_FATAL_FAILURE(
+        playToFilePcm(dir, input, {QStringLiteral("--stop-band"), QStringLiteral("900"), QStringLiteral("1100")}, out));
+    const size_t written = out.size() / 2;
+    // Align on the first frame that is not silent, as PortAudio writes
+    // silence before the first block.
+    size_t first = 0;
+    while (first < written && out[2 * first] == 0.0f && out[2 * first + 1] == 0.0f)
+        ++first;
+    ASSERT_GE(written - first, static_cast<size_t>(frames) - 4410) << "most of the file reached the device";
+
+    // Half a second in, one second long: far from the 10 ms fades and from
+    // the filter's settling at both ends.
+    const size_t start = static_cast<size_t>(S::rate) / 2;
+    const size_t count = static_cast<size_t>(S::rate);
+    const auto dB = [](double ratio) { return 20.0 * std::log10(ratio); };
+    for (size_t channel = 0; channel < 2; ++channel) {
+        const double in300 = S::amplitudeAt(signal, 300.0, start, count, 2, channel);
+        const double in1000 = S::amplitudeAt(signal, 1000.0, start, count, 2, channel);
+        const double out300 = S::amplitudeAt(out, 300.0, first + start, count, 2, channel);
+        const double out1000 = S::amplitudeAt(out, 1000.0, first + start, count, 2, channel);
+        EXPECT_NEAR(dB(out300 / in300), 0.0, 0.1) << "channel " << channel << ": 300 Hz " << out300 << " of " << in300;
+        EXPECT_LE(dB(out1000 / in1000), -50.0) << "channel " << channel << ": 1000 Hz " << out1000 << " of " << in1000;
+    }
 }
