@@ -24,22 +24,6 @@
 namespace JackServerTestSupport {
 namespace {
 
-struct ServerState
-{
-    std::mutex mutex;
-    pid_t pid = -1;
-    bool triedAndFailed = false;
-    QString failure;
-    std::unique_ptr<QTemporaryDir> logDir;
-    QString logPath;
-};
-
-ServerState& state()
-{
-    static ServerState s;
-    return s;
-}
-
 // Whether the child has ended; reaps it then.
 bool hasEnded(pid_t pid)
 {
@@ -48,109 +32,30 @@ bool hasEnded(pid_t pid)
     return r == pid || (r < 0 && errno == ECHILD);
 }
 
-void stopLocked(ServerState& s)
+struct ServerState
 {
-    if (s.pid <= 0)
-        return;
-    kill(s.pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (!hasEnded(s.pid)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(s.pid, SIGKILL);
-            waitpid(s.pid, nullptr, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    s.pid = -1;
-}
+    std::mutex mutex;
+    ServerProcess process{serverName()};
+    bool started = false;  // started here and not stopped since
+    bool triedAndFailed = false;
+    QString failure;
+};
 
-QString readLog(const ServerState& s)
+ServerState& state()
 {
-    if (s.logPath.isEmpty())
-        return {};
-    QFile f(s.logPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray all = f.readAll();
-    return QString::fromUtf8(all.right(2000));
+    static ServerState s;
+    return s;
 }
 
 bool startLocked(ServerState& s, QString* reason)
 {
-    const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
-    const QString jackWait = QStandardPaths::findExecutable(QStringLiteral("jack_wait"));
-    if (jackd.isEmpty() || jackWait.isEmpty()) {
-        *reason = QStringLiteral("jackd or jack_wait is not installed");
-        return false;
-    }
     // A PortAudio initialised before the server has no JACK devices.
     if (Pa_GetDeviceCount() != paNotInitialized) {
         *reason = QStringLiteral("PortAudio was initialised before the JACK server was started");
         return false;
     }
-
-    s.logDir = std::make_unique<QTemporaryDir>();
-    if (!s.logDir->isValid()) {
-        *reason = QStringLiteral("no temporary folder for the server's log");
-        return false;
-    }
-    s.logPath = s.logDir->filePath(QStringLiteral("jackd.log"));
-
-    const QByteArray program = QFile::encodeName(jackd);
-    const QByteArray name = serverName().toUtf8();
-    std::vector<QByteArray> args = {program,       "--no-realtime", "-n", name, "-d", "dummy", "-r", "44100",
-                                    "-p",          "256",           "-C", "2",  "-P", "2"};
-    std::vector<char*> argv;
-    for (QByteArray& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const int logFd = open(QFile::encodeName(s.logPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (logFd < 0) {
-        *reason = QStringLiteral("cannot create the server's log file");
-        return false;
-    }
-    const pid_t parent = getpid();
-    const pid_t pid = fork();
-    if (pid < 0) {
-        close(logFd);
-        *reason = QStringLiteral("fork failed");
-        return false;
-    }
-    if (pid == 0) {
-        // Only async-signal-safe calls until exec. The server ends with us,
-        // even when the test program is killed.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(127);
-        dup2(logFd, STDOUT_FILENO);
-        dup2(logFd, STDERR_FILENO);
-        const int devNull = open("/dev/null", O_RDONLY);
-        if (devNull >= 0)
-            dup2(devNull, STDIN_FILENO);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(logFd);
-    s.pid = pid;
-
-    QProcess wait;
-    wait.start(jackWait, {QStringLiteral("-s"), serverName(), QStringLiteral("-w"), QStringLiteral("-t"),
-                          QStringLiteral("5")});
-    const bool finished = wait.waitForFinished(8000);
-    if (!finished) {
-        wait.kill();
-        wait.waitForFinished(1000);
-    }
-    const bool up = finished && wait.exitStatus() == QProcess::NormalExit && wait.exitCode() == 0 &&
-                    QString::fromLocal8Bit(wait.readAllStandardOutput()).contains(QStringLiteral("available"));
-    if (!up || hasEnded(pid)) {
-        if (!hasEnded(pid))
-            stopLocked(s);
-        else
-            s.pid = -1;
-        *reason = QStringLiteral("the JACK server did not start: ") + readLog(s);
+    if (!s.process.start(reason)) {
+        *reason = QStringLiteral("the JACK server did not start: ") + *reason;
         return false;
     }
     return true;
@@ -206,6 +111,118 @@ private:
 
 }
 
+ServerProcess::ServerProcess(QString name) : serverName(std::move(name)) {}
+
+ServerProcess::~ServerProcess()
+{
+    stop();
+}
+
+bool ServerProcess::start(QString* reason)
+{
+    const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
+    const QString jackWait = QStandardPaths::findExecutable(QStringLiteral("jack_wait"));
+    if (jackd.isEmpty() || jackWait.isEmpty()) {
+        *reason = QStringLiteral("jackd or jack_wait is not installed");
+        return false;
+    }
+    logDir = std::make_unique<QTemporaryDir>();
+    if (!logDir->isValid()) {
+        *reason = QStringLiteral("no temporary folder for the server's log");
+        return false;
+    }
+    logPath = logDir->filePath(QStringLiteral("jackd.log"));
+
+    const QByteArray program = QFile::encodeName(jackd);
+    const QByteArray nameBytes = serverName.toUtf8();
+    std::vector<QByteArray> args = {program, "--no-realtime", "-n", nameBytes, "-d", "dummy", "-r", "44100",
+                                    "-p",    "256",           "-C", "2",       "-P", "2"};
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const int logFd = open(QFile::encodeName(logPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (logFd < 0) {
+        *reason = QStringLiteral("cannot create the server's log file");
+        return false;
+    }
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child < 0) {
+        close(logFd);
+        *reason = QStringLiteral("fork failed");
+        return false;
+    }
+    if (child == 0) {
+        // Only async-signal-safe calls until exec. The server ends with us,
+        // even when the test program is killed.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127);
+        dup2(logFd, STDOUT_FILENO);
+        dup2(logFd, STDERR_FILENO);
+        const int devNull = open("/dev/null", O_RDONLY);
+        if (devNull >= 0)
+            dup2(devNull, STDIN_FILENO);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(logFd);
+    pid = child;
+
+    QProcess wait;
+    wait.start(jackWait, {QStringLiteral("-s"), serverName, QStringLiteral("-w"), QStringLiteral("-t"),
+                          QStringLiteral("5")});
+    const bool finished = wait.waitForFinished(8000);
+    if (!finished) {
+        wait.kill();
+        wait.waitForFinished(1000);
+    }
+    const bool up = finished && wait.exitStatus() == QProcess::NormalExit && wait.exitCode() == 0 &&
+                    QString::fromLocal8Bit(wait.readAllStandardOutput()).contains(QStringLiteral("available"));
+    if (!up || !running()) {
+        stop();
+        *reason = log();
+        return false;
+    }
+    return true;
+}
+
+void ServerProcess::stop()
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!hasEnded(pid)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid = -1;
+}
+
+bool ServerProcess::running()
+{
+    if (pid > 0 && hasEnded(pid))
+        pid = -1;
+    return pid > 0;
+}
+
+QString ServerProcess::log() const
+{
+    if (logPath.isEmpty())
+        return {};
+    QFile f(logPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll().right(2000));
+}
+
 QString serverName()
 {
     return QStringLiteral("lumo-test-%1").arg(static_cast<qint64>(getpid()));
@@ -217,11 +234,11 @@ bool ensureStarted(QString* reason)
     std::lock_guard<std::mutex> lock(s.mutex);
     QString local;
     QString& why = reason ? *reason : local;
-    if (s.pid > 0) {
-        if (!hasEnded(s.pid))
+    if (s.started) {
+        if (s.process.running())
             return true;
-        s.pid = -1;
-        why = QStringLiteral("the JACK server ended: ") + readLog(s);
+        s.started = false;
+        why = QStringLiteral("the JACK server ended: ") + s.process.log();
         return false;
     }
     if (s.triedAndFailed) {
@@ -233,6 +250,7 @@ bool ensureStarted(QString* reason)
         s.failure = why;
         return false;
     }
+    s.started = true;
     return true;
 }
 
@@ -240,14 +258,15 @@ bool isRunning()
 {
     ServerState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    return s.pid > 0 && !hasEnded(s.pid);
+    return s.process.running();
 }
 
 void stop()
 {
     ServerState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    stopLocked(s);
+    s.process.stop();
+    s.started = false;
 }
 
 bool mustHaveServer()
@@ -260,7 +279,7 @@ QString serverLog()
 {
     ServerState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    return readLog(s);
+    return s.process.log();
 }
 
 QString jackDeviceName()

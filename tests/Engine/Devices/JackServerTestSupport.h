@@ -1,6 +1,10 @@
 #pragma once
 #include <QString>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/types.h>
+
+class QTemporaryDir;
 
 class DeviceOptionsManager;
 
@@ -20,6 +24,37 @@ class DeviceOptionsManager;
 // process id when the tests end, and dies with the test program if that is
 // killed.
 namespace JackServerTestSupport {
+
+// One jackd process under a given name (dummy back end, 44100 Hz, 256-frame
+// periods, two capture and two playback ports), its output kept in a log
+// file. It ends with the test program, also when that is killed, and is
+// stopped by its process id.
+class ServerProcess
+{
+public:
+    explicit ServerProcess(QString name);
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    // Starts jackd and waits (at most 5 s) until the server answers. False,
+    // with a reason, when jackd or jack_wait is missing or the server did
+    // not come up.
+    bool start(QString* reason);
+    // SIGTERM, then SIGKILL after 3 s; waits for the process.
+    void stop();
+    // True while the process runs; reaps it once it ended.
+    bool running();
+    // The last lines jackd wrote.
+    QString log() const;
+    const QString& name() const { return serverName; }
+
+private:
+    QString serverName;
+    pid_t pid = -1;
+    std::unique_ptr<QTemporaryDir> logDir;
+    QString logPath;
+};
 
 // The name of this process's server ("lumo-test-<pid>").
 QString serverName();

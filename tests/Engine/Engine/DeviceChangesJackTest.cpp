@@ -288,10 +288,10 @@ class OwnJackServer
 {
 public:
     OwnJackServer()
-        : name(QStringLiteral("lumo-devchg-%1").arg(QCoreApplication::applicationPid())),
+        : process(QStringLiteral("lumo-devchg-%1").arg(QCoreApplication::applicationPid())),
           previousServer(qgetenv("JACK_DEFAULT_SERVER"))
     {
-        qputenv("JACK_DEFAULT_SERVER", name.toUtf8());
+        qputenv("JACK_DEFAULT_SERVER", process.name().toUtf8());
         qputenv("JACK_NO_START_SERVER", "1");
     }
     ~OwnJackServer()
@@ -303,55 +303,13 @@ public:
         qputenv("JACK_DEFAULT_SERVER", previousServer);
     }
 
-    bool start(QString* why)
-    {
-        const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
-        const QString jackWait = QStandardPaths::findExecutable(QStringLiteral("jack_wait"));
-        if (jackd.isEmpty() || jackWait.isEmpty()) {
-            *why = QStringLiteral("jackd or jack_wait is not installed");
-            return false;
-        }
-        server.setProgram(jackd);
-        server.setArguments({QStringLiteral("--no-realtime"), QStringLiteral("-n"), name, QStringLiteral("-d"),
-                             QStringLiteral("dummy"), QStringLiteral("-r"), QStringLiteral("44100"),
-                             QStringLiteral("-p"), QStringLiteral("256"), QStringLiteral("-C"), QStringLiteral("2"),
-                             QStringLiteral("-P"), QStringLiteral("2")});
-        server.setProcessChannelMode(QProcess::MergedChannels);
-        server.start();
-        if (!server.waitForStarted(3000)) {
-            *why = QStringLiteral("jackd did not start");
-            return false;
-        }
-        QProcess wait;
-        wait.start(jackWait, {QStringLiteral("-s"), name, QStringLiteral("-w"), QStringLiteral("-t"),
-                              QStringLiteral("5")});
-        const bool up = wait.waitForFinished(8000) && wait.exitCode() == 0 &&
-                        QString::fromLocal8Bit(wait.readAllStandardOutput()).contains(QStringLiteral("available"));
-        if (!up) {
-            *why = QStringLiteral("the server did not come up: ") + QString::fromLocal8Bit(server.readAll());
-            stop();
-            return false;
-        }
-        return true;
-    }
-
-    // By its process id: SIGTERM, then SIGKILL after 3 s.
-    void stop()
-    {
-        if (server.state() == QProcess::NotRunning)
-            return;
-        ::kill(static_cast<pid_t>(server.processId()), SIGTERM);
-        if (!server.waitForFinished(3000)) {
-            ::kill(static_cast<pid_t>(server.processId()), SIGKILL);
-            server.waitForFinished(1000);
-        }
-    }
-    bool running() const { return server.state() != QProcess::NotRunning; }
+    bool start(QString* why) { return process.start(why); }
+    void stop() { process.stop(); }
+    bool running() { return process.running(); }
 
 private:
-    QString name;
+    JackServerTestSupport::ServerProcess process;
     QByteArray previousServer;
-    QProcess server;
 };
 
 // Counts what a PortAudio stream renders: a quiet 440 Hz sine, stereo.
