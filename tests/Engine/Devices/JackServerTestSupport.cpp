@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <portaudio.h>
 #include <cerrno>
+#include <dirent.h>
+#include <sys/file.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -31,6 +33,63 @@ bool hasEnded(pid_t pid)
     const pid_t r = waitpid(pid, &status, WNOHANG);
     return r == pid || (r < 0 && errno == ECHILD);
 }
+
+// True when some jackd process runs on this machine (ours or anyone's).
+bool anyJackdRunning()
+{
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return true;  // cannot tell: assume one does
+    bool found = false;
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(entry->d_name)));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "jackd") {
+            found = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
+// JACK keeps a machine-wide registry of eight server slots. A server that
+// is killed (SIGKILL, a crashed test run) never frees its slot, and a slot
+// is reclaimed only by a later server of the same name, so stale slots of
+// old test runs pile up until no server starts at all ("Too many servers
+// already active"). With no jackd alive nothing uses the registry, and
+// removing it lets the next server create a fresh one.
+bool removeStaleRegistry()
+{
+    if (anyJackdRunning())
+        return false;
+    return QFile::remove(QStringLiteral("/dev/shm/jack-shm-registry"));
+}
+
+// Serialises server start-ups of this project's test programs on this
+// machine, so that no program removes the registry while another one's
+// server is coming up.
+class StartLock
+{
+public:
+    StartLock()
+    {
+        fd = open("/tmp/lumo-test-jackd.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            flock(fd, LOCK_EX);
+    }
+    ~StartLock()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    StartLock(const StartLock&) = delete;
+    StartLock& operator=(const StartLock&) = delete;
+
+private:
+    int fd = -1;
+};
 
 struct ServerState
 {
@@ -120,6 +179,16 @@ ServerProcess::~ServerProcess()
 
 bool ServerProcess::start(QString* reason)
 {
+    StartLock lock;
+    if (startOnce(reason))
+        return true;
+    if (!reason->contains(QStringLiteral("Too many servers already active")) || !removeStaleRegistry())
+        return false;
+    return startOnce(reason);
+}
+
+bool ServerProcess::startOnce(QString* reason)
+{
     const QString jackd = QStandardPaths::findExecutable(QStringLiteral("jackd"));
     const QString jackWait = QStandardPaths::findExecutable(QStringLiteral("jack_wait"));
     if (jackd.isEmpty() || jackWait.isEmpty()) {
@@ -194,7 +263,10 @@ void ServerProcess::stop()
     if (pid <= 0)
         return;
     kill(pid, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // A server that has to be killed keeps its registry slot (see
+    // removeStaleRegistry), so it gets ample time to shut down on a busy
+    // machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (!hasEnded(pid)) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);

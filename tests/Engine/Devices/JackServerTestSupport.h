@@ -41,7 +41,7 @@ public:
     // with a reason, when jackd or jack_wait is missing or the server did
     // not come up.
     bool start(QString* reason);
-    // SIGTERM, then SIGKILL after 3 s; waits for the process.
+    // SIGTERM, then SIGKILL after 15 s; waits for the process.
     void stop();
     // True while the process runs; reaps it once it ended.
     bool running();
@@ -50,6 +50,8 @@ public:
     const QString& name() const { return serverName; }
 
 private:
+    bool startOnce(QString* reason);
+
     QString serverName;
     pid_t pid = -1;
     std::unique_ptr<QTemporaryDir> logDir;
@@ -67,7 +69,7 @@ bool ensureStarted(QString* reason = nullptr);
 // True while the server started by this process runs.
 bool isRunning();
 
-// Stops the server (SIGTERM, then SIGKILL after 3 s) and waits for it.
+// Stops the server (SIGTERM, then SIGKILL after 15 s) and waits for it.
 void stop();
 
 // True when a test that needs the server must fail rather than skip
