@@ -117,11 +117,15 @@ void AppEngineImplementation::ensureDeviceObjects()
         toneStartRelay = std::make_shared<ToneStartRelay>(*this);
         toneDispatcher->setObserver(toneStartRelay.get());
     }
-    if (!ltasRelay) {
+    if (!ltasRelay)
         ltasRelay = std::make_shared<LTASRelay>(*this);
-        if (ltasManager)
-            ltasManager->setClient(ltasRelay.get());
-    }
+    connectLtasRelay();
+}
+
+void AppEngineImplementation::connectLtasRelay()
+{
+    if (ltasManager && ltasRelay)
+        ltasManager->setClient(ltasRelay.get());
 }
 
 void AppEngineImplementation::shutdownDevices()

@@ -175,6 +175,10 @@ bool AppEngineImplementation::holdsTempFolderLock() const
 
 void AppEngineImplementation::initializeEngine()
 {
+    deviceOptions.initialisePortAudio(false);
+    openMidiDevices();
+    recreateInputVolumeControl();
+    connectLtasRelay();
     releaseNamedLocks();
     const QString folder = lockFolder();
     if (!folder.isEmpty()) {
@@ -192,6 +196,8 @@ void AppEngineImplementation::initializeEngine()
             deviceOptions.removeRecordingTempFolder();
     }
     notifyDeviceChangeListeners(true, 0);
+    if (recorder)
+        deviceOptions.updateSupportedInputFormats(*recorder);
     changeState(getState(AppEngineState::WaitingType));
     Logger::logMessageString(QStringLiteral("initialized AppEngine"));
 }

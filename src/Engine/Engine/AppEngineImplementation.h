@@ -495,6 +495,9 @@ public:
     void rescanDevices();
     void changeInputDevice(int index);
     void recreateInputVolumeControl();
+    // Makes the engine the LTAS manager's client again (it forgets it at
+    // shut-down).
+    void connectLtasRelay();
     PortMixerVolumeControl* getInputVolumeControl() const { return inputVolumeControl.get(); }
     void openMidiDevices();
     void openMidiOutDevice();

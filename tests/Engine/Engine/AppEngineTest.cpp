@@ -2,6 +2,9 @@
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/MainAppWindow.h"
 #include "Engine/Timer.h"
+#include "Analysis/LTASManager.h"
+#include "Devices/MixerVolumeControl.h"
+#include "StubMainWindow.h"
 #include "Platform/LogFile.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -108,6 +111,51 @@ TEST(AppEngineTest, LifecycleWritesItsLogLinesInOrderAndShutsDownOnce)
                                   "AppEngine destroyed"};
     EXPECT_EQ(messageTexts(logPath), expected);
     LogFile::resetForTesting();
+}
+
+// Starting the engine opens the tone outputs of both tone groups, makes the
+// input volume control of the main window, relays long-term averages and
+// learns what the input can record; a shut-down engine is started again.
+TEST(AppEngineTest, StartingTheEngineOpensTheDevicesItNeeds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    StubMainWindow window;
+    FileSessionManager::MainAppWindow::setRegistered(&window);
+    {
+        auto handle = makeEngine(dir.path());
+        AppEngineImplementation& engine = *handle->getImplementation();
+        DeviceOptionsManager& devices = engine.getDeviceOptionsManager();
+        // Both tone groups on the built-in sine players, and the tone
+        // generator as input, so that no sound card is needed.
+        devices.midiOutDeviceIndex = 0;
+        devices.setMidiOutInstrument(-1);
+        devices.setTonePlayerInstrument(-1);
+        devices.setToneGeneratorInput(true);
+        devices.waveGeneratorSamplingRate2 = 48000;
+        devices.inputSamplingRate2 = 12345;
+        engine.applySettings();
+        EXPECT_EQ(engine.getToneGroupOutput(0), nullptr);
+        EXPECT_EQ(engine.getInputVolumeControl(), nullptr);
+        engine.getLTASManager().setClient(nullptr);
+
+        handle->initializeEngine();
+        EXPECT_NE(engine.getToneGroupOutput(0), nullptr);
+        EXPECT_NE(engine.getToneGroupOutput(1), nullptr);
+        EXPECT_NE(engine.getToneGroupOutput(0), engine.getToneGroupOutput(1));
+        ASSERT_NE(engine.getInputVolumeControl(), nullptr);
+        EXPECT_NE(engine.getLTASManager().getClient(), nullptr);
+        // The tone-generator input records at the generator's rate.
+        EXPECT_EQ(devices.inputSamplingRate2, 48000);
+        EXPECT_EQ(devices.supportedSampleRates, (std::vector<int32_t>{48000}));
+    }
+    FileSessionManager::MainAppWindow::setRegistered(nullptr);
+
+    // Without a main window there is no volume control to make.
+    auto handle = makeEngine(dir.path());
+    handle->getDeviceOptionsManager().midiOutDeviceIndex = 0;
+    handle->initializeEngine();
+    EXPECT_EQ(handle->getImplementation()->getInputVolumeControl(), nullptr);
 }
 
 TEST(AppEngineTest, OnlyTheHolderOfTheFolderLockClearsTheRecordingFolder)

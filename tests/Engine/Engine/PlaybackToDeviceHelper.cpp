@@ -71,6 +71,9 @@ int main(int argc, char** argv)
             return 3;
         }
         devices.setOutputDevice(output);
+        // The file device mixes nothing: a synthesizer stream on it would
+        // write its own blocks into the same file.
+        devices.midiOutDeviceIndex = 0;
         engine->initializeEngine();
 
         FileSession* session = engine->createFileSession(false, nullptr);
