@@ -238,6 +238,10 @@ public:
     // the selection start in seconds.
     double insertSliderAtSelection(FileSessionViewData& view);
     void setTemporalSliders(FileSessionViewData& view, bool toggle, bool value);
+    // The slider set's tones as a MIDI file: pitch bends unless the options
+    // round to piano notes, the selected lines too in the options' second
+    // MIDI-export mode. False when the file could not be written (logged).
+    bool exportToneMidiFile(const QString& path);
 
     // Makes the tones selected on the sliders the dispatcher's overtone
     // selection (this session's tone selection becomes its active owner);

@@ -5,6 +5,7 @@
 #include "Commands/SliderCommands.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"
+#include "Options/QuillonOptions.h"
 #include "Ui/MainView.h"
 
 using namespace FileManagerCommands;
@@ -121,4 +122,12 @@ bool FileSessionImplementation::activateToneSelection(ToneDispatcher& dispatcher
     sliderData.collectSelectedTones(tones);
     toneSelection.activate(&dispatcher);
     return !tones.empty();
+}
+
+bool FileSessionImplementation::exportToneMidiFile(const QString& path)
+{
+    // Rounded to piano notes, the tones are written without their bends.
+    const bool withPitchBend = !(options && options->midiExportRoundToPianoNotes);
+    const bool withOvertones = !options || options->midiExport == 1;
+    return sliderData.exportMidiFile(path, withPitchBend, withOvertones);
 }

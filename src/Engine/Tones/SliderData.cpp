@@ -1,5 +1,8 @@
 #include "Tones/SliderData.h"
 #include "Tones/ToneDispatcher.h"
+#include "Analysis/Line.h"
+#include "Platform/LogFile.h"
+#include "Tones/MidiFileWriter.h"
 #include "Xml/XmlParser.h"
 #include <algorithm>
 #include <cmath>
@@ -340,19 +343,69 @@ void SliderData::collectSelectedTones(ToneEntryList& list) const
     }
 }
 
+namespace
+{
+// Line n of a slider at fundamental f: f for 0, f x (n + 1) above, f / (1 - n)
+// below; 0 when it has no positive frequency.
+float lineFrequency(const SliderState& slider, int32_t line)
+{
+    const double factor = line >= 0 ? line + 1.0 : 1.0 / (1.0 - line);
+    const float hz = static_cast<float>(slider.fundamental * factor);
+    return hz > 0.0f && std::isfinite(hz) ? hz : 0.0f;
+}
+
+MidiExportLine exportLine(float hz)
+{
+    const Line line(hz);
+    MidiExportLine result;
+    result.noteIndex = line.noteIndex;
+    result.cents = line.cents;
+    return result;
+}
+}  // namespace
+
 bool SliderData::lineTone(int32_t sliderIndex, int32_t line, ToneEntry& tone) const
 {
     const std::vector<SliderState>& current = currentList();
     if (sliderIndex < 0 || static_cast<size_t>(sliderIndex) >= current.size())
         return false;
-    const SliderState& slider = current[static_cast<size_t>(sliderIndex)];
-    const double factor = line >= 0 ? line + 1.0 : 1.0 / (1.0 - line);
-    const float hz = static_cast<float>(slider.fundamental * factor);
-    // Also false for NaN.
-    if (!(hz > 0.0f))
+    const float hz = lineFrequency(current[static_cast<size_t>(sliderIndex)], line);
+    if (hz <= 0.0f)
         return false;
     tone = initToneFromFrequency(sliderIndex * 1000 + line + 1000, hz);
     return true;
+}
+
+
+bool SliderData::exportMidiFile(const QString& path, bool withPitchBend, bool withOvertones,
+                                QString* errorText) const
+{
+    std::vector<MidiExportSlider> notes;
+    notes.reserve(sliders.size());
+    for (const SliderState& slider : sliders) {
+        // A slider without a frequency has no tone to write.
+        const float fundamentalHz = lineFrequency(slider, 0);
+        if (fundamentalHz <= 0.0f)
+            continue;
+        MidiExportSlider note;
+        note.startSeconds = slider.begin;
+        note.endSeconds = slider.end;
+        note.fundamental = exportLine(fundamentalHz);
+        const int32_t selected = slider.selectedNumbers.empty() ? 0 : slider.selectedNumbers.back();
+        const float selectedHz = selected != 0 ? lineFrequency(slider, selected) : 0.0f;
+        if (selectedHz > 0.0f) {
+            note.hasSelectedLine = true;
+            note.selectedLine = exportLine(selectedHz);
+        }
+        notes.push_back(note);
+    }
+    QString reason;
+    if (exportSliderMidiFile(path, notes, withPitchBend, withOvertones, &reason))
+        return true;
+    Logger::printMessage(1, "MIDI export failed: %s", reason);
+    if (errorText)
+        *errorText = reason;
+    return false;
 }
 
 bool SliderData::selectSlidersInRange(double startSeconds, double endSeconds)

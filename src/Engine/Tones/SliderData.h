@@ -130,6 +130,15 @@ public:
     // there is no such slider or the line has no positive frequency.
     bool lineTone(int32_t sliderIndex, int32_t line, ToneEntry& tone) const;
 
+    // Writes the time-bound sliders as a Standard MIDI File: each one a note
+    // of its fundamental over its time span, with overtones also its most
+    // recently selected other line on a track of its own, with pitch bends
+    // the lines' deviations from standard tuning. The fixed sliders have no
+    // time span and are not written. A file that cannot be written is
+    // logged; false then, with the reason in errorText when given.
+    bool exportMidiFile(const QString& path, bool withPitchBend, bool withOvertones,
+                        QString* errorText = nullptr) const;
+
     // Temporal mode: the selected sliders become exactly those whose time
     // span overlaps [startSeconds, endSeconds) (an empty range selects
     // none), and the range is kept as the selection range. The fixed

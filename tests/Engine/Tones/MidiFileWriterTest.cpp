@@ -1,4 +1,10 @@
 #include "Tones/MidiFileWriter.h"
+#include "Audio/FileManagerTestSupport.h"
+#include "Options/QuillonOptions.h"
+#include "Sessions/FileSession.h"
+#include "Sessions/FileSessionImplementation.h"
+#include "Sessions/SessionTestSupport.h"
+#include "Tones/SliderData.h"
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
@@ -352,6 +358,73 @@ TEST_F(MidiFileWriterTest, AFileThatCannotBeCreatedIsReportedAndNothingIsWritten
         EXPECT_FALSE(error.isEmpty()) << target.toStdString();
     }
     EXPECT_EQ(QFileInfo(blocker).size(), 0);
+}
+
+// A session's time-bound sliders become the file's notes: the nearest note
+// of standard tuning with the deviation as bend, the most recently selected
+// other line on the overtones track; the options choose bends and tracks.
+TEST_F(MidiFileWriterTest, ASessionsSlidersAreWrittenAsTheOptionsSay)
+{
+    FileManagerTestSupport::LogCapture log;
+    SessionTestSupport::Services services{dir.path() + QStringLiteral("/tmp")};
+    FileSession session(services, nullptr);
+    FileSessionImplementation& impl = *session.getImplementation();
+
+    SliderSetState state;
+    state.temporal = true;
+    state.count = 3;
+    SliderState low;  // A3 with its first overtone selected after the third
+    low.fundamental = 220.0f;
+    low.begin = 0.5f;
+    low.end = 1.25f;
+    low.selectedNumbers = {2, 1};
+    SliderState sharp;  // A4 + 19.56 cents, its fundamental selected
+    sharp.fundamental = 445.0f;
+    sharp.begin = 1.5f;
+    sharp.end = 2.0f;
+    sharp.selectedNumbers = {0};
+    SliderState silent;  // no frequency, so no tone: not written
+    silent.fundamental = 0.0f;
+    silent.begin = 2.0f;
+    silent.end = 2.5f;
+    silent.selectedNumbers = {1};
+    state.states = {low, sharp, silent};
+    impl.sliderData.setState(state);
+
+    const struct
+    {
+        bool roundToPianoNotes;
+        int32_t mode;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {false, 1,
+         concat({{"0, 0, Header, 1, 3, 100"},
+                 controlTrack,
+                 {"2, 0, Start_track", "2, 0, Instrument_name_t, \"overtones\"", "2, 50, Pitch_bend_c, 0, 8192",
+                  "2, 50, Note_on_c, 0, 69, 127", "2, 125, Note_off_c, 0, 69, 64", "2, 125, End_track",
+                  "3, 0, Start_track", "3, 0, Instrument_name_t, \"fundamental\"", "3, 50, Pitch_bend_c, 0, 8192",
+                  "3, 50, Note_on_c, 0, 57, 127", "3, 125, Note_off_c, 0, 57, 64",
+                  "3, 150, Pitch_bend_c, 0, 8993", "3, 150, Note_on_c, 0, 69, 127",
+                  "3, 200, Note_off_c, 0, 69, 64", "3, 200, End_track", "0, 0, End_of_file"}})},
+        {true, 0,
+         concat({{"0, 0, Header, 1, 2, 100"},
+                 controlTrack,
+                 {"2, 0, Start_track", "2, 0, Instrument_name_t, \"fundamental\"", "2, 50, Note_on_c, 0, 57, 127",
+                  "2, 125, Note_off_c, 0, 57, 64", "2, 150, Note_on_c, 0, 69, 127",
+                  "2, 200, Note_off_c, 0, 69, 64", "2, 200, End_track", "0, 0, End_of_file"}})},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        services.options.midiExportRoundToPianoNotes = c.roundToPianoNotes;
+        services.options.midiExport = c.mode;
+        const QString file = dir.filePath(QStringLiteral("session%1.mid").arg(n++));
+        ASSERT_TRUE(impl.exportToneMidiFile(file)) << n;
+        EXPECT_EQ(SmfToCsv(readAll(file)).lines(), c.expected) << n;
+    }
+
+    // A file that cannot be written is logged and reported.
+    EXPECT_FALSE(impl.exportToneMidiFile(dir.path()));
+    EXPECT_TRUE(log.containsStart(QStringLiteral("MIDI export failed: Cannot create the MIDI file")));
 }
 
 TEST(MidiTrackSinkTest, BendValuesStayWithinFourteenBits)
