@@ -12,6 +12,7 @@
 #include "Engine/AppEngineImplementation.h"
 #include "Platform/LogFile.h"
 #include "Sessions/FileSession.h"
+#include "Sessions/FileSessionViewData.h"
 #include "Sessions/FileSessionOperations.h"
 #include "Text/Format.h"
 #include "Tones/MidiTonePlayers.h"
@@ -573,10 +574,8 @@ void AppEngineImplementation::onLTASReadyInUIThread()
     FileSessionOperations::LTASReadyCommand ready;
     applyToFileSessions(ready);
     if (FileSession* session = getActiveFileSession()) {
-        if (analysisAdapterLookup) {
-            if (AnalysisViewAdapter* adapter = analysisAdapterLookup(*session))
-                adapter->rerun();
-        }
+        if (AnalysisViewAdapter* adapter = session->getViewData()->getAnalysisViewAdapter())
+            adapter->rerun();
     }
     if (currentState)
         currentState->requestViewUpdate();

@@ -9,6 +9,7 @@
 #include "Devices/PortAudioPlayer.h"
 #include "Tones/MidiTonePlayers.h"
 #include "Tones/ToneDispatcher.h"
+#include "Sessions/FileSessionImplementation.h"
 #include "Tones/ToneSources.h"
 // --- end of device-change includes
 #include "Ui/MainView.h"
@@ -105,8 +106,10 @@ AppEngineImplementation::~AppEngineImplementation()
     copySource = nullptr;
     idTable.clear();
     creationOrder.clear();
-    while (!sessions.empty())
+    while (!sessions.empty()) {
+        forgetToneSelection(*sessions.back());
         sessions.pop_back();
+    }
     CustomUIListener::removeRegistry(&customUIListeners);
 }
 
@@ -662,6 +665,14 @@ bool AppEngineImplementation::confirmCloseFileSessions(bool includeActive)
     return true;
 }
 
+void AppEngineImplementation::forgetToneSelection(FileSession& session)
+{
+    // The selection belongs to the file, which the last of its windows takes
+    // along: the dispatcher must not play from it afterwards.
+    if (toneDispatcher && session.getHandleCount() <= 1)
+        toneDispatcher->forgetOwner(&session.getImplementation()->getToneSelection());
+}
+
 void AppEngineImplementation::closeFileSession(FileSession* session)
 {
     if (!session)
@@ -701,6 +712,7 @@ void AppEngineImplementation::closeFileSession(FileSession* session)
     // not reach it through the registry.
     if (wasActive)
         activeSession = nullptr;
+    forgetToneSelection(*session);
     closing.reset();
     restartLTAS();
 

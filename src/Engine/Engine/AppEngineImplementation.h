@@ -498,6 +498,9 @@ public:
     // Makes the engine the LTAS manager's client again (it forgets it at
     // shut-down).
     void connectLtasRelay();
+    // Before a session goes: when it is its file's last window, the tone
+    // dispatcher forgets the file's tone selection.
+    void forgetToneSelection(FileSession& session);
     PortMixerVolumeControl* getInputVolumeControl() const { return inputVolumeControl.get(); }
     void openMidiDevices();
     void openMidiOutDevice();
@@ -581,14 +584,6 @@ private:
 public:
     // --- Marker requests (defined in AppEngineMarkers.cpp). GUI thread only;
     // none reports failure.
-    // Brings up the file of a marker of the dock's list: activates its
-    // session when the file is open, else opens it; opened tells whether it
-    // had to be opened. False when it could not be brought up.
-    using MarkerFileOpener = std::function<bool(const FileMarker& marker, bool& opened)>;
-    // The analysis-view adapter of a session, or null.
-    using AnalysisAdapterLookup = std::function<AnalysisViewAdapter*(FileSession& session)>;
-    void setMarkerFileOpener(MarkerFileOpener opener) { markerFileOpener = std::move(opener); }
-    void setAnalysisAdapterLookup(AnalysisAdapterLookup lookup) { analysisAdapterLookup = std::move(lookup); }
     // From the active session's cursor (or animation target) to the next
     // or previous marker; without an active session through the dock's
     // list from its current marker.
@@ -605,8 +600,6 @@ public:
 private:
     void goToMarker(bool next, bool zoom);
     void startMarkerComparisonJob(FileSession& session, const FileMarker& marker);
-    MarkerFileOpener markerFileOpener;
-    AnalysisAdapterLookup analysisAdapterLookup;
     // --- end of the marker-request block
 
 private:

@@ -6,6 +6,7 @@
 #include "Audio/DataSources.h"
 #include "Commands/AudioFileCommands.h"
 #include "Engine/AppEngineImplementation.h"
+#include "Engine/MainApp.h"
 #include "Sessions/FileMarker.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
@@ -84,12 +85,12 @@ void AppEngineImplementation::goToMarker(bool next, bool zoom)
         showMarkerIn(active, marker, zoom, zoom, true);
     } else {
         const FileMarker* found = next ? fileMarkerData.selectNext(-1) : fileMarkerData.selectPrevious(-1);
-        if (!found || !markerFileOpener)
+        if (!found || !mainApp)
             return;
         const FileMarker marker = *found;
         markerId = marker.markerId;
         bool opened = false;
-        if (!markerFileOpener(marker, opened))
+        if (!mainApp->openMarkerFile(marker, opened))
             return;
         // A file that had to be opened is shown at once; the next marker is
         // never zoomed to in this case, the previous one when asked.
@@ -176,10 +177,8 @@ void AppEngineImplementation::selectMarkerForComparison(const FileMarker& marker
     }
     if (session) {
         startMarkerComparisonJob(*session, chosen);
-        if (analysisAdapterLookup) {
-            if (AnalysisViewAdapter* adapter = analysisAdapterLookup(*session))
-                adapter->showMarkerAnalysis(chosen);
-        }
+        if (AnalysisViewAdapter* adapter = session->getViewData()->getAnalysisViewAdapter())
+            adapter->showMarkerAnalysis(chosen);
         return;
     }
     notifyFileMarkersChanged(nullptr);

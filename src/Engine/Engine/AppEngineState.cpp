@@ -4,6 +4,9 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Sessions/FileSession.h"
+#include "Sessions/FileSessionOperations.h"
+#include "Sessions/FileSessionViewData.h"
+#include "Analysis/AnalysisView.h"
 #include "Platform/LogFile.h"
 #include "Util/Rounding.h"
 #include <QMutexLocker>
@@ -119,6 +122,13 @@ bool Waiting::enter()
     if (RecorderBase* recorder = engine.getRecorder()) {
         recorder->stop();
         recorder->setClient(this);
+    }
+    if (FileSession* active = engine.getActiveFileSession()) {
+        FileSessionOperations::SetUseHoverCursor hover;
+        engine.applyToFileSessions(hover);
+        // The report follows the cursor again once nothing plays.
+        if (AnalysisViewAdapter* adapter = active->getViewData()->getAnalysisViewAdapter())
+            adapter->setActive(true);
     }
     engine.getTimer().setClient(this);
     return true;

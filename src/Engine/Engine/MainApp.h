@@ -1,11 +1,14 @@
 #pragma once
 
+class FileMarker;
+
 namespace Options {
 class AuxWindowLayout;
 }
 
 // The engine's callback interface into the application (implemented by the
-// application object), as far as the settings sections use it.
+// application object), as far as the settings sections and the marker
+// requests use it.
 class MainApp
 {
 public:
@@ -17,4 +20,9 @@ public:
     // The main window arranges its dock windows as the layout says; a dock
     // the layout does not name gets the defaults.
     virtual void restoreDockLayout(const Options::AuxWindowLayout& layout) = 0;
+    // Brings up the file of a marker of the marker dock: activates its
+    // session when the file is open (opened = false), else lets the user
+    // locate a missing file and opens it as a document (opened = true).
+    // False when the file cannot be found or opened.
+    virtual bool openMarkerFile(const FileMarker& marker, bool& opened) = 0;
 };

@@ -1,4 +1,5 @@
 #include "Sessions/FileSession.h"
+#include "Analysis/AnalysisView.h"
 #include "Analysis/StreamFilterCache.h"
 #include "Ui/MainView.h"
 #include "Analysis/RangeModel.h"
@@ -192,6 +193,8 @@ void FileSession::setFrequencyScale(const LinLogConverter& converter) { viewData
 void FileSession::deactivate()
 {
     viewData->setInactive(true);
+    if (AnalysisViewAdapter* adapter = viewData->getAnalysisViewAdapter())
+        adapter->setActive(false);
 }
 
 void FileSession::onPlaybackStarted()

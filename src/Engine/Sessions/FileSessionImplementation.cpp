@@ -1,4 +1,5 @@
 #include "Sessions/FileSessionImplementation.h"
+#include "Analysis/AnalysisView.h"
 #include "Analysis/EggHistoryAnalyzer.h"
 #include "Analysis/LTASManager.h"
 #include "Analysis/RangeModel.h"
@@ -561,6 +562,8 @@ void FileSessionImplementation::activate(FileSessionViewData& view)
     activeHandle = view.getHandle();
     view.setInactive(false);
     sliderData.changed = true;
+    if (AnalysisViewAdapter* adapter = view.getAnalysisViewAdapter())
+        adapter->setActive(true);
 }
 
 // ---------------------------------------------------------------- analysis set-up

@@ -62,6 +62,8 @@ FileSessionViewData::~FileSessionViewData()
 {
     // The update threads read every model of the window: they end first.
     stopThreads();
+    // The report listens to the time ruler: it goes before the models.
+    analysisAdapter.reset();
     // The selection's LTAS job goes while the handle can still name it.
     if (ltasFollower)
         ltasFollower->clear();
@@ -181,6 +183,15 @@ void FileSessionViewData::notifyViewListeners(UICursorListener* sender, int32_t 
         if (std::find(cursorListeners.begin(), cursorListeners.end(), listener) != cursorListeners.end())
             listener->onCursorChanged(what, value, x, y);
     }
+}
+
+void FileSessionViewData::attachAnalysisView(AnalysisOwner& owner, AnalysisViewBase* view)
+{
+    if (analysisAdapter)
+        return;
+    analysisAdapter = std::make_unique<AnalysisViewAdapter>(owner, getAnalysisSession(), view);
+    if (!inactive)
+        analysisAdapter->setActive(true);
 }
 
 SessionAnalysisAdapter& FileSessionViewData::getAnalysisSession()

@@ -18,6 +18,9 @@ class MainView;
 class PeakPyramid;
 class SessionEngineServices;
 class SessionAnalysisAdapter;
+class AnalysisOwner;
+class AnalysisViewAdapter;
+class AnalysisViewBase;
 class WaveViewModelInput;
 class WaveViewModelOutput;
 
@@ -124,6 +127,12 @@ public:
     // -1 while no zoom animation runs.
     // The window as the analysis dock sees it (made on first use).
     SessionAnalysisAdapter& getAnalysisSession();
+    // The report of the analysis dock on this window: made when the dock
+    // attaches its view (nothing when one exists), active while the window
+    // is active. Null before.
+    void attachAnalysisView(AnalysisOwner& owner, AnalysisViewBase* view);
+    AnalysisViewAdapter* getAnalysisViewAdapter() const { return analysisAdapter.get(); }
+    bool hasAnalysisViewAdapter() const { return analysisAdapter != nullptr; }
 
     int32_t getAnimationIndex() const { return animationIndex; }
     void setAnimationIndex(int32_t index) { animationIndex = index; }
@@ -145,8 +154,8 @@ private:
     std::unique_ptr<FreqViewModelInput> eggHistoryInput;
     std::unique_ptr<FreqViewModelSpectrogram> eggHistorySpectrogram;
     std::unique_ptr<LtasSelectionFollower> ltasFollower;
-    // The analysis-view adapter, the zoom animation and the filter-strength
-    // sliders join the window with their subsystems.
+    // The zoom animation and the filter-strength sliders join the window
+    // with their subsystems.
     int32_t animationIndex = -1;
     std::vector<UICursorListener*> cursorListeners;
     int32_t id;
@@ -157,4 +166,6 @@ private:
     int32_t placementIndex = 0;
     // The analysis dock's view of the window; holds only the handle.
     std::unique_ptr<SessionAnalysisAdapter> analysisSession;
+    // Listens to the window's time ruler; the destructor ends it first.
+    std::unique_ptr<AnalysisViewAdapter> analysisAdapter;
 };

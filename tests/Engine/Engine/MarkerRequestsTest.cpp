@@ -3,6 +3,9 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
+#include "Engine/MainApp.h"
+#include "Analysis/AnalysisView.h"
+#include "Sessions/FileSessionViewData.h"
 #include "Sessions/FileMarker.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/MarkerDatabase.h"
@@ -56,6 +59,25 @@ public:
 // (active, three markers); in full, also a stored file that is not open
 // ("c.wav", one marker) and a second open file "b.wav" (its whole-file
 // marker only).
+// The application's part of the marker requests: bringing up a marker's file.
+class FakeMainApp : public MainApp
+{
+public:
+    void saveDockLayout(Options::AuxWindowLayout&) override {}
+    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
+    bool openMarkerFile(const FileMarker& marker, bool& opened) override { return opener(marker, opened); }
+
+    std::function<bool(const FileMarker&, bool&)> opener;
+};
+
+// The analysis dock's report view, always shown.
+class ShownReport : public AnalysisViewBase
+{
+public:
+    bool isVisible() const override { return true; }
+    void showReport(const QString&, const QString&) override {}
+};
+
 class World
 {
 public:
@@ -99,6 +121,7 @@ public:
     ~World()
     {
         if (engine) {
+            engine->setMainApp(nullptr);
             engine->removeFileMarkerListener(&first);
             engine->removeFileMarkerListener(&second);
             engine->getLTASManager().stopThreadAndWait();
@@ -126,6 +149,12 @@ public:
         ok = ok && closedFileId > 0;
         // Storing marks the file open; it is not.
         engine->getMarkerDatabase().deactivateFile(closedFileId);
+    }
+
+    void setMarkerFileOpener(std::function<bool(const FileMarker&, bool&)> opener)
+    {
+        app.opener = std::move(opener);
+        engine->setMainApp(&app);
     }
 
     // Activates session A without its own notifications in the log: they
@@ -160,6 +189,8 @@ public:
     }
 
     QTemporaryDir dir;
+    FakeMainApp app;
+    ShownReport report;
     std::vector<std::string> log;
     LoggingListener first;
     LoggingListener second;
@@ -231,7 +262,7 @@ TEST(MarkerRequestsTest, RequestsTellTheRightListenersAndMoveTheRightViews)
          [](World& w) {
              w.fillDockList(w.m1);
              w.deactivateQuietly();
-             w.engine->setMarkerFileOpener([&w](const FileMarker& marker, bool& opened) {
+             w.setMarkerFileOpener([&w](const FileMarker& marker, bool& opened) {
                  w.log.push_back("open " + std::to_string(marker.markerId));
                  w.activateQuietly();
                  opened = true;
@@ -253,7 +284,7 @@ TEST(MarkerRequestsTest, RequestsTellTheRightListenersAndMoveTheRightViews)
          [](World& w) {
              w.fillDockList(w.m3);
              w.deactivateQuietly();
-             w.engine->setMarkerFileOpener([&w](const FileMarker&, bool& opened) {
+             w.setMarkerFileOpener([&w](const FileMarker&, bool& opened) {
                  w.activateQuietly();
                  opened = true;
                  return true;
@@ -269,7 +300,7 @@ TEST(MarkerRequestsTest, RequestsTellTheRightListenersAndMoveTheRightViews)
          [](World& w) {
              w.fillDockList(w.m1);
              w.deactivateQuietly();
-             w.engine->setMarkerFileOpener([&w](const FileMarker&, bool& opened) {
+             w.setMarkerFileOpener([&w](const FileMarker&, bool& opened) {
                  w.activateQuietly();
                  opened = false;
                  return true;
@@ -282,12 +313,12 @@ TEST(MarkerRequestsTest, RequestsTellTheRightListenersAndMoveTheRightViews)
          [](World& w) {
              w.fillDockList(w.m1);
              w.deactivateQuietly();
-             w.engine->setMarkerFileOpener([](const FileMarker&, bool&) { return false; });
+             w.setMarkerFileOpener([](const FileMarker&, bool&) { return false; });
              w.engine->goToNextMarker(true);
              return std::vector<std::string>{};
          },
          [](World& w) { EXPECT_FALSE(w.engine->getFileMarkerData().isNavigating()); }},
-        {"without an opener a jump through the dock's list stops",
+        {"without the application a jump through the dock's list stops",
          [](World& w) {
              w.fillDockList(w.m1);
              w.deactivateQuietly();
@@ -344,14 +375,19 @@ TEST(MarkerRequestsTest, RequestsTellTheRightListenersAndMoveTheRightViews)
          [](World& w) {
              EXPECT_TRUE(w.engine->getLTASManager().findJob(w.sessionA->getDatabaseFileId(), w.m1, -1));
          }},
-        {"choosing a marker of an open file for comparison starts a job and tells nobody",
+        {"choosing a marker of an open file for comparison starts a job, switches the report, tells nobody",
          [](World& w) {
+             w.sessionA->getViewData()->attachAnalysisView(w.engine->getAnalysisOwner(), &w.report);
              w.engine->selectMarkerForComparison(w.marker(w.m2), true);
              return std::vector<std::string>{};
          },
          [](World& w) {
              EXPECT_TRUE(w.marker(w.m2).comparisonSelected);
              EXPECT_TRUE(w.engine->getLTASManager().findJob(w.sessionA->getDatabaseFileId(), w.m2, -1));
+             AnalysisViewAdapter* adapter = w.sessionA->getViewData()->getAnalysisViewAdapter();
+             ASSERT_NE(adapter, nullptr);
+             EXPECT_EQ(adapter->getMode(), AnalysisViewAdapter::MarkerMode);
+             EXPECT_EQ(adapter->getMarkerId(), w.m2);
          }},
         {"clearing a comparison clears the marker's selection in its session and tells everyone",
          [](World& w) {

@@ -1,4 +1,8 @@
+#include "Analysis/AnalysisView.h"
 #include "Analysis/WaveViewModelInput.h"
+#include "Sessions/FileSessionViewData.h"
+#include "Sessions/FileSessionImplementation.h"
+#include "Tones/ToneDispatcher.h"
 #include "Audio/DataSources.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
@@ -202,6 +206,51 @@ TEST_F(SessionRegistryTest, ClosingTheActiveSessionActivatesTheMostRecentlyActiv
     EXPECT_EQ(engine->getActiveFileSession(), nullptr);
     EXPECT_FALSE(engine->hasActiveFileSession());
     EXPECT_EQ(engine->getFileSessionCount(), 0);
+}
+
+// The analysis dock reports on the active window only; a closed window's
+// report goes with it.
+TEST_F(SessionRegistryTest, OnlyTheActiveWindowsReportFollowsTheCursor)
+{
+    struct Shown : AnalysisViewBase
+    {
+        bool isVisible() const override { return true; }
+        void showReport(const QString&, const QString&) override {}
+    } view;
+    FileSession* a = engine->createFileSession(true, nullptr);
+    FileSession* b = engine->createFileSession(true, nullptr);
+    ASSERT_TRUE(engine->setActiveFileSession(a, false));
+    for (FileSession* session : {a, b})
+        session->getViewData()->attachAnalysisView(engine->getAnalysisOwner(), &view);
+    auto active = [](FileSession* session) { return session->getViewData()->getAnalysisViewAdapter()->isActive(); };
+    EXPECT_TRUE(active(a));
+    EXPECT_FALSE(active(b));
+
+    ASSERT_TRUE(engine->setActiveFileSession(b, false));
+    EXPECT_FALSE(active(a));
+    EXPECT_TRUE(active(b));
+
+    engine->closeFileSession(b);
+    EXPECT_EQ(engine->getActiveFileSession(), a);
+    EXPECT_TRUE(active(a));
+    engine->closeFileSession(a);  // before the view goes
+}
+
+// The tone dispatcher never plays from the selection of a closed file; a
+// second window of the file keeps it.
+TEST_F(SessionRegistryTest, ClosingAFilesLastWindowTakesItsToneSelectionFromTheDispatcher)
+{
+    FileSession* first = engine->createFileSession(true, nullptr);
+    FileSession* second = engine->createFileSession(true, first);
+    ToneDispatcher& dispatcher = engine->getToneDispatcher();
+    ToneSelectionOwner* selection = &first->getImplementation()->getToneSelection();
+    first->getImplementation()->activateToneSelection(dispatcher);
+    ASSERT_EQ(dispatcher.getActiveOwner(), selection);
+
+    engine->closeFileSession(second);
+    EXPECT_EQ(dispatcher.getActiveOwner(), selection);
+    engine->closeFileSession(first);
+    EXPECT_EQ(dispatcher.getActiveOwner(), nullptr);
 }
 
 TEST_F(SessionRegistryTest, ReactivatingTheActiveSessionReturnsFalseAndKeepsTheOrder)

@@ -56,6 +56,7 @@ public:
         layout.docks = toSave;
     }
     void restoreDockLayout(const Options::AuxWindowLayout& layout) override { restored.push_back(layout.docks); }
+    bool openMarkerFile(const FileMarker&, bool&) override { return false; }
 
     Options::AuxWindowLayout::DockMap toSave;
     std::vector<Options::AuxWindowLayout::DockMap> restored;
