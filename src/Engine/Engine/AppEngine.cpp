@@ -250,6 +250,24 @@ void AppEngine::startPlayback(int mode)
         engine->startPlayback(mode);
 }
 
+void AppEngine::startFormantPlayback()
+{
+    if (engine)
+        engine->startFormantPlayback();
+}
+
+void AppEngine::releaseFormantSound()
+{
+    if (engine)
+        engine->releaseFormantSound();
+}
+
+void AppEngine::commitFormantNodeChange(AppEngineListener* sender, bool fromSliders, bool notify, bool toSliders)
+{
+    if (engine)
+        engine->commitFormantNodeChange(sender, fromSliders, notify, toSliders);
+}
+
 void AppEngine::startRecording()
 {
     if (engine)

@@ -158,6 +158,10 @@ public:
     void setLooping(bool loopSelection, bool loopEntireFile);
     // The drawing surface swapped a frame (the stand-in timer then waits).
     void noteFrameSwap();
+    // The vowel chart's held sound and the tone generator's resonance edits.
+    void startFormantPlayback();
+    void releaseFormantSound();
+    void commitFormantNodeChange(AppEngineListener* sender, bool fromSliders, bool notify, bool toSliders);
     // --- end of the transport block
     bool isIdle() const;
 

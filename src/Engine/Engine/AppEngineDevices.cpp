@@ -10,6 +10,7 @@
 #include "Devices/PortAudioSystem.h"
 #include "Devices/Recorders.h"
 #include "Engine/AppEngineImplementation.h"
+#include "Tones/FormantPlayer.h"
 #include "Platform/LogFile.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionViewData.h"
@@ -185,6 +186,8 @@ void AppEngineImplementation::setToneOutputListener(PlayerListener* listener)
         toneOutputB->setListener(listener);
     if (midiOutDevice)
         midiOutDevice->setPlayerListener(listener);
+    if (formantPlayer)
+        formantPlayer->getPlayer().setListener(listener);
 }
 
 PlayerBase* AppEngineImplementation::getToneGroupOutput(int group) const

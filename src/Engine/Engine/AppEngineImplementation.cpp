@@ -9,6 +9,7 @@
 #include "Devices/PortAudioPlayer.h"
 #include "Tones/MidiTonePlayers.h"
 #include "Tones/ToneDispatcher.h"
+#include "Tones/FormantPlayer.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Tones/ToneSources.h"
 // --- end of device-change includes
@@ -256,6 +257,8 @@ void AppEngineImplementation::prepareShutdown()
     shuttingDown = true;
     busyCounter = 1;
     timer.stop();
+    setToneOutputListener(nullptr);
+    releaseFormantSound();
     stopSequence();
     // The fade-out of what plays must end before the streams go.
     QThread::msleep(static_cast<unsigned long>(std::max(0, options.fadeInOutTimeMs2) + 500));
@@ -282,6 +285,7 @@ void AppEngineImplementation::shutdownEngine(bool verbose)
     }
     filePlayer->setSource(nullptr);
     filePlayer = std::make_unique<NullFilePlayer>();
+    formantPlayer.reset();
     busyCounter = 1;
     Logger::logMessageString(QStringLiteral("AppEngine: stopped recording and playback"));
     if (verbose)

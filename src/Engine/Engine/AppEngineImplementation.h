@@ -47,6 +47,8 @@ class MidiOutDevice;
 class MidiTonePlayer2;
 class PianoMidiPlayer;
 class PortAudioPlayer;
+class FormantPlayer;
+class SignalGenerator;
 class PortMixerVolumeControl;
 class QObject;
 class RtMidiIn;
@@ -711,4 +713,39 @@ private:
     // Declared last: it refers to the two above.
     std::unique_ptr<AnalysisTypes::AnalysisType> currentAnalysis;
     // --- end of the analysis-dock block
+
+public:
+    // --- The vowel chart's held sound and the test signal (defined in
+    // AppEngineFormants.cpp). GUI thread only.
+    // Sounds the current resonance node on the formant player (made on
+    // first use) at the vowel chart's fundamental, or at the active
+    // window's selected (else first) slider with the resonance matrix shown.
+    void startFormantPlayback();
+    // The held sound fades out; nothing without a formant player.
+    void releaseFormantSound();
+    // After an edit of the tone generator's current resonance node: the node
+    // and the active window's slider formants follow each other as asked,
+    // the formant player takes the node's resonances, and every other
+    // engine listener hears onChangeRulers(notify).
+    void commitFormantNodeChange(AppEngineListener* sender, bool fromSliders, bool notify, bool toSliders);
+    FormantPlayer* getFormantPlayer() const { return formantPlayer.get(); }
+    // How a new formant player makes its output; a PortAudio player when
+    // none is set (tests give stand-ins).
+    void setFormantPlayerFactory(std::function<std::unique_ptr<PlayerBase>(QMutex& lock)> factory);
+    // The test signal played while recording ("playSignalWhileRecording"):
+    // a generator and its player on the signal output device, made on first
+    // use; stopping aborts the player's stream.
+    void startSignalGenerator();
+    void stopSignalGenerator();
+    SignalGenerator* getSignalGenerator() const { return signalGenerator.get(); }
+    PortAudioPlayer* getSignalPlayer() const { return signalPlayer.get(); }
+
+private:
+    void ensureFormantPlayer();
+    std::function<std::unique_ptr<PlayerBase>(QMutex& lock)> formantPlayerFactory;
+    std::unique_ptr<FormantPlayer> formantPlayer;
+    std::unique_ptr<SignalGenerator> signalGenerator;
+    // After the generator: the player goes first.
+    std::unique_ptr<PortAudioPlayer> signalPlayer;
+    // --- end of the formant block
 };

@@ -254,6 +254,8 @@ bool Recording::enter()
         session = nullptr;
         return false;
     }
+    if (engine.getOptions().playSignalWhileRecording)
+        engine.startSignalGenerator();
     engine.getTransportClock().restart();
     estimator.clear();
     engine.setContinuousRendering(true);
@@ -337,6 +339,8 @@ void Recording::leave()
     // otherwise be lost.
     appendIncoming();
     engine.setContinuousRendering(false);
+    engine.stopSignalGenerator();
+    engine.releaseFormantSound();
     if (session)
         engine.finishRecordingTake(*session, startFrame);
     session = nullptr;

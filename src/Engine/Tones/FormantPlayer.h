@@ -100,6 +100,7 @@ public:
     QMutex& getLock() { return lock; }
     FadeController& getFadeController() { return fadeController; }
     const ResonatorBank& getResonators() const { return bank; }
+    const SignalGenerator& getExcitation() const { return excitation; }
     float getPeak() const { return peak; }
     bool isRestartOnEnd() const { return restartOnEnd; }
     bool isMuted() const { return muted; }

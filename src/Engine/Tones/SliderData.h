@@ -180,6 +180,9 @@ public:
     int32_t selectedLine = 0;
     QString dataPointOutputFile;    // XML "dataPointOutputFile"
     FrequencyFilterData frequencyFilter;  // XML "FrequencyFilter"
+    // The formant frequencies (Hz) the vowel chart and the tone generator's
+    // resonances share with the set.
+    std::vector<float> formants;
     // Between the set's coordinates and positions 0 ... 1 along the view's
     // time axis; the identity by default.
     LinearMapping mapping;

@@ -72,3 +72,19 @@ bool renderGeneratedSound(ToneGenerator& generator, const Options::ToneGenerator
     (void)flags;
     return generator.prepare(options, sampleRate);
 }
+
+namespace Options {
+
+FormantPathNode& ToneGeneratorOptions::getCurrentNode()
+{
+    if (selectedNodeIndex >= 0 && static_cast<size_t>(selectedNodeIndex) < nodes.size())
+        return nodes[static_cast<size_t>(selectedNodeIndex)];
+    return defaultNode;
+}
+
+const FormantPathNode& ToneGeneratorOptions::getCurrentNode() const
+{
+    return const_cast<ToneGeneratorOptions*>(this)->getCurrentNode();
+}
+
+}  // namespace Options

@@ -1,4 +1,5 @@
 #pragma once
+#include "Tones/FormantPathNode.h"
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,17 @@ struct ToneGeneratorOptions
     // Scale the finished sound so that its largest sample is exactly level
     // (a sampled sine rarely hits its crest): asks for a final level pass.
     bool normalize = false;
+
+    // The resonance path: the resonances used while no path node is
+    // selected, the nodes, and the node being edited (-1: none; not stored).
+    FormantPathNode defaultNode;
+    std::vector<FormantPathNode> nodes;
+    int32_t selectedNodeIndex = -1;
+
+    // The selected node when the index lies inside nodes, else defaultNode.
+    FormantPathNode& getCurrentNode();
+    const FormantPathNode& getCurrentNode() const;
+    const std::vector<ResonanceFilter>& getCurrentNodeFilters() const { return getCurrentNode().filters; }
 };
 
 }  // namespace Options

@@ -1,4 +1,5 @@
 #include "Tones/FormantPlayer.h"
+#include "Devices/ManualPlayer.h"
 #include <QCoreApplication>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -12,40 +13,7 @@ namespace {
 constexpr int32_t rate = 44100;
 constexpr double pi = 3.14159265358979323846;
 
-// A player without a device: the test pulls its source by hand.
-class FakePlayer : public PlayerBase
-{
-public:
-    void setSource(PlayerSource* newSource) override { source = newSource; }
-    void setListener(PlayerListener*) override {}
-    bool start() override
-    {
-        ++starts;
-        startThread = QThread::currentThread();
-        active = true;
-        return true;
-    }
-    void stop(bool) override { active = false; }
-    bool isActive(bool) override { return active; }
-    bool hasMoreData() const override { return true; }
-    void setHasMoreData(bool) override {}
-    void waitUntilFinished() override {}
-
-    // One callback's worth of mono samples.
-    std::vector<float> pull(int frames, bool* more = nullptr)
-    {
-        std::vector<float> block(static_cast<size_t>(frames), 0.0f);
-        const bool m = source ? source->pull(block.data(), frames, frames) : false;
-        if (more)
-            *more = m;
-        return block;
-    }
-
-    PlayerSource* source = nullptr;
-    bool active = false;
-    int starts = 0;
-    QThread* startThread = nullptr;
-};
+using FakePlayer = ManualPlayer;
 
 struct Harness
 {
