@@ -213,10 +213,8 @@ void AppEngineImplementation::rememberDeviceList()
 
 // ---------------------------------------------------------------- streams
 
-AppEngineImplementation::SuspendedStreams AppEngineImplementation::suspendEngineStreams()
+std::vector<PlayerBase*> AppEngineImplementation::ownStreams() const
 {
-    SuspendedStreams suspended;
-    suspended.valid = true;
     std::vector<PlayerBase*> all = engineStreams;
     if (toneOutputA)
         all.push_back(toneOutputA.get());
@@ -224,7 +222,18 @@ AppEngineImplementation::SuspendedStreams AppEngineImplementation::suspendEngine
         all.push_back(toneOutputB.get());
     if (auto* synth = dynamic_cast<FSMidiOutDevice*>(midiOutDevice.get()))
         all.push_back(&synth->getPlayer());
-    for (PlayerBase* player : all) {
+    if (formantPlayer)
+        all.push_back(&formantPlayer->getPlayer());
+    if (signalPlayer)
+        all.push_back(signalPlayer.get());
+    return all;
+}
+
+AppEngineImplementation::SuspendedStreams AppEngineImplementation::suspendEngineStreams()
+{
+    SuspendedStreams suspended;
+    suspended.valid = true;
+    for (PlayerBase* player : ownStreams()) {
         if (std::find(suspended.running.begin(), suspended.running.end(), player) != suspended.running.end())
             continue;
         const bool ran = player->isActive(true);
@@ -247,14 +256,11 @@ void AppEngineImplementation::resumeEngineStreams(const SuspendedStreams& stream
 {
     if (!streams.valid)
         return;
+    const std::vector<PlayerBase*> own = ownStreams();
     for (PlayerBase* player : streams.running) {
         // A stream dropped while the devices were rescanned is not ours to
         // start any more.
-        const bool known = std::find(engineStreams.begin(), engineStreams.end(), player) != engineStreams.end() ||
-                           player == toneOutputA.get() || player == toneOutputB.get() ||
-                           (dynamic_cast<FSMidiOutDevice*>(midiOutDevice.get()) &&
-                            player == &static_cast<FSMidiOutDevice*>(midiOutDevice.get())->getPlayer());
-        if (known)
+        if (std::find(own.begin(), own.end(), player) != own.end())
             player->start();
     }
     // The level meter listens again.

@@ -550,6 +550,9 @@ private:
     };
     // Stops and closes every engine stream (and the file player and the
     // recorder), noting which ran.
+    // Every stream the engine plays through: the registered ones, the tone
+    // outputs, the synthesizer's, the formant player's and the test signal's.
+    std::vector<PlayerBase*> ownStreams() const;
     SuspendedStreams suspendEngineStreams();
     void resumeEngineStreams(const SuspendedStreams& streams);
     // rescanDevices after PortAudio was initialised afresh by the caller.

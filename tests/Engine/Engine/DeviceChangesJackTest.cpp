@@ -8,6 +8,7 @@
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/AppEngineState.h"
 #include "Tones/ToneDispatcher.h"
+#include "Tones/FormantPlayer.h"
 #include "Tones/ToneSources.h"
 #include "../Audio/FileManagerTestSupport.h"
 #include "StubMainWindow.h"
@@ -506,6 +507,23 @@ TEST(DeviceChangesLiveServerTest, StreamsThatRanSoundAgainAfterARescan)
         ASSERT_NE(synth, nullptr);
         EXPECT_TRUE(pumpUntil([&]() { return synth->getPlayer().isActive(); }, 3000));
     }
+
+    // So does the vowel chart's held sound.
+    engine->getToneGeneratorOptions().defaultNode.filters = {ResonanceFilter{true, 700.0, 80.0},
+                                                             ResonanceFilter{true, 1200.0, 90.0}};
+    engine->startFormantPlayback();
+    FormantPlayer* formant = engine->getFormantPlayer();
+    ASSERT_NE(formant, nullptr);
+    LoudnessListener vowel;
+    formant->getPlayer().setListener(&vowel);
+    ASSERT_TRUE(pumpUntil([&]() { return vowel.loudBuffers > 4; }, 3000)) << "the vowel sounds";
+    EXPECT_EQ(engine->checkDeviceCount(true), -2);
+    // The rescan routes the players' listeners anew (to the recorder).
+    formant->getPlayer().setListener(&vowel);
+    const int vowelBefore = vowel.loudBuffers;
+    EXPECT_TRUE(pumpUntil([&]() { return vowel.loudBuffers > vowelBefore + 4; }, 3000)) << "and again after";
+    formant->getPlayer().setListener(nullptr);
+    engine->releaseFormantSound();
 
     engine->removeEngineStream(&player);
     player.stop(true);
