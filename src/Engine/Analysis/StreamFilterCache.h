@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include "Audio/DataSources.h"
 #include "Devices/FadeRampTable.h"
 #include "Analysis/SignalProcessing.h"
@@ -88,8 +89,9 @@ public:
     // Not locked: called once after construction.
     void setFadeLength(int32_t frames);
 
-    // While set, getNumFrames trims; the session clears it while playing.
-    bool trimLength = true;
+    // While set, getNumFrames trims; the session clears it while playing
+    // (the player's thread reads it).
+    std::atomic<bool> trimLength{true};
 
     FrameRange getFilterRange() const { return filterRange; }
     int32_t getCacheFrames() const { return cacheFrames; }

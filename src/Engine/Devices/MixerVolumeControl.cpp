@@ -313,8 +313,14 @@ void PortMixerVolumeControl::openOnDevice(int device)
         parameters.suggestedLatency = 0.0;
         parameters.hostApiSpecificStreamInfo = nullptr;
         PaStream* stream = nullptr;
-        const PaError error = Pa_OpenStream(&stream, isInput ? &parameters : nullptr, isInput ? nullptr : &parameters,
-                                            44100.0, paFramesPerBufferUnspecified, paClipOff, &unusedCallback, nullptr);
+        PaError error = Pa_OpenStream(&stream, isInput ? &parameters : nullptr, isInput ? nullptr : &parameters,
+                                      44100.0, paFramesPerBufferUnspecified, paClipOff, &unusedCallback, nullptr);
+        // ALSA hardware devices do not resample: a card (or JACK server)
+        // running at another rate still has its mixer.
+        if (error == paInvalidSampleRate && info->defaultSampleRate > 0.0 && info->defaultSampleRate != 44100.0)
+            error = Pa_OpenStream(&stream, isInput ? &parameters : nullptr, isInput ? nullptr : &parameters,
+                                  info->defaultSampleRate, paFramesPerBufferUnspecified, paClipOff, &unusedCallback,
+                                  nullptr);
         if (error != paNoError || !stream) {
             Logger::printMessage(errorLevel, "MixerInit: Pa_OpenStream error %d: %s", static_cast<int>(error),
                                  PortAudioSystem::errorText(error));

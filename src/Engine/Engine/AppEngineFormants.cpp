@@ -66,9 +66,7 @@ void AppEngineImplementation::commitFormantNodeChange(AppEngineListener* sender,
     FormantPathNode& node = toneGeneratorOptions.getCurrentNode();
     SliderData* sliders = activeSession ? &activeSession->getSliderData() : nullptr;
     if (fromSliders && sliders && sliders->formants.size() > 1) {
-        const size_t n = std::min(node.filters.size(), sliders->formants.size());
-        for (size_t i = 0; i < n; ++i)
-            node.filters[i].frequency = sliders->formants[i];
+        node.setFormantsFromRulers(sliders->formants);
     } else if (options.vowelChartControlRulers && toSliders && sliders) {
         if (sliders->formants.size() < 2)
             sliders->formants.resize(2, 0.0f);

@@ -45,3 +45,14 @@ void FormantPathNode::read(const Element& element)
     }
     std::stable_sort(filters.begin(), filters.end(), frequencyLess);
 }
+
+void FormantPathNode::setFormantsFromRulers(const std::vector<float>& lines)
+{
+    const size_t count = std::min(lines.size(), maxRulerFormants);
+    if (filters.size() < count)
+        filters.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        filters[i].frequency = lines[i];
+        filters[i].bandwidth = 50.0;
+    }
+}

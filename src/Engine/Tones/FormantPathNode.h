@@ -29,6 +29,11 @@ public:
     // resonances are replaced by the "Filter" children of the first "Filters"
     // child and sorted by frequency. The null element changes nothing.
     void read(const AdvXMLParser::Element& element);
+    // The first lines (at most maxRulerFormants) become the resonances'
+    // frequencies with a bandwidth of 50 Hz; the list grows to that count
+    // with disabled entries. Enabled flags stay as they are.
+    void setFormantsFromRulers(const std::vector<float>& lines);
+    static constexpr size_t maxRulerFormants = 9;
 
     double timeFraction = 0.0;  // 0..1 of the sound's duration
     double smoothness = 20.0;   // percent

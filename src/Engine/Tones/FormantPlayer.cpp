@@ -208,7 +208,8 @@ bool FormantPlayer::renderPlayback(void* out, int32_t sampleCount, int32_t& posi
     float* buffer = static_cast<float*>(out);
     if (!buffer || sampleCount <= 0)
         return true;
-    position += sampleCount;
+    // Held for half a day the count would pass the 32-bit range.
+    position = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(position) + sampleCount, INT32_MAX));
     if (muted) {
         std::fill(buffer, buffer + sampleCount, 0.0f);
         return true;

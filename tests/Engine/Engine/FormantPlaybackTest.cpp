@@ -166,13 +166,22 @@ TEST_F(FormantPlaybackTest, ANodeEditReachesTheSlidersThePlayerAndTheOtherListen
     EXPECT_TRUE(sender.calls.empty());
     EXPECT_EQ(other.calls, (std::vector<bool>{true}));
 
-    // From the sliders: the node takes the list's frequencies.
+    // From the sliders: the node takes the list's frequencies at 50 Hz
+    // bandwidth, growing (disabled) to the list's length.
     sliders.formants = {350.0f, 2000.0f};
     handle->commitFormantNodeChange(&sender, true, false, false);
     EXPECT_DOUBLE_EQ(node.filters[0].frequency, 350.0);
+    EXPECT_DOUBLE_EQ(node.filters[0].bandwidth, 50.0);
     EXPECT_DOUBLE_EQ(node.filters[1].frequency, 2000.0);
     EXPECT_DOUBLE_EQ(node.filters[2].frequency, 3000.0);
-    EXPECT_EQ(other.calls, (std::vector<bool>{true, false}));
+    EXPECT_DOUBLE_EQ(node.filters[2].bandwidth, 0.0);
+    sliders.formants = {350.0f, 2000.0f, 2800.0f, 3500.0f};
+    handle->commitFormantNodeChange(&sender, true, false, false);
+    ASSERT_EQ(node.filters.size(), 4u);
+    EXPECT_FALSE(node.filters[3].enabled);
+    EXPECT_DOUBLE_EQ(node.filters[3].frequency, 3500.0);
+    sliders.formants = {350.0f, 2000.0f};
+    EXPECT_EQ(other.calls, (std::vector<bool>{true, false, false}));
 
     // Rulers not controlled by the chart: the sliders keep theirs.
     engine->getOptions().vowelChartControlRulers = false;
