@@ -234,6 +234,12 @@ void PortAudioRecorder::stop(bool)
     stream = nullptr;
 }
 
+void PortAudioRecorder::allowNoDeviceMessage()
+{
+    QMutexLocker locker(&mutex);
+    noDeviceMessageShown = false;
+}
+
 void PortAudioRecorder::setClient(RecorderClient* newClient)
 {
     QMutexLocker locker(&mutex);

@@ -63,6 +63,9 @@ public:
     virtual void stop(bool unused = false) = 0;
     virtual void setClient(RecorderClient* client) = 0;
     virtual void setQuiet(bool quiet) { (void)quiet; }
+    // The message that no recording device exists may be shown again (the
+    // device lists were rebuilt).
+    virtual void allowNoDeviceMessage() {}
 };
 
 // Records from the chosen input device through a PortAudio input stream.
@@ -85,6 +88,7 @@ public:
     // the recorder is a new attempt.
     void setClient(RecorderClient* client) override;
     void setQuiet(bool on) override { quiet = on; }
+    void allowNoDeviceMessage() override;
 
     bool isOpen() const;
 

@@ -156,6 +156,16 @@ Options::ImageExportOptions& AppEngine::getImageExportOptions()
     return engine->getImageExportOptions();
 }
 
+Options::ExportDataOptions& AppEngine::getExportDataOptions()
+{
+    return engine->getExportDataOptions();
+}
+
+SliderDataCache& AppEngine::getSliderDataCache()
+{
+    return engine->getSliderDataCache();
+}
+
 Options::ToneGeneratorOptions& AppEngine::getToneGeneratorOptions()
 {
     return engine->getToneGeneratorOptions();

@@ -31,7 +31,9 @@ class SliderData;
 class CustomUIListener;
 template <typename T>
 class ListenerList;
+class SliderDataCache;
 namespace Options {
+class ExportDataOptions;
 class ImageExportOptions;
 class QuillonOptions;
 struct ToneGeneratorOptions;
@@ -90,6 +92,8 @@ public:
     virtual SliderData& getCurrentSliderData();
     LinLogConverter& getLinLogConverter();
     Options::ImageExportOptions& getImageExportOptions();
+    Options::ExportDataOptions& getExportDataOptions();
+    SliderDataCache& getSliderDataCache();
     Options::ToneGeneratorOptions& getToneGeneratorOptions();
     ListenerList<CustomUIListener>& getCustomUIListeners();
     DeviceOptionsManager& getDeviceOptionsManager();

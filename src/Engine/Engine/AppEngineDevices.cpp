@@ -93,13 +93,7 @@ class AppEngineImplementation::ToneStartRelay : public ToneDispatcher::Observer
 {
 public:
     explicit ToneStartRelay(AppEngineImplementation& engine) : engine(engine) {}
-    void onToneStarting(int group) override
-    {
-        if (group != 0 && group != 1)
-            return;
-        if (auto* toneRecorder = dynamic_cast<ToneGeneratorRecorder*>(engine.getRecorder()))
-            toneRecorder->setObservedPlayer(engine.getToneGroupOutput(group));
-    }
+    void onToneStarting(int group) override { engine.routeToneGeneratorRecorder(group); }
 
 private:
     AppEngineImplementation& engine;
@@ -344,6 +338,8 @@ void AppEngineImplementation::rescanDevicesInternal(bool reinitialise)
     stopPlayingSelectedFrequencies(true);
     if (inputVolumeControl)
         inputVolumeControl->close();
+    if (recorder)
+        recorder->allowNoDeviceMessage();
     // Every stream of the engine is closed before PortAudio goes down under
     // it, and what ran starts again on the new device lists.
     const SuspendedStreams suspended = suspendEngineStreams();

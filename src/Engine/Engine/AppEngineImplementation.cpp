@@ -240,6 +240,9 @@ void AppEngineImplementation::setGermanNoteNames(bool german)
 
 void AppEngineImplementation::updateOptionsFromEngine()
 {
+    // The options dialog may change what playback reads.
+    if (activeSession)
+        activeSession->prepareForPlayback();
     options.logLevel = LogFile::instance()->getLevel();
     options.drawAmbitus = FrequencyConverter::instance().drawAmbitus;
 }
@@ -266,6 +269,8 @@ void AppEngineImplementation::prepareShutdown()
         QThread::msleep(100);
     if (ltasJobControl)
         ltasJobControl->stopThreadAndWait();
+    FileSessionOperations::StopAllThreads stopThreads;
+    applyToFileSessions(stopThreads);
 }
 
 void AppEngineImplementation::shutdownEngine(bool verbose)
@@ -287,11 +292,22 @@ void AppEngineImplementation::shutdownEngine(bool verbose)
     filePlayer = std::make_unique<NullFilePlayer>();
     formantPlayer.reset();
     busyCounter = 1;
+    FileSessionOperations::CloseAllFiles closeFiles;
+    applyToFileSessions(closeFiles);
     Logger::logMessageString(QStringLiteral("AppEngine: stopped recording and playback"));
+    stopPlayingSelectedFrequencies(true);
     if (verbose)
         Logger::logMessageString(QStringLiteral("AppEngine: stopped tone generator"));
+    if (toneOutputA)
+        toneOutputA->abortStream();
+    if (toneOutputB)
+        toneOutputB->abortStream();
     if (verbose)
         Logger::logMessageString(QStringLiteral("AppEngine: stopped tone generator player"));
+    setMidiOutDevice(nullptr);
+    closeMidiInput();
+    releaseSharedMidiIn();
+    releaseSharedMidiOut();
     if (verbose) {
         Logger::logMessageString(QStringLiteral("AppEngine: stopped midi"));
         Logger::logMessageString(QStringLiteral("AppEngine: finished shutdown"));
@@ -396,11 +412,7 @@ public:
     // either copy of the markers being dropped silently.
     bool resolveMarkerConflict(MarkerConflictRequest&) override { return false; }
     void stopPlaybackAndRecording(bool, bool) override { engine.stopTransport(); }
-    void stopPlayingSelectedFrequencies() override
-    {
-        if (engine.transportControl)
-            engine.transportControl->stopPlayingSelectedFrequencies();
-    }
+    void stopPlayingSelectedFrequencies() override { engine.stopPlayingSelectedFrequencies(false); }
     void notifyFileMarkersChanged(FileMarkerListener* sender) override { engine.notifyFileMarkersChanged(sender); }
     void remapLTASJobKeys(const MarkerIdMap& idMap, int64_t oldFileId, int64_t newFileId) override
     {
@@ -477,8 +489,7 @@ void AppEngineImplementation::stopTransport()
 void AppEngineImplementation::stopEverything()
 {
     stopTransport();
-    if (transportControl)
-        transportControl->stopPlayingSelectedFrequencies();
+    stopPlayingSelectedFrequencies(true);
 }
 
 std::vector<FileSession*> AppEngineImplementation::getSessionsInActivationOrder() const
@@ -827,10 +838,11 @@ bool AppEngineImplementation::canPaste()
 
 void AppEngineImplementation::deselectAllTones()
 {
-    // The sessions' slider sets drop their tone selections with the tone
-    // dispatcher; here the selected frequencies stop sounding.
-    if (transportControl)
-        transportControl->stopPlayingSelectedFrequencies();
+    FileSessionOperations::DeselectAllTones deselect;
+    applyToFileSessions(deselect);
+    stopPlayingSelectedFrequencies(false);
+    if (toneDispatcher)
+        toneDispatcher->clearActiveSelection();
 }
 
 bool AppEngineImplementation::openMarkerDatabase(const QByteArray& path)

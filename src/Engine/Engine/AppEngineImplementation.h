@@ -12,6 +12,7 @@
 #include "Engine/ListenerList.h"
 #include "Engine/MainAppWindow.h"
 #include "Engine/Timer.h"
+#include "Options/DataExportOptions.h"
 #include "Options/ImageExportOptions.h"
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileMarker.h"
@@ -173,6 +174,8 @@ public:
     SliderData& getCurrentSliderData();
     LinLogConverter& getLinLogConverter() { return linLogConverter; }
     Options::ImageExportOptions& getImageExportOptions() { return imageExportOptions; }
+    Options::ExportDataOptions& getExportDataOptions() { return exportDataOptions; }
+    SliderDataCache& getSliderDataCache() { return sliderDataCache; }
     Options::ToneGeneratorOptions& getToneGeneratorOptions() { return toneGeneratorOptions; }
     CustomUIListener::Registry& getCustomUIListeners() { return customUIListeners; }
     DeviceOptionsManager& getDeviceOptionsManager() { return deviceOptions; }
@@ -356,7 +359,14 @@ public:
     bool isLevelMonitoring() const { return levelMonitoring; }
     // The selected frequencies stop sounding (through the transport control
     // when one is installed).
+    // The selected tones of the active window sound (tone group 1 is the
+    // one the tone-generator recorder then records), or stop; flag is
+    // passed to the tone players (true: at once, for closing or
+    // reconfiguring).
+    void startPlayingSelectedFrequencies();
     void stopPlayingSelectedFrequencies(bool flag);
+    // The tone-generator recorder records the output of tone group 0 or 1.
+    void routeToneGeneratorRecorder(int group);
     // What a recording needs of the session edits: the take handed to the
     // session's undo history, the clear of a recording that reached its
     // clear time, and the input switched back after a tone-generator take.
@@ -649,6 +659,8 @@ private:
     PeakFileCache peakFileCache;
     CustomUIListener::Registry customUIListeners;
     Options::ImageExportOptions imageExportOptions;
+    Options::ExportDataOptions exportDataOptions;
+    SliderDataCache sliderDataCache;
     Options::ToneGeneratorOptions toneGeneratorOptions;
     ListenerList<AppEngineListener> appEngineListeners;
     ListenerList<DeviceChangeListener> deviceChangeListeners;

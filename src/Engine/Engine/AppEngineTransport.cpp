@@ -1,5 +1,10 @@
 #include "Audio/DataSources.h"
 #include "Engine/AppEngineImplementation.h"
+#include "Tones/ToneDispatcher.h"
+#include "Sessions/FileSessionOperations.h"
+#include "Devices/Recorders.h"
+#include "Tones/ToneSources.h"
+#include "Devices/MidiOutDevices.h"
 #include "Engine/AppEngineState.h"
 #include "Platform/LogFile.h"
 #include "Sessions/FileSession.h"
@@ -151,9 +156,15 @@ void AppEngineImplementation::setPlaybackVolume(float volume)
 
 void AppEngineImplementation::applyPlaybackVolume()
 {
-    // The tone outputs take their volume when they land; the MIDI output's
-    // default velocity is kept here for it.
+    const float g = static_cast<float>(deviceOptions.midiVelocity) / 127.0f;
+    const float gain = g * deviceOptions.playbackVolume;
+    if (waveAdapterA)
+        waveAdapterA->setGain(gain);
+    if (waveAdapterB)
+        waveAdapterB->setGain(gain);
     midiVelocityValue = midiDefaultVelocity(deviceOptions.midiVelocity, deviceOptions.playbackVolume);
+    if (midiOutDevice)
+        midiOutDevice->setDefaultVelocity(midiVelocityValue);
 }
 
 void AppEngineImplementation::setLooping(bool loopSelection, bool loopEntireFile)
@@ -185,10 +196,35 @@ void AppEngineImplementation::setRecorder(std::unique_ptr<RecorderBase> newRecor
         recorder->setClient(client);
 }
 
-void AppEngineImplementation::stopPlayingSelectedFrequencies(bool)
+void AppEngineImplementation::startPlayingSelectedFrequencies()
 {
-    if (transportControl)
+    stopPlayingSelectedFrequencies(false);
+    FileSessionOperations::SetPlaySelectedFrequencies on(true);
+    applyToFileSessions(on);
+    if (activeSession)
+        activeSession->getImplementation()->activateToneSelection(*toneDispatcher);
+    routeToneGeneratorRecorder(1);
+    toneDispatcher->startPlaying();
+}
+
+void AppEngineImplementation::stopPlayingSelectedFrequencies(bool flag)
+{
+    if (transportControl) {
         transportControl->stopPlayingSelectedFrequencies();
+        return;
+    }
+    FileSessionOperations::SetPlaySelectedFrequencies off(false);
+    applyToFileSessions(off);
+    if (toneDispatcher)
+        toneDispatcher->stopPlaying(flag);
+}
+
+void AppEngineImplementation::routeToneGeneratorRecorder(int group)
+{
+    if (group != 0 && group != 1)
+        return;
+    if (auto* toneRecorder = dynamic_cast<ToneGeneratorRecorder*>(recorder.get()))
+        toneRecorder->setObservedPlayer(getToneGroupOutput(group));
 }
 
 void AppEngineImplementation::installRecordingHooks()

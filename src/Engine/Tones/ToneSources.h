@@ -101,6 +101,7 @@ public:
     const std::vector<float>& getAttackDecayTable() const { return attackDecay; }
     const std::vector<float>& getReleaseTable() const { return release; }
     float getSustainLevel() const { return sustain; }
+    float getGain() const { return gain; }
     float getPeakAmplitude() const { return peak; }
     float getSampleRate() const { return sampleRate; }
     bool isStereo() const { return stereo; }

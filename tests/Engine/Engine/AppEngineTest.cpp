@@ -5,6 +5,12 @@
 #include "Analysis/LTASManager.h"
 #include "Devices/MixerVolumeControl.h"
 #include "StubMainWindow.h"
+#include "Devices/PortAudioPlayer.h"
+#include "Sessions/FileSession.h"
+#include "Sessions/FileSessionImplementation.h"
+#include "Sessions/FileSessionOperations.h"
+#include "Tones/ToneDispatcher.h"
+#include "Tones/ToneSources.h"
 #include "Platform/LogFile.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -134,6 +140,8 @@ TEST(AppEngineTest, StartingTheEngineOpensTheDevicesItNeeds)
         devices.setToneGeneratorInput(true);
         devices.waveGeneratorSamplingRate2 = 48000;
         devices.inputSamplingRate2 = 12345;
+        devices.midiVelocity = 127;
+        devices.playbackVolume = 0.25f;
         engine.applySettings();
         EXPECT_EQ(engine.getToneGroupOutput(0), nullptr);
         EXPECT_EQ(engine.getInputVolumeControl(), nullptr);
@@ -145,6 +153,14 @@ TEST(AppEngineTest, StartingTheEngineOpensTheDevicesItNeeds)
         EXPECT_NE(engine.getToneGroupOutput(0), engine.getToneGroupOutput(1));
         ASSERT_NE(engine.getInputVolumeControl(), nullptr);
         EXPECT_NE(engine.getLTASManager().getClient(), nullptr);
+        // The sine players sound at the playback volume.
+        ASSERT_NE(engine.getWavePlayerAdapter(0), nullptr);
+        ASSERT_NE(engine.getWavePlayerAdapter(1), nullptr);
+        EXPECT_FLOAT_EQ(engine.getWavePlayerAdapter(0)->getGain(), 0.25f);
+        EXPECT_FLOAT_EQ(engine.getWavePlayerAdapter(1)->getGain(), 0.25f);
+        devices.midiVelocity = 64;
+        handle->setPlaybackVolume(0.5f);
+        EXPECT_FLOAT_EQ(engine.getWavePlayerAdapter(0)->getGain(), 0.5f * 64.0f / 127.0f);
         // The tone-generator input records at the generator's rate.
         EXPECT_EQ(devices.inputSamplingRate2, 48000);
         EXPECT_EQ(devices.supportedSampleRates, (std::vector<int32_t>{48000}));
@@ -156,6 +172,37 @@ TEST(AppEngineTest, StartingTheEngineOpensTheDevicesItNeeds)
     handle->getDeviceOptionsManager().midiOutDeviceIndex = 0;
     handle->initializeEngine();
     EXPECT_EQ(handle->getImplementation()->getInputVolumeControl(), nullptr);
+}
+
+// The selected tones sound through the dispatcher until stopped; the
+// engine's shut-down silences the tone outputs and lets the MIDI devices go.
+TEST(AppEngineTest, SelectedFrequenciesSoundUntilStoppedAndShutDownSilencesTheTones)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto handle = makeEngine(dir.path());
+    AppEngineImplementation& engine = *handle->getImplementation();
+    engine.getDeviceOptionsManager().midiOutDeviceIndex = 0;
+    handle->initializeEngine();
+    FileSession* window = engine.createFileSession(true, nullptr);
+    engine.setActiveFileSession(window, false);
+
+    engine.startPlayingSelectedFrequencies();
+    EXPECT_TRUE(engine.getToneDispatcher().isPlaying());
+    EXPECT_TRUE(FileSessionOperations::isPlayingSelectedFrequencies());
+    EXPECT_EQ(engine.getToneDispatcher().getActiveOwner(), &window->getImplementation()->getToneSelection());
+    engine.stopPlayingSelectedFrequencies(false);
+    EXPECT_FALSE(engine.getToneDispatcher().isPlaying());
+    EXPECT_FALSE(FileSessionOperations::isPlayingSelectedFrequencies());
+
+    engine.startPlayingSelectedFrequencies();
+    handle->prepareShutdown();
+    handle->shutdownEngine();
+    EXPECT_FALSE(engine.getToneDispatcher().isPlaying());
+    EXPECT_EQ(engine.getMidiOutDevice(), nullptr);
+    for (int which : {0, 1})
+        if (PortAudioPlayer* output = engine.getToneOutput(which))
+            EXPECT_FALSE(output->isActive(true)) << which;
 }
 
 TEST(AppEngineTest, OnlyTheHolderOfTheFolderLockClearsTheRecordingFolder)
