@@ -11,6 +11,7 @@
 #include "Tones/ToneDispatcher.h"
 #include "Tones/FormantPlayer.h"
 #include "Sessions/FileSessionImplementation.h"
+#include "Sessions/FileSessionViewData.h"
 #include "Tones/ToneSources.h"
 // --- end of device-change includes
 #include "Ui/MainView.h"
@@ -23,6 +24,7 @@
 #include "Sessions/MarkerDatabase.h"
 #include "Sessions/SessionEngineServices.h"
 #include "Text/Format.h"
+#include <QDir>
 #include <QLockFile>
 #include <QThread>
 #include <algorithm>
@@ -126,6 +128,7 @@ void AppEngineImplementation::setEngineStarted(bool started)
 
 void AppEngineImplementation::startUp()
 {
+    deviceOptions.scanDevices(false);
     installDefaultRecordingDestinationCreator();
     setEngineStarted(true);
     applySettings();
@@ -136,9 +139,12 @@ void AppEngineImplementation::applySettings()
 {
     LogFile::instance()->setLevel(options.getLogLevel());
     FrequencyConverter::instance().drawAmbitus = options.drawAmbitus;
+    applyTuning();
     fileConverterCache.refreshLimit();
-    fileConverterCache.setBaseFolder(deviceOptions.recordingTempFolder);
-    peakFileCache.setBaseFolder(deviceOptions.recordingTempFolder);
+    // The caches lie beside the recordings' temporary folder, not in it:
+    // that folder is cleared at every start.
+    fileConverterCache.setBaseFolder(deviceOptions.getRecordingTempBase());
+    peakFileCache.setBaseFolder(deviceOptions.getRecordingTempBase());
     recreateRecorder();
     initializeAnalyzers();
 }
@@ -185,6 +191,10 @@ void AppEngineImplementation::initializeEngine()
     connectLtasRelay();
     releaseNamedLocks();
     const QString folder = lockFolder();
+    // A fresh profile has no such folder yet: without it neither lock could
+    // be taken and the recordings' folder would never be cleared.
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
     if (!folder.isEmpty()) {
         runningLock = std::make_unique<QLockFile>(folder + QLatin1String(runningLockName) + QStringLiteral(".lock"));
         runningLock->setStaleLockTime(0);
@@ -361,7 +371,19 @@ void AppEngineImplementation::restartTimer()
 
 void AppEngineImplementation::updateViewsIfIdle()
 {
-    // The view update comes with the sessions' views.
+    // Every window commits what changed, the active one first; a busy engine
+    // (an edit or a shut-down under way) leaves the views alone.
+    for (FileSession* session : getSessionsInActivationOrder()) {
+        if (busyCounter != 0)
+            return;
+        updateSessionViews(*session, false);
+    }
+}
+
+void AppEngineImplementation::updateSessionViews(FileSession& session, bool force)
+{
+    if (FileSessionViewData* view = session.getViewData())
+        view->updateViews(force);
 }
 
 // ---------------------------------------------------------------- sessions

@@ -197,6 +197,8 @@ public:
     // a change is already running.
     bool changeState(AppEngineState* state);
     void restartTimer();
+    // The window's time ruler commits its pending changes to its views.
+    void updateSessionViews(FileSession& session, bool force);
     void updateViewsIfIdle();
 
     // FileSessionManagerBase.

@@ -3,6 +3,7 @@
 #include "Audio/PeakPyramid.h"
 #include "Analysis/WaveViewModelInput.h"
 #include "Engine/AppEngineImplementation.h"
+#include "Engine/MainAppWindow.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionOperations.h"
 #include "Sessions/FileSessionViewData.h"
@@ -138,6 +139,13 @@ void Waiting::leave()
 {
     engine.getTimer().stop();
     engine.setLevelMonitoring(false);
+    if (FileSession* active = engine.getActiveFileSession()) {
+        FileSessionOperations::ResetUseHoverCursor hover;
+        engine.applyToFileSessions(hover);
+        // While sound runs the report stays where it is.
+        if (AnalysisViewAdapter* adapter = active->getViewData()->getAnalysisViewAdapter())
+            adapter->setActive(false);
+    }
 }
 
 void Waiting::togglePlayback(bool)
@@ -259,6 +267,8 @@ bool Recording::enter()
     engine.getTransportClock().restart();
     estimator.clear();
     engine.setContinuousRendering(true);
+    if (FileSessionManager::MainAppWindow* window = FileSessionManager::MainAppWindow::getRegistered())
+        window->onRecordingStateChanged();
     return true;
 }
 
@@ -306,6 +316,7 @@ void Recording::appendIncoming()
     recordedFrames = store->getNumFrames();
     if (WaveViewModelInput* wave = session->getWaveViewModelInput())
         wave->growToFileLength(recordedFrames, true);
+    engine.updateSessionViews(*session, false);
     session->clearSyncedFlags();
     if (engine.getOptions().enableLevelMeter)
         engine.getLevelMeter().tick(engine.getInputLevelListeners());
@@ -347,6 +358,8 @@ void Recording::leave()
     if (deviceToRestore >= 0 && engine.getDeviceOptionsManager().isToneGeneratorInput())
         engine.restoreInputDevice(deviceToRestore);
     deviceToRestore = -1;
+    if (FileSessionManager::MainAppWindow* window = FileSessionManager::MainAppWindow::getRegistered())
+        window->onRecordingStateChanged();
 }
 
 void Recording::togglePlayback(bool)
@@ -515,6 +528,7 @@ bool PlaybackFile::tick()
         f = std::min(f, playbackRange.end);
     if (WaveViewModelInput* wave = session->getWaveViewModelInput())
         wave->setCursorFrame(f);
+    engine.updateSessionViews(*session, forceUpdate);
     forceUpdate = false;
     if (engine.getOptions().enableLevelMeter)
         engine.getLevelMeter().tick(engine.getInputLevelListeners());

@@ -8,6 +8,7 @@
 #include "Engine/AppEngineState.h"
 #include "Platform/LogFile.h"
 #include "Sessions/FileSession.h"
+#include "Sessions/FreqViewModelInput.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Util/Rounding.h"
 #include <QMetaObject>
@@ -171,6 +172,9 @@ void AppEngineImplementation::setLooping(bool loopSelection, bool loopEntireFile
 {
     options.loopSelection = loopSelection;
     options.loopEntireFile = loopEntireFile;
+    if (activeSession)
+        if (FreqViewModelInput* range = activeSession->getFreqViewModelInput())
+            range->setLoopSelection(loopSelection);
     if (auto* playback = dynamic_cast<AppEngineStates::PlaybackFile*>(getState(AppEngineState::PlaybackFileType)))
         playback->setLoop(options.loopSelection);
 }
@@ -190,6 +194,8 @@ void AppEngineImplementation::setRecorder(std::unique_ptr<RecorderBase> newRecor
 {
     if (recorderToStop)
         recorderToStop->stop();
+    // No player may report to the recorder that goes.
+    setToneOutputListener(nullptr);
     recorder = newRecorder ? std::move(newRecorder) : std::make_unique<NullRecorder>();
     recorderToStop = recorder.get();
     if (auto* client = dynamic_cast<RecorderClient*>(currentState))

@@ -4,6 +4,7 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Audio/FileManager.h"
 #include "Engine/AppEngineImplementation.h"
+#include "Tones/ToneDispatcher.h"
 #include "Engine/MainAppWindow.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionOperations.h"
@@ -120,7 +121,10 @@ void AppEngineImplementation::commitRequestedUpdate()
 
 void AppEngineImplementation::commitSliderChange(bool updateViews)
 {
+    if (toneDispatcher)
+        toneDispatcher->clearSoundingGroup(2, false);
     initializeAnalyzers();
+    applyTuning();
     fileConverterCache.refreshLimit();
     FileSessionOperations::CommitSliderChange sliders(&sliderData);
     applyToFileSessions(sliders);

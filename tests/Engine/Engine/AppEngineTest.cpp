@@ -5,6 +5,7 @@
 #include "Analysis/LTASManager.h"
 #include "Devices/MixerVolumeControl.h"
 #include "StubMainWindow.h"
+#include "Audio/FileConverterCache.h"
 #include "Devices/PortAudioPlayer.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
@@ -203,6 +204,27 @@ TEST(AppEngineTest, SelectedFrequenciesSoundUntilStoppedAndShutDownSilencesTheTo
     for (int which : {0, 1})
         if (PortAudioPlayer* output = engine.getToneOutput(which))
             EXPECT_FALSE(output->isActive(true)) << which;
+}
+
+// The conversion and peak caches are kept beside the recordings' folder,
+// which every start clears, so what they hold survives a start.
+TEST(AppEngineTest, TheCachesSurviveTheClearingOfTheRecordingFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto handle = makeEngine(dir.path());
+    AppEngineImplementation& engine = *handle->getImplementation();
+    engine.getDeviceOptionsManager().midiOutDeviceIndex = 0;
+    engine.applySettings();
+    const QString recordings = engine.getDeviceOptionsManager().recordingTempFolder;
+    for (const QString& folder : {engine.getFileConverterCache().getBaseFolder(), engine.getPeakFileCache().getBaseFolder()}) {
+        EXPECT_FALSE(folder.startsWith(recordings)) << folder.toStdString();
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("TnCache")));
+        QFile kept(folder + QStringLiteral("TnCache/kept.wav"));
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    }
+    handle->initializeEngine();
+    EXPECT_TRUE(QFile::exists(engine.getFileConverterCache().getBaseFolder() + QStringLiteral("TnCache/kept.wav")));
 }
 
 TEST(AppEngineTest, OnlyTheHolderOfTheFolderLockClearsTheRecordingFolder)

@@ -4,6 +4,9 @@
 #include "Engine/AppEngineImplementation.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FreqViewModelInput.h"
+#include "Sessions/FileSessionViewData.h"
+#include "Analysis/TimeRulerEventManager.h"
+#include "Engine/AppEngineState.h"
 #include "../Audio/AudioTestSupport.h"
 #include "EngineTestSupport.h"
 #include <QTemporaryDir>
@@ -216,4 +219,19 @@ TEST_F(ViewRequestsTest, OptionChangesAndSuspendedUpdatesRunThrough)
     engine->setUpdatesSuspended(false);
     CustomUIListener::notifyAll(engine->getCustomUIListeners());
     engine->commitScaleChange();
+}
+
+// In Waiting a view request reaches the windows: each time ruler commits its
+// window's pending changes.
+TEST_F(ViewRequestsTest, AViewRequestCommitsTheWindowsPendingChanges)
+{
+    engine->setFilePlayer(std::make_unique<EngineTestSupport::IdlePlayer>());
+    engine->switchToState(AppEngineState::WaitingType);
+    showSpectrogram(100, 50, soundFrames);
+    session->getViewData()->getTimeRuler().setEnabled(true);
+
+    freq().invalidate(2);
+    ASSERT_EQ(freq().updateLevel, 2);
+    engine->getCurrentState()->requestViewUpdate();
+    EXPECT_EQ(freq().updateLevel, 7);
 }
