@@ -260,6 +260,30 @@ void AppEngine::startPlayback(int mode)
         engine->startPlayback(mode);
 }
 
+bool AppEngine::setChannelMode(int32_t mode)
+{
+    return engine && engine->setChannelMode(mode);
+}
+
+void AppEngine::applyRecordingFormat(DeviceOptionsManager& edited)
+{
+    if (engine)
+        engine->applyRecordingFormat(edited);
+}
+
+void AppEngine::startPlayingSelectedFrequencies()
+{
+    if (engine)
+        engine->startPlayingSelectedFrequencies();
+}
+
+void AppEngine::stopPlayingSelectedFrequencies()
+{
+    // The user's stop: the tones end with their release.
+    if (engine)
+        engine->stopPlayingSelectedFrequencies(false);
+}
+
 void AppEngine::startFormantPlayback()
 {
     if (engine)

@@ -163,6 +163,10 @@ public:
     // The drawing surface swapped a frame (the stand-in timer then waits).
     void noteFrameSwap();
     // The vowel chart's held sound and the tone generator's resonance edits.
+    bool setChannelMode(int32_t mode);
+    void applyRecordingFormat(DeviceOptionsManager& edited);
+    void startPlayingSelectedFrequencies();
+    void stopPlayingSelectedFrequencies();
     void startFormantPlayback();
     void releaseFormantSound();
     void commitFormantNodeChange(AppEngineListener* sender, bool fromSliders, bool notify, bool toSliders);

@@ -365,6 +365,13 @@ public:
     // one the tone-generator recorder then records), or stop; flag is
     // passed to the tone players (true: at once, for closing or
     // reconfiguring).
+    // The active window's channel mode (false without one, or when the
+    // window keeps its mode); what played or recorded goes on in the new
+    // mode.
+    bool setChannelMode(int32_t mode);
+    // The options dialog's recording format: adjusted to what the input
+    // takes when its rate or channel count changed, then the engine's.
+    void applyRecordingFormat(DeviceOptionsManager& edited);
     void startPlayingSelectedFrequencies();
     void stopPlayingSelectedFrequencies(bool flag);
     // The tone-generator recorder records the output of tone group 0 or 1.

@@ -375,3 +375,28 @@ void AppEngineImplementation::pumpTick()
     if (continuousRendering && (!lastFrameSwap.isValid() || lastFrameSwap.elapsed() >= 50) && currentState)
         currentState->tick();
 }
+
+bool AppEngineImplementation::setChannelMode(int32_t mode)
+{
+    if (sessions.empty() || !activeSession)
+        return false;
+    AppEngineState* resume = currentState;
+    stopPlaybackAndRecording(false, false);
+    const bool changed = activeSession->getImplementation()->setChannelMode(mode);
+    // Playback and recording go on in the new mode.
+    if (resume)
+        resume->restart();
+    return changed;
+}
+
+void AppEngineImplementation::applyRecordingFormat(DeviceOptionsManager& edited)
+{
+    const bool otherRate = edited.inputSamplingRate2 != deviceOptions.inputSamplingRate2;
+    const bool otherChannels =
+        channelsForFormat(edited.inputChannelFormat3) != channelsForFormat(deviceOptions.inputChannelFormat3);
+    if ((otherRate || otherChannels) && recorder)
+        edited.adjustToSupportedFormat(*recorder);
+    deviceOptions.inputSamplingRate2 = edited.inputSamplingRate2;
+    deviceOptions.inputChannelFormat3 = edited.inputChannelFormat3;
+    deviceOptions.inputBitDepthType = edited.inputBitDepthType;
+}

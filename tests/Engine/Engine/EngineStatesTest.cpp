@@ -484,3 +484,48 @@ TEST_F(EngineStatesTest, TheFilteredStreamFollowsTheSelection)
     engine->clearSelection(false);
     EXPECT_TRUE(cache->getFilterRange().isEmpty());
 }
+
+// A channel-mode change stops what plays (aborted, no fade), changes the
+// window's mode and plays on; nothing happens without a window.
+TEST_F(EngineStatesTest, AChannelModeChangePlaysOnInTheNewMode)
+{
+    EXPECT_FALSE(engine->setChannelMode(1)) << "no window";
+    FileSession* session = EngineTestSupport::openActiveSession(*engine, dir, 44100, 2);
+    engine->startPlayback(0);
+    ASSERT_EQ(stateType(), AppEngineState::PlaybackFileType);
+    const int starts = player->starts;
+    const int aborts = player->aborts;
+    const int32_t mode = session->getFileManager()->getChannelSelection() == 2 ? 3 : 2;
+    EXPECT_TRUE(engine->setChannelMode(mode));
+    EXPECT_EQ(session->getFileManager()->getChannelSelection(), mode);
+    EXPECT_EQ(player->aborts, aborts + 1);
+    EXPECT_EQ(player->starts, starts + 1);
+    EXPECT_EQ(stateType(), AppEngineState::PlaybackFileType);
+
+    engine->stopPlaybackAndRecording(false, true);
+    EXPECT_FALSE(engine->setChannelMode(mode)) << "the mode it has";
+    EXPECT_EQ(stateType(), AppEngineState::WaitingType);
+}
+
+// The options dialog's recording format: a new rate or channel count is first
+// fitted to what the input takes (the tone generator records at its own
+// rate); a new bit depth alone is taken as it is.
+TEST_F(EngineStatesTest, AnEditedRecordingFormatIsFittedToTheInputFirst)
+{
+    DeviceOptionsManager& devices = engine->getDeviceOptionsManager();
+    devices.waveGeneratorSamplingRate2 = 48000;
+    devices.inputSamplingRate2 = 44100;
+    devices.inputBitDepthType = 0;
+    engine->setRecorder(std::make_unique<ToneGeneratorRecorder>(devices, engine->getOptions()));
+
+    DeviceOptionsManager edited = devices;
+    edited.inputSamplingRate2 = 22050;
+    engine->applyRecordingFormat(edited);
+    EXPECT_EQ(devices.inputSamplingRate2, 48000);
+
+    edited = devices;
+    edited.inputBitDepthType = 3;
+    engine->applyRecordingFormat(edited);
+    EXPECT_EQ(devices.inputBitDepthType, 3);
+    EXPECT_EQ(devices.inputSamplingRate2, 48000);
+}
