@@ -1,5 +1,6 @@
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
+#include "Engine/AppEngineState.h"
 #include "Util/FrameRange.h"  // view requests
 #include <algorithm>
 #include <vector>
@@ -343,6 +344,54 @@ bool AppEngine::isIdle() const
 {
     AppEngineState* state = engine->getCurrentState();
     return state && state->isIdle();
+}
+
+void AppEngine::stopSelectedFrequencies()
+{
+    if (AppEngineState* state = engine ? engine->getCurrentState() : nullptr)
+        state->stopSelectedFrequencies();
+}
+
+bool AppEngine::isRecordingToneGenerator() const
+{
+    AppEngineState* state = engine ? engine->getCurrentState() : nullptr;
+    return state && state->isRecordingToneGenerator();
+}
+
+bool AppEngine::allowsCursorMove() const
+{
+    AppEngineState* state = engine ? engine->getCurrentState() : nullptr;
+    return state && state->allowsCursorMove();
+}
+
+void AppEngine::onSelectionChanged(bool activateAnalysis)
+{
+    if (AppEngineState* state = engine ? engine->getCurrentState() : nullptr)
+        state->onSelectionChanged(activateAnalysis);
+}
+
+void AppEngine::setCursorPosition(int32_t frame, bool flag)
+{
+    if (AppEngineState* state = engine ? engine->getCurrentState() : nullptr)
+        state->setCursorPosition(frame, flag);
+}
+
+void AppEngine::onPlayerThreadEnded(int32_t exitCode)
+{
+    if (AppEngineState* state = engine ? engine->getCurrentState() : nullptr)
+        state->onPlayerThreadEnded(exitCode);
+}
+
+bool AppEngine::notifyViewClick(int32_t flags, int32_t x, int32_t y)
+{
+    AppEngineState* state = engine ? engine->getCurrentState() : nullptr;
+    return !state || state->notifyViewClick(flags, x, y);
+}
+
+void AppEngine::startLevelMeter()
+{
+    if (AppEngineState* state = engine ? engine->getCurrentState() : nullptr)
+        state->startLevelMeter();
 }
 
 void AppEngine::addAppEngineListener(AppEngineListener* listener)

@@ -172,6 +172,15 @@ public:
     void commitFormantNodeChange(AppEngineListener* sender, bool fromSliders, bool notify, bool toSliders);
     // --- end of the transport block
     bool isIdle() const;
+    // Forwarded to the current state (false, or nothing, without one).
+    void stopSelectedFrequencies();
+    bool isRecordingToneGenerator() const;
+    bool allowsCursorMove() const;
+    void onSelectionChanged(bool activateAnalysis);
+    void setCursorPosition(int32_t frame, bool flag);
+    void onPlayerThreadEnded(int32_t exitCode);
+    bool notifyViewClick(int32_t flags, int32_t x, int32_t y);
+    void startLevelMeter();
 
     // --- View, cursor, selection and zoom requests: forwarded to the
     // engine, which applies them to the active session.

@@ -447,6 +447,13 @@ public:
     void setTimeCursor(int32_t frame, bool clearSelection, bool flag);
     void rewindToStart(bool flag, bool toSelectionStart);
     void moveCursorToEnd(bool ignoreLockedSelection);
+    // While recording: the view's range starts at the cursor (the end of
+    // the take), or follows the cursor centred again.
+    void showRecordingEnd();
+    void followRecordingEnd();
+    // The current state's way to the start or the end of the file.
+    void goToStart();
+    void goToEnd();
     void centreOnCursor();
     void resetFrequencyViewCursor();
     // Ranges shorter than 100 frames grow to 100; the range is ordered and

@@ -56,6 +56,11 @@ void AppEngineState::requestViewUpdate()
         engine.updateViewsIfIdle();
 }
 
+void AppEngineState::goToEnd()
+{
+    engine.moveCursorToEnd(false);
+}
+
 void AppEngineState::onSelectionChanged(bool)
 {
     if (AppEngineState* current = engine.getCurrentState())
@@ -146,6 +151,16 @@ void Waiting::leave()
         if (AnalysisViewAdapter* adapter = active->getViewData()->getAnalysisViewAdapter())
             adapter->setActive(false);
     }
+}
+
+void Waiting::goToStart()
+{
+    engine.rewindToStart(true, true);
+}
+
+void Waiting::setCursorPosition(int32_t frame, bool)
+{
+    engine.setTimeCursor(frame, false, false);
 }
 
 void Waiting::togglePlayback(bool)
@@ -380,6 +395,16 @@ bool Recording::isRecordingToneGenerator() const
 void Recording::stopRecording()
 {
     engine.stopPlaybackAndRecording(true, true);
+}
+
+void Recording::goToStart()
+{
+    engine.showRecordingEnd();
+}
+
+void Recording::goToEnd()
+{
+    engine.followRecordingEnd();
 }
 
 void Recording::restart()
@@ -633,6 +658,16 @@ void PlaybackFile::togglePlayback(bool)
 void PlaybackFile::toggleRecording()
 {
     engine.startRecording();
+}
+
+void PlaybackFile::goToStart()
+{
+    engine.rewindToStart(true, true);
+}
+
+void PlaybackFile::setCursorPosition(int32_t frame, bool flag)
+{
+    engine.setTimeCursor(frame, false, flag);
 }
 
 void PlaybackFile::restart()

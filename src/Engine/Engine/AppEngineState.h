@@ -54,7 +54,7 @@ public:
     // A view update unless the engine is busy.
     virtual void requestViewUpdate();
     virtual void goToStart() {}
-    virtual void goToEnd() {}
+    virtual void goToEnd();
     virtual void togglePlayback(bool) {}
     virtual void toggleRecording() {}
     virtual void stopSelectedFrequencies() {}
@@ -117,6 +117,8 @@ public:
     bool enter() override;
     void leave() override;
     bool isIdle() const override { return true; }
+    void goToStart() override;
+    void setCursorPosition(int32_t frame, bool flag) override;
     void togglePlayback(bool) override;
     void toggleRecording() override;
     void stopSelectedFrequencies() override;
@@ -152,6 +154,8 @@ public:
     void toggleRecording() override;
     bool isRecordingToneGenerator() const override;
     bool allowsCursorMove() const override { return false; }
+    void goToStart() override;
+    void goToEnd() override;
     void stopRecording() override;
     void restart() override;
     void finishRecording() override;
@@ -197,6 +201,8 @@ public:
     void togglePlayback(bool) override;
     void toggleRecording() override;
     void stopPlayback() override;
+    void goToStart() override;
+    void setCursorPosition(int32_t frame, bool flag) override;
     void onCursorMoved(int32_t frame, bool syncReticule) override;
     void onPlayerThreadEnded(int32_t exitCode) override;
     void restart() override;

@@ -318,6 +318,41 @@ void AppEngineImplementation::moveCursorToEnd(bool ignoreLockedSelection)
     stateRequestViewUpdate();
 }
 
+void AppEngineImplementation::showRecordingEnd()
+{
+    const WindowModels active = activeWindowModels();
+    if (!active.complete())
+        return;
+    // The wave cursor stands at the recording's end: the range starts there.
+    FreqViewModelInput* freq = active.freq;
+    const int32_t start = active.wave->getCursorFrame();
+    const int64_t width = freq->getVisibleFrames().length();
+    freq->setFrameRange(FrameRange(start, clampInt64ToInt32(int64_t(start) + width)));
+    freq->invalidate(2);
+    active.wave->invalidate(WaveViewModelInputBase::Range);
+}
+
+void AppEngineImplementation::followRecordingEnd()
+{
+    const WindowModels active = activeWindowModels();
+    if (!active.complete())
+        return;
+    active.freq->synchronizeReticule();
+    active.freq->centreOnFrame(active.wave->getCursorFrame());
+}
+
+void AppEngineImplementation::goToStart()
+{
+    if (currentState)
+        currentState->goToStart();
+}
+
+void AppEngineImplementation::goToEnd()
+{
+    if (currentState)
+        currentState->goToEnd();
+}
+
 void AppEngineImplementation::centreOnCursor()
 {
     const WindowModels active = activeWindowModels();

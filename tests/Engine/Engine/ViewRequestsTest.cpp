@@ -235,3 +235,20 @@ TEST_F(ViewRequestsTest, AViewRequestCommitsTheWindowsPendingChanges)
     engine->getCurrentState()->requestViewUpdate();
     EXPECT_EQ(freq().updateLevel, 7);
 }
+
+// Waiting: the wheel's cursor position, the start and the end of the file.
+TEST_F(ViewRequestsTest, WaitingMovesTheCursorToAPositionTheStartAndTheEnd)
+{
+    engine->setFilePlayer(std::make_unique<EngineTestSupport::IdlePlayer>());
+    engine->switchToState(AppEngineState::WaitingType);
+    showSpectrogram(10, 100, soundFrames);
+
+    handle->setCursorPosition(1234, false);
+    EXPECT_EQ(wave().getCursorFrame(), 1234);
+    engine->goToEnd();
+    EXPECT_EQ(wave().getCursorFrame(), soundFrames);
+    EXPECT_EQ(freq().getVisibleFrames().end, soundFrames);
+    engine->goToStart();
+    EXPECT_EQ(wave().getCursorFrame(), 0);
+    EXPECT_EQ(freq().getVisibleFrames().start, 0);
+}
