@@ -227,14 +227,19 @@ void Waiting::onAudioInput(const void* bytes, int32_t byteCount)
     // own short lock; the GUI thread's timer notifies the listeners.
     if (!engine.getOptions().enableLevelMeter)
         return;
-    bytesToFloats(bytes, byteCount, engine.getRecordingFormat().bitDepthType, samples);
+    // The bytes come in the format the recorder was started with, which the
+    // GUI thread handed out below.
+    bytesToFloats(bytes, byteCount, inputBitDepthType.load(), samples);
     if (!samples.empty())
         engine.getLevelMeter().feedBlock(samples.data(), static_cast<int32_t>(samples.size()));
 }
 
 SampleFormatInfo* Waiting::getInputFormat()
 {
-    return engine.getAudioFormat();
+    SampleFormatInfo* format = engine.getAudioFormat();
+    if (format)
+        inputBitDepthType.store(format->bitDepthType);
+    return format;
 }
 
 // ---------------------------------------------------------------- Recording

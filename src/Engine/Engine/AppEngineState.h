@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include "Devices/FadeController.h"
 #include "Devices/PlaybackToneHighlighter.h"
 #include "Devices/Recorders.h"
@@ -135,6 +136,8 @@ public:
 
 private:
     std::vector<float> samples;  // recorder's thread only
+    // The sample type of the format last handed to the recorder.
+    std::atomic<int32_t> inputBitDepthType{0};
 };
 
 // Recording into a session; ticked by frame swaps.

@@ -529,3 +529,25 @@ TEST_F(EngineStatesTest, AnEditedRecordingFormatIsFittedToTheInputFirst)
     EXPECT_EQ(devices.inputBitDepthType, 3);
     EXPECT_EQ(devices.inputSamplingRate2, 48000);
 }
+
+// The level meter reads the input in the format the recorder was started
+// with: a 16-bit file is active while the device options say float.
+TEST_F(EngineStatesTest, TheLevelMeterReadsTheInputInTheRecordersFormat)
+{
+    engine->getOptions().enableLevelMeter = true;
+    engine->getDeviceOptionsManager().inputBitDepthType = 3;
+    auto* client = dynamic_cast<RecorderClient*>(engine->getCurrentState());
+    ASSERT_NE(client, nullptr);
+    // Without a file the recorder would take the device options' float.
+    ASSERT_EQ(client->getInputFormat()->bitDepthType, 3);
+    openActiveSession(4410);
+    SampleFormatInfo* format = client->getInputFormat();
+    ASSERT_NE(format, nullptr);
+    ASSERT_EQ(format->bitDepthType, 0);
+
+    const std::vector<int16_t> block(256, 16384);  // 0.5 in 16 bits
+    client->onAudioInput(block.data(), static_cast<int32_t>(block.size() * sizeof(int16_t)));
+    LevelMeter& meter = engine->getLevelMeter();
+    ASSERT_EQ(meter.processPendingBlocks(), 1);
+    EXPECT_NEAR(meter.getPeak(), 0.5f, 1e-3f);
+}
