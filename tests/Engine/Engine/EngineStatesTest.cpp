@@ -282,9 +282,10 @@ TEST_F(EngineStatesTest, LevelListenersRunOnTheGuiThreadOnly)
     ThreadProbe probe;
     engine->addLevelMeterListener(&probe);
     engine->getOptions().enableLevelMeter = true;
-    engine->getRecordingFormat().bitDepthType = 3;
+    engine->getDeviceOptionsManager().inputBitDepthType = 3;
     auto* waiting = dynamic_cast<AppEngineStates::Waiting*>(engine->getCurrentState());
     ASSERT_NE(waiting, nullptr);
+    waiting->getInputFormat();  // as the recorder does when it starts
     engine->setLevelMonitoring(true);
 
     const float block[4] = {0.25f, -0.5f, 0.1f, 0.0f};
