@@ -91,8 +91,10 @@ AppEngineImplementation::~AppEngineImplementation()
 {
     // Device changes: no MIDI input reaches a dying engine, and the tone
     // outputs stop before what they play goes.
-    shutdownDevices();
+    // The engine's own shut-down first: it may still rescan and reopen the
+    // MIDI devices, which the device teardown then takes along.
     shutdownEngine(false);
+    shutdownDevices();
     // The LTAS worker reads the sessions' stores: it ends before they go,
     // whatever job control was installed.
     ltasManager->stopThreadAndWait();

@@ -5,6 +5,7 @@
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/MainAppWindow.h"
 #include "Sessions/FileSession.h"
+#include "Sessions/FreqViewModelInput.h"
 #include "Sessions/FileSessionOperations.h"
 #include "Sessions/FileSessionViewData.h"
 #include "Analysis/AnalysisView.h"
@@ -458,13 +459,16 @@ bool PlaybackFile::enter()
     session = engine.getActiveFileSession();
     if (!session || !session->getFileManager())
         return false;
+    if (FreqViewModelInput* freq = session->getFreqViewModelInput())
+        freq->synchronizeReticule();
     session->prepareForPlayback();
+    session->onPlaybackStarted();
     RecordingDestination* store = session->getFileManager();
     WaveViewModelInput* wave = session->getWaveViewModelInput();
-    // From the end of the file playback starts again at its beginning.
+    // From the end of the file playback starts again at its beginning (or
+    // at the locked selection's).
     if (wave && wave->getCursorFrame() >= store->getNumFrames())
-        wave->setCursorFrame(0);
-    session->onPlaybackStarted();
+        engine.rewindToStart(false, true);
     forceUpdate = false;
     stopFrame = store->getNumFrames();
     resetEstimator = false;
@@ -511,6 +515,9 @@ void PlaybackFile::stopPlayback()
         engine.getFilePlayer().setSource(&fadeBuffer);
     }
     stopFrame = fadeController.getPosition();
+    // The view stays where playback stopped rather than run on.
+    if (FreqViewModelInput* freq = session->getFreqViewModelInput())
+        freq->freezeRange();
     qDebug("finished fadeout");
 }
 
@@ -589,8 +596,11 @@ void PlaybackFile::onCursorMoved(int32_t frame, bool sync)
     if (active == session) {
         if (frame != fadeController.getPosition())
             fadeController.seek(frame, session->getId());
-        if (sync)
+        if (sync) {
+            if (FreqViewModelInput* freq = session->getFreqViewModelInput())
+                freq->setReticuleSyncMode(0);
             syncReticule = false;
+        }
     } else if (active && active->getFileManager()) {
         fadeController.seek(frame, active->getId());
         active->prepareForPlayback();

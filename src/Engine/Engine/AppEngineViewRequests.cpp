@@ -169,11 +169,17 @@ Animation* AppEngineImplementation::getAnimation(FileSession* session)
 
 bool AppEngineImplementation::tickViewAnimation()
 {
-    const WindowModels active = activeWindowModels();
-    if (!active.session)
+    if (!activeWindowModels().session)
         return false;
-    Animation* animation = getAnimation(active.session);
-    return animation && animation->isRunning() && animation->tick();
+    // Every window's running animation takes its step, not only the active
+    // one's.
+    bool more = false;
+    for (FileSession* session : getSessionsInActivationOrder()) {
+        Animation* animation = getAnimation(session);
+        if (animation && animation->isRunning() && animation->tick())
+            more = true;
+    }
+    return more;
 }
 
 void AppEngineImplementation::animateViewToRange(int32_t start, int32_t length, int32_t cursor,

@@ -552,3 +552,20 @@ TEST_F(EngineStatesTest, TheLevelMeterReadsTheInputInTheRecordersFormat)
     ASSERT_EQ(meter.processPendingBlocks(), 1);
     EXPECT_NEAR(meter.getPeak(), 0.5f, 1e-3f);
 }
+
+// Played from the end of the file, playback starts again at the beginning,
+// or at the selection's start while the selection is locked.
+TEST_F(EngineStatesTest, PlaybackFromTheEndStartsAtTheStartOrTheLockedSelection)
+{
+    FileSession* session = openActiveSession(4410);
+    WaveViewModelInput& wave = *session->getWaveViewModelInput();
+    for (bool locked : {false, true}) {
+        engine->getOptions().lockSelection2 = locked;
+        wave.setSelection(FrameRange(1000, 2000), 0, 0);
+        wave.setCursorFrame(4410);
+        engine->startPlayback(0);
+        ASSERT_EQ(stateType(), AppEngineState::PlaybackFileType);
+        EXPECT_EQ(wave.getCursorFrame(), locked ? 1000 : 0) << locked;
+        engine->stopPlaybackAndRecording(false, true);
+    }
+}
