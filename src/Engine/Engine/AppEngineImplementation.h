@@ -447,6 +447,9 @@ public:
     void setTimeCursor(int32_t frame, bool clearSelection, bool flag);
     void rewindToStart(bool flag, bool toSelectionStart);
     void moveCursorToEnd(bool ignoreLockedSelection);
+    // The frequency axis of every window takes the converter's range and
+    // scale; the options' frequency-range listeners hear of it.
+    void setFrequencyRange(const LinLogConverter& converter);
     // While recording: the view's range starts at the cursor (the end of
     // the take), or follows the cursor centred again.
     void showRecordingEnd();

@@ -696,6 +696,14 @@ void PlaybackFile::updatePlaybackVolume()
     fadeController.setGain(engine.getDeviceOptionsManager().getPlaybackGain());
 }
 
+void PlaybackFile::setSelection(const FrameRange& range)
+{
+    QMutexLocker locker(&engine.getFilePlaybackMutex());
+    playbackRange = range;
+    if (session)
+        fadeController.setRange(range);
+}
+
 void PlaybackFile::setLoop(bool loop)
 {
     QMutexLocker locker(&engine.getFilePlaybackMutex());

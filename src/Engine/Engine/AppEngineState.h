@@ -222,6 +222,9 @@ public:
     FadeController& getFadeController() { return fadeController; }
     FileSession* getSession() const { return session; }
     void setLoop(bool loop);
+    // The selection changed while playing: looping and the range's end
+    // follow it.
+    void setSelection(const FrameRange& range);
     bool isStopping() const { return stopping; }
     int32_t getStopFrame() const { return stopFrame; }
 

@@ -370,6 +370,15 @@ void AppEngineImplementation::centreOnCursor()
     stateRequestViewUpdate();
 }
 
+void AppEngineImplementation::setFrequencyRange(const LinLogConverter& converter)
+{
+    linLogConverter.assignKeepingExtent(converter);
+    FileSessionOperations::CommitFrequencyRangeChange commit(&linLogConverter);
+    applyToFileSessions(commit);
+    requestUpdate(1);
+    options.notifyFrequencyRangeChanged();
+}
+
 void AppEngineImplementation::resetFrequencyViewCursor()
 {
     FreqViewModelInput* freq = activeWindowModels().freq;
@@ -393,7 +402,8 @@ void AppEngineImplementation::applySelection(const FrameRange& range, int32_t sc
 {
     if (WaveViewModelInput* wave = activeWindowModels().wave)
         wave->setSelection(range, scrollMode, flag);
-    // The range playback follows joins with the playback state's selection.
+    if (auto* playback = dynamic_cast<AppEngineStates::PlaybackFile*>(getState(AppEngineState::PlaybackFileType)))
+        playback->setSelection(range);
 }
 
 void AppEngineImplementation::selectionTail(bool notify)

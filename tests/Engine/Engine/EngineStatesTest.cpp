@@ -569,3 +569,20 @@ TEST_F(EngineStatesTest, PlaybackFromTheEndStartsAtTheStartOrTheLockedSelection)
         engine->stopPlaybackAndRecording(false, true);
     }
 }
+
+// A selection made while playing becomes the played (looped) range.
+TEST_F(EngineStatesTest, ASelectionMadeWhilePlayingBecomesThePlayedRange)
+{
+    FileSession* session = openActiveSession(44100);
+    engine->getOptions().loopSelection = true;
+    session->getWaveViewModelInput()->setSelection(FrameRange(1000, 2000), 0, 0);
+    engine->startPlayback(0);
+    auto* playback = dynamic_cast<AppEngineStates::PlaybackFile*>(engine->getCurrentState());
+    ASSERT_NE(playback, nullptr);
+    EXPECT_EQ(playback->getFadeController().getRange(), FrameRange(1000, 2000));
+    engine->setSelection(FrameRange(5000, 9000), 0, 0, true);
+    EXPECT_EQ(playback->getFadeController().getRange(), FrameRange(5000, 9000));
+    engine->clearSelection(true);
+    EXPECT_TRUE(playback->getFadeController().getRange().isEmpty());
+    engine->stopPlaybackAndRecording(false, true);
+}

@@ -252,3 +252,17 @@ TEST_F(ViewRequestsTest, WaitingMovesTheCursorToAPositionTheStartAndTheEnd)
     EXPECT_EQ(wave().getCursorFrame(), 0);
     EXPECT_EQ(freq().getVisibleFrames().start, 0);
 }
+
+// A new frequency range reaches the engine's axis and every window's.
+TEST_F(ViewRequestsTest, ANewFrequencyRangeReachesEveryWindow)
+{
+    LinLogConverter wanted = engine->getLinLogConverter();
+    wanted.setRange(200.0, 3000.0, false);
+    engine->setFrequencyRange(wanted);
+    for (const LinLogConverter* axis : {&engine->getLinLogConverter(), &session->getViewData()->getLinLogConverter(0)}) {
+        EXPECT_DOUBLE_EQ(axis->requiredMin, 200.0);
+        EXPECT_DOUBLE_EQ(axis->requiredMax, 3000.0);
+        EXPECT_DOUBLE_EQ(axis->unitMin, wanted.unitMin);
+        EXPECT_DOUBLE_EQ(axis->unitMax, wanted.unitMax);
+    }
+}
