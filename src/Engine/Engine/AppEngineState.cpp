@@ -164,6 +164,15 @@ void Waiting::setCursorPosition(int32_t frame, bool)
     engine.setTimeCursor(frame, false, false);
 }
 
+void Waiting::onSelectionChanged(bool activateAnalysis)
+{
+    if (activateAnalysis)
+        if (FileSession* active = engine.getActiveFileSession())
+            if (AnalysisViewAdapter* adapter = active->getViewData()->getAnalysisViewAdapter())
+                adapter->setActive(true);
+    AppEngineState::onSelectionChanged(activateAnalysis);
+}
+
 void Waiting::togglePlayback(bool)
 {
     QElapsedTimer& lastStop = engine.getLastStopClock();
@@ -401,6 +410,24 @@ bool Recording::isRecordingToneGenerator() const
 void Recording::stopRecording()
 {
     engine.stopPlaybackAndRecording(true, true);
+}
+
+void Recording::onSelectionChanged(bool)
+{
+    FileSession* active = engine.getActiveFileSession();
+    if (!active || active != session)
+        return;
+    WaveViewModelInput* wave = active->getWaveViewModelInput();
+    FreqViewModelInput* freq = active->getFreqViewModelInput();
+    if (!wave || !freq)
+        return;
+    // Looking back into the take keeps the view there; at its end the view
+    // follows the recording again.
+    const int64_t lastColumnEnd = int64_t(freq->visibleColumns.end) * freq->hop();
+    if (lastColumnEnd < recordedFrames)
+        wave->freezeFreqViewRange();
+    else
+        wave->synchronizeFreqViewReticule();
 }
 
 void Recording::goToStart()

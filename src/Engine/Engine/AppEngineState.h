@@ -120,6 +120,7 @@ public:
     bool isIdle() const override { return true; }
     void goToStart() override;
     void setCursorPosition(int32_t frame, bool flag) override;
+    void onSelectionChanged(bool activateAnalysis) override;
     void togglePlayback(bool) override;
     void toggleRecording() override;
     void stopSelectedFrequencies() override;
@@ -159,6 +160,7 @@ public:
     bool allowsCursorMove() const override { return false; }
     void goToStart() override;
     void goToEnd() override;
+    void onSelectionChanged(bool activateAnalysis) override;
     void stopRecording() override;
     void restart() override;
     void finishRecording() override;

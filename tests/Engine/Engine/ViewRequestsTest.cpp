@@ -1,4 +1,5 @@
 #include "Analysis/Animation.h"
+#include "Analysis/AnalysisView.h"
 #include "Analysis/WaveViewModelInput.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
@@ -265,4 +266,25 @@ TEST_F(ViewRequestsTest, ANewFrequencyRangeReachesEveryWindow)
         EXPECT_DOUBLE_EQ(axis->unitMin, wanted.unitMin);
         EXPECT_DOUBLE_EQ(axis->unitMax, wanted.unitMax);
     }
+}
+
+// In Waiting a selection change may switch the window's report back on.
+TEST_F(ViewRequestsTest, ASelectionChangeInWaitingSwitchesTheReportOnWhenAsked)
+{
+    struct Shown : AnalysisViewBase
+    {
+        bool isVisible() const override { return true; }
+        void showReport(const QString&, const QString&) override {}
+    } view;
+    engine->setFilePlayer(std::make_unique<EngineTestSupport::IdlePlayer>());
+    engine->switchToState(AppEngineState::WaitingType);
+    session->getViewData()->attachAnalysisView(engine->getAnalysisOwner(), &view);
+    AnalysisViewAdapter* adapter = session->getViewData()->getAnalysisViewAdapter();
+    ASSERT_NE(adapter, nullptr);
+    for (bool activate : {false, true}) {
+        adapter->setActive(false);
+        handle->onSelectionChanged(activate);
+        EXPECT_EQ(adapter->isActive(), activate);
+    }
+    engine->closeFileSession(session);  // before the view goes
 }
