@@ -204,7 +204,7 @@ FileSessionManagerBase& AppEngine::getFileSessionManager()
 
 AppEngineState* AppEngine::getCurrentState() const
 {
-    return engine->getCurrentState();
+    return engine ? engine->getCurrentState() : nullptr;
 }
 
 void AppEngine::setContextMenuFrequency(float hz)
@@ -245,13 +245,13 @@ void AppEngine::notifyAppEngineListeners()
 // --- Transport forwarders
 void AppEngine::togglePlayback()
 {
-    if (AppEngineState* state = engine ? engine->getCurrentState() : nullptr)
+    if (AppEngineState* state = getCurrentState())
         state->togglePlayback(true);
 }
 
 void AppEngine::toggleRecording()
 {
-    if (AppEngineState* state = engine ? engine->getCurrentState() : nullptr)
+    if (AppEngineState* state = getCurrentState())
         state->toggleRecording();
 }
 
@@ -348,49 +348,49 @@ bool AppEngine::isIdle() const
 
 void AppEngine::stopSelectedFrequencies()
 {
-    if (AppEngineState* state = engine ? engine->getCurrentState() : nullptr)
+    if (AppEngineState* state = getCurrentState())
         state->stopSelectedFrequencies();
 }
 
 bool AppEngine::isRecordingToneGenerator() const
 {
-    AppEngineState* state = engine ? engine->getCurrentState() : nullptr;
+    AppEngineState* state = getCurrentState();
     return state && state->isRecordingToneGenerator();
 }
 
 bool AppEngine::allowsCursorMove() const
 {
-    AppEngineState* state = engine ? engine->getCurrentState() : nullptr;
+    AppEngineState* state = getCurrentState();
     return state && state->allowsCursorMove();
 }
 
 void AppEngine::onSelectionChanged(bool activateAnalysis)
 {
-    if (AppEngineState* state = engine ? engine->getCurrentState() : nullptr)
+    if (AppEngineState* state = getCurrentState())
         state->onSelectionChanged(activateAnalysis);
 }
 
 void AppEngine::setCursorPosition(int32_t frame, bool flag)
 {
-    if (AppEngineState* state = engine ? engine->getCurrentState() : nullptr)
+    if (AppEngineState* state = getCurrentState())
         state->setCursorPosition(frame, flag);
 }
 
 void AppEngine::onPlayerThreadEnded(int32_t exitCode)
 {
-    if (AppEngineState* state = engine ? engine->getCurrentState() : nullptr)
+    if (AppEngineState* state = getCurrentState())
         state->onPlayerThreadEnded(exitCode);
 }
 
 bool AppEngine::notifyViewClick(int32_t flags, int32_t x, int32_t y)
 {
-    AppEngineState* state = engine ? engine->getCurrentState() : nullptr;
+    AppEngineState* state = getCurrentState();
     return !state || state->notifyViewClick(flags, x, y);
 }
 
 void AppEngine::startLevelMeter()
 {
-    if (AppEngineState* state = engine ? engine->getCurrentState() : nullptr)
+    if (AppEngineState* state = getCurrentState())
         state->startLevelMeter();
 }
 
