@@ -1,4 +1,5 @@
 #include "Devices/DeviceOptionsManager.h"
+#include "Devices/DeviceChangeMonitor.h"
 #include "Devices/MidiOutDevices.h"
 #include "Devices/PortAudioSystem.h"
 #include "Engine/AudioDevices.h"
@@ -557,11 +558,7 @@ float DeviceOptionsManager::getPlaybackGain() const
 
 void DeviceOptionsManager::getDeviceListDigests(QString& first, QString& second) const
 {
-    QByteArray inOrder;
-    QByteArray sorted;
-    PortAudioSystem::buildDeviceListDigests(PortAudioSystem::scanDevices(), inOrder, sorted);
-    first = QString::fromLatin1(inOrder);
-    second = QString::fromLatin1(sorted);
+    DeviceListFingerprint(PortAudioSystem::scanDevices()).getDigests(first, second);
 }
 
 QString DeviceOptionsManager::deviceListsText() const

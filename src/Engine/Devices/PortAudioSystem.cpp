@@ -1,6 +1,5 @@
 #include "Devices/PortAudioSystem.h"
 #include "Platform/LogFile.h"
-#include <QCryptographicHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <alsa/asoundlib.h>
@@ -12,7 +11,6 @@
 namespace
 {
 constexpr int debugLevel = 5;
-constexpr int maxDigestLineBytes = 255;
 
 // ALSA reports configuration and device trouble through this hook (by
 // default straight to stderr). Each message becomes one debug line.
@@ -117,15 +115,6 @@ PortAudioSystem::DeviceList scanLocked(Guard& g)
     return list;
 }
 
-QByteArray digestOf(const std::vector<QByteArray>& lines)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (const QByteArray& line : lines) {
-        hash.addData(line);
-        hash.addData(";\n", 2);
-    }
-    return hash.result().toHex();
-}
 }  // namespace
 
 namespace PortAudioSystem
@@ -178,25 +167,6 @@ QString entryNameFor(const DeviceInfo& device)
     default:
         return QString();
     }
-}
-
-void buildDeviceListDigests(const DeviceList& list, QByteArray& inDeviceOrder, QByteArray& sorted)
-{
-    std::vector<QByteArray> lines;
-    for (const DeviceInfo& device : list.devices) {
-        if (device.hostApiType < 0)
-            continue;
-        QByteArray line = QByteArrayLiteral("api:") + device.hostApiName + QByteArrayLiteral(" in:") +
-                          QByteArray::number(device.maxInputChannels) + QByteArrayLiteral(" out:") +
-                          QByteArray::number(device.maxOutputChannels) + QByteArrayLiteral(" name:") +
-                          device.rawName;
-        line.truncate(maxDigestLineBytes);
-        lines.push_back(line);
-    }
-    inDeviceOrder = digestOf(lines);
-    // QByteArray's operator< compares bytes unsigned, a shorter prefix first.
-    std::sort(lines.begin(), lines.end());
-    sorted = digestOf(lines);
 }
 
 QString errorText(int paError)

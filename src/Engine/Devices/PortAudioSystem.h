@@ -77,13 +77,6 @@ DeviceList scanDevices();
 // device name; an empty text for devices of any other host API.
 QString entryNameFor(const DeviceInfo& device);
 
-// The two SHA-1 digests (40 lower-case hexadecimal digits each) of the
-// device list: one line "api:<host API> in:<max inputs> out:<max outputs>
-// name:<device name>" per device with a known host API (cut to 255 bytes),
-// each followed by ";\n"; first over the lines in device order, second over
-// the lines sorted byte-wise.
-void buildDeviceListDigests(const DeviceList& list, QByteArray& inDeviceOrder, QByteArray& sorted);
-
 // PortAudio's text for an error code.
 QString errorText(int paError);
 

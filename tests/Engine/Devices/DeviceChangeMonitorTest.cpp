@@ -1,4 +1,5 @@
 #include "Devices/DeviceChangeMonitor.h"
+#include "Devices/DeviceOptionsManager.h"
 #include "Devices/PortAudioSystem.h"
 #include "Util/EventLoopTestSupport.h"
 #include <QCoreApplication>
@@ -127,11 +128,13 @@ TEST(DeviceListFingerprintTest, TextsFollowTheListingRules)
         EXPECT_EQ(fingerprint.getLineCount(), static_cast<int>(c.inOrder.size())) << c.what;
 
         // The device options hand out the same digests.
-        QByteArray inOrder;
-        QByteArray sorted;
-        PortAudioSystem::buildDeviceListDigests(c.list, inOrder, sorted);
-        EXPECT_EQ(inOrder, fingerprint.getDeviceOrderDigest()) << c.what;
-        EXPECT_EQ(sorted, fingerprint.getSortedDigest()) << c.what;
+        PortAudioSystem::setDeviceListOverrideForTesting([&c]() { return c.list; });
+        QString inOrder;
+        QString sorted;
+        DeviceOptionsManager().getDeviceListDigests(inOrder, sorted);
+        PortAudioSystem::setDeviceListOverrideForTesting({});
+        EXPECT_EQ(inOrder.toLatin1(), fingerprint.getDeviceOrderDigest()) << c.what;
+        EXPECT_EQ(sorted.toLatin1(), fingerprint.getSortedDigest()) << c.what;
     }
     EXPECT_EQ(DeviceListFingerprint(listOf({})).getDeviceOrderDigest(), emptySha1);
 }
