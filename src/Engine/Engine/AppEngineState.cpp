@@ -8,7 +8,6 @@
 #include "Sessions/FreqViewModelInput.h"
 #include "Sessions/FileSessionOperations.h"
 #include "Sessions/FileSessionViewData.h"
-#include "Analysis/AnalysisView.h"
 #include "Platform/LogFile.h"
 #include "Util/Rounding.h"
 #include <QMutexLocker>
@@ -134,8 +133,7 @@ bool Waiting::enter()
         FileSessionOperations::SetUseHoverCursor hover;
         engine.applyToFileSessions(hover);
         // The report follows the cursor again once nothing plays.
-        if (AnalysisViewAdapter* adapter = active->getViewData()->getAnalysisViewAdapter())
-            adapter->setActive(true);
+        active->getViewData()->setAnalysisActive(true);
     }
     engine.getTimer().setClient(this);
     return true;
@@ -149,8 +147,7 @@ void Waiting::leave()
         FileSessionOperations::ResetUseHoverCursor hover;
         engine.applyToFileSessions(hover);
         // While sound runs the report stays where it is.
-        if (AnalysisViewAdapter* adapter = active->getViewData()->getAnalysisViewAdapter())
-            adapter->setActive(false);
+        active->getViewData()->setAnalysisActive(false);
     }
 }
 
@@ -168,8 +165,7 @@ void Waiting::onSelectionChanged(bool activateAnalysis)
 {
     if (activateAnalysis)
         if (FileSession* active = engine.getActiveFileSession())
-            if (AnalysisViewAdapter* adapter = active->getViewData()->getAnalysisViewAdapter())
-                adapter->setActive(true);
+            active->getViewData()->setAnalysisActive(true);
     AppEngineState::onSelectionChanged(activateAnalysis);
 }
 

@@ -1,5 +1,4 @@
 #include "Sessions/FileSession.h"
-#include "Analysis/AnalysisView.h"
 #include "Analysis/StreamFilterCache.h"
 #include "Ui/MainView.h"
 #include "Analysis/RangeModel.h"
@@ -193,8 +192,7 @@ void FileSession::setFrequencyScale(const LinLogConverter& converter) { viewData
 void FileSession::deactivate()
 {
     viewData->setInactive(true);
-    if (AnalysisViewAdapter* adapter = viewData->getAnalysisViewAdapter())
-        adapter->setActive(false);
+    viewData->setAnalysisActive(false);
 }
 
 void FileSession::onPlaybackStarted()

@@ -1,5 +1,4 @@
 #include "Sessions/FileSessionImplementation.h"
-#include "Analysis/AnalysisView.h"
 #include "Analysis/EggHistoryAnalyzer.h"
 #include "Analysis/LTASManager.h"
 #include "Analysis/RangeModel.h"
@@ -562,8 +561,7 @@ void FileSessionImplementation::activate(FileSessionViewData& view)
     activeHandle = view.getHandle();
     view.setInactive(false);
     sliderData.changed = true;
-    if (AnalysisViewAdapter* adapter = view.getAnalysisViewAdapter())
-        adapter->setActive(true);
+    view.setAnalysisActive(true);
 }
 
 // ---------------------------------------------------------------- analysis set-up

@@ -191,7 +191,13 @@ void FileSessionViewData::attachAnalysisView(AnalysisOwner& owner, AnalysisViewB
         return;
     analysisAdapter = std::make_unique<AnalysisViewAdapter>(owner, getAnalysisSession(), view);
     if (!inactive)
-        analysisAdapter->setActive(true);
+        setAnalysisActive(true);
+}
+
+void FileSessionViewData::setAnalysisActive(bool on)
+{
+    if (analysisAdapter)
+        analysisAdapter->setActive(on);
 }
 
 SessionAnalysisAdapter& FileSessionViewData::getAnalysisSession()

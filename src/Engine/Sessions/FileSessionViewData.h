@@ -133,6 +133,8 @@ public:
     void attachAnalysisView(AnalysisOwner& owner, AnalysisViewBase* view);
     AnalysisViewAdapter* getAnalysisViewAdapter() const { return analysisAdapter.get(); }
     bool hasAnalysisViewAdapter() const { return analysisAdapter != nullptr; }
+    // Switches the report on or off; nothing without one.
+    void setAnalysisActive(bool on);
 
     int32_t getAnimationIndex() const { return animationIndex; }
     void setAnimationIndex(int32_t index) { animationIndex = index; }
