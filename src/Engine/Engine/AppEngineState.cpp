@@ -1,6 +1,8 @@
 #include "Engine/AppEngineState.h"
 #include "Audio/DataSources.h"
 #include "Audio/PeakPyramid.h"
+#include "Analysis/Animation.h"
+#include "Analysis/AnalyzerDisplayMode.h"
 #include "Analysis/WaveViewModelInput.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/MainAppWindow.h"
@@ -314,15 +316,16 @@ SampleFormatInfo* Recording::getInputFormat()
     return engine.getAudioFormat();
 }
 
-void Recording::appendIncoming()
+bool Recording::appendIncoming()
 {
     {
         QMutexLocker locker(&lock);
         working.insert(working.end(), incoming.begin(), incoming.end());
         incoming.clear();
+        lastBufferTime = bufferTime;
     }
     if (working.empty() || !session)
-        return;
+        return false;
     RecordingDestination* store = session->getFileManager();
     const int32_t bytes = static_cast<int32_t>(working.size());
     const int32_t frames = store->bytesToFrames(bytes);
@@ -346,13 +349,49 @@ void Recording::appendIncoming()
     session->clearSyncedFlags();
     if (engine.getOptions().enableLevelMeter)
         engine.getLevelMeter().tick(engine.getInputLevelListeners());
+    // Other windows on the same file grow with it.
+    for (FileSession* other : engine.getSessionsInActivationOrder()) {
+        if (other == session || other->getFileManager() != store)
+            continue;
+        if (WaveViewModelInput* wave = other->getWaveViewModelInput())
+            wave->growToFileLength(recordedFrames, false);
+        engine.updateSessionViews(*other, false);
+    }
+    return true;
+}
+
+void Recording::advanceBetweenBuffers()
+{
+    for (FileSession* other : engine.getSessionsInActivationOrder()) {
+        Animation* animation = other != session ? engine.getAnimation(other) : nullptr;
+        if (animation && animation->isRunning())
+            animation->tick();
+    }
+    WaveViewModelInput* wave = session->getWaveViewModelInput();
+    FreqViewModelInput* freq = session->getFreqViewModelInput();
+    const double secondsPerFrame = session->getSecondsPerFrame();
+    if (!wave || !freq || !freq->displayMode || !freq->displayMode->updatesSpectrogram(nullptr) ||
+        secondsPerFrame <= 0.0)
+        return;
+    // The cursor runs on from the last buffer's frames at the clock's pace,
+    // one spectrogram column at a time.
+    const double sinceBuffer = static_cast<double>(elapsedNs(engine.getTransportClock()) - lastBufferTime) * 1e-9;
+    const int64_t ahead = std::max<int64_t>(0, roundHalfUp(sinceBuffer / secondsPerFrame));
+    const int32_t target = clampInt64ToInt32(static_cast<int64_t>(recordedFrames) + ahead);
+    const int32_t hop = freq->hop();
+    const int32_t first = freq->visibleColumns.start;
+    if (target / hop - first == wave->getCursorFrame() / hop - first)
+        return;
+    wave->setCursorFrame(target);
+    engine.updateSessionViews(*session, false);
 }
 
 bool Recording::tick()
 {
     if (!session || engine.getBusyCounter() != 0)
         return false;
-    appendIncoming();
+    if (!appendIncoming())
+        advanceBetweenBuffers();
     if (session && clearLimit > 0 && recordedFrames >= clearLimit)
         finishRecording();
     return true;
@@ -574,24 +613,14 @@ bool PlaybackFile::tick()
         playerThreadEnded(0);
         return false;
     }
-    if (resetEstimator) {
-        estimator.clear();
-        resetEstimator = false;
-    } else if (p > 0) {
-        estimator.addPoint(t, p);
-    }
+    const bool forced = forceUpdate;
     int32_t f = p;
-    if (estimator.getCount() >= 3)
-        f = static_cast<int32_t>(estimator.getIntercept() + estimator.getSlope() * t);
-    f = std::min(std::max(0, f), stopFrame);
-    if (playbackRange.isEmpty() == false && p < playbackRange.end)
-        f = std::min(f, playbackRange.end);
-    if (WaveViewModelInput* wave = session->getWaveViewModelInput())
-        wave->setCursorFrame(f);
-    engine.updateSessionViews(*session, forceUpdate);
-    forceUpdate = false;
-    if (engine.getOptions().enableLevelMeter)
-        engine.getLevelMeter().tick(engine.getInputLevelListeners());
+    const bool moved = moveCursorToPlayPosition(t, p, f);
+    if (moved) {
+        engine.updateSessionViews(*session, forced);
+        if (engine.getOptions().enableLevelMeter)
+            engine.getLevelMeter().tick(engine.getInputLevelListeners());
+    }
     // The sliders are placed in file time, so the highlighter follows the
     // estimated play position rather than the transport clock (which
     // restarts with every seek). Playback that moved on to another session
@@ -602,8 +631,65 @@ bool PlaybackFile::tick()
         if (sliders.playbackPlay)
             toneHighlighter = std::make_unique<PlaybackToneHighlighter>(engine.getToneDispatcher(), sliders);
     }
+    // Ticked even when the view has nothing new to draw, so that a slider
+    // under the cursor sounds from the first tick.
     if (toneHighlighter)
         toneHighlighter->tick(f * session->getSecondsPerFrame());
+    // A second window on the same file shows the play position too.
+    if (moved)
+        for (FileSession* other : engine.getSessionsInActivationOrder())
+            if (other != session)
+                engine.updateSessionViews(*other, false);
+    return true;
+}
+
+bool PlaybackFile::moveCursorToPlayPosition(double t, int32_t p, int32_t& f)
+{
+    WaveViewModelInput* wave = session->getWaveViewModelInput();
+    FreqViewModelInput* freq = session->getFreqViewModelInput();
+    Animation* animation = engine.getAnimation(session);
+    if (animation && animation->isRunning()) {
+        // The animation moves the view and the cursor; the estimate starts
+        // afresh after it.
+        engine.getTransportClock().restart();
+        estimator.clear();
+        if (wave)
+            f = wave->getCursorFrame();
+        forceUpdate = false;
+        return true;
+    }
+    {
+        if (resetEstimator) {
+            estimator.clear();
+            resetEstimator = false;
+        } else if (p > 0) {
+            estimator.addPoint(t, p);
+        }
+        if (syncReticule && freq) {
+            freq->synchronizeReticule();
+            syncReticule = false;
+        }
+        if (estimator.getCount() >= 3)
+            f = static_cast<int32_t>(estimator.getIntercept() + estimator.getSlope() * t);
+        const int32_t r = wave ? wave->getCursorFrame() : 0;
+        if (!forceUpdate) {
+            // Less than a spectrogram column on: nothing new to draw.
+            const int32_t hop = freq ? freq->hop() : 1;
+            if (static_cast<int64_t>(roundHalfUp(static_cast<double>(f - r) / hop)) < 1) {
+                f = r;
+                return false;
+            }
+            // The estimate may lag the last position shown; the cursor
+            // never steps back while playing on.
+            f = std::max(f, r);
+        }
+    }
+    f = std::min(std::max(0, f), stopFrame);
+    if (playbackRange.isEmpty() == false && p < playbackRange.end)
+        f = std::min(f, playbackRange.end);
+    if (wave)
+        wave->setCursorFrame(f);
+    forceUpdate = false;
     return true;
 }
 
@@ -629,6 +715,18 @@ void PlaybackFile::onCursorMoved(int32_t frame, bool sync)
         active->prepareForPlayback();
         active->getFileManager()->preparePlayback();
         session = active;
+    }
+}
+
+void PlaybackFile::onSelectionChanged(bool)
+{
+    engine.getTransportClock().restart();
+    estimator.clear();
+    // The player ran out before the end was taken up: the new selection
+    // plays.
+    if (session && session->getFileManager() && !engine.getFilePlayer().isActive()) {
+        session->getFileManager()->adoptCurrentFileFormat();
+        engine.startPlayback(0);
     }
 }
 

@@ -177,12 +177,17 @@ public:
     int32_t getClearLimit() const { return clearLimit; }
 
 private:
-    // Takes what the recorder delivered and writes it to the session's file.
-    void appendIncoming();
+    // Takes what the recorder delivered and writes it to the session's file;
+    // false when nothing new had come.
+    bool appendIncoming();
+    // Between buffers: the other windows' animations take a step, and the
+    // cursor moves on by the time since the last buffer.
+    void advanceBetweenBuffers();
 
     QMutex lock;
     std::vector<char> incoming;  // guarded by lock
     int64_t bufferTime = 0;      // guarded by lock
+    int64_t lastBufferTime = 0;  // bufferTime at the last tick
     std::vector<char> working;
     std::vector<float> samples;
     FileSession* session = nullptr;
@@ -209,6 +214,7 @@ public:
     void goToStart() override;
     void setCursorPosition(int32_t frame, bool flag) override;
     void onCursorMoved(int32_t frame, bool syncReticule) override;
+    void onSelectionChanged(bool activateAnalysis) override;
     void onPlayerThreadEnded(int32_t exitCode) override;
     void restart() override;
     void updatePlaybackVolume() override;
@@ -231,6 +237,10 @@ public:
     int32_t getStopFrame() const { return stopFrame; }
 
 private:
+    // Moves the wave cursor to the estimated play position f (from the
+    // clock reading t and the controller's position p); false, with f the
+    // cursor, when it is less than a column on and nothing needs drawing.
+    bool moveCursorToPlayPosition(double t, int32_t p, int32_t& f);
     // The fade controller set up for the session's file.
     void configure(bool withPosition);
     // The fade tail left after a stop plays out of this buffer.

@@ -1,4 +1,6 @@
+#include "Analysis/AnalyzerDisplayMode.h"
 #include "Analysis/WaveViewModelInput.h"
+#include "Sessions/FreqViewModelInput.h"
 #include "Audio/DataSources.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
@@ -35,7 +37,7 @@ public:
         return startResult;
     }
     void stop(bool abort) override { abort ? ++aborts : ++stops; }
-    bool isActive(bool) override { return false; }
+    bool isActive(bool) override { return active; }
     bool hasMoreData() const override { return moreData; }
     void setHasMoreData(bool more) override { moreData = more; }
     void waitUntilFinished() override { ++waits; }
@@ -47,6 +49,7 @@ public:
     int waits = 0;
     bool startResult = true;
     bool moreData = true;
+    bool active = false;
 };
 
 class FakeRecorder : public RecorderBase
@@ -585,4 +588,96 @@ TEST_F(EngineStatesTest, ASelectionMadeWhilePlayingBecomesThePlayedRange)
     engine->clearSelection(true);
     EXPECT_TRUE(playback->getFadeController().getRange().isEmpty());
     engine->stopPlaybackAndRecording(false, true);
+}
+
+namespace
+{
+void pullFrames(PlayerSource* source, int32_t frames)
+{
+    std::vector<float> block(static_cast<size_t>(frames) * 2);
+    source->pull(block.data(), frames, frames);
+}
+}  // namespace
+
+// The play position reaches the cursor a spectrogram column at a time; a
+// seek moves it back at once, even by less than a column.
+TEST_F(EngineStatesTest, PlaybackMovesTheCursorByWholeColumnsAndASeekAtOnce)
+{
+    FileSession* session = openActiveSession(44100);
+    WaveViewModelInput& wave = *session->getWaveViewModelInput();
+    const int32_t hop = session->getFreqViewModelInput()->hop();
+    ASSERT_GE(hop, 8);
+    engine->startPlayback(0);
+    ASSERT_EQ(stateType(), AppEngineState::PlaybackFileType);
+    auto* playback = dynamic_cast<AppEngineStates::PlaybackFile*>(engine->getCurrentState());
+    ASSERT_NE(playback, nullptr);
+    ASSERT_EQ(wave.getCursorFrame(), 0);
+
+    pullFrames(player->source, hop / 4);
+    EXPECT_TRUE(playback->tick());
+    EXPECT_EQ(wave.getCursorFrame(), 0) << "a quarter column on: nothing to draw";
+
+    pullFrames(player->source, hop);
+    EXPECT_TRUE(playback->tick());
+    EXPECT_EQ(wave.getCursorFrame(), hop / 4 + hop);
+
+    engine->setTimeCursor(100, false, false);
+    pullFrames(player->source, hop / 4);
+    EXPECT_TRUE(playback->tick());
+    EXPECT_EQ(wave.getCursorFrame(), 100 + hop / 4) << "after a seek the position is shown at once";
+    engine->stopPlaybackAndRecording(false, true);
+}
+
+// A selection change that finds the player run out plays the new selection;
+// while the player runs it only restarts the position estimate.
+TEST_F(EngineStatesTest, ASelectionChangeAfterThePlayerRanOutPlaysAgain)
+{
+    openActiveSession(44100);
+    for (bool running : {false, true}) {
+        engine->startPlayback(0);
+        ASSERT_EQ(stateType(), AppEngineState::PlaybackFileType);
+        const int startsBefore = player->starts;
+        player->active = running;
+        handle->onSelectionChanged(false);
+        EXPECT_EQ(stateType(), AppEngineState::PlaybackFileType) << running;
+        EXPECT_EQ(player->starts, startsBefore + (running ? 0 : 1)) << running;
+        player->active = false;
+        engine->stopPlaybackAndRecording(false, true);
+    }
+}
+
+// Between two buffers the recording cursor runs on at the clock's pace in
+// the display modes that draw a spectrogram, and stays in the others.
+TEST_F(EngineStatesTest, BetweenBuffersTheRecordingCursorRunsOnWhereASpectrogramIsDrawn)
+{
+    for (int32_t mode = 0; mode < 4; ++mode) {
+        engine->startRecording();
+        ASSERT_EQ(stateType(), AppEngineState::RecordingType);
+        auto* recording = dynamic_cast<AppEngineStates::Recording*>(engine->getCurrentState());
+        FileSession* session = recording->getSession();
+        ASSERT_NE(session, nullptr);
+        FreqViewModelInput& freq = *session->getFreqViewModelInput();
+        freq.setDisplayMode(mode, 0);
+        freq.setHopSize(256);  // as a laid-out window shows it
+        WaveViewModelInput& wave = *session->getWaveViewModelInput();
+        RecordingDestination* store = session->getFileManager();
+        const int32_t frameBytes = std::max(1, store->bytesToFrames(4) > 0 ? 4 / store->bytesToFrames(4) : 2);
+        std::vector<char> block(static_cast<size_t>(frameBytes) * 441, 0);
+        recording->onAudioInput(block.data(), static_cast<int32_t>(block.size()));
+        ASSERT_TRUE(recording->tick());
+        const int32_t recorded = store->getNumFrames();
+        const int32_t cursor = wave.getCursorFrame();
+
+        QThread::msleep(60);  // at least 2646 frames at 44100 Hz
+        EXPECT_TRUE(recording->tick());
+        if (freq.displayMode->updatesSpectrogram(nullptr)) {
+            EXPECT_GE(wave.getCursorFrame(), recorded + 2646) << mode;
+            EXPECT_LT(wave.getCursorFrame(), recorded + 44100) << mode;
+        } else {
+            EXPECT_EQ(wave.getCursorFrame(), cursor) << mode;
+        }
+        EXPECT_EQ(store->getNumFrames(), recorded) << "nothing is written between buffers";
+        engine->stopPlaybackAndRecording(false, true);
+        ASSERT_EQ(stateType(), AppEngineState::WaitingType);
+    }
 }
