@@ -355,11 +355,14 @@ bool AppEngineImplementation::changeState(AppEngineState* state)
     AppEngineState* previous = currentState;
     if (previous)
         previous->leave();
-    bool entered = state->enter();
-    if (entered) {
-        currentState = state;
-    } else if (previous) {
-        previous->enter();
+    // The target is current while it enters: what it calls back (a rewind,
+    // a view request) is answered by the state being entered.
+    currentState = state;
+    const bool entered = state->enter();
+    if (!entered) {
+        currentState = previous;
+        if (previous)
+            previous->enter();
     }
     stateChangeGuard = false;
     return entered;

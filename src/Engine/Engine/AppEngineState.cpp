@@ -529,9 +529,12 @@ bool PlaybackFile::enter()
     WaveViewModelInput* wave = session->getWaveViewModelInput();
     // From the end of the file playback starts again at its beginning (or
     // at the locked selection's).
+    // The rewind is a seek of this state, which shows its position at the
+    // first tick.
     if (wave && wave->getCursorFrame() >= store->getNumFrames())
         engine.rewindToStart(false, true);
-    forceUpdate = false;
+    else
+        forceUpdate = false;
     stopFrame = store->getNumFrames();
     resetEstimator = false;
     syncReticule = false;

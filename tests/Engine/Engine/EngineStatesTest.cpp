@@ -681,3 +681,21 @@ TEST_F(EngineStatesTest, BetweenBuffersTheRecordingCursorRunsOnWhereASpectrogram
         ASSERT_EQ(stateType(), AppEngineState::WaitingType);
     }
 }
+
+// Started from the end, playback rewinds while it is entered; the rewind is
+// the playing state's own seek, so the first tick shows the position even
+// less than a column on.
+TEST_F(EngineStatesTest, TheRewindOfAPlaybackStartedFromTheEndIsItsOwnSeek)
+{
+    FileSession* session = openActiveSession(44100);
+    WaveViewModelInput& wave = *session->getWaveViewModelInput();
+    const int32_t hop = session->getFreqViewModelInput()->hop();
+    wave.setCursorFrame(44100);
+    engine->startPlayback(0);
+    ASSERT_EQ(stateType(), AppEngineState::PlaybackFileType);
+    ASSERT_EQ(wave.getCursorFrame(), 0);
+    pullFrames(player->source, hop / 4);
+    EXPECT_TRUE(engine->getCurrentState()->tick());
+    EXPECT_EQ(wave.getCursorFrame(), hop / 4);
+    engine->stopPlaybackAndRecording(false, true);
+}
