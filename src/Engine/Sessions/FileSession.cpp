@@ -234,6 +234,12 @@ void FileSession::clearSyncedFlags() { ref.get()->clearSyncedFlags(); }
 bool FileSession::isUnchanged() const { return ref.get()->isUnchanged(); }
 
 void FileSession::prepareForPlayback() { ref.get()->prepareForPlayback(*viewData); }
+void FileSession::updatePlaybackFilter() { ref.get()->updatePlaybackFilter(*viewData); }
+
+void FileSession::addFilterBand(double hz)
+{
+    ref.get()->sliderData.frequencyFilter.addBandAt(viewData->getLinLogConverter(0), hz == 0.0 ? 200.0 : hz);
+}
 void FileSession::initializeAnalyzer() { ref.get()->initializeAnalyzer(*viewData); }
 void FileSession::setViewSize(bool flag1, int32_t width, int32_t height, bool flag2, int32_t width2,
                               int32_t height2)

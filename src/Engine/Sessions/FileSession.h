@@ -178,6 +178,12 @@ public:
 
     // Playback and analysis set-up.
     void prepareForPlayback();
+    // Brings filtered playback in line with the slider set's frequency
+    // filter (sets up, changes or removes the filter stage).
+    void updatePlaybackFilter();
+    // A filter band around hz on the window's primary frequency axis; 0 Hz
+    // stands for 200 Hz.
+    void addFilterBand(double hz);
     void initializeAnalyzer();
     void setViewSize(bool flag1, int32_t width, int32_t height, bool flag2, int32_t width2, int32_t height2);
     void resetViewRange();

@@ -82,10 +82,8 @@ void FileSessionImplementation::updatePlaybackFilter(FileSessionViewData& view)
             TransportPause pause(engine);
             view.stopThreads();
             view.getSpectrogram().setDataSource(fileManager);
-            {
-                QMutexLocker lock(&getSecondaryFrequencyAnalyzer().getMutex());
-                view.getSpectrumModel().setDataSources(fileManager, nullptr);
-            }
+            // The spectrum model holds its analyser's mutex itself.
+            view.getSpectrumModel().setDataSources(fileManager, nullptr);
             filteredStream = nullptr;
             filterStage.reset();
             view.getFreqViewModelInput().invalidate(0);
@@ -114,11 +112,9 @@ void FileSessionImplementation::createFilterStage(FileSessionViewData& view)
     stage->cache->setFilter(sliderData.frequencyFilter, view.getWaveViewModelInput().getSelection());
 
     StreamFilterCache* cache = stage->cache.get();
-    {
-        QMutexLocker lock(&getSecondaryFrequencyAnalyzer().getMutex());
-        view.getSpectrumModel().invalidate();
-        view.getSpectrumModel().setDataSources(cache, fileManager);
-    }
+    // The spectrum model takes its analyser's mutex itself (the same mutex:
+    // holding it here as well would deadlock).
+    view.getSpectrumModel().setDataSources(cache, fileManager);
     view.getFreqViewModelInput().invalidate(0);
     view.getSpectrogram().setDataSource(cache);
     filterStage = std::move(stage);
@@ -129,10 +125,7 @@ void FileSessionImplementation::updateFilterStage(FileSessionViewData& view)
 {
     if (!filterStage || !filterStage->cache)
         return;
-    {
-        QMutexLocker lock(&getSecondaryFrequencyAnalyzer().getMutex());
-        view.getSpectrumModel().invalidate();
-    }
+    view.getSpectrumModel().invalidate();
     view.getFreqViewModelInput().invalidate(0);
     filterStage->cache->setFilter(sliderData.frequencyFilter, view.getWaveViewModelInput().getSelection());
 }

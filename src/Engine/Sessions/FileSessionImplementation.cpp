@@ -459,6 +459,9 @@ bool FileSessionImplementation::openFile(FileSessionViewData& view, const QStrin
     freqInput.lastFollowFrame = 0;
 
     if (viewLaidOut) {
+        // A file saved with filtered playback on plays filtered again, and
+        // the stage of a file opened before in this window goes.
+        updatePlaybackFilter(view);
         storeSynced = false;
         unchangedSinceSave = true;
     }

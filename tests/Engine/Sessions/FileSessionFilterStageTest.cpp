@@ -116,3 +116,48 @@ TEST_F(FileSessionFilterStageTest, TheCacheReadsFilteredFramesOfTheStore)
     EXPECT_LT(peak(10000, 14000), 0.01f);
     EXPECT_GT(peak(17000, 23000), 0.45f);
 }
+
+// Opened into a laid-out window, a file plays as its slider set's filter
+// says: with a filter stage while the filter is on, without one when it is
+// off (a stage of the file before goes).
+TEST_F(FileSessionFilterStageTest, OpeningAFileBringsFilteredPlaybackInLineWithItsFilter)
+{
+    session->setViewSize(false, 400, 200, false, 300, 200);
+    const QString file = dir.path() + QStringLiteral("/tone.wav");
+    for (bool active : {true, false}) {
+        // The file carries no slider set of its own: it gets the default.
+        services.defaultSliders.frequencyFilter.active = active;
+        services.defaultSliders.frequencyFilter.bands = {FrequencyFilter(300.0f, 600.0f)};
+        ASSERT_TRUE(session->openFile(file, nullptr));
+        EXPECT_EQ(impl->filteredStream != nullptr, active) << active;
+        EXPECT_EQ(impl->getPlaybackSource() == impl->fileManager, !active) << active;
+        EXPECT_TRUE(session->isUnchanged()) << active;
+        if (active) {
+            // New bands through the session: the same stage, told again.
+            StreamFilterCache* stream = impl->filteredStream;
+            impl->sliderData.frequencyFilter.bands.push_back(FrequencyFilter(1000.0f, 1200.0f));
+            session->updatePlaybackFilter();
+            EXPECT_EQ(impl->filteredStream, stream);
+        }
+    }
+}
+
+// A band added through the session lies around the frequency asked for;
+// 0 Hz stands for 200 Hz.
+TEST_F(FileSessionFilterStageTest, AddedFilterBandsLieAroundTheirFrequency)
+{
+    session->setViewSize(false, 400, 200, false, 300, 200);
+    const struct
+    {
+        double asked;
+        double inside;
+    } cases[] = {{0.0, 200.0}, {1000.0, 1000.0}};
+    for (const auto& c : cases) {
+        setBands(true, {});
+        session->addFilterBand(c.asked);
+        const std::vector<FrequencyFilter>& bands = impl->sliderData.frequencyFilter.bands;
+        ASSERT_EQ(bands.size(), 1u) << c.asked;
+        EXPECT_LT(bands[0].lowerFrequency, c.inside) << c.asked;
+        EXPECT_GT(bands[0].upperFrequency, c.inside) << c.asked;
+    }
+}
