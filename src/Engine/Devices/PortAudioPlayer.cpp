@@ -186,11 +186,14 @@ void PortAudioPlayer::stop(bool abort)
 
 bool PortAudioPlayer::isActive(bool takeLock)
 {
-    closeEndedStream();
     if (takeLock) {
+        closeEndedStream();
         QMutexLocker locker(&lock);
         return stream && Pa_IsStreamActive(stream) == 1;
     }
+    // The caller holds the lock: an ended stream cannot be closed now (that
+    // takes the lock and waits for the callback). It is no longer active,
+    // and the next start or stop closes it.
     return stream && Pa_IsStreamActive(stream) == 1;
 }
 

@@ -106,9 +106,9 @@ FormantPlayer::FormantPlayer(const PlayerFactory& makePlayer) : fadeBuffer(this)
 
 FormantPlayer::~FormantPlayer()
 {
-    // Nothing queued may run on a half-destroyed object, and the stream
-    // must stop before the sources it pulls from go.
-    postTarget.reset();
+    // The stream must stop before the sources it pulls from go. Only then
+    // the post target goes (taking any restart still queued with it): the
+    // stream's end may post to it up to the stop.
     {
         QMutexLocker locker(&lock);
         restartOnEnd = false;
@@ -117,6 +117,7 @@ FormantPlayer::~FormantPlayer()
         player->markStopping();
         player->stop(true);
     }
+    postTarget.reset();
     player.reset();
 }
 

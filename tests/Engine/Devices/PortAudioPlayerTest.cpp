@@ -320,6 +320,27 @@ TEST_F(PortAudioPlayerJackTest, ManyNaturalEndsInARowThenAPlay)
     EXPECT_EQ(longer.finishCount.load(), 1) << "a stop is reported unless the code is 2";
 }
 
+// An owner that asks under its own lock (as the formant player does before
+// it sets the next sound up) meets an ended stream as inactive, without
+// waiting for the lock it holds; the next start plays.
+TEST_F(PortAudioPlayerJackTest, AnEndedStreamAskedUnderTheOwnersLockIsInactive)
+{
+    PortAudioPlayer player(devices, mutex, 0, false);
+    CountingSource source(2, 44100, 2);
+    player.setSource(&source);
+    ASSERT_TRUE(player.start());
+    ASSERT_TRUE(waitUntil([&] { return source.finishCount.load() == 1; }, 3000));
+    {
+        QMutexLocker locker(&mutex);
+        EXPECT_FALSE(player.isActive(false));
+    }
+    CountingSource longer(2, 44100, -1);
+    player.setSource(&longer);
+    ASSERT_TRUE(player.start());
+    EXPECT_TRUE(waitUntil([&] { return longer.pulls.load() >= 5; }, 3000));
+    player.stop(false);
+}
+
 TEST_F(PortAudioPlayerJackTest, StopAndAbortEndARunningStream)
 {
     for (bool abort : {false, true}) {
