@@ -3,10 +3,17 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <alsa/asoundlib.h>
+#include <jack/jack.h>
+#include <pa_jack.h>
 #include <portaudio.h>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -42,8 +49,68 @@ struct Guard
     QMutex mutex;
     bool exists = false;       // a guard has been made
     bool initialised = false;  // and Pa_Initialize succeeded
+    bool jackLost = false;     // PortAudio's JACK host lost its server for good
     std::function<PortAudioSystem::DeviceList()> override;
 };
+
+constexpr int jackProbeLimitMs = 2000;
+
+// Whether a JACK server answers and knows the client of that name (any
+// client when name is empty), asked on a thread of its own and waited for
+// at most limitMs: a server that hangs counts as gone.
+bool jackServerKnowsClient(const QByteArray& name, int limitMs)
+{
+    struct Answer
+    {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        bool present = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    std::thread([answer, name]() {
+        bool present = false;
+        jack_status_t status = static_cast<jack_status_t>(0);
+        if (jack_client_t* client = jack_client_open("lumo-device-probe", JackNoStartServer, &status)) {
+            present = true;
+            if (!name.isEmpty()) {
+                char* uuid = jack_get_uuid_for_client_name(client, name.constData());
+                present = uuid != nullptr;
+                if (uuid)
+                    jack_free(uuid);
+            }
+            jack_client_close(client);
+        }
+        std::lock_guard<std::mutex> lock(answer->mutex);
+        answer->present = present;
+        answer->finished = true;
+        answer->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(answer->mutex);
+    answer->done.wait_for(lock, std::chrono::milliseconds(limitMs), [&answer]() { return answer->finished; });
+    return answer->finished && answer->present;
+}
+
+// PortAudio's JACK host asserts (ending the program) when it is terminated
+// after its server went away, and a server started again since does not
+// know its client either. Once that is seen, PortAudio stays as it is until
+// the process ends.
+bool jackLostLocked(Guard& g)
+{
+    if (g.jackLost)
+        return true;
+    if (!g.initialised || Pa_HostApiTypeIdToHostApiIndex(paJACK) < 0)
+        return false;
+    const char* name = nullptr;
+    if (PaJack_GetClientName(&name) != paNoError || !name)
+        return false;
+    if (!jackServerKnowsClient(QByteArray(name), jackProbeLimitMs)) {
+        g.jackLost = true;
+        Logger::logWarningNarrow(
+            "PortAudio: the JACK server it was connected to has gone; it keeps its devices until the program ends");
+    }
+    return g.jackLost;
+}
 
 Guard& guard()
 {
@@ -53,6 +120,8 @@ Guard& guard()
 
 void terminateLocked(Guard& g)
 {
+    if (jackLostLocked(g))
+        return;
     if (g.initialised) {
         const PaError result = Pa_Terminate();
         if (result != paNoError)
@@ -68,6 +137,8 @@ void initialiseLocked(Guard& g, bool reinitialise)
     if (g.override)
         return;
     if (g.exists && !reinitialise)
+        return;
+    if (g.exists && jackLostLocked(g))
         return;
     if (g.exists)
         terminateLocked(g);
@@ -138,6 +209,13 @@ bool hasGuard()
     Guard& g = guard();
     QMutexLocker lock(&g.mutex);
     return g.exists;
+}
+
+bool jackHostLost()
+{
+    Guard& g = guard();
+    QMutexLocker lock(&g.mutex);
+    return jackLostLocked(g);
 }
 
 bool isInitialised()

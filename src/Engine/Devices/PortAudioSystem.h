@@ -62,6 +62,13 @@ void ensureInitialised(bool reinitialise = false);
 // not called from a static destructor at exit (see the .cpp).
 void terminate();
 
+// Whether PortAudio's JACK host, when it has one, has lost its server: no
+// server answers within 2 s, or the one that answers was started since and
+// does not know PortAudio's client. PortAudio's JACK host cannot be shut
+// down then, so from that moment ensureInitialised(true) and terminate()
+// leave PortAudio as it is until the process ends.
+bool jackHostLost();
+
 // True once a guard exists (whether or not PortAudio came up).
 bool hasGuard();
 // True when the guard exists and Pa_Initialize succeeded.

@@ -23,57 +23,15 @@
 #include <QMetaObject>
 #include <QObject>
 #include <RtMidi.h>
-#include <jack/jack.h>
 #include <portaudio.h>
 #include <algorithm>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
-#include <thread>
 
 namespace
 {
 constexpr int errorLevel = 1;
 constexpr int warningLevel = 2;
 constexpr int messageLevel = 3;
-constexpr int jackProbeLimitMs = 2000;
-
-// Whether a JACK server accepts a client, asked on a thread of its own and
-// waited for at most limitMs: a server that hangs counts as gone, and the
-// GUI thread never waits longer than that.
-bool jackServerAnswers(int limitMs)
-{
-    struct Answer
-    {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        bool present = false;
-    };
-    auto answer = std::make_shared<Answer>();
-    std::thread([answer]() {
-        const bool present = media::SystemMessageWindow::probeJackServer();
-        std::lock_guard<std::mutex> lock(answer->mutex);
-        answer->present = present;
-        answer->finished = true;
-        answer->done.notify_all();
-    }).detach();
-    std::unique_lock<std::mutex> lock(answer->mutex);
-    answer->done.wait_for(lock, std::chrono::milliseconds(limitMs), [&answer]() { return answer->finished; });
-    return answer->finished && answer->present;
-}
-
-// PortAudio's JACK host cannot be shut down once its server has gone (its
-// terminate asserts and ends the program), so such an initialisation must
-// be kept as it is.
-bool portAudioHoldsLostJackServer()
-{
-    if (!PortAudioSystem::isInitialised())
-        return false;
-    if (Pa_HostApiTypeIdToHostApiIndex(paJACK) < 0)
-        return false;
-    return !jackServerAnswers(jackProbeLimitMs);
-}
 }  // namespace
 
 // Hands the LTAS thread's completion on; runs on the LTAS thread.
@@ -280,7 +238,7 @@ int AppEngineImplementation::checkDeviceCount(bool skipScanner)
         }
         if (!rememberedDevices)
             rememberDeviceList();
-        if (portAudioHoldsLostJackServer()) {
+        if (PortAudioSystem::jackHostLost()) {
             Logger::logWarningNarrow(
                 "Device Change: the JACK server has gone; the device lists are kept until the program restarts");
             return DeviceCheckUnchanged;

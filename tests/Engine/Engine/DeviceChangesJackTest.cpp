@@ -529,3 +529,27 @@ TEST(DeviceChangesLiveServerTest, StreamsThatRanSoundAgainAfterARescan)
     player.stop(true);
     toneOutput->setListener(nullptr);
 }
+
+// Kept last in this program, and without "Jack" in its name (which would put
+// it in the shared server's program too): once PortAudio's JACK host has
+// lost its server, PortAudio stays as it is for the rest of the process. A
+// server started again under the same name does not know PortAudio's client
+// either; shutting the JACK host down then would end the program.
+TEST(DeviceChangesLiveServerTest, APortAudioWhoseServerWasRestartedIsNeverShutDown)
+{
+    OwnJackServer server;
+    PortAudioSystem::terminate();
+    START_OWN_JACK_SERVER(server);
+    PortAudioSystem::ensureInitialised(true);
+    ASSERT_TRUE(PortAudioSystem::isInitialised());
+    EXPECT_FALSE(PortAudioSystem::jackHostLost()) << "the server knows PortAudio's client";
+
+    server.stop();
+    START_OWN_JACK_SERVER(server);
+    LogCapture log(3);
+    EXPECT_TRUE(PortAudioSystem::jackHostLost());
+    PortAudioSystem::ensureInitialised(true);
+    PortAudioSystem::terminate();
+    EXPECT_TRUE(PortAudioSystem::isInitialised()) << "PortAudio is left as it is";
+    EXPECT_TRUE(log.containsStart(QStringLiteral("PortAudio: the JACK server it was connected to has gone")));
+}
