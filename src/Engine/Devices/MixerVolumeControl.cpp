@@ -284,7 +284,7 @@ void PortMixerVolumeControl::onVolumeChanged(void* userData)
         control->listener->onOutputVolumeChanged();
 }
 
-void PortMixerVolumeControl::openOnDevice(int device)
+bool PortMixerVolumeControl::openOnDevice(int device)
 {
     close();
     PxMixer* opened = nullptr;
@@ -297,7 +297,7 @@ void PortMixerVolumeControl::openOnDevice(int device)
         const PaDeviceInfo* info = device >= 0 ? Pa_GetDeviceInfo(device) : nullptr;
         if (!info) {
             Logger::printMessage(errorLevel, "MixerInit: Pa_GetDeviceInfo return 'invalid device index' %d", device);
-            return;
+            return false;
         }
         const QString deviceName = QString::fromUtf8(info->name ? info->name : "");
         const int channels = isInput ? info->maxInputChannels : info->maxOutputChannels;
@@ -324,7 +324,7 @@ void PortMixerVolumeControl::openOnDevice(int device)
         if (error != paNoError || !stream) {
             Logger::printMessage(errorLevel, "MixerInit: Pa_OpenStream error %d: %s", static_cast<int>(error),
                                  PortAudioSystem::errorText(error));
-            return;
+            return false;
         }
         const PaHostApiInfo* host = Pa_GetHostApiInfo(info->hostApi);
         opened = openMixer(stream, host ? static_cast<int>(host->type) : -1);
@@ -336,6 +336,7 @@ void PortMixerVolumeControl::openOnDevice(int device)
     mixer = opened;
     if (mixer)
         setVolumeChangeCallback(mixer, &PortMixerVolumeControl::onVolumeChanged, this, isInput);
+    return true;
 }
 
 PortMixerInputVolumeControl::PortMixerInputVolumeControl(VolumeControlListener* listener)
@@ -346,8 +347,9 @@ PortMixerInputVolumeControl::PortMixerInputVolumeControl(VolumeControlListener* 
 void PortMixerInputVolumeControl::open(int device)
 {
     Logger::printMessage(messageLevel, "init mixer to device %i", device);
-    openOnDevice(device);
-    Logger::printMessage(messageLevel, "finished init mixer");
+    // Only a set-up that went through all its steps is finished.
+    if (openOnDevice(device))
+        Logger::printMessage(messageLevel, "finished init mixer");
 }
 
 int PortMixerInputVolumeControl::getVolumePercent()

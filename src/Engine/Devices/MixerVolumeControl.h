@@ -86,7 +86,9 @@ public:
 
 protected:
     PortMixerVolumeControl(bool isInput, VolumeControlListener* listener);
-    void openOnDevice(int device);
+    // False when the set-up stopped early (no device information, no probe
+    // stream); a device without a mixer still counts as set up.
+    bool openOnDevice(int device);
     static void onVolumeChanged(void* userData);
 
     const bool isInput;

@@ -229,4 +229,5 @@ TEST(PortMixerVolumeControlDeviceTest, AnUnknownDeviceIndexLeavesTheControlClose
     EXPECT_FALSE(control->isOpen());
     EXPECT_EQ(control->getVolumePercent(), 0);
     EXPECT_TRUE(log.contains(QStringLiteral("MixerInit: Pa_GetDeviceInfo return 'invalid device index' 4711")));
+    EXPECT_FALSE(log.contains(QStringLiteral("finished init mixer"))) << "the set-up stopped early";
 }
