@@ -245,7 +245,7 @@ int32_t LTASManager::startThread()
 {
     {
         QMutexLocker lock(&mutex);
-        if (running)
+        if (running || shutDownDone)
             return passCount;
         running = true;
         stopRequested.store(false);
@@ -269,6 +269,15 @@ void LTASManager::stopThreadAndWait()
     wait();
     QMutexLocker lock(&mutex);
     running = false;
+}
+
+void LTASManager::shutDown()
+{
+    {
+        QMutexLocker lock(&mutex);
+        shutDownDone = true;
+    }
+    stopThreadAndWait();
 }
 
 bool LTASManager::hasPendingJobs() const

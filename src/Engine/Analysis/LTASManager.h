@@ -111,6 +111,10 @@ public:
     // Asks the worker to stop and returns once it no longer runs. Jobs left
     // dirty are computed again from scratch by the next start.
     void stopThreadAndWait();
+    // The last stop, before the stores go: waits like stopThreadAndWait, and
+    // from then on startThread does nothing (closing windows would start the
+    // worker again on stores about to be freed).
+    void shutDown();
     // Whether jobs not deleted still wait to be computed.
     bool hasPendingJobs() const;
 
@@ -154,6 +158,7 @@ private:
     // both under the mutex, so that a job added while a pass ends is never
     // left waiting for a start that did nothing.
     bool running = false;
+    bool shutDownDone = false;  // under the mutex
     std::vector<std::unique_ptr<LtasJob>> jobs;
     std::vector<LtasJob*> dirtyJobs;   // worker only
     std::vector<LtasJob*> cleanJobs;   // under the mutex

@@ -91,21 +91,38 @@ void TimeRulerEventManager::removeFreqViewRangeListener(FreqViewRangeListener* l
 {
     removeListed(freqViewRangeListeners, l);
 }
+// The update threads walk these three lists without a lock: they stop
+// before a list changes (the next request starts them again).
 void TimeRulerEventManager::addFreqViewRangeThreadListener(FreqViewRangeThreadListener* l)
 {
+    stopThreads();
     addUnlisted(freqViewRangeThreadListeners, l);
 }
 void TimeRulerEventManager::removeFreqViewRangeThreadListener(FreqViewRangeThreadListener* l)
 {
+    stopThreads();
     removeListed(freqViewRangeThreadListeners, l);
 }
-void TimeRulerEventManager::addSpectrumUpdateListener(SpectrumUpdateListener* l) { addUnlisted(spectrumUpdateListeners, l); }
+void TimeRulerEventManager::addSpectrumUpdateListener(SpectrumUpdateListener* l)
+{
+    stopThreads();
+    addUnlisted(spectrumUpdateListeners, l);
+}
 void TimeRulerEventManager::removeSpectrumUpdateListener(SpectrumUpdateListener* l)
 {
+    stopThreads();
     removeListed(spectrumUpdateListeners, l);
 }
-void TimeRulerEventManager::addEggHistoryListener(EggHistoryListener* l) { addUnlisted(eggHistoryListeners, l); }
-void TimeRulerEventManager::removeEggHistoryListener(EggHistoryListener* l) { removeListed(eggHistoryListeners, l); }
+void TimeRulerEventManager::addEggHistoryListener(EggHistoryListener* l)
+{
+    stopThreads();
+    addUnlisted(eggHistoryListeners, l);
+}
+void TimeRulerEventManager::removeEggHistoryListener(EggHistoryListener* l)
+{
+    stopThreads();
+    removeListed(eggHistoryListeners, l);
+}
 void TimeRulerEventManager::addWaveViewRangeListener(WaveViewRangeListener* l) { addUnlisted(waveViewRangeListeners, l); }
 void TimeRulerEventManager::removeWaveViewRangeListener(WaveViewRangeListener* l)
 {

@@ -96,8 +96,9 @@ AppEngineImplementation::~AppEngineImplementation()
     shutdownEngine(false);
     shutdownDevices();
     // The LTAS worker reads the sessions' stores: it ends before they go,
-    // whatever job control was installed.
-    ltasManager->stopThreadAndWait();
+    // whatever job control was installed, and closing the windows below
+    // must not start it again.
+    ltasManager->shutDown();
     releaseNamedLocks();
     Logger::logMessageString(QStringLiteral("AppEngine destroyed"));
     // States refer to the timer and the recorder: they go first.

@@ -175,6 +175,9 @@ bool FileSessionImplementation::pasteFromClipboard(FileSessionViewData& view)
             document.readRegisteredRecords(false);
             const bool hasSliders = sliders.count > 0 || !sliders.sliders.empty();
             if (hasSliders || !copiedMarkers.empty()) {
+                // Markers from another program's file stay within the sound
+                // they came with.
+                copiedMarkers.clampRanges(frames);
                 sliders.getState(copy->copiedSliders);
                 copiedMarkers.copyToInfos(copy->copiedMarkers);
                 copy->copiedXml = text;

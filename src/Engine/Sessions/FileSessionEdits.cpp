@@ -185,8 +185,9 @@ void FileSessionImplementation::insertGeneratedSound(FileSessionViewData& view)
 {
     const Options::ToneGeneratorOptions defaults;
     const Options::ToneGeneratorOptions& tone = toneGeneratorOptions ? *toneGeneratorOptions : defaults;
-    const int32_t position = getNumFrames();
+    // The end of the file once a recording has handed over its last frames.
     stopTransport();
+    const int32_t position = getNumFrames();
     ensureRecordingTempFile(view);
     adoptStoreRate();
     const int32_t frames = framesForSeconds(tone.duration, secondsPerFrame);

@@ -9,6 +9,7 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Audio/DataSources.h"
 #include "Options/QuillonOptions.h"
+#include "Sessions/FileSession.h"
 #include "Sessions/FileSessionViewData.h"
 #include "Sessions/FreqViewModelInput.h"
 #include "Sessions/SessionEngineServices.h"
@@ -62,6 +63,17 @@ private:
 
 }  // namespace
 
+template <typename Step>
+void FileSessionImplementation::forEachWindow(FileSessionViewData& view, Step step)
+{
+    // The stage belongs to the file: every window of it reads what it reads.
+    step(view);
+    for (FileSession* handle : handles)
+        if (FileSessionViewData* other = handle ? handle->getViewData() : nullptr)
+            if (other != &view)
+                step(*other);
+}
+
 PlaybackDataSource* FileSessionImplementation::getPlaybackSource() const
 {
     if (filterStage && filterStage->cache)
@@ -80,13 +92,15 @@ void FileSessionImplementation::updatePlaybackFilter(FileSessionViewData& view)
     } else if (filterStage) {
         {
             TransportPause pause(engine);
-            view.stopThreads();
-            view.getSpectrogram().setDataSource(fileManager);
-            // The spectrum model holds its analyser's mutex itself.
-            view.getSpectrumModel().setDataSources(fileManager, nullptr);
+            forEachWindow(view, [this](FileSessionViewData& window) {
+                window.stopThreads();
+                window.getSpectrogram().setDataSource(fileManager);
+                // The spectrum model holds its analyser's mutex itself.
+                window.getSpectrumModel().setDataSources(fileManager, nullptr);
+                window.getFreqViewModelInput().invalidate(0);
+            });
             filteredStream = nullptr;
             filterStage.reset();
-            view.getFreqViewModelInput().invalidate(0);
         }
     }
     clearSyncedFlags();
@@ -97,7 +111,7 @@ void FileSessionImplementation::createFilterStage(FileSessionViewData& view)
     if (!fileManager)
         return;
     TransportPause pause(engine);
-    view.stopThreads();
+    forEachWindow(view, [](FileSessionViewData& window) { window.stopThreads(); });
     fileManager->adoptCurrentFileFormat();
     const int32_t rate = std::max<int32_t>(1, static_cast<int32_t>(samplingRate));
 
@@ -112,11 +126,13 @@ void FileSessionImplementation::createFilterStage(FileSessionViewData& view)
     stage->cache->setFilter(sliderData.frequencyFilter, view.getWaveViewModelInput().getSelection());
 
     StreamFilterCache* cache = stage->cache.get();
-    // The spectrum model takes its analyser's mutex itself (the same mutex:
-    // holding it here as well would deadlock).
-    view.getSpectrumModel().setDataSources(cache, fileManager);
-    view.getFreqViewModelInput().invalidate(0);
-    view.getSpectrogram().setDataSource(cache);
+    forEachWindow(view, [this, cache](FileSessionViewData& window) {
+        // The spectrum model takes its analyser's mutex itself (the same
+        // mutex: holding it here as well would deadlock).
+        window.getSpectrumModel().setDataSources(cache, fileManager);
+        window.getFreqViewModelInput().invalidate(0);
+        window.getSpectrogram().setDataSource(cache);
+    });
     filterStage = std::move(stage);
     filteredStream = cache;
 }
@@ -125,7 +141,9 @@ void FileSessionImplementation::updateFilterStage(FileSessionViewData& view)
 {
     if (!filterStage || !filterStage->cache)
         return;
-    view.getSpectrumModel().invalidate();
-    view.getFreqViewModelInput().invalidate(0);
+    forEachWindow(view, [](FileSessionViewData& window) {
+        window.getSpectrumModel().invalidate();
+        window.getFreqViewModelInput().invalidate(0);
+    });
     filterStage->cache->setFilter(sliderData.frequencyFilter, view.getWaveViewModelInput().getSelection());
 }

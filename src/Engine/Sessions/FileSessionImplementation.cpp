@@ -1,4 +1,5 @@
 #include "Sessions/FileSessionImplementation.h"
+#include "Analysis/StreamFilterCache.h"
 #include "Analysis/EggHistoryAnalyzer.h"
 #include "Analysis/LTASManager.h"
 #include "Analysis/RangeModel.h"
@@ -576,7 +577,13 @@ void FileSessionImplementation::stopThreads(FileSessionViewData& view)
 
 void FileSessionImplementation::initializeAnalyzer(FileSessionViewData& view)
 {
+    // The analysers and pitch filters below are shared by every window of
+    // the file: none of their threads may be in a pass while they change
+    // size.
     stopThreads(view);
+    for (FileSession* handle : handles)
+        if (FileSessionViewData* other = handle ? handle->getViewData() : nullptr)
+            stopThreads(*other);
     fileManager->adoptCurrentFileFormat();
     const int32_t rate = fileManager->getSampleRate();
     if (rate > 0) {
@@ -648,9 +655,12 @@ void FileSessionImplementation::initializeAnalyzer(FileSessionViewData& view)
     }
     freqInput.setPitchWindowFrames(filter ? filter->getWindowSize() : 0);
 
-    spectrum.setup(fileManager, &secondaryAnalyzer, spectrumFilter, displayType.getNormalizeSpectrum(),
+    // While filtered playback is on, the views show what is heard.
+    WaveViewModelDataSource* analysed = filteredStream ? static_cast<WaveViewModelDataSource*>(filteredStream)
+                                                       : static_cast<WaveViewModelDataSource*>(fileManager);
+    spectrum.setup(analysed, &secondaryAnalyzer, spectrumFilter, displayType.getNormalizeSpectrum(),
                    analyzerOptions.ltasDuration, analyzerOptions.avgPitchDuration, 60.0);
-    spectrogram.setDataSource(fileManager);
+    spectrogram.setDataSource(analysed);
     spectrogram.setAnalyzer(&analyzer);
     spectrogram.setPitchFilter(filter);
 

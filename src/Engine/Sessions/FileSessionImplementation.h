@@ -268,6 +268,9 @@ public:
     // existing stage is taken down and the views read the store again. The
     // transport stops around a change of the stage and comes back as it was.
     void updatePlaybackFilter(FileSessionViewData& view);
+    // Runs step on view and then on every other window of the file.
+    template <typename Step>
+    void forEachWindow(FileSessionViewData& view, Step step);
     void createFilterStage(FileSessionViewData& view);
     void updateFilterStage(FileSessionViewData& view);
     // What the player and the spectrum read: the filtered stream while there

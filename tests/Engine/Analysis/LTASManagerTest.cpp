@@ -341,6 +341,24 @@ TEST_F(LTASManagerTest, AJobCutShortByAStopIsComputedAfreshByTheNextStart)
     EXPECT_EQ(manager.getCollectedResults().front().result->model.readerSlot().values, freshCurve({0, 39000}));
 }
 
+// After the last stop (the engine's, before the stores go) nothing starts
+// the worker again, though jobs are left and windows closing ask for it.
+TEST_F(LTASManagerTest, AfterTheLastStopTheWorkerNeverStartsAgain)
+{
+    addSelection(&source, 1, 1, {0, 39000});
+    source.armGate();
+    manager.startThread();
+    source.waitForGate();
+    std::thread releaser = releaseWhenStopRequested(manager, source);
+    manager.shutDown();
+    releaser.join();
+    ASSERT_TRUE(manager.hasPendingJobs());
+    manager.startThread();
+    addSelection(&source, 1, 2, {0, 20000});
+    EXPECT_FALSE(manager.isRunning());
+    EXPECT_TRUE(manager.jobAt(0).dirty);
+}
+
 TEST_F(LTASManagerTest, StoppingAManagerThatNeverRanReturnsAtOnce)
 {
     LTASManager idle;

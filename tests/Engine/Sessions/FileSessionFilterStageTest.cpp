@@ -161,3 +161,44 @@ TEST_F(FileSessionFilterStageTest, AddedFilterBandsLieAroundTheirFrequency)
         EXPECT_GT(bands[0].upperFrequency, c.inside) << c.asked;
     }
 }
+
+// The stage belongs to the file: a second window reads what the first reads,
+// and switching the filter off in either one leaves no window on the stage.
+TEST_F(FileSessionFilterStageTest, EveryWindowOfTheFileReadsTheStage)
+{
+    FileSession second(services, session.get());
+    FileSessionViewData* other = second.getViewData();
+    ASSERT_EQ(second.getImplementation(), impl);
+    PlaybackDataSource* store = impl->fileManager;
+
+    setBands(true, {FrequencyFilter(300.0f, 600.0f)});
+    session->updatePlaybackFilter();
+    StreamFilterCache* cache = impl->filteredStream;
+    ASSERT_NE(cache, nullptr);
+    for (FileSessionViewData* window : {view, other}) {
+        EXPECT_EQ(window->getSpectrogram().getDataSource(), cache);
+        EXPECT_EQ(window->getSpectrumModel().getPrimary().getSource(), cache);
+    }
+
+    setBands(false, {FrequencyFilter(300.0f, 600.0f)});
+    second.updatePlaybackFilter();
+    EXPECT_EQ(impl->filteredStream, nullptr);
+    for (FileSessionViewData* window : {view, other}) {
+        EXPECT_EQ(window->getSpectrogram().getDataSource(), store);
+        EXPECT_EQ(window->getSpectrumModel().getPrimary().getSource(), store);
+    }
+}
+
+// New analysis settings while filtered playback is on: the views go on
+// showing what is heard.
+TEST_F(FileSessionFilterStageTest, NewAnalysisSettingsKeepTheViewsOnTheStage)
+{
+    session->setViewSize(false, 400, 200, false, 300, 200);
+    setBands(true, {FrequencyFilter(300.0f, 600.0f)});
+    session->updatePlaybackFilter();
+    StreamFilterCache* cache = impl->filteredStream;
+    ASSERT_NE(cache, nullptr);
+    session->initializeAnalyzer();
+    EXPECT_EQ(view->getSpectrogram().getDataSource(), cache);
+    EXPECT_EQ(view->getSpectrumModel().getPrimary().getSource(), cache);
+}
