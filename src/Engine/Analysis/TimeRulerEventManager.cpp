@@ -93,35 +93,35 @@ void TimeRulerEventManager::removeFreqViewRangeListener(FreqViewRangeListener* l
 }
 // The update threads walk these three lists without a lock: they stop
 // before a list changes (the next request starts them again).
-void TimeRulerEventManager::addFreqViewRangeThreadListener(FreqViewRangeThreadListener* l)
+template <typename T>
+void TimeRulerEventManager::changeThreadList(std::vector<T*>& list, T* listener, bool add)
 {
     stopThreads();
-    addUnlisted(freqViewRangeThreadListeners, l);
+    if (add)
+        addUnlisted(list, listener);
+    else
+        removeListed(list, listener);
+}
+void TimeRulerEventManager::addFreqViewRangeThreadListener(FreqViewRangeThreadListener* l)
+{
+    changeThreadList(freqViewRangeThreadListeners, l, true);
 }
 void TimeRulerEventManager::removeFreqViewRangeThreadListener(FreqViewRangeThreadListener* l)
 {
-    stopThreads();
-    removeListed(freqViewRangeThreadListeners, l);
+    changeThreadList(freqViewRangeThreadListeners, l, false);
 }
 void TimeRulerEventManager::addSpectrumUpdateListener(SpectrumUpdateListener* l)
 {
-    stopThreads();
-    addUnlisted(spectrumUpdateListeners, l);
+    changeThreadList(spectrumUpdateListeners, l, true);
 }
 void TimeRulerEventManager::removeSpectrumUpdateListener(SpectrumUpdateListener* l)
 {
-    stopThreads();
-    removeListed(spectrumUpdateListeners, l);
+    changeThreadList(spectrumUpdateListeners, l, false);
 }
-void TimeRulerEventManager::addEggHistoryListener(EggHistoryListener* l)
-{
-    stopThreads();
-    addUnlisted(eggHistoryListeners, l);
-}
+void TimeRulerEventManager::addEggHistoryListener(EggHistoryListener* l) { changeThreadList(eggHistoryListeners, l, true); }
 void TimeRulerEventManager::removeEggHistoryListener(EggHistoryListener* l)
 {
-    stopThreads();
-    removeListed(eggHistoryListeners, l);
+    changeThreadList(eggHistoryListeners, l, false);
 }
 void TimeRulerEventManager::addWaveViewRangeListener(WaveViewRangeListener* l) { addUnlisted(waveViewRangeListeners, l); }
 void TimeRulerEventManager::removeWaveViewRangeListener(WaveViewRangeListener* l)

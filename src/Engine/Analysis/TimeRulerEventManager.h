@@ -134,6 +134,9 @@ public:
     void onSpectrumReady() override;
 
 private:
+    // Stops the update threads, then adds or removes listener.
+    template <typename T>
+    void changeThreadList(std::vector<T*>& list, T* listener, bool add);
     bool hasSeveralMarkers() const;
     bool hasFixedWaveLength() const;
     FrameRange requestedFrames() const;

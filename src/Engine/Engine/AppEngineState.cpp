@@ -76,7 +76,9 @@ void AppEngineState::onDevicesChanged()
 
 namespace
 {
-// Recorded bytes of the recording format to float samples (every channel).
+// What a recorder hands over to float samples (every channel): 32-bit
+// floats for 24-bit and float formats (and always from the tone generator),
+// else 16- or 32-bit integers.
 void bytesToFloats(const void* bytes, int32_t byteCount, int32_t bitDepthType, std::vector<float>& out)
 {
     const unsigned char* p = static_cast<const unsigned char*>(bytes);
@@ -85,10 +87,11 @@ void bytesToFloats(const void* bytes, int32_t byteCount, int32_t bitDepthType, s
         return;
     switch (bitDepthType) {
     case 1:
-        for (int32_t i = 0; i + 3 <= byteCount; i += 3) {
-            int32_t v = static_cast<int32_t>(static_cast<uint32_t>(p[i]) << 8 | static_cast<uint32_t>(p[i + 1]) << 16 |
-                                             static_cast<uint32_t>(p[i + 2]) << 24);
-            out.push_back(static_cast<float>((v >> 8) / 8388608.0));
+    case 3:
+        for (int32_t i = 0; i + 4 <= byteCount; i += 4) {
+            float v;
+            std::memcpy(&v, p + i, 4);
+            out.push_back(v);
         }
         break;
     case 2:
@@ -96,13 +99,6 @@ void bytesToFloats(const void* bytes, int32_t byteCount, int32_t bitDepthType, s
             int32_t v;
             std::memcpy(&v, p + i, 4);
             out.push_back(static_cast<float>(v / 2147483648.0));
-        }
-        break;
-    case 3:
-        for (int32_t i = 0; i + 4 <= byteCount; i += 4) {
-            float v;
-            std::memcpy(&v, p + i, 4);
-            out.push_back(v);
         }
         break;
     default:
@@ -245,8 +241,9 @@ void Waiting::onAudioInput(const void* bytes, int32_t byteCount)
 SampleFormatInfo* Waiting::getInputFormat()
 {
     SampleFormatInfo* format = engine.getAudioFormat();
+    // The tone generator's recorder hands over floats whatever the format.
     if (format)
-        inputBitDepthType.store(format->bitDepthType);
+        inputBitDepthType.store(engine.getDeviceOptionsManager().isToneGeneratorInput() ? 3 : format->bitDepthType);
     return format;
 }
 

@@ -556,6 +556,34 @@ TEST_F(EngineStatesTest, TheLevelMeterReadsTheInputInTheRecordersFormat)
     EXPECT_NEAR(meter.getPeak(), 0.5f, 1e-3f);
 }
 
+// 24-bit input is captured as floats, and the tone generator's recorder
+// hands over floats whatever the format: the meter reads them so.
+TEST_F(EngineStatesTest, TheLevelMeterReadsFloatsFrom24BitAndToneGeneratorInput)
+{
+    engine->getOptions().enableLevelMeter = true;
+    DeviceOptionsManager& devices = engine->getDeviceOptionsManager();
+    if (devices.findToneGeneratorInput() < 0)
+        devices.inputDevices.push_back(AudioDeviceEntry{QStringLiteral("Tone Generator"), 0, 0});
+    const struct
+    {
+        int32_t bitDepthType;
+        bool toneGenerator;
+    } cases[] = {{1, false}, {0, true}, {2, true}};
+    for (const auto& c : cases) {
+        devices.inputBitDepthType = c.bitDepthType;
+        devices.inputDeviceIndex = c.toneGenerator ? devices.findToneGeneratorInput() : -1;
+        ASSERT_EQ(devices.isToneGeneratorInput(), c.toneGenerator);
+        auto* client = dynamic_cast<RecorderClient*>(engine->getCurrentState());
+        ASSERT_NE(client, nullptr);
+        ASSERT_NE(client->getInputFormat(), nullptr);
+        const std::vector<float> block(256, 0.25f);
+        client->onAudioInput(block.data(), static_cast<int32_t>(block.size() * sizeof(float)));
+        LevelMeter& meter = engine->getLevelMeter();
+        ASSERT_EQ(meter.processPendingBlocks(), 1) << c.bitDepthType;
+        EXPECT_NEAR(meter.getPeak(), 0.25f, 1e-6f) << c.bitDepthType << c.toneGenerator;
+    }
+}
+
 // Played from the end of the file, playback starts again at the beginning,
 // or at the selection's start while the selection is locked.
 TEST_F(EngineStatesTest, PlaybackFromTheEndStartsAtTheStartOrTheLockedSelection)
