@@ -462,7 +462,7 @@ void FadeController::runJobs(PullContext& context)
                 playing = false;
         }
         context.framesLeft -= n;
-        context.offset += n * channels;
+        context.offset += n * context.channels;
     }
 }
 
@@ -484,9 +484,11 @@ bool FadeController::pull(float* buffer, int32_t samples, int32_t)
         context.offset = 0;
         context.framesLeft = frames;
         context.moreData = true;
+        context.channels = ch;
         while (context.framesLeft > 0) {
             if (!playing) {
-                zeroSamples(context.buffer + context.offset, static_cast<int64_t>(context.framesLeft) * channels);
+                zeroSamples(context.buffer + context.offset,
+                            static_cast<int64_t>(context.framesLeft) * context.channels);
                 context.moreData = false;
                 break;
             }

@@ -42,6 +42,9 @@ public:
         int32_t offset = 0;      // samples into buffer
         int32_t framesLeft = 0;
         bool moreData = true;
+        // The buffer's frame width for the whole pull: a switch to another
+        // session's source may change the controller's own count midway.
+        int32_t channels = 1;
     };
 
     struct FadeJob

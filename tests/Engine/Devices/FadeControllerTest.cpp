@@ -409,6 +409,46 @@ TEST(FadeControllerTest, JobForAnotherSessionAsksForASourceSwitch)
     }
 }
 
+// The owner takes up the other session's format inside the switch (its
+// channel count may differ); the block being pulled keeps its own width: no
+// sample past it is written, and the rest after the fade-out is silent.
+TEST(FadeControllerTest, ASwitchToAnotherChannelCountStaysInsideTheBlock)
+{
+    struct Reformatting : EventLog
+    {
+        FadeController* controller = nullptr;
+        int32_t newChannels = 1;
+        bool onSourceSwitch(const PlaybackFormat* format) override
+        {
+            EventLog::onSourceSwitch(format);
+            PlaybackFormat other;
+            other.set(newChannels, 44100, 32, true);
+            controller->configureFormat(other, 100, 0);
+            return true;
+        }
+    };
+    for (int32_t from : {1, 2}) {
+        SCOPED_TRACE(from);
+        Fixture f(10000, from);
+        Reformatting log;
+        log.controller = &f.controller;
+        log.newChannels = 3 - from;
+        f.controller.setListener(&log);
+        f.controller.start(true);
+        ASSERT_TRUE(f.pullFrames(1024, 512));
+        f.controller.seek(200, 9);
+        const int32_t blockFrames = 2048;
+        const size_t samples = static_cast<size_t>(blockFrames * from);
+        std::vector<float> block(samples + 4096, 7.0f);
+        f.controller.pull(block.data(), static_cast<int32_t>(samples), blockFrames);
+        EXPECT_EQ(log.count("sourceSwitch"), 1);
+        for (size_t i = samples; i < block.size(); ++i)
+            ASSERT_EQ(block[i], 7.0f) << "written past the block at " << i;
+        for (size_t i = static_cast<size_t>(fade * from); i < samples; ++i)
+            ASSERT_EQ(block[i], 0.0f) << "not silent after the fade-out at " << i;
+    }
+}
+
 TEST(FadeControllerTest, FramesPastTheEndAreSilenceAndGainScalesTheOutput)
 {
     // Without fades the file's end is just where the source stops: the rest
