@@ -244,7 +244,6 @@ void PortAudioRecorder::setClient(RecorderClient* newClient)
 {
     QMutexLocker locker(&mutex);
     client.store(newClient);
-    noDeviceMessageShown = false;
 }
 
 int PortAudioRecorder::streamCallback(const void* input, void*, unsigned long frames, const PaStreamCallbackTimeInfo*,

@@ -267,8 +267,12 @@ bool Recording::enter()
         bufferTime = 0;
     }
     RecorderBase* recorder = engine.getRecorder();
-    if (recorder)
+    if (recorder) {
         recorder->setClient(this);
+        // A recording attempt may tell again that there is nothing to
+        // record from; the level meter's restarts do not.
+        recorder->allowNoDeviceMessage();
+    }
     session = engine.getRecordingFileSession();
     if (!session)
         return false;

@@ -216,7 +216,7 @@ TEST_F(PortAudioRecorderProbeTest, FormatSupportIsATestOpen)
     EXPECT_FALSE(refusing.isFormatSupported(96000, 1, 0));
 }
 
-TEST(PortAudioRecorderTest, NoInputDeviceShowsTheMessageOncePerAttempt)
+TEST(PortAudioRecorderTest, NoInputDeviceShowsTheMessageOncePerRecordingAttempt)
 {
     FakeStringTable strings;
     strings.textPrefix = QStringLiteral("text");
@@ -230,11 +230,14 @@ TEST(PortAudioRecorderTest, NoInputDeviceShowsTheMessageOncePerAttempt)
     EXPECT_FALSE(recorder.start());
     EXPECT_FALSE(recorder.start());
     EXPECT_EQ(messages.shown, QStringList{QStringLiteral("text59")});
-    recorder.setClient(&client);  // a state takes the recorder: a new attempt
+    recorder.setClient(&client);  // another state takes the recorder: no new attempt
+    EXPECT_FALSE(recorder.start());
+    EXPECT_EQ(messages.shown.size(), 1);
+    recorder.allowNoDeviceMessage();  // recording is entered again
     EXPECT_FALSE(recorder.start());
     EXPECT_EQ(messages.shown.size(), 2);
     recorder.setQuiet(true);
-    recorder.setClient(&client);
+    recorder.allowNoDeviceMessage();
     EXPECT_FALSE(recorder.start());
     EXPECT_EQ(messages.shown.size(), 2);
     // A rescan makes a new recorder, which may tell again.
