@@ -4,7 +4,6 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <alsa/asoundlib.h>
-#include <jack/jack.h>
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -237,12 +236,7 @@ QByteArray SystemMessageWindow::probeAlsaCards()
 
 bool SystemMessageWindow::probeJackServer()
 {
-    jack_status_t status = static_cast<jack_status_t>(0);
-    jack_client_t* client = jack_client_open("lumo-device-probe", JackNoStartServer, &status);
-    if (!client)
-        return false;
-    jack_client_close(client);
-    return true;
+    return PortAudioSystem::jackServerKnows(QByteArray());
 }
 }  // namespace media
 

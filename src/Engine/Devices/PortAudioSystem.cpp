@@ -55,9 +55,8 @@ struct Guard
 
 constexpr int jackProbeLimitMs = 2000;
 
-// Whether a JACK server answers and knows the client of that name (any
-// client when name is empty), asked on a thread of its own and waited for
-// at most limitMs: a server that hangs counts as gone.
+// PortAudioSystem::jackServerKnows asked on a thread of its own and waited
+// for at most limitMs: a server that hangs counts as gone.
 bool jackServerKnowsClient(const QByteArray& name, int limitMs)
 {
     struct Answer
@@ -69,18 +68,7 @@ bool jackServerKnowsClient(const QByteArray& name, int limitMs)
     };
     auto answer = std::make_shared<Answer>();
     std::thread([answer, name]() {
-        bool present = false;
-        jack_status_t status = static_cast<jack_status_t>(0);
-        if (jack_client_t* client = jack_client_open("lumo-device-probe", JackNoStartServer, &status)) {
-            present = true;
-            if (!name.isEmpty()) {
-                char* uuid = jack_get_uuid_for_client_name(client, name.constData());
-                present = uuid != nullptr;
-                if (uuid)
-                    jack_free(uuid);
-            }
-            jack_client_close(client);
-        }
+        const bool present = PortAudioSystem::jackServerKnows(name);
         std::lock_guard<std::mutex> lock(answer->mutex);
         answer->present = present;
         answer->finished = true;
@@ -209,6 +197,23 @@ bool hasGuard()
     Guard& g = guard();
     QMutexLocker lock(&g.mutex);
     return g.exists;
+}
+
+bool jackServerKnows(const QByteArray& clientName)
+{
+    jack_status_t status = static_cast<jack_status_t>(0);
+    jack_client_t* client = jack_client_open("lumo-device-probe", JackNoStartServer, &status);
+    if (!client)
+        return false;
+    bool known = true;
+    if (!clientName.isEmpty()) {
+        char* uuid = jack_get_uuid_for_client_name(client, clientName.constData());
+        known = uuid != nullptr;
+        if (uuid)
+            jack_free(uuid);
+    }
+    jack_client_close(client);
+    return known;
 }
 
 bool jackHostLost()

@@ -62,6 +62,10 @@ void ensureInitialised(bool reinitialise = false);
 // not called from a static destructor at exit (see the .cpp).
 void terminate();
 
+// Whether a JACK server answers (none is started) and, unless clientName is
+// empty, knows a client of that name. Blocks as long as the server takes.
+bool jackServerKnows(const QByteArray& clientName);
+
 // Whether PortAudio's JACK host, when it has one, has lost its server: no
 // server answers within 2 s, or the one that answers was started since and
 // does not know PortAudio's client. PortAudio's JACK host cannot be shut
