@@ -380,8 +380,7 @@ void Recording::advanceBetweenBuffers()
     const int64_t ahead = std::max<int64_t>(0, roundHalfUp(sinceBuffer / secondsPerFrame));
     const int32_t target = clampInt64ToInt32(static_cast<int64_t>(recordedFrames) + ahead);
     const int32_t hop = freq->hop();
-    const int32_t first = freq->visibleColumns.start;
-    if (target / hop - first == wave->getCursorFrame() / hop - first)
+    if (target / hop == wave->getCursorFrame() / hop)
         return;
     wave->setCursorFrame(target);
     engine.updateSessionViews(*session, false);
@@ -662,31 +661,26 @@ bool PlaybackFile::moveCursorToPlayPosition(double t, int32_t p, int32_t& f)
         forceUpdate = false;
         return true;
     }
-    {
-        if (resetEstimator) {
-            estimator.clear();
-            resetEstimator = false;
-        } else if (p > 0) {
-            estimator.addPoint(t, p);
-        }
-        if (syncReticule && freq) {
-            freq->synchronizeReticule();
-            syncReticule = false;
-        }
-        if (estimator.getCount() >= 3)
-            f = static_cast<int32_t>(estimator.getIntercept() + estimator.getSlope() * t);
-        const int32_t r = wave ? wave->getCursorFrame() : 0;
-        if (!forceUpdate) {
-            // Less than a spectrogram column on: nothing new to draw.
-            const int32_t hop = freq ? freq->hop() : 1;
-            if (static_cast<int64_t>(roundHalfUp(static_cast<double>(f - r) / hop)) < 1) {
-                f = r;
-                return false;
-            }
-            // The estimate may lag the last position shown; the cursor
-            // never steps back while playing on.
-            f = std::max(f, r);
-        }
+    if (resetEstimator) {
+        estimator.clear();
+        resetEstimator = false;
+    } else if (p > 0) {
+        estimator.addPoint(t, p);
+    }
+    if (syncReticule && freq) {
+        freq->synchronizeReticule();
+        syncReticule = false;
+    }
+    if (estimator.getCount() >= 3)
+        f = static_cast<int32_t>(estimator.getIntercept() + estimator.getSlope() * t);
+    // Less than a spectrogram column on, or behind the cursor (the estimate
+    // may lag the last position shown): nothing new to draw, and the cursor
+    // never steps back while playing on. A seek or a jump forces the move.
+    const int32_t r = wave ? wave->getCursorFrame() : 0;
+    const int32_t hop = freq ? freq->hop() : 1;
+    if (!forceUpdate && static_cast<int64_t>(roundHalfUp(static_cast<double>(f - r) / hop)) < 1) {
+        f = r;
+        return false;
     }
     f = std::min(std::max(0, f), stopFrame);
     if (playbackRange.isEmpty() == false && p < playbackRange.end)
