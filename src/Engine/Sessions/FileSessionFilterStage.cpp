@@ -9,7 +9,6 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Audio/DataSources.h"
 #include "Options/QuillonOptions.h"
-#include "Sessions/FileSession.h"
 #include "Sessions/FileSessionViewData.h"
 #include "Sessions/FreqViewModelInput.h"
 #include "Sessions/SessionEngineServices.h"
@@ -63,17 +62,6 @@ private:
 
 }  // namespace
 
-template <typename Step>
-void FileSessionImplementation::forEachWindow(FileSessionViewData& view, Step step)
-{
-    // The stage belongs to the file: every window of it reads what it reads.
-    step(view);
-    for (FileSession* handle : handles)
-        if (FileSessionViewData* other = handle ? handle->getViewData() : nullptr)
-            if (other != &view)
-                step(*other);
-}
-
 PlaybackDataSource* FileSessionImplementation::getPlaybackSource() const
 {
     if (filterStage && filterStage->cache)
@@ -92,6 +80,8 @@ void FileSessionImplementation::updatePlaybackFilter(FileSessionViewData& view)
     } else if (filterStage) {
         {
             TransportPause pause(engine);
+            // The stage belongs to the file: every window of it reads what
+            // it reads.
             forEachWindow(view, [this](FileSessionViewData& window) {
                 window.stopThreads();
                 window.getSpectrogram().setDataSource(fileManager);

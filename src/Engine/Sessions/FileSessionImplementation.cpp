@@ -575,15 +575,22 @@ void FileSessionImplementation::stopThreads(FileSessionViewData& view)
     view.stopThreads();
 }
 
+void FileSessionImplementation::forEachWindow(FileSessionViewData& view,
+                                              const std::function<void(FileSessionViewData&)>& step)
+{
+    step(view);
+    for (FileSession* handle : handles)
+        if (FileSessionViewData* other = handle ? handle->getViewData() : nullptr)
+            if (other != &view)
+                step(*other);
+}
+
 void FileSessionImplementation::initializeAnalyzer(FileSessionViewData& view)
 {
     // The analysers and pitch filters below are shared by every window of
     // the file: none of their threads may be in a pass while they change
     // size.
-    stopThreads(view);
-    for (FileSession* handle : handles)
-        if (FileSessionViewData* other = handle ? handle->getViewData() : nullptr)
-            stopThreads(*other);
+    forEachWindow(view, [this](FileSessionViewData& window) { stopThreads(window); });
     fileManager->adoptCurrentFileFormat();
     const int32_t rate = fileManager->getSampleRate();
     if (rate > 0) {

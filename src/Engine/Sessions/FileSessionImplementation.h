@@ -9,6 +9,7 @@
 #include "Util/FrameRange.h"
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -269,8 +270,7 @@ public:
     // transport stops around a change of the stage and comes back as it was.
     void updatePlaybackFilter(FileSessionViewData& view);
     // Runs step on view and then on every other window of the file.
-    template <typename Step>
-    void forEachWindow(FileSessionViewData& view, Step step);
+    void forEachWindow(FileSessionViewData& view, const std::function<void(FileSessionViewData&)>& step);
     void createFilterStage(FileSessionViewData& view);
     void updateFilterStage(FileSessionViewData& view);
     // What the player and the spectrum read: the filtered stream while there
