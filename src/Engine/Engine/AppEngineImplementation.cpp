@@ -346,6 +346,16 @@ AppEngineState* AppEngineImplementation::getState(int type) const
     return states[type].get();
 }
 
+AppEngineStates::Recording* AppEngineImplementation::getRecordingState() const
+{
+    return dynamic_cast<AppEngineStates::Recording*>(getState(AppEngineState::RecordingType));
+}
+
+AppEngineStates::PlaybackFile* AppEngineImplementation::getPlaybackState() const
+{
+    return dynamic_cast<AppEngineStates::PlaybackFile*>(getState(AppEngineState::PlaybackFileType));
+}
+
 bool AppEngineImplementation::changeState(AppEngineState* state)
 {
     if (!state || stateChangeGuard)

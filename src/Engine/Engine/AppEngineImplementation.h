@@ -192,6 +192,9 @@ public:
     // States.
     AppEngineState* getCurrentState() const { return currentState; }
     AppEngineState* getState(int type) const;
+    // The Recording and PlaybackFile states; null before the states are made.
+    AppEngineStates::Recording* getRecordingState() const;
+    AppEngineStates::PlaybackFile* getPlaybackState() const;
     // Leaves the current state and enters the new one; when entering fails
     // the previous state is entered again. False when the change failed or
     // a change is already running.

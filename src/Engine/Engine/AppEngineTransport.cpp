@@ -126,7 +126,7 @@ void AppEngineImplementation::startPlayback(int mode)
 
 void AppEngineImplementation::startRecording()
 {
-    if (auto* recording = dynamic_cast<AppEngineStates::Recording*>(getState(AppEngineState::RecordingType)))
+    if (auto* recording = getRecordingState())
         recording->setDeviceToRestore(-1);
     stopPlaybackAndRecording(false, true);
     switchToState(AppEngineState::RecordingType);
@@ -134,7 +134,7 @@ void AppEngineImplementation::startRecording()
 
 AppEngineStates::Recording* AppEngineImplementation::setInputDeviceAfterRecording(int device)
 {
-    auto* recording = dynamic_cast<AppEngineStates::Recording*>(getState(AppEngineState::RecordingType));
+    auto* recording = getRecordingState();
     if (recording)
         recording->setDeviceToRestore(device);
     return recording;
@@ -175,7 +175,7 @@ void AppEngineImplementation::setLooping(bool loopSelection, bool loopEntireFile
     if (activeSession)
         if (FreqViewModelInput* range = activeSession->getFreqViewModelInput())
             range->setLoopSelection(loopSelection);
-    if (auto* playback = dynamic_cast<AppEngineStates::PlaybackFile*>(getState(AppEngineState::PlaybackFileType)))
+    if (auto* playback = getPlaybackState())
         playback->setLoop(options.loopSelection);
 }
 
@@ -186,7 +186,7 @@ void AppEngineImplementation::setFilePlayer(std::unique_ptr<PlayerBase> player)
         player = std::make_unique<NullFilePlayer>();
     filePlayer->stop(true);
     filePlayer = std::move(player);
-    if (auto* playback = dynamic_cast<AppEngineStates::PlaybackFile*>(getState(AppEngineState::PlaybackFileType)))
+    if (auto* playback = getPlaybackState())
         filePlayer->setSource(&playback->getFadeController());
 }
 

@@ -402,7 +402,7 @@ void AppEngineImplementation::applySelection(const FrameRange& range, int32_t sc
 {
     if (WaveViewModelInput* wave = activeWindowModels().wave)
         wave->setSelection(range, scrollMode, flag);
-    if (auto* playback = dynamic_cast<AppEngineStates::PlaybackFile*>(getState(AppEngineState::PlaybackFileType)))
+    if (auto* playback = getPlaybackState())
         playback->setSelection(range);
 }
 
