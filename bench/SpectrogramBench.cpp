@@ -9,7 +9,7 @@
 #include "Analysis/LinLogConverter.h"
 #include "Analysis/SpectrogramModel.h"
 #include "Audio/DataSources.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "Analysis/FrequencyConversion.h"
 #include "Analysis/WaveViewModelInput.h"
 #include "Sessions/FileMarker.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Text/StringTable.h"
 #include "Util/Rounding.h"
 #include "Xml/AdvXMLParser.h"

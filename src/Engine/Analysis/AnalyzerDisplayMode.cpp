@@ -2,7 +2,7 @@
 #include "Analysis/FrequencyAnalyzer.h"
 #include "Analysis/SpectrumPeaks.h"
 #include "Options/WindowLayout.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Settings/LoadableFromXML.h"
 #include "Text/Format.h"
 #include "Util/Rounding.h"

@@ -2,7 +2,7 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionViewData.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Util/FrameRange.h"
 #include "Util/Rounding.h"
 #include <algorithm>

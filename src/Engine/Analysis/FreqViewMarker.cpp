@@ -1,5 +1,5 @@
 #include "Analysis/FreqViewMarker.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include <algorithm>
 #include <climits>
 

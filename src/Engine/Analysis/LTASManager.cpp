@@ -2,7 +2,7 @@
 #include "Audio/DataSources.h"
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSession.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Settings/ColorTable.h"
 #include <QMutexLocker>
 #include <algorithm>

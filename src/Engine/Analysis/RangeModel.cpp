@@ -1,6 +1,6 @@
 #include "Analysis/RangeModel.h"
 #include "Analysis/WaveViewModelInput.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Util/Rounding.h"
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Analysis/SpectrogramModel.h"
 #include "Analysis/FrequencyAnalyzer.h"
 #include "Audio/DataSources.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Util/Rounding.h"
 #include <QMutexLocker>
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "Platform/LogFile.h"
 #include "Sessions/FileMarker.h"
 #include "Sessions/FileSession.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Util/Rounding.h"
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Util/FrameRange.h"
 #include <QMutex>
 #include <QMutexLocker>

@@ -1,7 +1,7 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Analysis/AnalyzerDisplayMode.h"
 #include "Analysis/FreqViewMarker.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Util/Rounding.h"
 #include <algorithm>
 #include <cmath>

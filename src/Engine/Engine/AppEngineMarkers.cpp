@@ -12,7 +12,7 @@
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionOperations.h"
 #include "Sessions/FileSessionViewData.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Sessions/MarkerDatabase.h"
 
 namespace {

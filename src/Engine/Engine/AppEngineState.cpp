@@ -7,7 +7,7 @@
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/MainAppWindow.h"
 #include "Sessions/FileSession.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Sessions/FileSessionOperations.h"
 #include "Sessions/FileSessionViewData.h"
 #include "Platform/LogFile.h"

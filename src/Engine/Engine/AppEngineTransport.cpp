@@ -8,7 +8,7 @@
 #include "Engine/AppEngineState.h"
 #include "Platform/LogFile.h"
 #include "Sessions/FileSession.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Util/Rounding.h"
 #include <QMetaObject>

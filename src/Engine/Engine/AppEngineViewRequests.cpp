@@ -9,7 +9,7 @@
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionOperations.h"
 #include "Sessions/FileSessionViewData.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Util/Rounding.h"
 #include <algorithm>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "Commands/Command.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include <cmath>
 
 // ---------------------------------------------------------------- ring

@@ -1,6 +1,6 @@
 #pragma once
 #include "Analysis/WaveViewModelInput.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Util/FrameRange.h"
 #include <QRect>
 #include <QString>

@@ -12,7 +12,7 @@
 #include "Sessions/FileMarker.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Settings/LoadableFromXML.h"
 #include "Settings/Profile.h"
 #include "Util/Exceptions.h"

@@ -15,7 +15,7 @@
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Sessions/SessionEngineServices.h"
 #include "Tones/ToneGenerator.h"
 #include "Ui/MainView.h"

@@ -10,7 +10,7 @@
 #include "Audio/DataSources.h"
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSessionViewData.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Sessions/SessionEngineServices.h"
 #include "Util/Rounding.h"
 #include <QMutexLocker>

@@ -20,7 +20,7 @@
 #include "Platform/LogFile.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionViewData.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Sessions/MarkerDatabase.h"
 #include "Sessions/SessionEngineServices.h"
 #include "Settings/LoadableFromXML.h"

@@ -5,7 +5,7 @@
 #include "Sessions/FileMarker.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Sessions/SessionEngineServices.h"
 #include "Util/Rounding.h"
 #include <algorithm>

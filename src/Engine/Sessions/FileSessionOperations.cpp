@@ -7,7 +7,7 @@
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Sessions/MarkerDatabase.h"
 #include "Sessions/SessionEngineServices.h"
 #include "Tones/SliderData.h"

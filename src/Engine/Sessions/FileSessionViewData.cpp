@@ -9,7 +9,7 @@
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Analysis/WaveViewModelInput.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Sessions/SessionEngineServices.h"
 #include "Sessions/SessionAnalysisAdapter.h"
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSession.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Settings/ColorGradientModel.h"
 #include "Settings/FontTable.h"
 #include "Text/Format.h"

@@ -16,7 +16,7 @@
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Sessions/SessionAnalysisAdapter.h"
 #include "Tones/SliderData.h"
 #include "../Audio/AudioTestSupport.h"

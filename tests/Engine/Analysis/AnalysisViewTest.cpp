@@ -3,7 +3,7 @@
 #include "Analysis/FrequencyConversion.h"
 #include "Analysis/WaveViewModelInput.h"
 #include "Sessions/FileMarker.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Settings/FontTable.h"
 #include "TestSupport.h"
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 #include "Analysis/FakeFrequencyAnalyzer.h"
 #include "Analysis/FrequencyAnalyzer.h"
 #include "Options/WindowLayout.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "TestSupport.h"
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Sessions/FileSession.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Analysis/FreqViewMarker.h"
 #include "Analysis/WaveViewModelInput.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include <gtest/gtest.h>
 #include <climits>
 

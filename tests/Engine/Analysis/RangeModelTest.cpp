@@ -2,7 +2,7 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Audio/DataSources.h"
 #include "Audio/PeakPyramid.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "Analysis/PitchFilter.h"
 #include "Analysis/SpectrogramModel.h"
 #include "Audio/DataSources.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>

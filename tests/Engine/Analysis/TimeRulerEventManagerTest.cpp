@@ -5,7 +5,7 @@
 #include "Audio/DataSources.h"
 #include "Options/AnalyzerData.h"
 #include "Options/QuillonOptions.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include <QMutexLocker>
 #include <QThread>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "Analysis/LinLogConverter.h"
 #include "Analysis/SpectrogramModel.h"
 #include "Audio/DataSources.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include <QMutexLocker>
 #include <QSemaphore>
 #include <QThread>

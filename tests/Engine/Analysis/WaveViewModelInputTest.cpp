@@ -1,5 +1,5 @@
 #include "Analysis/WaveViewModelInput.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include <gtest/gtest.h>
 
 namespace {

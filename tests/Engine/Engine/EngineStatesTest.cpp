@@ -1,6 +1,6 @@
 #include "Analysis/AnalyzerDisplayMode.h"
 #include "Analysis/WaveViewModelInput.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Audio/DataSources.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"

@@ -4,7 +4,7 @@
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Sessions/FileSession.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Sessions/FileSessionViewData.h"
 #include "Analysis/TimeRulerEventManager.h"
 #include "Engine/AppEngineState.h"

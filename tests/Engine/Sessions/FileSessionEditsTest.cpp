@@ -12,7 +12,7 @@
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Sessions/SessionTestSupport.h"
 #include "TestSupport.h"
 #include "Tones/SliderData.h"

@@ -11,7 +11,7 @@
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Sessions/MarkerDatabase.h"
 #include "Sessions/SessionEngineServices.h"
 #include "Sessions/SessionTestSupport.h"

@@ -1,6 +1,6 @@
 #include "Sessions/FileSessionViewData.h"
 #include "Analysis/WaveViewModelInput.h"
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Ui/MainView.h"
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Sessions/FreqViewModelInput.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Analysis/AnalyzerDisplayMode.h"
 #include "Util/Rounding.h"
 #include <algorithm>
