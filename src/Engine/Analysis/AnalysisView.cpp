@@ -2,7 +2,7 @@
 #include "Analysis/FrequencyAnalyzer.h"
 #include "Analysis/FrequencyConversion.h"
 #include "Analysis/WaveViewModelInput.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Analysis/FreqViewModelInput.h"
 #include "Text/StringTable.h"
 #include "Util/Rounding.h"

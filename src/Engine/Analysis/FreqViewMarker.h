@@ -1,5 +1,5 @@
 #pragma once
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include <cstdint>
 
 class FreqViewModelInput;

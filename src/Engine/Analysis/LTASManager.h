@@ -3,7 +3,7 @@
 #include "Analysis/SpectrumModel.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Options/AnalyzerData.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Util/FrameRange.h"
 #include <QMutex>
 #include <QThread>

@@ -8,7 +8,7 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Options/QuillonOptions.h"
 #include "Platform/LogFile.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Sessions/FileSession.h"
 #include "Analysis/FreqViewModelInput.h"
 #include "Util/Rounding.h"

@@ -2,7 +2,7 @@
 #include "Commands/AudioFileCommandBase.h"
 #include "Commands/AudioFileRecordCommand.h"
 #include "Commands/DataCommands.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Tones/SliderData.h"
 #include "Util/FrameRange.h"
 #include <QString>

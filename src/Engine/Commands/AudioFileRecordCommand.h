@@ -1,7 +1,7 @@
 #pragma once
 #include "Commands/AudioFileCommandBase.h"
 #include "Commands/DataCommands.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include <cstdint>
 
 class FileSessionImplementation;

@@ -1,6 +1,6 @@
 #pragma once
 #include "Commands/Command.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Util/FrameRange.h"
 #include <QString>
 #include <cstdint>

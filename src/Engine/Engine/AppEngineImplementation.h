@@ -15,7 +15,7 @@
 #include "Options/DataExportOptions.h"
 #include "Options/ImageExportOptions.h"
 #include "Options/QuillonOptions.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Sessions/FileSessionManagerBase.h"
 #include "Sessions/FileSessionOperation.h"
 #include "Settings/PaneStackLayout.h"

@@ -7,7 +7,7 @@
 #include "Commands/AudioFileCommands.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/MainApp.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionOperations.h"

@@ -9,7 +9,7 @@
 #include "Commands/AudioFileCommands.h"
 #include "Commands/Command.h"
 #include "Platform/LogFile.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"
 #include "Analysis/FreqViewModelInput.h"

@@ -2,7 +2,7 @@
 #include "Analysis/FrequencyAnalyzer.h"
 #include "Analysis/PitchFilter.h"
 #include "Engine/MainAppWindow.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Tones/SliderData.h"
 #include "Tones/ToneDispatcher.h"
 #include "Util/FrameNumberFormatter.h"

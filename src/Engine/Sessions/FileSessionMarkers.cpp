@@ -2,7 +2,7 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Commands/Command.h"
 #include "Commands/MarkerCommands.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"
 #include "Analysis/FreqViewModelInput.h"

@@ -3,7 +3,7 @@
 #include "Audio/DataSources.h"
 #include "Audio/SegmentTable.h"
 #include "Commands/AudioFileCommands.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"

@@ -3,7 +3,7 @@
 #include "Analysis/SpectrumModel.h"
 #include "Analysis/TimeRulerEventManager.h"
 #include "Analysis/WaveViewModelInput.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "Engine/MainAppWindow.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include <QString>
 #include <cstdint>
 

@@ -12,7 +12,7 @@
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Options/QuillonOptions.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"

@@ -2,7 +2,7 @@
 #include "Analysis/FakeFrequencyAnalyzer.h"
 #include "Analysis/FrequencyConversion.h"
 #include "Analysis/WaveViewModelInput.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Analysis/FreqViewModelInput.h"
 #include "Settings/FontTable.h"
 #include "TestSupport.h"

@@ -1,6 +1,6 @@
 #include "Analysis/LTASManager.h"
 #include "Audio/DataSources.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>

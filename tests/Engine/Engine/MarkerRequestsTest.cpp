@@ -6,7 +6,7 @@
 #include "Engine/MainApp.h"
 #include "Analysis/AnalysisView.h"
 #include "Sessions/FileSessionViewData.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/MarkerDatabase.h"
 #include "StubMainWindow.h"

@@ -6,7 +6,7 @@
 #include "Audio/DataSources.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionOperation.h"
 #include "Sessions/MarkerDatabase.h"

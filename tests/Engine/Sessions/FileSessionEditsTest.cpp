@@ -8,7 +8,7 @@
 #include "Commands/MarkerCommands.h"
 #include "Commands/SliderCommands.h"
 #include "Platform/LogFile.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"

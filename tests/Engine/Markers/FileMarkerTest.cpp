@@ -1,7 +1,7 @@
 #include "Options/AuxWindowLayout.h"
 #include "Platform/DpiScale.h"
 #include "Platform/LogFile.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Settings/ColorTable.h"
 #include "Settings/LinearMapping.h"
 #include "TestSupport.h"

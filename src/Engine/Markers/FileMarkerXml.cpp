@@ -1,7 +1,7 @@
 // The XML forms of markers, marker lists and their save header.
 #include "Platform/FileUtils.h"
 #include "Platform/LogFile.h"
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Xml/AdvXMLParser.h"
 #include "Xml/XmlParser.h"
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "Sessions/FileMarker.h"
+#include "Markers/FileMarker.h"
 #include "Options/AuxWindowLayout.h"
 #include "Platform/DpiScale.h"
 #include "Settings/ColorTable.h"
