@@ -4,7 +4,7 @@
 #include "Audio/FileManager.h"
 #include "Audio/PeakPyramid.h"
 #include "Audio/SegmentTable.h"
-#include "Commands/DataCommands.h"
+#include "Audio/DataCommands.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "TimingSupport.h"
 

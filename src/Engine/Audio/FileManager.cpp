@@ -1,6 +1,6 @@
 #include "Audio/FileManager.h"
 #include "Audio/FileManagerPolicies.h"
-#include "Commands/Command.h"
+#include "Audio/Command.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Options/QuillonOptions.h"
 #include "Platform/FileUtils.h"

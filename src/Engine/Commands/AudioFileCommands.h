@@ -1,7 +1,7 @@
 #pragma once
 #include "Commands/AudioFileCommandBase.h"
 #include "Commands/AudioFileRecordCommand.h"
-#include "Commands/DataCommands.h"
+#include "Audio/DataCommands.h"
 #include "Markers/FileMarker.h"
 #include "Tones/SliderData.h"
 #include "Util/FrameRange.h"

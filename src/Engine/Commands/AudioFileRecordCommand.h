@@ -1,6 +1,6 @@
 #pragma once
 #include "Commands/AudioFileCommandBase.h"
-#include "Commands/DataCommands.h"
+#include "Audio/DataCommands.h"
 #include "Markers/FileMarker.h"
 #include <cstdint>
 

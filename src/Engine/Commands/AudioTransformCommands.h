@@ -1,7 +1,7 @@
 #pragma once
 #include "Analysis/FrequencyFilterData.h"
 #include "Commands/AudioFileCommandBase.h"
-#include "Commands/DataCommands.h"
+#include "Audio/DataCommands.h"
 #include <QString>
 #include <cstdint>
 #include <functional>

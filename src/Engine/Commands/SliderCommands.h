@@ -1,5 +1,5 @@
 #pragma once
-#include "Commands/Command.h"
+#include "Audio/Command.h"
 #include "Tones/SliderData.h"
 #include "Util/FrameRange.h"
 #include <QString>

@@ -5,7 +5,7 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Audio/DataSources.h"
 #include "Audio/PeakPyramid.h"
-#include "Commands/Command.h"
+#include "Audio/Command.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"
 #include "Analysis/FreqViewModelInput.h"

@@ -7,7 +7,7 @@
 #include "Audio/SegmentTable.h"
 #include "Audio/SoundFile.h"
 #include "Commands/AudioFileCommands.h"
-#include "Commands/Command.h"
+#include "Audio/Command.h"
 #include "Platform/LogFile.h"
 #include "Markers/FileMarker.h"
 #include "Sessions/FileSessionImplementation.h"

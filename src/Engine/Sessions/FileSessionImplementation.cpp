@@ -13,7 +13,7 @@
 #include "Audio/PeakPyramid.h"
 #include "Audio/SegmentTable.h"
 #include "Commands/AudioFileCommands.h"
-#include "Commands/Command.h"
+#include "Audio/Command.h"
 #include "Commands/MarkerCommands.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Options/QuillonOptions.h"

@@ -1,6 +1,6 @@
 // The marker edits of a session and bringing a marker into view.
 #include "Analysis/WaveViewModelInput.h"
-#include "Commands/Command.h"
+#include "Audio/Command.h"
 #include "Commands/MarkerCommands.h"
 #include "Markers/FileMarker.h"
 #include "Sessions/FileSessionImplementation.h"

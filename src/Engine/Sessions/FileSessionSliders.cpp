@@ -1,7 +1,7 @@
 // The slider edits of a session: each snapshots the slider set, changes it
 // and records the change as one undoable step of its kind.
 #include "Analysis/WaveViewModelInput.h"
-#include "Commands/Command.h"
+#include "Audio/Command.h"
 #include "Commands/SliderCommands.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"

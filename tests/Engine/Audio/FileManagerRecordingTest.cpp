@@ -1,7 +1,7 @@
 #include "Audio/FileManager.h"
 #include "Audio/FileManagerPolicies.h"
 #include "Audio/FileManagerTestSupport.h"
-#include "Commands/DataCommands.h"
+#include "Audio/DataCommands.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>

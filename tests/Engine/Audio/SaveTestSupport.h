@@ -2,8 +2,8 @@
 // Pieces shared by the saving and consolidation tests: a store with an undo
 // history over a generated document, and the edit steps the tests replay.
 #include "Audio/FileManagerTestSupport.h"
-#include "Commands/Command.h"
-#include "Commands/DataCommands.h"
+#include "Audio/Command.h"
+#include "Audio/DataCommands.h"
 #include <csignal>
 #include <sys/resource.h>
 

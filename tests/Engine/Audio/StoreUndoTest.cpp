@@ -2,8 +2,8 @@
 // give their audio back, and the recording file shrinks to what is still
 // referenced.
 #include "Audio/FileManagerTestSupport.h"
-#include "Commands/Command.h"
-#include "Commands/DataCommands.h"
+#include "Audio/Command.h"
+#include "Audio/DataCommands.h"
 #include <gtest/gtest.h>
 
 using namespace FileManagerTestSupport;

@@ -1,5 +1,5 @@
 #include "Commands/AudioFileCommandBase.h"
-#include "Commands/Command.h"
+#include "Audio/Command.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "TestSupport.h"
 #include <gtest/gtest.h>

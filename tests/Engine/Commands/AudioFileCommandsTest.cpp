@@ -5,7 +5,7 @@
 #include "Audio/FileManagerTestSupport.h"
 #include "Audio/PeakPyramid.h"
 #include "Commands/AudioFileCommands.h"
-#include "Commands/Command.h"
+#include "Audio/Command.h"
 #include "Engine/StubMainWindow.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Tones/ToneGenerator.h"

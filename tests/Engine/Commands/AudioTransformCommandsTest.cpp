@@ -4,7 +4,7 @@
 #include "Audio/FileManagerTestSupport.h"
 #include "Audio/PeakPyramid.h"
 #include "Commands/AudioTransformCommands.h"
-#include "Commands/Command.h"
+#include "Audio/Command.h"
 #include "Devices/FadeRampTable.h"
 #include "Sessions/FileSessionImplementation.h"
 #include <gtest/gtest.h>

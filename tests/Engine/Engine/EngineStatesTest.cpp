@@ -5,7 +5,7 @@
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/AppEngineState.h"
-#include "Commands/Command.h"
+#include "Audio/Command.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Analysis/StreamFilterCache.h"

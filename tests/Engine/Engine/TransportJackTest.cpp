@@ -2,7 +2,7 @@
 // server of the test program ("JACK: system", 44100 Hz).
 #include "Audio/DataSources.h"
 #include "Commands/AudioFileRecordCommand.h"
-#include "Commands/Command.h"
+#include "Audio/Command.h"
 #include "Devices/JackServerTestSupport.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"

@@ -4,7 +4,7 @@
 #include "Audio/DataSources.h"
 #include "Audio/FileManagerTestSupport.h"
 #include "Commands/AudioFileCommands.h"
-#include "Commands/Command.h"
+#include "Audio/Command.h"
 #include "Commands/MarkerCommands.h"
 #include "Commands/SliderCommands.h"
 #include "Platform/LogFile.h"

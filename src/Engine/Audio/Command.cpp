@@ -1,4 +1,4 @@
-#include "Commands/Command.h"
+#include "Audio/Command.h"
 #include "Options/QuillonOptions.h"
 #include "Platform/LogFile.h"
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 #include "Audio/SegmentTable.h"
-#include "Commands/Command.h"
+#include "Audio/Command.h"
 #include "Util/FrameRange.h"
 #include <cstdint>
 

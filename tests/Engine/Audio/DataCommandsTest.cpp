@@ -1,6 +1,6 @@
 #include "Commands/AudioFileRecordCommand.h"
-#include "Commands/Command.h"
-#include "Commands/DataCommands.h"
+#include "Audio/Command.h"
+#include "Audio/DataCommands.h"
 #include "Audio/FakeSourceStoreTestSupport.h"
 #include <QMutexLocker>
 #include <QRecursiveMutex>

@@ -1,4 +1,4 @@
-#include "Commands/DataCommands.h"
+#include "Audio/DataCommands.h"
 #include "Audio/FileManagerBase.h"
 #include "Commands/AudioFileRecordCommand.h"
 #include <QMutexLocker>
