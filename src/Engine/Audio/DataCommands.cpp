@@ -1,6 +1,5 @@
 #include "Audio/DataCommands.h"
 #include "Audio/FileManagerBase.h"
-#include "Commands/AudioFileRecordCommand.h"
 #include <QMutexLocker>
 #include <QRecursiveMutex>
 #include <memory>
@@ -226,14 +225,6 @@ void DataTransformCommand::switchBack()
     OptionalLock lock(storeMutex());
     segmentTable->mainList.replaceRange(*segmentList, range, nullptr);
     notifyTableChanged();
-}
-
-// ------------------------------------------------------ FindLastRecordCommand
-
-bool FindLastRecordCommand::visit(Command& command)
-{
-    found = dynamic_cast<AudioFileRecordCommand*>(&command);
-    return found == nullptr;
 }
 
 }

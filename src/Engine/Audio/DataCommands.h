@@ -8,8 +8,6 @@ class QRecursiveMutex;
 
 namespace FileManagerCommands {
 
-class AudioFileRecordCommand;
-
 // A command tied to a frame range of a store's segment table. Its own
 // segment list lives in the table under the command's key, so compaction
 // sees what it removed or will insert; destroying the command lets the table
@@ -106,16 +104,6 @@ protected:
     void switchToOwnSource();
     // Puts the replaced entries back.
     void switchBack();
-};
-
-// Run over the undoable commands from the newest: stops at the most recent
-// recording and leaves it in found (null when there is none).
-class FindLastRecordCommand : public CommandVisitor
-{
-public:
-    bool visit(Command& command) override;
-
-    AudioFileRecordCommand* found = nullptr;
 };
 
 }

@@ -541,6 +541,14 @@ void AudioFileRecordCommand::adjustIds(const MarkerIdMap& idMap, int64_t fileId)
     takeMarker.resolveTemporaryId(idMap, fileId);
 }
 
+// ------------------------------------------------------ FindLastRecordCommand
+
+bool FindLastRecordCommand::visit(Command& command)
+{
+    found = dynamic_cast<AudioFileRecordCommand*>(&command);
+    return found == nullptr;
+}
+
 // ----------------------------------------------- AudioFileInsertSilenceCommand
 
 AudioFileInsertSilenceCommand::AudioFileInsertSilenceCommand(FileSessionImplementation* session, int32_t length,

@@ -36,4 +36,14 @@ public:
     FileMarkerInfo takeMarker;
 };
 
+// Run over the undoable commands from the newest: stops at the most recent
+// recording and leaves it in found (null when there is none).
+class FindLastRecordCommand : public CommandVisitor
+{
+public:
+    bool visit(Command& command) override;
+
+    AudioFileRecordCommand* found = nullptr;
+};
+
 }  // namespace FileManagerCommands
