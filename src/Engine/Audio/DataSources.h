@@ -1,5 +1,5 @@
 #pragma once
-#include "Devices/AudioFormat.h"
+#include "Audio/AudioFormat.h"
 #include "Util/FrameRange.h"
 #include <QString>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "Audio/FileManagerBase.h"
 #include "Audio/SegmentTable.h"
 #include "Audio/SourceFile.h"
-#include "Devices/AudioFormat.h"
+#include "Audio/AudioFormat.h"
 #include <QRecursiveMutex>
 #include <QString>
 #include <cstdint>

@@ -2,7 +2,7 @@
 #include "Audio/FileManager.h"
 #include "Audio/SegmentTable.h"
 #include "Audio/WaveViewLoadListener.h"
-#include "Devices/AudioFormat.h"
+#include "Audio/AudioFormat.h"
 #include "Platform/LogFile.h"
 #include <algorithm>
 #include <type_traits>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Devices/AudioFormat.h"
+#include "Audio/AudioFormat.h"
 #include "Devices/PortAudioPlayer.h"
 #include <QMutex>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "Analysis/AnalysisView.h"  // analysis dock
 #include "Analysis/LinLogConverter.h"
 #include "Audio/FileConverterCache.h"
-#include "Devices/AudioFormat.h"
+#include "Audio/AudioFormat.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Devices/LevelMeter.h"
 #include "Engine/AppEngineState.h"

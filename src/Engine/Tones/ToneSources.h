@@ -1,6 +1,6 @@
 #pragma once
 #include "Audio/SoundFile.h"
-#include "Devices/AudioFormat.h"
+#include "Audio/AudioFormat.h"
 #include "Devices/PortAudioPlayer.h"
 #include <QMutex>
 #include <QString>
