@@ -1,7 +1,7 @@
 #pragma once
 #include <atomic>
 #include "Audio/DataSources.h"
-#include "Devices/FadeRampTable.h"
+#include "Analysis/FadeRampTable.h"
 #include "Analysis/SignalProcessing.h"
 #include "Util/FrameRange.h"
 #include <QMutex>

@@ -5,7 +5,7 @@
 #include "Audio/PeakPyramid.h"
 #include "Audio/SoundFile.h"
 #include "Audio/WaveViewLoadListener.h"
-#include "Devices/FadeRampTable.h"
+#include "Analysis/FadeRampTable.h"
 #include "Platform/LogFile.h"
 #include "Sessions/FileSessionImplementation.h"
 #include <QMutexLocker>

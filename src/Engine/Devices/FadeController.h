@@ -1,6 +1,6 @@
 #pragma once
 #include "Audio/AudioFormat.h"
-#include "Devices/FadeRampTable.h"
+#include "Analysis/FadeRampTable.h"
 #include "Devices/PortAudioPlayer.h"
 #include "Util/FrameRange.h"
 #include <cstdint>

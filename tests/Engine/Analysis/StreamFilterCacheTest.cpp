@@ -1,7 +1,7 @@
 #include "Analysis/FrequencyFilterData.h"
 #include "Analysis/SpectralStreamFilter.h"
 #include "Analysis/StreamFilterCache.h"
-#include "Devices/FadeRampTable.h"
+#include "Analysis/FadeRampTable.h"
 #include "Util/Rounding.h"
 #include "StreamFilterTestSupport.h"
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "Audio/PeakPyramid.h"
 #include "Commands/AudioTransformCommands.h"
 #include "Audio/Command.h"
-#include "Devices/FadeRampTable.h"
+#include "Analysis/FadeRampTable.h"
 #include "Sessions/FileSessionImplementation.h"
 #include <gtest/gtest.h>
 #include <climits>

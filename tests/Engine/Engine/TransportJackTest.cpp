@@ -10,7 +10,7 @@
 #include "Sessions/FileSession.h"
 #include "../Audio/AudioTestSupport.h"
 #include "../Analysis/StreamFilterTestSupport.h"
-#include "Devices/FadeRampTable.h"
+#include "Analysis/FadeRampTable.h"
 #include "EngineTestSupport.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "Devices/FadeRampTable.h"
+#include "Analysis/FadeRampTable.h"
 #include <algorithm>
 #include <cmath>
 
