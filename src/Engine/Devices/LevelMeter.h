@@ -1,6 +1,6 @@
 #pragma once
 #include "Analysis/EggContactQuotient.h"
-#include "Engine/ListenerList.h"
+#include "Util/ListenerList.h"
 #include <array>
 #include <cstdint>
 #include <mutex>

@@ -9,7 +9,7 @@
 #include "Engine/AppEngineState.h"
 #include "Engine/AudioDevices.h"
 #include "Engine/EngineListeners.h"
-#include "Engine/ListenerList.h"
+#include "Util/ListenerList.h"
 #include "Engine/MainAppWindow.h"
 #include "Engine/Timer.h"
 #include "Options/DataExportOptions.h"

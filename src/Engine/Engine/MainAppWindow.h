@@ -1,5 +1,5 @@
 #pragma once
-#include "Engine/ListenerList.h"
+#include "Util/ListenerList.h"
 #include <QString>
 #include <memory>
 #include <vector>
