@@ -1,7 +1,7 @@
 #pragma once
 #include "Analysis/SpectrumPeaks.h"
 #include "Analysis/ViewListeners.h"
-#include "Engine/Timer.h"
+#include "Platform/Timer.h"
 #include "Settings/FontTable.h"
 #include "Settings/LoadableFromXML.h"
 #include "Util/FrameRange.h"

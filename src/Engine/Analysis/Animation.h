@@ -1,5 +1,5 @@
 #pragma once
-#include "Engine/Timer.h"
+#include "Platform/Timer.h"
 #include <QElapsedTimer>
 #include <cstdint>
 

@@ -11,7 +11,7 @@
 #include "Engine/EngineListeners.h"
 #include "Util/ListenerList.h"
 #include "Engine/MainAppWindow.h"
-#include "Engine/Timer.h"
+#include "Platform/Timer.h"
 #include "Options/DataExportOptions.h"
 #include "Options/ImageExportOptions.h"
 #include "Options/QuillonOptions.h"

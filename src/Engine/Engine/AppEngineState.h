@@ -3,7 +3,7 @@
 #include "Devices/FadeController.h"
 #include "Devices/PlaybackToneHighlighter.h"
 #include "Devices/Recorders.h"
-#include "Engine/Timer.h"
+#include "Platform/Timer.h"
 #include "Util/FrameRange.h"
 #include <QMutex>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/MainAppWindow.h"
-#include "Engine/Timer.h"
+#include "Platform/Timer.h"
 #include "Analysis/LTASManager.h"
 #include "Devices/MixerVolumeControl.h"
 #include "StubMainWindow.h"

@@ -1,4 +1,4 @@
-#include "Engine/Timer.h"
+#include "Platform/Timer.h"
 #include <QTimer>
 
 Timer::Timer(int precision) : timer(new QTimer(this))
