@@ -1,6 +1,6 @@
 #include "Devices/MixerVolumeControl.h"
 #include "Devices/PortAudioSystem.h"
-#include "Engine/MainAppWindow.h"
+#include "Ui/MainAppWindow.h"
 #include "Platform/LogFile.h"
 #include "Util/Rounding.h"
 #include <QSocketNotifier>

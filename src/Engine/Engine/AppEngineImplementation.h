@@ -10,7 +10,7 @@
 #include "Engine/AudioDevices.h"
 #include "Engine/EngineListeners.h"
 #include "Util/ListenerList.h"
-#include "Engine/MainAppWindow.h"
+#include "Ui/MainAppWindow.h"
 #include "Platform/Timer.h"
 #include "Options/DataExportOptions.h"
 #include "Options/ImageExportOptions.h"

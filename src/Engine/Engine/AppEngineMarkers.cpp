@@ -6,7 +6,7 @@
 #include "Audio/DataSources.h"
 #include "Commands/AudioFileCommands.h"
 #include "Engine/AppEngineImplementation.h"
-#include "Engine/MainApp.h"
+#include "Ui/MainApp.h"
 #include "Markers/FileMarker.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"

@@ -5,7 +5,7 @@
 #include "Analysis/AnalyzerDisplayMode.h"
 #include "Analysis/WaveViewModelInput.h"
 #include "Engine/AppEngineImplementation.h"
-#include "Engine/MainAppWindow.h"
+#include "Ui/MainAppWindow.h"
 #include "Sessions/FileSession.h"
 #include "Analysis/FreqViewModelInput.h"
 #include "Sessions/FileSessionOperations.h"

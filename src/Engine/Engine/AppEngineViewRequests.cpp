@@ -5,7 +5,7 @@
 #include "Audio/FileManager.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Tones/ToneDispatcher.h"
-#include "Engine/MainAppWindow.h"
+#include "Ui/MainAppWindow.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionOperations.h"
 #include "Sessions/FileSessionViewData.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include "Analysis/FrequencyAnalyzer.h"
 #include "Analysis/PitchFilter.h"
-#include "Engine/MainAppWindow.h"
+#include "Ui/MainAppWindow.h"
 #include "Markers/FileMarker.h"
 #include "Tones/SliderData.h"
 #include "Tones/ToneDispatcher.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "Engine/MainAppWindow.h"
+#include "Ui/MainAppWindow.h"
 #include "Markers/FileMarker.h"
 #include <QString>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Settings/ProfileProxies.h"
 #include "Engine/AppEngine.h"
-#include "Engine/MainApp.h"
+#include "Ui/MainApp.h"
 #include "Options/AuxWindowLayout.h"
 #include "Analysis/WaveViewModelInput.h"
 #include "Options/QuillonOptions.h"

@@ -1,6 +1,6 @@
 #include "Devices/MixerVolumeControl.h"
 #include "Devices/PortAudioSystem.h"
-#include "Engine/MainAppWindow.h"
+#include "Ui/MainAppWindow.h"
 #include "../Audio/FileManagerTestSupport.h"
 #include "Util/EventLoopTestSupport.h"
 #include <QCoreApplication>

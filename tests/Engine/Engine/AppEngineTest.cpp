@@ -1,6 +1,6 @@
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
-#include "Engine/MainAppWindow.h"
+#include "Ui/MainAppWindow.h"
 #include "Platform/Timer.h"
 #include "Analysis/LTASManager.h"
 #include "Devices/MixerVolumeControl.h"

@@ -3,7 +3,7 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
-#include "Engine/MainApp.h"
+#include "Ui/MainApp.h"
 #include "Analysis/AnalysisView.h"
 #include "Sessions/FileSessionViewData.h"
 #include "Markers/FileMarker.h"

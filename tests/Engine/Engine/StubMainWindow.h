@@ -1,5 +1,5 @@
 #pragma once
-#include "Engine/MainAppWindow.h"
+#include "Ui/MainAppWindow.h"
 
 // A main window that does nothing when the engine calls it; tests derive from
 // it and override only what they watch.

@@ -1,5 +1,5 @@
 #include "Audio/WaveViewLoadListener.h"
-#include "Engine/MainAppWindow.h"
+#include "Ui/MainAppWindow.h"
 #include "Engine/StubMainWindow.h"
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Engine/MainAppWindow.h"
+#include "Ui/MainAppWindow.h"
 #include "Audio/WaveViewLoadListener.h"
 #include <algorithm>
 
