@@ -2,7 +2,7 @@
 #include "Devices/DeviceChangeMonitor.h"
 #include "Devices/MidiOutDevices.h"
 #include "Devices/PortAudioSystem.h"
-#include "Engine/AudioDevices.h"
+#include "Devices/AudioDevices.h"
 #include "Platform/FileUtils.h"
 #include "Platform/LogFile.h"
 #include "Text/StringTable.h"

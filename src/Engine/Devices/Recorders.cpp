@@ -1,6 +1,6 @@
 #include "Devices/Recorders.h"
 #include "Devices/DeviceOptionsManager.h"
-#include "Engine/AudioDevices.h"
+#include "Devices/AudioDevices.h"
 #include "Platform/LogFile.h"
 #include "Util/Rounding.h"
 #include <QMutexLocker>

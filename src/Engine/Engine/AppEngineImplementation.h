@@ -7,7 +7,7 @@
 #include "Devices/DeviceOptionsManager.h"
 #include "Devices/LevelMeter.h"
 #include "Engine/AppEngineState.h"
-#include "Engine/AudioDevices.h"
+#include "Devices/AudioDevices.h"
 #include "Engine/EngineListeners.h"
 #include "Util/ListenerList.h"
 #include "Ui/MainAppWindow.h"

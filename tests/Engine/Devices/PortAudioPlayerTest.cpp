@@ -1,7 +1,7 @@
 #include "Devices/DeviceOptionsManager.h"
 #include "Devices/JackServerTestSupport.h"
 #include "Devices/PortAudioPlayer.h"
-#include "Engine/AudioDevices.h"
+#include "Devices/AudioDevices.h"
 #include "Platform/LogFile.h"
 #include "TestSupport.h"
 #include <QElapsedTimer>

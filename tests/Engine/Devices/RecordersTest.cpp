@@ -2,7 +2,7 @@
 #include "Devices/JackServerTestSupport.h"
 #include "Devices/PortAudioPlayer.h"
 #include "Devices/Recorders.h"
-#include "Engine/AudioDevices.h"
+#include "Devices/AudioDevices.h"
 #include "Options/QuillonOptions.h"
 #include "Platform/LogFile.h"
 #include "TestSupport.h"

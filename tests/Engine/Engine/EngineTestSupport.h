@@ -1,7 +1,7 @@
 #pragma once
 #include "Devices/DeviceOptionsManager.h"
 #include "Engine/AppEngine.h"
-#include "Engine/AudioDevices.h"
+#include "Devices/AudioDevices.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSession.h"

@@ -1,4 +1,4 @@
-#include "Engine/AudioDevices.h"
+#include "Devices/AudioDevices.h"
 #include "Devices/DeviceOptionsManager.h"
 
 namespace RecorderFactory
