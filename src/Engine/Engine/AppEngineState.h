@@ -1,7 +1,7 @@
 #pragma once
 #include <atomic>
 #include "Devices/FadeController.h"
-#include "Devices/PlaybackToneHighlighter.h"
+#include "Tones/PlaybackToneHighlighter.h"
 #include "Devices/Recorders.h"
 #include "Platform/Timer.h"
 #include "Util/FrameRange.h"

@@ -1,5 +1,5 @@
 #include "Analysis/WaveViewModelInput.h"
-#include "Devices/PlaybackToneHighlighter.h"
+#include "Tones/PlaybackToneHighlighter.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/AppEngineState.h"

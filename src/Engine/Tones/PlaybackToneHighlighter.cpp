@@ -1,4 +1,4 @@
-#include "Devices/PlaybackToneHighlighter.h"
+#include "Tones/PlaybackToneHighlighter.h"
 #include "Tones/SliderData.h"
 #include "Tones/ToneDispatcher.h"
 
