@@ -1,5 +1,5 @@
 #pragma once
-#include "Analysis/Animation.h"  // view requests
+#include "Engine/Animation.h"  // view requests
 #include "Analysis/AnalysisView.h"  // analysis dock
 #include "Analysis/LinLogConverter.h"
 #include "Audio/FileConverterCache.h"

@@ -1,6 +1,6 @@
 // The engine's marker requests: jumps between markers, the current marker,
 // single edits, comparison choices and the marker dock's list.
-#include "Analysis/Animation.h"
+#include "Engine/Animation.h"
 #include "Analysis/AnalysisView.h"
 #include "Analysis/LTASManager.h"
 #include "Audio/DataSources.h"

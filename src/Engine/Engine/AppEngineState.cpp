@@ -1,7 +1,7 @@
 #include "Engine/AppEngineState.h"
 #include "Audio/DataSources.h"
 #include "Audio/PeakPyramid.h"
-#include "Analysis/Animation.h"
+#include "Engine/Animation.h"
 #include "Analysis/AnalyzerDisplayMode.h"
 #include "Analysis/WaveViewModelInput.h"
 #include "Engine/AppEngineImplementation.h"

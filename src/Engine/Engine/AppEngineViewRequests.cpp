@@ -1,5 +1,5 @@
 #include "Analysis/AnalyzerDisplayMode.h"
-#include "Analysis/Animation.h"
+#include "Engine/Animation.h"
 #include "Analysis/TimeRulerEventManager.h"
 #include "Analysis/WaveViewModelInput.h"
 #include "Audio/FileManager.h"

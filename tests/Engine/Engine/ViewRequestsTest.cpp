@@ -1,4 +1,4 @@
-#include "Analysis/Animation.h"
+#include "Engine/Animation.h"
 #include "Analysis/AnalysisView.h"
 #include "Analysis/WaveViewModelInput.h"
 #include "Engine/AppEngine.h"
