@@ -1,4 +1,4 @@
-#include "Settings/ProfileProxies.h"
+#include "Engine/ProfileProxies.h"
 #include "Engine/AppEngine.h"
 #include "Ui/MainApp.h"
 #include "Options/AuxWindowLayout.h"
