@@ -18,7 +18,7 @@
 #include "Markers/FileMarker.h"
 #include "Sessions/FileSessionManagerBase.h"
 #include "Sessions/FileSessionOperation.h"
-#include "Settings/PaneStackLayout.h"
+#include "Sessions/PaneStackLayout.h"
 #include "Tones/SliderData.h"
 #include "Tones/ToneGenerator.h"
 #include "Util/Exceptions.h"

@@ -1,4 +1,4 @@
-#include "Settings/PaneStackLayout.h"
+#include "Sessions/PaneStackLayout.h"
 #include "Options/WindowLayout.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionManagerBase.h"
