@@ -1,5 +1,5 @@
 #include "Options/AmbitusData.h"
-#include "Analysis/FrequencyColor.h"
+#include "Settings/FrequencyColor.h"
 #include "Settings/ColorTable.h"
 #include "TestSupport.h"
 #include "Text/StringTable.h"

@@ -1,4 +1,4 @@
-#include "Analysis/FrequencyColor.h"
+#include "Settings/FrequencyColor.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <limits>

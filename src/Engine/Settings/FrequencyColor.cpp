@@ -1,4 +1,4 @@
-#include "Analysis/FrequencyColor.h"
+#include "Settings/FrequencyColor.h"
 #include "Util/Rounding.h"
 #include <algorithm>
 #include <cmath>
