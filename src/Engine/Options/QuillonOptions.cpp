@@ -2,7 +2,7 @@
 #include "Analysis/AnalyzerDisplayMode.h"
 #include "Options/AuxWindowLayout.h"
 #include "Settings/ColorGradientModel.h"
-#include "Tones/FormantPathNode.h"
+#include "Options/FormantPathNode.h"
 #include "Xml/AdvXMLParser.h"
 #include <algorithm>
 #include <atomic>

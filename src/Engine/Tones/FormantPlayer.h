@@ -1,7 +1,7 @@
 #pragma once
 #include "Audio/DataSources.h"
 #include "Devices/FadeController.h"
-#include "Tones/FormantPathNode.h"
+#include "Options/FormantPathNode.h"
 #include "Tones/ToneSources.h"
 #include <QMutex>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-#include "Tones/FormantPathNode.h"
+#include "Options/FormantPathNode.h"
 #include <cstdint>
 #include <vector>
 

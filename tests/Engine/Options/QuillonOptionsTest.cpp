@@ -3,7 +3,7 @@
 #include "Analysis/FrequencyFilterData.h"
 #include "Options/AuxWindowLayout.h"
 #include "Settings/ColorGradientModel.h"
-#include "Tones/FormantPathNode.h"
+#include "Options/FormantPathNode.h"
 #include "Xml/AdvXMLParser.h"
 #include "Xml/XmlParser.h"
 #include "../Settings/SettingsTestSupport.h"

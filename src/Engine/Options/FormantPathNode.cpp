@@ -1,4 +1,4 @@
-#include "Tones/FormantPathNode.h"
+#include "Options/FormantPathNode.h"
 #include "Settings/LoadableFromXML.h"
 #include "Xml/AdvXMLParser.h"
 #include <algorithm>
