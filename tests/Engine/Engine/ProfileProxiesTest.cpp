@@ -8,7 +8,7 @@
 #include "Analysis/FreqViewModelInput.h"
 #include "Settings/ColorGradientModel.h"
 #include "Settings/FontTable.h"
-#include "SettingsTestSupport.h"
+#include "Settings/SettingsTestSupport.h"
 #include "TestSupport.h"
 #include "Tones/SliderData.h"
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "Sessions/FileSessionManagerBase.h"
 #include "Ui/MainView.h"
 #include "Ui/TabUI.h"
-#include "SettingsTestSupport.h"
+#include "Settings/SettingsTestSupport.h"
 #include "TestSupport.h"
 #include <QPalette>
 #include <gtest/gtest.h>
