@@ -1,6 +1,5 @@
 #include "Options/DataExportOptions.h"
 #include "Platform/FileUtils.h"
-#include "Tones/SliderData.h"
 #include "Xml/AdvXMLParser.h"
 
 using AdvXMLParser::Element;
@@ -52,40 +51,3 @@ void ExportDataOptions::write(Element& element)
 
 } // namespace Options
 
-namespace {
-const QString sliderDataName = QStringLiteral("SliderData");
-}
-
-SliderDataCache::SliderDataCache() = default;
-
-SliderDataCache::~SliderDataCache() = default;
-
-QString SliderDataCache::getElementName() const
-{
-    return QStringLiteral("SliderDataCache");
-}
-
-void SliderDataCache::read(Element& element)
-{
-    for (XMLNode* child : element.getChildren()) {
-        if (!child->isType(AdvXMLParser::ElementNode) || child->getName() != sliderDataName)
-            continue;
-        auto entry = std::make_unique<SliderData>();
-        entry->read(*static_cast<Element*>(child));
-        entries.push_back(std::move(entry));
-    }
-}
-
-void SliderDataCache::write(Element& element)
-{
-    // Sets written before would come back in addition to these on the next
-    // read.
-    for (;;) {
-        XMLNode* old = element.findChild(sliderDataName, 0, AdvXMLParser::ElementNode);
-        if (AdvXMLParser::isNull(old))
-            break;
-        old->removeFromParent();
-    }
-    for (const std::unique_ptr<SliderData>& entry : entries)
-        entry->write(*element.addElement(sliderDataName));
-}

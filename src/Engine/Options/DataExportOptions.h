@@ -5,8 +5,6 @@
 #include <memory>
 #include <vector>
 
-class SliderData;
-
 namespace Options {
 
 // Where and how the data export writes its files (element "DataExport").
@@ -37,22 +35,3 @@ public:
 };
 
 } // namespace Options
-
-// Overtone-slider sets kept with the settings (element "SliderDataCache").
-class SliderDataCache : public LoadableFromXML
-{
-public:
-    SliderDataCache();
-    ~SliderDataCache() override;
-    SliderDataCache(const SliderDataCache&) = delete;
-    SliderDataCache& operator=(const SliderDataCache&) = delete;
-
-    // Every "SliderData" child, in document order, is appended as a new set;
-    // the sets held already stay.
-    void read(AdvXMLParser::Element& element) override;
-    // One "SliderData" child per set, in order.
-    void write(AdvXMLParser::Element& element) override;
-    QString getElementName() const override;
-
-    std::vector<std::unique_ptr<SliderData>> entries;
-};

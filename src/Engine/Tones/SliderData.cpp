@@ -3,6 +3,7 @@
 #include "Analysis/Line.h"
 #include "Platform/LogFile.h"
 #include "Tones/MidiFileWriter.h"
+#include "Xml/AdvXMLParser.h"
 #include "Xml/XmlParser.h"
 #include <algorithm>
 #include <cmath>
@@ -427,4 +428,44 @@ bool SliderData::selectSlidersInRange(double startSeconds, double endSeconds)
     selectedSliders.swap(chosen);
     changed = true;
     return true;
+}
+
+// ---------------------------------------------------------- SliderDataCache
+
+namespace {
+const QString sliderDataName = QStringLiteral("SliderData");
+}
+
+SliderDataCache::SliderDataCache() = default;
+
+SliderDataCache::~SliderDataCache() = default;
+
+QString SliderDataCache::getElementName() const
+{
+    return QStringLiteral("SliderDataCache");
+}
+
+void SliderDataCache::read(AdvXMLParser::Element& element)
+{
+    for (AdvXMLParser::XMLNode* child : element.getChildren()) {
+        if (!child->isType(AdvXMLParser::ElementNode) || child->getName() != sliderDataName)
+            continue;
+        auto entry = std::make_unique<SliderData>();
+        entry->read(*static_cast<AdvXMLParser::Element*>(child));
+        entries.push_back(std::move(entry));
+    }
+}
+
+void SliderDataCache::write(AdvXMLParser::Element& element)
+{
+    // Sets written before would come back in addition to these on the next
+    // read.
+    for (;;) {
+        AdvXMLParser::XMLNode* old = element.findChild(sliderDataName, 0, AdvXMLParser::ElementNode);
+        if (AdvXMLParser::isNull(old))
+            break;
+        old->removeFromParent();
+    }
+    for (const std::unique_ptr<SliderData>& entry : entries)
+        entry->write(*element.addElement(sliderDataName));
 }

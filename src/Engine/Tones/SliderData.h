@@ -4,6 +4,7 @@
 #include "Settings/LoadableFromXML.h"
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class ToneEntryList;
@@ -191,4 +192,23 @@ public:
     // The time-bound sliders (begin and end in seconds); count follows the
     // list in temporal mode.
     std::vector<SliderState> sliders;
+};
+
+// Overtone-slider sets kept with the settings (element "SliderDataCache").
+class SliderDataCache : public LoadableFromXML
+{
+public:
+    SliderDataCache();
+    ~SliderDataCache() override;
+    SliderDataCache(const SliderDataCache&) = delete;
+    SliderDataCache& operator=(const SliderDataCache&) = delete;
+
+    // Every "SliderData" child, in document order, is appended as a new set;
+    // the sets held already stay.
+    void read(AdvXMLParser::Element& element) override;
+    // One "SliderData" child per set, in order.
+    void write(AdvXMLParser::Element& element) override;
+    QString getElementName() const override;
+
+    std::vector<std::unique_ptr<SliderData>> entries;
 };
