@@ -1,5 +1,4 @@
 #include "Devices/LevelMeter.h"
-#include "Engine/EngineListeners.h"
 #include <algorithm>
 #include <cmath>
 

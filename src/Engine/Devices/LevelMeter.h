@@ -6,7 +6,14 @@
 #include <mutex>
 #include <vector>
 
-class InputLevelListener;
+// Receives the input level while the level meter runs; added and removed
+// explicitly through the engine handle.
+class InputLevelListener
+{
+public:
+    virtual ~InputLevelListener() = default;
+    virtual void onInputLevel(float mean, float peak) = 0;
+};
 
 // The input level shown by the level-meter slider: a short-term mean of the
 // last 6 block levels and a peak hold over the last 60, where a block's level

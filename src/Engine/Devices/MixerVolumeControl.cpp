@@ -1,6 +1,5 @@
 #include "Devices/MixerVolumeControl.h"
 #include "Devices/PortAudioSystem.h"
-#include "Ui/MainAppWindow.h"
 #include "Platform/LogFile.h"
 #include "Util/Rounding.h"
 #include <QSocketNotifier>

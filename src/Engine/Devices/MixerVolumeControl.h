@@ -4,7 +4,18 @@
 #include <memory>
 #include <vector>
 
-class VolumeControlListener;
+// Told when the system volume of the input or the output changed; possibly
+// called on a system thread.
+class VolumeControlListener
+{
+public:
+    virtual void onInputVolumeChanged() = 0;
+    virtual void onOutputVolumeChanged() = 0;
+
+protected:
+    ~VolumeControlListener() = default;
+};
+
 class QSocketNotifier;
 typedef void PaStream;
 

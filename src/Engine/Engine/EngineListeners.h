@@ -50,12 +50,3 @@ public:
     virtual void onCurrentMarkerChanged(int64_t markerId, bool focusDescription) = 0;
     virtual void onMarkerListReserved() {}
 };
-
-// Receives the input level while the level meter runs; added and removed
-// explicitly through the engine handle.
-class InputLevelListener
-{
-public:
-    virtual ~InputLevelListener() = default;
-    virtual void onInputLevel(float mean, float peak) = 0;
-};

@@ -1,4 +1,5 @@
 #pragma once
+#include "Devices/MixerVolumeControl.h"
 #include "Util/ListenerList.h"
 #include <QString>
 #include <memory>
@@ -7,18 +8,6 @@
 class QMenu;
 class QWidget;
 class WaveViewLoadListener;
-
-// Told when the system volume of the input or the output changed; possibly
-// called on a system thread.
-class VolumeControlListener
-{
-public:
-    virtual void onInputVolumeChanged() = 0;
-    virtual void onOutputVolumeChanged() = 0;
-
-protected:
-    ~VolumeControlListener() = default;
-};
 
 // The engine's view of the user interface's main window and of the views
 // that follow it. The engine and the sessions never include the window's

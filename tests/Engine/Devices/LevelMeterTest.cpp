@@ -1,5 +1,4 @@
 #include "Devices/LevelMeter.h"
-#include "Engine/EngineListeners.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cmath>
