@@ -1,7 +1,6 @@
 #pragma once
 #include "Analysis/FrequencyAnalyzer.h"
 #include "Analysis/SpectrumModel.h"
-#include "Engine/AppEngineImplementation.h"
 #include "Options/AnalyzerData.h"
 #include "Markers/FileMarker.h"
 #include "Util/FrameRange.h"
@@ -166,8 +165,27 @@ private:
     Qt::HANDLE creatorThread;
 };
 
-// The engine's view of the manager: what the session registry needs of the
-// LTAS thread when a session closes, and the id remapping after a save.
+// What the session registry needs of the LTAS thread when a session closes,
+// and the id remapping after a save. LTASManagerJobControl gives the
+// engine's manager; tests may set a double in its place.
+class LTASJobControl
+{
+public:
+    virtual ~LTASJobControl() = default;
+    // Asks the thread to stop and returns only once it no longer runs, so
+    // that no pass reads a store that is about to go.
+    virtual void stopThreadAndWait() = 0;
+    // The queued jobs of that database file are not to be computed.
+    virtual void markFileJobsDeleted(int64_t fileId) = 0;
+    // Whether jobs of other files are still queued.
+    virtual bool hasPendingJobs() const = 0;
+    // Starts the thread again on the queued jobs.
+    virtual void restartThread() = 0;
+    // After a save turned temporary marker and file ids into permanent ones.
+    virtual void remapJobKeys(const MarkerIdMap& idMap, int64_t oldFileId, int64_t newFileId) = 0;
+};
+
+// The engine's view of the manager.
 class LTASManagerJobControl : public LTASJobControl
 {
 public:
@@ -183,34 +201,4 @@ public:
 
 private:
     LTASManager& manager;
-};
-
-// Turns the selection changes of one session window into the selection job
-// of that window. Owned by the window's view data.
-class LtasSelectionFollower
-{
-public:
-    // The colour table entry of the selection's curve.
-    static constexpr int selectionColourIndex = 13;
-
-    LtasSelectionFollower(LTASManager* manager, FileSession* session);
-    // Drops the job when a selection is pending.
-    ~LtasSelectionFollower();
-    LtasSelectionFollower(const LtasSelectionFollower&) = delete;
-    LtasSelectionFollower& operator=(const LtasSelectionFollower&) = delete;
-
-    // Nothing when the selection is the pending one; an empty selection ends
-    // following; else the selection job takes it and the thread starts.
-    void update(const FrameRange& selection, int32_t totalFrames);
-    // Drops the pending selection and its job.
-    void clear();
-
-    bool hasPendingSelection() const { return pendingValid; }
-    const FrameRange& getPendingSelection() const { return pending; }
-
-private:
-    LTASManager* manager;
-    FileSession* session;
-    FrameRange pending;
-    bool pendingValid = false;
 };

@@ -9,7 +9,6 @@
 #include "Options/QuillonOptions.h"
 #include "Platform/LogFile.h"
 #include "Markers/FileMarker.h"
-#include "Sessions/FileSession.h"
 #include "Analysis/FreqViewModelInput.h"
 #include "Util/Rounding.h"
 #include <algorithm>
@@ -135,7 +134,7 @@ void TimeRulerEventManager::removeTimeRulerListener(TimeRulerListener* l) { remo
 
 bool TimeRulerEventManager::hasSeveralMarkers() const
 {
-    return models.session && models.session->getFileMarkerData().size() > 1;
+    return models.markers && models.markers->size() > 1;
 }
 
 bool TimeRulerEventManager::hasFixedWaveLength() const

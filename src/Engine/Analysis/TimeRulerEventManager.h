@@ -5,10 +5,9 @@
 #include <memory>
 #include <vector>
 
-class FileSession;
+class FileMarkerData;
 class FreqViewModelInput;
 class FreqViewModelSpectrogram;
-class LtasSelectionFollower;
 class MainWaveViewModelOutput;
 class ShortTermWaveViewModelBase;
 class SpectrumModel;
@@ -16,11 +15,22 @@ class WaveViewModelInput;
 class WaveViewModelOutput;
 namespace Options { class QuillonOptions; }
 
+// Told of every selection change of a session window (the window's LTAS
+// selection job follows it). Called on the GUI thread.
+class SelectionFollower
+{
+public:
+    virtual void update(const FrameRange& selection, int32_t totalFrames) = 0;
+
+protected:
+    ~SelectionFollower() = default;
+};
+
 // The models a session window's TimeRulerEventManager drives; none is owned.
 struct TimeRulerModels
 {
     // Asked how many markers the file holds; may be null (none).
-    FileSession* session = nullptr;
+    const FileMarkerData* markers = nullptr;
     // The main waveform (its input follows the frequency views).
     WaveViewModelInput* waveInput = nullptr;
     MainWaveViewModelOutput* waveOutput = nullptr;
@@ -117,8 +127,8 @@ public:
     void setEggHistoryEnabled(bool on);
     bool isEggHistoryEnabled() const { return eggHistoryEnabled != 0; }
     // May be null (no LTAS of the selection).
-    void setLtasSelectionFollower(LtasSelectionFollower* follower) { ltasFollower = follower; }
-    LtasSelectionFollower* getLtasSelectionFollower() const { return ltasFollower; }
+    void setLtasSelectionFollower(SelectionFollower* follower) { ltasFollower = follower; }
+    SelectionFollower* getLtasSelectionFollower() const { return ltasFollower; }
 
     FreqViewSpectrogramUpdateThread& getSpectrogramThread() { return spectrogramThread; }
     FreqViewSpectrumUpdateThread& getSpectrumThread() { return spectrumThread; }
@@ -165,7 +175,7 @@ private:
     FreqViewModelInput* eggHistoryInput = nullptr;
     FreqViewModelSpectrogram* eggHistorySpectrogram = nullptr;
     SpectrogramUpdateTarget* eggHistoryTarget = nullptr;
-    LtasSelectionFollower* ltasFollower = nullptr;
+    SelectionFollower* ltasFollower = nullptr;
 
     FreqViewSpectrogramUpdateThread spectrogramThread;
     FreqViewSpectrumUpdateThread spectrumThread;

@@ -518,8 +518,8 @@ SessionEngineServices& AppEngineImplementation::getSessionServices()
 
 void AppEngineImplementation::stopTransport()
 {
-    if (transportControl)
-        transportControl->stopPlaybackAndRecording();
+    if (transportTestHook)
+        transportTestHook->stopPlaybackAndRecording();
     else
         stopSequence();
 }

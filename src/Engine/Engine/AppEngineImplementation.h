@@ -35,13 +35,16 @@
 class AppEngine;
 class AnalysisViewAdapter;  // marker requests
 class FileSession;
+class LTASJobControl;
 class LTASManager;
 class LTASManagerJobControl;
 class MainApp;
 class MainView;
 class MarkerDatabase;
 class QLockFile;
+class SessionClipboardEdits;
 class SessionEngineServices;
+class SessionTransportControl;
 // device changes, MIDI devices and LTAS relay
 class DeviceListFingerprint;
 class MidiOutDevice;
@@ -73,64 +76,6 @@ public:
 
 private:
     QString name;
-};
-
-// What the session registry needs of the transport before it adds or
-// removes a session: everything stops, and the selected frequencies stop
-// sounding. Filled in when the transport requests land; until then the
-// engine runs its own stop sequence.
-class SessionTransportControl
-{
-public:
-    virtual ~SessionTransportControl() = default;
-    virtual void stopPlaybackAndRecording() = 0;
-    virtual void stopPlayingSelectedFrequencies() = 0;
-};
-
-// What the session registry needs of the LTAS thread. Filled in when the
-// LTAS manager lands; until then no thread runs and nothing is queued.
-class LTASJobControl
-{
-public:
-    virtual ~LTASJobControl() = default;
-    // Asks the thread to stop and returns only once it no longer runs, so
-    // that no pass reads a store that is about to go.
-    virtual void stopThreadAndWait() = 0;
-    // The queued jobs of that database file are not to be computed.
-    virtual void markFileJobsDeleted(int64_t fileId) = 0;
-    // Whether jobs of other files are still queued.
-    virtual bool hasPendingJobs() const = 0;
-    // Starts the thread again on the queued jobs.
-    virtual void restartThread() = 0;
-    // After a save turned temporary marker and file ids into permanent ones.
-    virtual void remapJobKeys(const MarkerIdMap& idMap, int64_t oldFileId, int64_t newFileId) = 0;
-};
-
-// The session edits behind copy, cut and paste between sessions, and the
-// system clipboard as they see it. Filled in when the session editing lands;
-// until then nothing is copied or pasted.
-class SessionClipboardEdits
-{
-public:
-    virtual ~SessionClipboardEdits() = default;
-    // Whether the clipboard holds audio; its tag (0 when none) into tag.
-    virtual bool hasClipboardAudio(uint64_t& tag) = 0;
-    // Forgets the session's copy buffer.
-    virtual void resetCopyBuffer(FileSession& session) = 0;
-    // The session's copy buffer: its frame range and clipboard tag; false
-    // when the session has none.
-    virtual bool getCopyBuffer(FileSession& session, FrameRange& range, uint64_t& tag) = 0;
-    // Makes the session's copy buffer from its selection and puts the audio
-    // on the clipboard.
-    virtual void copySelection(FileSession& session) = 0;
-    virtual void cutSelection(FileSession& session) = 0;
-    // Pastes the session's own copy buffer.
-    virtual void paste(FileSession& session) = 0;
-    // Decodes the clipboard's audio into the session; false when it failed.
-    virtual bool pasteFromClipboard(FileSession& session) = 0;
-    // Takes the source's copy buffer into the target; false when it failed.
-    virtual bool importCopyBuffer(FileSession& target, FileSession& source) = 0;
-    virtual void prepareForPlayback(FileSession& session) = 0;
 };
 
 // The one engine of the running program, reached through its AppEngine
@@ -261,10 +206,10 @@ public:
     // database file id, or null.
     static FileSession* findFileSessionByFileId(const std::vector<FileSession*>& list, int64_t fileId);
 
-    // Seams, not owned. Without a transport control the engine runs its own
-    // stop sequence; without LTAS control there is no LTAS work to stop;
-    // without clipboard edits nothing is copied or pasted.
-    void setTransportControl(SessionTransportControl* control) { transportControl = control; }
+    // Seams, not owned. Without LTAS control there is no LTAS work to stop;
+    // without clipboard edits nothing is copied or pasted. The transport hook
+    // is for tests only: with none set the engine runs its own stop sequence.
+    void setTransportTestHook(SessionTransportControl* hook) { transportTestHook = hook; }
     void setLTASJobControl(LTASJobControl* control) { ltasJobControl = control; }
     void setClipboardEdits(SessionClipboardEdits* edits) { clipboardEdits = edits; }
 
@@ -708,7 +653,7 @@ private:
     FileSession* copySource = nullptr;
     std::vector<FileSession*> creationOrder;
     std::vector<std::pair<int32_t, FileSession*>> idTable;  // sorted by id
-    SessionTransportControl* transportControl = nullptr;
+    SessionTransportControl* transportTestHook = nullptr;
     std::unique_ptr<LTASManager> ltasManager;
     std::unique_ptr<LTASManagerJobControl> ltasManagerControl;
     LTASJobControl* ltasJobControl = nullptr;

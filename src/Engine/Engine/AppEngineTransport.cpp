@@ -10,6 +10,7 @@
 #include "Sessions/FileSession.h"
 #include "Analysis/FreqViewModelInput.h"
 #include "Sessions/FileSessionImplementation.h"
+#include "Sessions/SessionEngineServices.h"
 #include "Util/Rounding.h"
 #include <QMetaObject>
 #include <QThread>
@@ -215,8 +216,8 @@ void AppEngineImplementation::startPlayingSelectedFrequencies()
 
 void AppEngineImplementation::stopPlayingSelectedFrequencies(bool flag)
 {
-    if (transportControl) {
-        transportControl->stopPlayingSelectedFrequencies();
+    if (transportTestHook) {
+        transportTestHook->stopPlayingSelectedFrequencies();
         return;
     }
     FileSessionOperations::SetPlaySelectedFrequencies off(false);

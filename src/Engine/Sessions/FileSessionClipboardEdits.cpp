@@ -1,7 +1,7 @@
 #include "Sessions/FileSessionClipboardEdits.h"
 #include "Audio/AudioClipboard.h"
 #include "Commands/AudioFileCommands.h"
-#include "Engine/AppEngineImplementation.h"
+#include "Sessions/SessionEngineServices.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"

@@ -1,4 +1,5 @@
 #include "Sessions/FileSessionImplementation.h"
+#include "Sessions/LtasSelectionFollower.h"
 #include "Analysis/StreamFilterCache.h"
 #include "Analysis/EggHistoryAnalyzer.h"
 #include "Analysis/LTASManager.h"

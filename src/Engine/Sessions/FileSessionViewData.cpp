@@ -1,4 +1,5 @@
 #include "Sessions/FileSessionViewData.h"
+#include "Sessions/LtasSelectionFollower.h"
 #include "Ui/MainView.h"
 #include "Analysis/EggHistoryAnalyzer.h"
 #include "Analysis/LTASManager.h"
@@ -36,7 +37,6 @@ FileSessionViewData::FileSessionViewData(FileSession* handle, SessionEngineServi
     spectrumModel = std::make_unique<SpectrumModel>();
 
     TimeRulerModels models;
-    models.session = handle;
     models.waveInput = waveInput.get();
     models.waveOutput = waveOutput.get();
     models.freqInput = freqInput.get();
@@ -45,6 +45,7 @@ FileSessionViewData::FileSessionViewData(FileSession* handle, SessionEngineServi
     models.rulerInput = linkedWaveInput.get();
     models.rulerOutput = linkedWaveOutput.get();
     if (FileSessionImplementation* file = handle ? handle->getImplementation() : nullptr) {
+        models.markers = &file->markers;
         models.analysisFlagA = &file->analysisFlags[0];
         models.analysisFlagB = &file->analysisFlags[1];
     }

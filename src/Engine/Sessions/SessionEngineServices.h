@@ -1,10 +1,12 @@
 #pragma once
 #include "Ui/MainAppWindow.h"
 #include "Markers/FileMarker.h"
+#include "Util/FrameRange.h"
 #include <QString>
 #include <cstdint>
 
 class DeviceOptionsManager;
+class FileSession;
 class FileSessionImplementation;
 class FileConverterCache;
 class FileMarkerDBXMLContent;
@@ -17,6 +19,45 @@ class SliderData;
 namespace Options {
 class QuillonOptions;
 }
+
+// A test hook: what the session registry runs before it adds or removes a
+// session, in place of the engine's own stop sequence (everything stops, and
+// the selected frequencies stop sounding). Only tests set one, to see when
+// the registry stops the transport.
+class SessionTransportControl
+{
+public:
+    virtual ~SessionTransportControl() = default;
+    virtual void stopPlaybackAndRecording() = 0;
+    virtual void stopPlayingSelectedFrequencies() = 0;
+};
+
+// The session edits behind copy, cut and paste between sessions, and the
+// system clipboard as they see it. The engine uses fileSessionClipboardEdits();
+// tests may set a double in its place.
+class SessionClipboardEdits
+{
+public:
+    virtual ~SessionClipboardEdits() = default;
+    // Whether the clipboard holds audio; its tag (0 when none) into tag.
+    virtual bool hasClipboardAudio(uint64_t& tag) = 0;
+    // Forgets the session's copy buffer.
+    virtual void resetCopyBuffer(FileSession& session) = 0;
+    // The session's copy buffer: its frame range and clipboard tag; false
+    // when the session has none.
+    virtual bool getCopyBuffer(FileSession& session, FrameRange& range, uint64_t& tag) = 0;
+    // Makes the session's copy buffer from its selection and puts the audio
+    // on the clipboard.
+    virtual void copySelection(FileSession& session) = 0;
+    virtual void cutSelection(FileSession& session) = 0;
+    // Pastes the session's own copy buffer.
+    virtual void paste(FileSession& session) = 0;
+    // Decodes the clipboard's audio into the session; false when it failed.
+    virtual bool pasteFromClipboard(FileSession& session) = 0;
+    // Takes the source's copy buffer into the target; false when it failed.
+    virtual bool importCopyBuffer(FileSession& target, FileSession& source) = 0;
+    virtual void prepareForPlayback(FileSession& session) = 0;
+};
 
 // The question put to the user when the markers embedded in a sound file and
 // the markers the database holds for it come from different saves. The two

@@ -13,6 +13,7 @@
 #include "Engine/AppEngineImplementation.h"
 #include "Options/QuillonOptions.h"
 #include "Markers/FileMarker.h"
+#include "Sessions/LtasSelectionFollower.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"

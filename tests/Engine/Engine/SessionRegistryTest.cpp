@@ -6,6 +6,8 @@
 #include "Audio/DataSources.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
+#include "Analysis/LTASManager.h"
+#include "Sessions/SessionEngineServices.h"
 #include "Markers/FileMarker.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionOperation.h"
@@ -107,7 +109,7 @@ protected:
         handle = EngineTestSupport::makeEngine(dir.path());
         engine = handle->getImplementation();
         log.engine = engine;
-        engine->setTransportControl(&transport);
+        engine->setTransportTestHook(&transport);
         engine->setLTASJobControl(&ltas);
     }
 

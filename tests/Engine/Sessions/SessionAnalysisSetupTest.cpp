@@ -8,6 +8,7 @@
 #include "Audio/FileManagerTestSupport.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Options/QuillonOptions.h"
+#include "Sessions/LtasSelectionFollower.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionOperations.h"
