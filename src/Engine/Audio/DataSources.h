@@ -12,7 +12,7 @@ class FileConverterCache;
 class WaveViewLoadListener;
 class FrameNumberFormatter;
 class StringTable;
-class DeviceOptionsManager;
+class RecordingFormatSource;
 class CommandHistory;
 namespace Options { class QuillonOptions; }
 namespace FileManagerCommands { class DataCommand; }
@@ -71,7 +71,7 @@ public:
     {
     public:
         virtual ~Creator() = default;
-        virtual RecordingDestination* create(Options::QuillonOptions* options, DeviceOptionsManager* deviceOptions,
+        virtual RecordingDestination* create(Options::QuillonOptions* options, const RecordingFormatSource* deviceOptions,
                                              CommandHistory* commandHistory) = 0;
     };
     // The first installed creator wins.

@@ -1,7 +1,7 @@
 #include "Audio/FileManager.h"
 #include "Audio/FileManagerPolicies.h"
 #include "Audio/Command.h"
-#include "Devices/DeviceOptionsManager.h"
+#include "Audio/RecordingFormatSource.h"
 #include "Options/QuillonOptions.h"
 #include "Platform/FileUtils.h"
 #include "Platform/LogFile.h"
@@ -34,7 +34,7 @@ int32_t floatPolicyOfColumn(int32_t column)
 }
 }  // namespace
 
-FileManager::FileManager(DeviceOptionsManager* deviceOptions, CommandHistory* commandHistory,
+FileManager::FileManager(const RecordingFormatSource* deviceOptions, CommandHistory* commandHistory,
                          Options::QuillonOptions* options)
     : deviceOptions(deviceOptions),
       commandHistory(commandHistory),
@@ -106,7 +106,7 @@ int32_t FileManager::effectiveSampleRate() const
 {
     if (format.sampleRate != 0)
         return format.sampleRate;
-    return deviceOptions ? deviceOptions->inputSamplingRate2 : 0;
+    return deviceOptions ? deviceOptions->getInputSamplingRate() : 0;
 }
 
 // --- WaveViewModelDataSource ---------------------------------------------------
@@ -224,7 +224,7 @@ bool FileManager::preparePlayback()
         const int32_t bitDepth = playbackSampleKind == 1
                                      ? 0
                                      : (format.sampleRate != 0 ? format.bitDepthType
-                                                               : (deviceOptions ? deviceOptions->inputBitDepthType : 0));
+                                                               : (deviceOptions ? deviceOptions->getInputBitDepthType() : 0));
         const int32_t kind = bitDepth == 0 ? 0 : (bitDepth == 2 ? 1 : 2);
         index = std::min(column, 3) * 3 + kind;
     }
@@ -474,9 +474,9 @@ bool FileManager::selectRecordingPolicy()
 {
     QMutexLocker lock(&mutex);
     const bool haveFormat = format.sampleRate != 0;
-    sampleFormatCode = haveFormat ? format.bitDepthType : (deviceOptions ? deviceOptions->inputBitDepthType : 0);
+    sampleFormatCode = haveFormat ? format.bitDepthType : (deviceOptions ? deviceOptions->getInputBitDepthType() : 0);
     const int32_t channelFormat =
-        haveFormat ? format.channelFormat : (deviceOptions ? deviceOptions->inputChannelFormat3 : 0);
+        haveFormat ? format.channelFormat : (deviceOptions ? deviceOptions->getInputChannelFormat() : 0);
     const bool toneGenerator = deviceOptions && deviceOptions->isToneGeneratorInput();
     const int32_t row = toneGenerator ? 3 : sampleFormatCode;
     recordingPolicy = policies[static_cast<size_t>(selectPolicyIndex(row, channelFormat))];
@@ -493,7 +493,7 @@ FileManagerPolicy* FileManager::getPolicy(int32_t index)
 
 // --- Creator ---------------------------------------------------------------------
 
-RecordingDestination* FileManagerCreator::create(Options::QuillonOptions* options, DeviceOptionsManager* deviceOptions,
+RecordingDestination* FileManagerCreator::create(Options::QuillonOptions* options, const RecordingFormatSource* deviceOptions,
                                                  CommandHistory* commandHistory)
 {
     return new FileManager(deviceOptions, commandHistory, options);

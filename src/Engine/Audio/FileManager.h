@@ -26,7 +26,7 @@ class FileManager : public RecordingDestination, public FileManagerBase
 public:
     // options: the record read by exports; the current options record when
     // null. Neither argument is owned; commandHistory may be null.
-    FileManager(DeviceOptionsManager* deviceOptions, CommandHistory* commandHistory,
+    FileManager(const RecordingFormatSource* deviceOptions, CommandHistory* commandHistory,
                 Options::QuillonOptions* options = nullptr);
     ~FileManager() override;
     FileManager(const FileManager&) = delete;
@@ -125,7 +125,7 @@ public:
     int32_t getLoadedSourceId() const { return loadedSourceId; }
     int32_t getNextSourceId() const { return nextSourceId; }
     Options::QuillonOptions* getOptions() const { return options; }
-    DeviceOptionsManager* getDeviceOptions() const { return deviceOptions; }
+    const RecordingFormatSource* getDeviceOptions() const { return deviceOptions; }
     bool isWritable() const { return writable != 0; }
     bool isOpenedFromFile() const { return openedFromFile != 0; }
 
@@ -191,7 +191,7 @@ private:
     uint8_t videoFlag = 0;
     PlaybackFormat playbackFormat;
     SampleFormatInfo format;
-    DeviceOptionsManager* deviceOptions = nullptr;
+    const RecordingFormatSource* deviceOptions = nullptr;
     CommandHistory* commandHistory = nullptr;
     SegmentTable segmentTable;
     FileManagerPolicy* recordingPolicy = nullptr;
@@ -210,7 +210,7 @@ private:
 class FileManagerCreator : public RecordingDestination::Creator
 {
 public:
-    RecordingDestination* create(Options::QuillonOptions* options, DeviceOptionsManager* deviceOptions,
+    RecordingDestination* create(Options::QuillonOptions* options, const RecordingFormatSource* deviceOptions,
                                  CommandHistory* commandHistory) override;
 };
 

@@ -3,7 +3,7 @@
 #include "Audio/FileManager.h"
 #include "Audio/FileManagerPolicies.h"
 #include "Audio/WaveComment.h"
-#include "Devices/DeviceOptionsManager.h"
+#include "Audio/RecordingFormatSource.h"
 #include "Platform/FileUtils.h"
 #include "Platform/LogFile.h"
 #include "Settings/Profile.h"
@@ -175,7 +175,7 @@ bool FileManager::openFile(const QString& path, bool openedFromFileArgument, Fil
     // longer one is refused like a file that is too large, before anything of
     // the store is touched (the emptied store records at the device options'
     // rate).
-    if (placeholder && !placeholderFits(deviceOptions ? deviceOptions->inputSamplingRate2 : 0, duration, path))
+    if (placeholder && !placeholderFits(deviceOptions ? deviceOptions->getInputSamplingRate() : 0, duration, path))
         return false;
 
     // From here on analysis threads must not see a half-set store.
@@ -294,7 +294,7 @@ void FileManager::adoptCurrentFileFormat()
     int32_t channels = 0;
     int32_t code = 0;
     if (getFileFormatCode(&rate, &channels, &code))
-        format.set(rate, code, channels, deviceOptions ? deviceOptions->inputChannelFormat3 : 0);
+        format.set(rate, code, channels, deviceOptions ? deviceOptions->getInputChannelFormat() : 0);
 }
 
 void FileManager::adoptSoundFileFormat(SoundFile& file)

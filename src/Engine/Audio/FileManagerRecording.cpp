@@ -1,7 +1,6 @@
 #include "Audio/FileManager.h"
 #include "Audio/FileManagerPolicies.h"
 #include "Audio/DataCommands.h"
-#include "Devices/DeviceOptionsManager.h"
 #include "Platform/FileUtils.h"
 #include "Platform/LogFile.h"
 #include <QDir>

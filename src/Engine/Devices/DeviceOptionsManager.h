@@ -1,4 +1,5 @@
 #pragma once
+#include "Audio/RecordingFormatSource.h"
 #include "Settings/LoadableFromXML.h"
 #include <QString>
 #include <QStringList>
@@ -33,7 +34,7 @@ QStringList outputPortNames();
 // format. It lists the system's devices, remembers each role's choice by its
 // name and finds that name again whenever the lists are rebuilt. It only
 // chooses: it never opens a stream or a port. GUI thread only.
-class DeviceOptionsManager : public LoadableFromXML
+class DeviceOptionsManager : public LoadableFromXML, public RecordingFormatSource
 {
 public:
     // Sets the defaults; with scan set, also scans the devices (without
@@ -125,7 +126,11 @@ public:
     // hostApiType untouched) when no entry is chosen.
     int getOutputPaDevice(int role, int& hostApiType) const;
     void getOutputDeviceNames(QStringList& out) const;
-    virtual bool isToneGeneratorInput() const;
+    bool isToneGeneratorInput() const override;
+    // RecordingFormatSource: the persisted input format.
+    int32_t getInputSamplingRate() const override { return inputSamplingRate2; }
+    int32_t getInputBitDepthType() const override { return inputBitDepthType; }
+    int32_t getInputChannelFormat() const override { return inputChannelFormat3; }
     int findToneGeneratorInput() const;
     int getSampleRateIndex() const;
     int getChannelFormatIndex() const;

@@ -425,7 +425,7 @@ TEST(FileManagerTempFolderTest, AFolderReplacedByALinkIsNotFollowedOnDestruction
 class OtherCreator : public RecordingDestination::Creator
 {
 public:
-    RecordingDestination* create(Options::QuillonOptions*, DeviceOptionsManager*, CommandHistory*) override
+    RecordingDestination* create(Options::QuillonOptions*, const RecordingFormatSource*, CommandHistory*) override
     {
         return nullptr;
     }
