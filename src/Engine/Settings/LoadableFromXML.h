@@ -1,5 +1,6 @@
 #pragma once
 #include "Util/Exceptions.h"
+#include "Xml/XmlValues.h"
 #include <QString>
 #include <cstdint>
 
@@ -178,14 +179,3 @@ public:
 private:
     static bool overlayMode;
 };
-
-// The same as LoadableFromXML::readInt.
-void readIntValue(const AdvXMLParser::XMLNode* node, int32_t& out);
-// true exactly when the value is "true"; anything else gives false.
-void readBoolValue(const AdvXMLParser::XMLNode* node, bool& out);
-
-// Text to number conversions of the readers, for callers that hold a text.
-int32_t parseIntText(const QString& text);
-int64_t parseInt64Text(const QString& text);
-uint32_t parseUnsignedText(const QString& text);
-double parseDoubleText(const QString& text);

@@ -1,5 +1,5 @@
 #include "Util/FrameRange.h"
-#include "Settings/LoadableFromXML.h"
+#include "Xml/XmlValues.h"
 #include "Text/Format.h"
 #include "Util/Rounding.h"
 #include "Xml/AdvXMLParser.h"
@@ -147,8 +147,8 @@ QString FrameRange::toString() const
 
 void FrameRange::readFromXML(const AdvXMLParser::Element& element)
 {
-    LoadableFromXML::readInt(element.findAttribute(QStringLiteral("start")), start);
-    LoadableFromXML::readInt(element.findAttribute(QStringLiteral("end")), end);
+    readIntValue(element.findAttribute(QStringLiteral("start")), start);
+    readIntValue(element.findAttribute(QStringLiteral("end")), end);
 }
 
 void FrameRange::writeToXML(AdvXMLParser::Element& element) const
