@@ -1,4 +1,5 @@
 #include "Analysis/AnalyzerDisplayMode.h"
+#include "Options/QuillonOptions.h"
 #include "Analysis/FrequencyAnalyzer.h"
 #include "Analysis/SpectrumPeaks.h"
 #include "Options/WindowLayout.h"
@@ -722,6 +723,11 @@ const AnalyzerDisplayMode* AnalyzerDisplayMode::fromType(int32_t type)
     case 3: return &DisplaySpectrogramAndSpectrum::instance();
     default: return &DisplayNoAnalyzer::instance();
     }
+}
+
+const AnalyzerDisplayMode* getAnalyzerDisplayMode(const Options::QuillonOptions& options)
+{
+    return AnalyzerDisplayMode::fromType(static_cast<int32_t>(options.analyzerDisplayMode));
 }
 
 // ---------------------------------------------------------------- status bar

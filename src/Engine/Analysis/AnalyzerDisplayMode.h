@@ -7,7 +7,7 @@
 class FreqViewModelInput;
 class FrequencyAnalyzerBase;
 class LinLogConverter;
-namespace Options { class WindowLayout; }
+namespace Options { class QuillonOptions; class WindowLayout; }
 
 // What a spectrum view offers for a readout under the pointer: its published
 // dB spectrum (null when it has none), the analyser it came from, the per-bin
@@ -162,6 +162,9 @@ protected:
     AnalyzerDisplayMode(const AnalyzerDisplayMode&) = delete;
     AnalyzerDisplayMode& operator=(const AnalyzerDisplayMode&) = delete;
 };
+
+// The shared display-mode object for the options' analyzerDisplayMode.
+const AnalyzerDisplayMode* getAnalyzerDisplayMode(const Options::QuillonOptions& options);
 
 namespace AnalyzerDisplayModes {
 

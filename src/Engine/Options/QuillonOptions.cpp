@@ -1,5 +1,4 @@
 #include "Options/QuillonOptions.h"
-#include "Analysis/AnalyzerDisplayMode.h"
 #include "Options/AuxWindowLayout.h"
 #include "Settings/ColorGradientModel.h"
 #include "Options/FormantPathNode.h"
@@ -387,11 +386,6 @@ void QuillonOptions::applyDisplayModeRule()
     if ((analyzerDisplayMode & 3u) != 0) return;
     analyzerDisplayMode = 2;
     if (!displayType->hasSpectrogramContent()) displayType->displaySpectrogram = true;
-}
-
-const AnalyzerDisplayMode* QuillonOptions::getAnalyzerDisplayMode() const
-{
-    return AnalyzerDisplayMode::fromType(static_cast<int32_t>(analyzerDisplayMode));
 }
 
 void QuillonOptions::setAnalyzerDisplayMode(int32_t mode)

@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-class AnalyzerDisplayMode;
 class ColorGradientModel;
 class FormantPathNode;
 class SearchHistoryData;
@@ -218,8 +217,6 @@ public:
     void readCursorFlags(AdvXMLParser::Element& element);
     void writeCursorFlags(AdvXMLParser::Element& element);
 
-    // The shared display-mode object for analyzerDisplayMode.
-    const AnalyzerDisplayMode* getAnalyzerDisplayMode() const;
     // A mode without either view becomes the spectrogram alone (with its
     // content switched on when the display type has none).
     void setAnalyzerDisplayMode(int32_t mode);

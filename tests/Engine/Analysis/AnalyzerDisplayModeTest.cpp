@@ -1,6 +1,7 @@
 #include "Analysis/AnalyzerDisplayMode.h"
 #include "Analysis/FakeFrequencyAnalyzer.h"
 #include "Analysis/FrequencyAnalyzer.h"
+#include "Options/QuillonOptions.h"
 #include "Options/WindowLayout.h"
 #include "Analysis/FreqViewModelInput.h"
 #include "TestSupport.h"
@@ -365,3 +366,14 @@ TEST(StatusbarInfoTest, NumberTextsAndClearing)
 }
 
 } // namespace
+
+TEST(AnalyzerDisplayModeTest, OptionsModeObjectFollowsTheMode)
+{
+    Options::QuillonOptions options(false);
+    const std::pair<uint32_t, int32_t> cases[] = {{1, 1}, {2, 2}, {3, 3}, {5, 0}};
+    for (const auto& c : cases) {
+        options.analyzerDisplayMode = c.first;
+        EXPECT_EQ(getAnalyzerDisplayMode(options), AnalyzerDisplayMode::fromType(c.second));
+        EXPECT_EQ(getAnalyzerDisplayMode(options)->getType(), c.second);
+    }
+}

@@ -538,17 +538,6 @@ TEST(QuillonOptionsTest, SetAnalyzerDisplayModeNormalises)
     EXPECT_TRUE(options.getDisplayType().displaySpectrogram);
 }
 
-TEST(QuillonOptionsTest, DisplayModeObjectFollowsTheMode)
-{
-    QuillonOptions options(false);
-    const std::pair<uint32_t, int32_t> cases[] = {{1, 1}, {2, 2}, {3, 3}, {5, 0}};
-    for (const auto& c : cases) {
-        options.analyzerDisplayMode = c.first;
-        EXPECT_EQ(options.getAnalyzerDisplayMode(), AnalyzerDisplayMode::fromType(c.second));
-        EXPECT_EQ(options.getAnalyzerDisplayMode()->getType(), c.second);
-    }
-}
-
 TEST(AnalyzerDisplayModeTest, OneSharedObjectPerTypeAnsweringItsQueries)
 {
     EXPECT_EQ(AnalyzerDisplayMode::fromType(0), AnalyzerDisplayMode::fromType(4));
