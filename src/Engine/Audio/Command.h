@@ -1,4 +1,5 @@
 #pragma once
+#include "Markers/MarkerIdMap.h"
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -6,10 +7,6 @@
 #include <map>
 
 namespace Options { class QuillonOptions; }
-
-// Temporary (negative) marker id -> the permanent id a save into the marker
-// database gave it.
-using MarkerIdMap = std::map<int64_t, int64_t>;
 
 // One undoable change of a file session. The history owns it: execute and
 // undo alternate, starting with execute (or with undo for a command pushed as

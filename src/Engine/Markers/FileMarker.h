@@ -1,4 +1,5 @@
 #pragma once
+#include "Markers/MarkerIdMap.h"
 #include "Settings/LoadableFromXML.h"
 #include "Util/FrameRange.h"
 #include <QColor>
@@ -12,10 +13,6 @@ class QPainter;
 class LinearMapping;
 class FrameNumberFormatter;
 class SearchHistoryData;
-
-// Temporary (negative) marker id -> the permanent id a save into the marker
-// database gave it.
-using MarkerIdMap = std::map<int64_t, int64_t>;
 
 // The plain record of one marker that commands, dialogs and views keep.
 struct FileMarkerInfo
