@@ -1,4 +1,5 @@
 #include "Analysis/LTASManager.h"
+#include "Platform/GuiThread.h"
 #include "Audio/DataSources.h"
 #include "Options/QuillonOptions.h"
 #include <QMutexLocker>
@@ -112,6 +113,7 @@ void LTASManager::addOrUpdateJob(int64_t fileKey, int64_t markerKey, int32_t own
                                  const Options::AnalyzerData& settings, int32_t blockLength,
                                  const FrameRange& range)
 {
+    LUMO_ASSERT_OWNER_THREAD(creatorThread);
     const uint32_t shaded = FileMarker::shadeColor(colour, true, 1.1, 1.1);
     QMutexLocker lock(&mutex);
     LtasJob* job = findMatch(fileKey, markerKey, ownerId);
@@ -168,6 +170,7 @@ void LTASManager::dropCollected(int64_t fileKey, int64_t markerKey, int32_t owne
 
 void LTASManager::markJobDeleted(int64_t fileKey, int64_t markerKey, int32_t ownerId)
 {
+    LUMO_ASSERT_OWNER_THREAD(creatorThread);
     {
         QMutexLocker lock(&mutex);
         if (LtasJob* job = findMatch(fileKey, markerKey, ownerId)) {
@@ -180,6 +183,7 @@ void LTASManager::markJobDeleted(int64_t fileKey, int64_t markerKey, int32_t own
 
 void LTASManager::markFileJobsDeleted(int64_t fileKey)
 {
+    LUMO_ASSERT_OWNER_THREAD(creatorThread);
     {
         QMutexLocker lock(&mutex);
         for (auto& job : jobs) {
@@ -194,6 +198,7 @@ void LTASManager::markFileJobsDeleted(int64_t fileKey)
 
 int32_t LTASManager::updateSettings(bool normalizeSetting, const Options::AnalyzerData& settings)
 {
+    LUMO_ASSERT_OWNER_THREAD(creatorThread);
     bool anyChanged = false;
     {
         QMutexLocker lock(&mutex);
@@ -220,6 +225,7 @@ int32_t LTASManager::updateSettings(bool normalizeSetting, const Options::Analyz
 
 void LTASManager::remapJobKeys(const MarkerIdMap& idMap, int64_t oldFileKey, int64_t newFileKey)
 {
+    LUMO_ASSERT_OWNER_THREAD(creatorThread);
     auto remap = [&](int64_t& fileKey, int64_t& markerKey) {
         if (fileKey == oldFileKey)
             fileKey = newFileKey;
@@ -240,6 +246,7 @@ void LTASManager::remapJobKeys(const MarkerIdMap& idMap, int64_t oldFileKey, int
 
 int32_t LTASManager::startThread()
 {
+    LUMO_ASSERT_OWNER_THREAD(creatorThread);
     {
         QMutexLocker lock(&mutex);
         if (running || shutDownDone)
@@ -257,11 +264,13 @@ int32_t LTASManager::startThread()
 
 void LTASManager::requestLtasThreadStop()
 {
+    LUMO_ASSERT_OWNER_THREAD(creatorThread);
     stopRequested.store(true);
 }
 
 void LTASManager::stopThreadAndWait()
 {
+    LUMO_ASSERT_OWNER_THREAD(creatorThread);
     stopRequested.store(true);
     wait();
     QMutexLocker lock(&mutex);
@@ -270,6 +279,7 @@ void LTASManager::stopThreadAndWait()
 
 void LTASManager::shutDown()
 {
+    LUMO_ASSERT_OWNER_THREAD(creatorThread);
     {
         QMutexLocker lock(&mutex);
         shutDownDone = true;
@@ -285,6 +295,7 @@ bool LTASManager::hasPendingJobs() const
 
 int32_t LTASManager::collectResults()
 {
+    LUMO_ASSERT_OWNER_THREAD(creatorThread);
     std::vector<LtasJobInfo> taken;
     {
         QMutexLocker lock(&mutex);

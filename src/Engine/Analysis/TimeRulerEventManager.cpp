@@ -1,4 +1,5 @@
 #include "Analysis/TimeRulerEventManager.h"
+#include "Platform/GuiThread.h"
 #include "Analysis/AnalyzerDisplayMode.h"
 #include "Analysis/EggContactQuotient.h"
 #include "Analysis/LTASManager.h"
@@ -162,6 +163,7 @@ void TimeRulerEventManager::notifyTimeRulerListeners(int32_t outputLevel)
 
 bool TimeRulerEventManager::updateViews(bool force)
 {
+    LUMO_ASSERT_GUI_THREAD();
     if (!enabled || !models.freqInput || !models.waveInput || !models.waveOutput || !models.rulerInput ||
         !models.rulerOutput)
         return false;

@@ -1,4 +1,5 @@
 #include "Analysis/ViewUpdateThreads.h"
+#include "Platform/GuiThread.h"
 #include "Analysis/FrequencyAnalyzer.h"
 #include "Analysis/SpectrogramModel.h"
 #include "Analysis/SpectrumModel.h"
@@ -60,6 +61,7 @@ std::unique_ptr<SpectrumUpdateTarget> makeSpectrumUpdateTarget(SpectrumModel& mo
 
 bool ViewUpdateWorker::stopAndWait()
 {
+    LUMO_ASSERT_GUI_THREAD();
     bool wasActive = false;
     {
         QMutexLocker lock(&mutex);

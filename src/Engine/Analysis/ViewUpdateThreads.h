@@ -1,4 +1,5 @@
 #pragma once
+#include "Platform/GuiThread.h"
 #include "Analysis/FreqViewModelInput.h"
 #include "Util/FrameRange.h"
 #include <QMutex>
@@ -62,6 +63,7 @@ protected:
     template <typename Store>
     void postRequest(Store&& store)
     {
+        LUMO_ASSERT_GUI_THREAD();
         bool startWorker = false;
         {
             QMutexLocker lock(&mutex);

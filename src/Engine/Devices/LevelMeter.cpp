@@ -1,4 +1,5 @@
 #include "Devices/LevelMeter.h"
+#include "Platform/GuiThread.h"
 #include <algorithm>
 #include <cmath>
 
@@ -53,6 +54,7 @@ int LevelMeter::processPendingBlocks()
 
 int LevelMeter::tick(const ListenerList<InputLevelListener>& listeners)
 {
+    LUMO_ASSERT_GUI_THREAD();
     const int taken = processPendingBlocks();
     if (taken > 0)
         notify(listeners);

@@ -1,6 +1,7 @@
 // Device changes, the MIDI devices and the tone groups' players, MIDI
 // input, and the LTAS relay of the engine.
 #include "Analysis/AnalysisView.h"
+#include "Platform/GuiThread.h"
 #include "Analysis/FrequencyConversion.h"
 #include "Analysis/LTASManager.h"
 #include "Devices/DeviceChangeMonitor.h"
@@ -516,6 +517,7 @@ void AppEngineImplementation::postMidiInput(const std::vector<unsigned char>& me
 
 void AppEngineImplementation::handleMidiInput(const std::vector<unsigned char>& message)
 {
+    LUMO_ASSERT_GUI_THREAD();
     if (toneDispatcher)
         toneDispatcher->handleMidiMessage(message);
 }
@@ -532,6 +534,7 @@ void AppEngineImplementation::onLTASReady(int32_t passCount)
 
 void AppEngineImplementation::onLTASReadyInUIThread()
 {
+    LUMO_ASSERT_GUI_THREAD();
     if (ltasManager)
         ltasManager->collectResults();
     FileSessionOperations::LTASReadyCommand ready;

@@ -1,4 +1,5 @@
 #include "Engine/AppEngineImplementation.h"
+#include "Platform/GuiThread.h"
 #include "Sessions/FileSessionOperations.h"
 #include "Sessions/FileSessionClipboardEdits.h"
 #include "Analysis/LTASManager.h"
@@ -616,6 +617,7 @@ FileSession* AppEngineImplementation::findFileSessionByFileId(const std::vector<
 
 FileSession* AppEngineImplementation::createFileSession(bool show, FileSession* source)
 {
+    LUMO_ASSERT_GUI_THREAD();
     stopEverything();
     auto session = std::make_unique<FileSession>(*sessionServices, source);
     const int32_t id = session->getId();
@@ -728,6 +730,7 @@ void AppEngineImplementation::forgetToneSelection(FileSession& session)
 
 void AppEngineImplementation::closeFileSession(FileSession* session)
 {
+    LUMO_ASSERT_GUI_THREAD();
     if (!session)
         return;
     stopEverything();
