@@ -68,8 +68,8 @@ void WaveViewModelInputBase::copyRangeAndSettle(WaveViewModelInputBase& target, 
 
 // ---- WaveViewModelInput -------------------------------------------------------
 
-// The frequency-view marker of the time ruler is made here once the marker
-// strip's frequency-view marker lands; until then the ruler has none to show.
+// The time ruler's frequency-view marker shows where the frequency views
+// look; it starts on frames [0, 10000) until the views set their range.
 WaveViewModelInput::WaveViewModelInput(FreqViewModelInput* freqModel, WaveViewModelInput* linked)
     : freqModel(freqModel), linked(linked), marker(new TimeRulerMarkers::FreqViewMarker(freqModel))
 {

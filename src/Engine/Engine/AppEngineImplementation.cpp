@@ -446,9 +446,9 @@ public:
     {
         return FileSessionManager::MainAppWindow::getRegistered();
     }
-    // The application's question joins the application callback interface;
-    // until then nobody can be asked, and the open is abandoned rather than
-    // either copy of the markers being dropped silently.
+    // The application callback interface has no such question, so nobody is
+    // asked: the open is abandoned rather than either copy of the markers
+    // being dropped silently.
     bool resolveMarkerConflict(MarkerConflictRequest&) override { return false; }
     void stopPlaybackAndRecording(bool, bool) override { engine.stopTransport(); }
     void stopPlayingSelectedFrequencies() override { engine.stopPlayingSelectedFrequencies(false); }

@@ -80,9 +80,20 @@ private:
 
 // The one engine of the running program, reached through its AppEngine
 // handle. GUI thread only.
+//
+// One section a file; each section below names its file again:
+//   lifetime, owned records, states, session registry, clipboard  AppEngineImplementation.cpp
+//   transport requests and the states' callbacks                  AppEngineTransport.cpp
+//   view, cursor, selection and zoom requests                     AppEngineViewRequests.cpp
+//   device changes, MIDI devices, LTAS relay                      AppEngineDevices.cpp
+//   marker requests                                               AppEngineMarkers.cpp
+//   the analysis dock                                             AppEngineAnalysis.cpp
+//   the vowel chart's held sound and the test signal              AppEngineFormants.cpp
 class AppEngineImplementation : public FileSessionManagerBase
 {
 public:
+    // --- Lifetime, owned records, states, the session registry and the
+    // clipboard (defined in AppEngineImplementation.cpp).
     // The two cross-process names: held while an engine runs, and the one
     // whose holder alone clears the recording temporary folder at start.
     static const char* const runningLockName;
@@ -328,8 +339,9 @@ public:
     // session's undo history, the clear of a recording that reached its
     // clear time, and the input switched back after a tone-generator take.
     // Unset ones do nothing.
-    // The engine fills them with the session edits when it is built; the
-    // temp file falls back to the store's own when its hook is unset.
+    // installRecordingHooks sets them to the session edits when the engine
+    // is made; the temp file falls back to the store's own when its hook is
+    // unset.
     struct RecordingHooks
     {
         std::function<void(FileSession&, int32_t startFrame)> finishRecording;
@@ -585,6 +597,8 @@ private:
     // --- end of the marker-request block
 
 private:
+    // --- Locks, the stop sequence, the registry's helpers and the owned
+    // members (defined in AppEngineImplementation.cpp).
     void releaseNamedLocks();
     QString lockFolder() const;
     void stopSequence();

@@ -39,12 +39,12 @@ struct SliderSetState
     std::vector<int32_t> selected;      // indices of the selected sliders
 };
 
-// The overtone-slider set of a session (element "SliderData"): for now the
-// mode, the label and display options, the frequency filter, the mapping
-// of the fixed layout and the list of time-bound (temporal) sliders. The
-// fixed sliders, the rulers, the file format and the set's XML form are not
-// built yet: read and write leave everything as it is, and snapshots carry
-// slider records only in temporal mode.
+// The overtone-slider set of a session (element "SliderData"): the mode,
+// the label and display options, the frequency filter, the mapping of the
+// fixed layout and the list of time-bound (temporal) sliders. It holds no
+// fixed sliders or rulers and has no file or XML form of its own: read and
+// write leave everything as it is, and snapshots carry slider records only
+// in temporal mode.
 class SliderData : public LoadableFromXML
 {
 public:
