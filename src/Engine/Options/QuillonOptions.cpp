@@ -182,33 +182,6 @@ int32_t limitLevelMeterUpdateFreq(int32_t frequency)
 // gone. Atomic because getCurrent may be asked from any thread.
 std::atomic<QuillonOptions*> currentOptions{nullptr};
 
-// Calls every listener registered when the notification starts. The vector
-// is walked as a copy so that listeners may register and unregister (also
-// themselves, also each other) while being told; one that left meanwhile is
-// not called.
-template <typename Listener, typename Call>
-void notifyListeners(const std::vector<Listener*>& registry, Call call)
-{
-    const std::vector<Listener*> snapshot = registry;
-    for (Listener* listener : snapshot) {
-        if (std::find(registry.begin(), registry.end(), listener) != registry.end()) call(listener);
-    }
-}
-
-template <typename Listener>
-void addListener(std::vector<Listener*>& registry, Listener* listener)
-{
-    if (!listener) return;
-    if (std::find(registry.begin(), registry.end(), listener) == registry.end()) registry.push_back(listener);
-}
-
-template <typename Listener>
-void removeListener(std::vector<Listener*>& registry, Listener* listener)
-{
-    const auto it = std::find(registry.begin(), registry.end(), listener);
-    if (it != registry.end()) registry.erase(it);
-}
-
 } // namespace
 
 // --- AnalyzerDisplayType -------------------------------------------------------
@@ -467,57 +440,57 @@ void QuillonOptions::reconcileDisplayMode(const AnalyzerDisplayType& old)
 
 void QuillonOptions::addOutputZoomListener(OutputZoomListener* listener)
 {
-    addListener(outputZoomListeners, listener);
+    outputZoomListeners.add(listener);
 }
 
 void QuillonOptions::removeOutputZoomListener(OutputZoomListener* listener)
 {
-    removeListener(outputZoomListeners, listener);
+    outputZoomListeners.remove(listener);
 }
 
 void QuillonOptions::addOptionsChangeListener(OptionsChangeListener* listener)
 {
-    addListener(optionsChangeListeners, listener);
+    optionsChangeListeners.add(listener);
 }
 
 void QuillonOptions::removeOptionsChangeListener(OptionsChangeListener* listener)
 {
-    removeListener(optionsChangeListeners, listener);
+    optionsChangeListeners.remove(listener);
 }
 
 void QuillonOptions::addAmplitudeChangeListener(AmplitudeChangeListener* listener)
 {
-    addListener(amplitudeChangeListeners, listener);
+    amplitudeChangeListeners.add(listener);
 }
 
 void QuillonOptions::removeAmplitudeChangeListener(AmplitudeChangeListener* listener)
 {
-    removeListener(amplitudeChangeListeners, listener);
+    amplitudeChangeListeners.remove(listener);
 }
 
 void QuillonOptions::notifyOutputZoomChanged()
 {
-    notifyListeners(outputZoomListeners, [](OutputZoomListener* l) { l->onOutputZoomChanged(); });
+    outputZoomListeners.forEach([](OutputZoomListener* l) { l->onOutputZoomChanged(); });
 }
 
 void QuillonOptions::notifyFrequencyRangeChanged()
 {
-    notifyListeners(outputZoomListeners, [](OutputZoomListener* l) { l->onFrequencyRangeChanged(); });
+    outputZoomListeners.forEach([](OutputZoomListener* l) { l->onFrequencyRangeChanged(); });
 }
 
 void QuillonOptions::notifyNormalizedRangeChanged()
 {
-    notifyListeners(outputZoomListeners, [](OutputZoomListener* l) { l->onNormalizedRangeChanged(); });
+    outputZoomListeners.forEach([](OutputZoomListener* l) { l->onNormalizedRangeChanged(); });
 }
 
 void QuillonOptions::notifyOptionsChanged()
 {
-    notifyListeners(optionsChangeListeners, [](OptionsChangeListener* l) { l->onOptionsChanged(); });
+    optionsChangeListeners.forEach([](OptionsChangeListener* l) { l->onOptionsChanged(); });
 }
 
 void QuillonOptions::notifyAmplitudeChanged()
 {
-    notifyListeners(amplitudeChangeListeners, [](AmplitudeChangeListener* l) { l->onAmplitudeChanged(); });
+    amplitudeChangeListeners.forEach([](AmplitudeChangeListener* l) { l->onAmplitudeChanged(); });
 }
 
 // --- QuillonOptions: other operations ------------------------------------------

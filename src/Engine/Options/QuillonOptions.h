@@ -2,6 +2,7 @@
 #include "Options/AnalyzerData.h"
 #include "Options/WindowLayout.h"
 #include "Settings/LoadableFromXML.h"
+#include "Util/ListenerList.h"
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -298,9 +299,9 @@ private:
     void applyDisplayModeRule();
 
     bool safeMode = false;  // chosen at start-up, never stored
-    std::vector<OutputZoomListener*> outputZoomListeners;
-    std::vector<OptionsChangeListener*> optionsChangeListeners;
-    std::vector<AmplitudeChangeListener*> amplitudeChangeListeners;
+    ListenerList<OutputZoomListener> outputZoomListeners;
+    ListenerList<OptionsChangeListener> optionsChangeListeners;
+    ListenerList<AmplitudeChangeListener> amplitudeChangeListeners;
 
 public:
     AnalyzerData analyzerData;

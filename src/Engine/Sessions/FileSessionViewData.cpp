@@ -162,28 +162,21 @@ void FileSessionViewData::setEggHistoryViewSize(int32_t width, int32_t height)
 
 void FileSessionViewData::addUICursorListener(UICursorListener* listener)
 {
-    if (listener && std::find(cursorListeners.begin(), cursorListeners.end(), listener) == cursorListeners.end())
-        cursorListeners.push_back(listener);
+    cursorListeners.add(listener);
 }
 
 void FileSessionViewData::removeUICursorListener(UICursorListener* listener)
 {
-    const auto found = std::find(cursorListeners.begin(), cursorListeners.end(), listener);
-    if (found != cursorListeners.end())
-        cursorListeners.erase(found);
+    cursorListeners.remove(listener);
 }
 
 void FileSessionViewData::notifyViewListeners(UICursorListener* sender, int32_t what, double value, int32_t x,
                                               int32_t y)
 {
-    // A listener may unregister itself from its callback: walk a copy.
-    const std::vector<UICursorListener*> listeners = cursorListeners;
-    for (UICursorListener* listener : listeners) {
-        if (listener == sender)
-            continue;
-        if (std::find(cursorListeners.begin(), cursorListeners.end(), listener) != cursorListeners.end())
+    cursorListeners.forEach([&](UICursorListener* listener) {
+        if (listener != sender)
             listener->onCursorChanged(what, value, x, y);
-    }
+    });
 }
 
 void FileSessionViewData::attachAnalysisView(AnalysisOwner& owner, AnalysisViewBase* view)

@@ -1,5 +1,6 @@
 #pragma once
 #include "Analysis/LinLogConverter.h"
+#include "Util/ListenerList.h"
 #include <QRect>
 #include <cstdint>
 #include <memory>
@@ -159,7 +160,7 @@ private:
     // The zoom animation and the filter-strength sliders join the window
     // with their subsystems.
     int32_t animationIndex = -1;
-    std::vector<UICursorListener*> cursorListeners;
+    ListenerList<UICursorListener> cursorListeners;
     int32_t id;
     int32_t windowNumber = 0;
     QRect geometry;
