@@ -138,7 +138,9 @@ void Profile::writeRecordsInto(Element& element, bool all)
     for (auto& [elementName, entry] : registry) {
         if (!entry.record || !(all || entry.found)) continue;
         if (!entry.record->isNotDefault()) continue;
-        if (Element* old = firstChildElement(element, elementName)) old->removeFromParent();
+        // Every copy goes: a section written twice by hand would otherwise
+        // keep its older copy, and the two would swap places at every save.
+        while (Element* old = firstChildElement(element, elementName)) old->removeFromParent();
         Element* child = element.addElement(elementName);
         entry.record->write(*child);
     }
@@ -208,8 +210,9 @@ namespace {
 // Line breaks and indentation between the elements of a loaded file are the
 // writer's own layout. Kept as text, the writer would add its layout on top
 // of them, and every save would grow the file by a line of white space per
-// element; so they are dropped on loading. Text of elements that hold no
-// child elements (values) stays as it is.
+// element; so they are dropped on loading, and other text between elements
+// loses the white space around it. Text of elements that hold no child
+// elements (values) stays as it is.
 void dropLayoutWhitespace(Element& element)
 {
     std::vector<Element*> pending{&element};
@@ -224,8 +227,13 @@ void dropLayoutWhitespace(Element& element)
         for (AdvXMLParser::XMLNode* node : children) {
             if (node->isType(AdvXMLParser::ElementNode))
                 pending.push_back(static_cast<Element*>(node));
-            else if (node->isType(AdvXMLParser::TextNode) && trimWhitespace(node->getText()).isEmpty())
-                node->removeFromParent();
+            else if (node->isType(AdvXMLParser::TextNode)) {
+                const QString trimmed = trimWhitespace(node->getText());
+                if (trimmed.isEmpty())
+                    node->removeFromParent();
+                else
+                    static_cast<AdvXMLParser::Text*>(node)->setText(trimmed);
+            }
         }
     }
 }

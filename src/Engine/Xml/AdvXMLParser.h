@@ -220,6 +220,7 @@ public:
 
     QString getText() const override { return text; }
     QString getValue() const override { return text; }
+    void setText(const QString& value) { text = value; }
     bool isType(int typeCode) const override { return typeCode == TextNode; }
     XMLNode* clone(NodeContainer* newParent) const override;
     void write(XmlWriter& writer) const override;

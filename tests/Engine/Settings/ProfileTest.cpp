@@ -789,3 +789,41 @@ TEST_F(ProfileTest, SavingALoadedFileAgainKeepsItsLayoutAndValues)
     EXPECT_TRUE(twice.contains(QStringLiteral("<Value xml:space=\"preserve\">  7 </Value>"))) << twice.toStdString();
     EXPECT_TRUE(twice.contains(QStringLiteral("<Blank xml:space=\"preserve\">  </Blank>"))) << twice.toStdString();
 }
+
+// Load and save again, three times over: the second and third saves must be
+// the same text for any document the parser accepts, and a section written
+// twice comes out once, with the copy that was in force.
+TEST_F(ProfileTest, LoadAndSaveAgainIsAFixedPoint)
+{
+    const struct
+    {
+        const char* name;
+        QString text;
+        int sectionsA;       // "A" elements in the saves
+        QString valueOfA;    // the value in force after each load
+    } cases[] = {
+        {"text between sections", QStringLiteral("<Tonalis>x<A value=\"1\"/>  y z \n<B/></Tonalis>"), 1, "1"},
+        {"a section written twice", QStringLiteral("<Tonalis><A value=\"0.5\"/><A value=\"0.3\"/></Tonalis>"), 1,
+         "0.5"},
+        {"nested mixed text", QStringLiteral("<Tonalis><Future>\n  a <V>1</V> b\n</Future><A value=\"2\"/></Tonalis>"), 1,
+         "2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text = c.text;
+        QStringList saves;
+        for (int round = 0; round < 3; ++round) {
+            Section a(QStringLiteral("A"));
+            Profile profile;
+            profile.registerRecord(&a);
+            ASSERT_TRUE(profile.loadFromText(text));
+            profile.readRegisteredRecords(false);
+            EXPECT_EQ(a.value, c.valueOfA) << "round " << round;
+            profile.writeRegisteredRecords(false, false);
+            text = textOf(profile);
+            saves << text;
+            EXPECT_EQ(text.count(QStringLiteral("<A ")), c.sectionsA) << text.toStdString();
+        }
+        EXPECT_EQ(saves[2], saves[1]) << saves[1].toStdString() << "\n---\n" << saves[2].toStdString();
+    }
+}
