@@ -709,6 +709,15 @@ void FileMarkerData::updateWholeFileMarker(int32_t frameCount, int64_t fileId)
         createWholeFileMarker(frameCount, fileId);
 }
 
+FrameRange storedMarkerRange(int32_t start, int32_t end)
+{
+    FrameRange range(start, end);
+    range.normalize();
+    range.start = std::max<int32_t>(range.start, 0);
+    range.end = std::max<int32_t>(range.end, 0);
+    return range;
+}
+
 void FileMarkerData::clampRanges(int32_t frameCount)
 {
     const int32_t limit = std::max<int32_t>(0, frameCount);

@@ -256,6 +256,11 @@ enum MarkerHit : int32_t {
     MarkerHitTakeCentre = 6
 };
 
+// A marker's range as it comes from outside (a file's marker XML, the
+// marker database): ordered and never negative. The end is limited to the
+// file's length only once that is known (FileMarkerData::clampRanges).
+FrameRange storedMarkerRange(int32_t start, int32_t end);
+
 // The ordered markers of one file. From the second marker on the list is
 // sorted by start, then end frame; a session keeps its whole-file marker
 // first. As a settings record it is the element "FileMarkers".

@@ -96,9 +96,7 @@ void FileMarker::readXml(const AdvXMLParser::Element& element)
     }
     readFrame(element, QStringLiteral("start"), range.start, invalid);
     readFrame(element, QStringLiteral("end"), range.end, invalid);
-    range.normalize();
-    range.start = std::max<int32_t>(range.start, 0);
-    range.end = std::max<int32_t>(range.end, 0);
+    range = storedMarkerRange(range.start, range.end);
 
     QString text = element.getText();
     if (text.size() > maxXmlDescriptionLength) {

@@ -371,6 +371,7 @@ bool FileSessionImplementation::openFile(FileSessionViewData& view, const QStrin
         database->activateFile(databaseFileId);
         setSamplingRate(static_cast<uint32_t>(std::max(0, rate)));
         database->loadFileMarkers(databaseFileId, markers);
+        markers.clampRanges(frameCount);
         if (markers.empty())
             createWholeFileMarker();
 

@@ -634,7 +634,10 @@ int MarkerDatabase::queryMarkers(const char* sql, FileMarkerData& list, int para
         const QString fullPath = cursor.getwstring(1);
         const QString fileName = cursor.getwstring(2);
         const int64_t markerId = cursor.getint64(3);
-        const FrameRange range(cursor.getint(4), cursor.getint(5));
+        // A database edited by hand or damaged may hold reversed or negative
+        // ranges (a text where a number belongs reads as 0): they come in as
+        // a file's own marker XML would bring them.
+        const FrameRange range = storedMarkerRange(cursor.getint(4), cursor.getint(5));
         const QString description = QString::fromStdString(cursor.getstring(6));
         const uint32_t color = static_cast<uint32_t>(cursor.getint(7));
         const int samplingRate = cursor.getint(8);

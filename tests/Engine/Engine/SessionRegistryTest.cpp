@@ -752,3 +752,73 @@ TEST_F(SessionRegistryTest, AFileOpenedThroughTheEngineHoldsItsWholeFileMarkerIn
                                             QFile::WriteOther),
               QFile::Permissions());
 }
+
+namespace
+{
+// Runs one statement on a second, writing connection to the database file.
+bool executeSql(const QString& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    bool done = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+                sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
+}
+
+// Every range ordered and inside [0, frames].
+void expectInside(const FileMarkerData& markers, int32_t frames, const char* when)
+{
+    for (const FileMarker& marker : markers.markers) {
+        EXPECT_LE(0, marker.range.start) << when << " " << marker.range.toString().toStdString();
+        EXPECT_LE(marker.range.start, marker.range.end) << when << " " << marker.range.toString().toStdString();
+        EXPECT_LE(marker.range.end, frames) << when << " " << marker.range.toString().toStdString();
+    }
+}
+}
+
+TEST_F(SessionRegistryTest, StoredMarkersComeInOrderedAndInsideTheFileAndStaySoThroughEdits)
+{
+    const QString dbPath = dir.filePath(QStringLiteral("data/tnMetaData.db"));
+    ASSERT_TRUE(handle->openMarkerDatabase(dbPath.toUtf8()));
+    const QString wav = writeWav(QStringLiteral("short.wav"), 44100, 1000);
+    FileSession* first = openSession(wav);
+    const int64_t fileId = first->getDatabaseFileId();
+    ASSERT_GT(fileId, 0);
+    engine->closeFileSession(first);
+
+    // A damaged or hand-edited database: past the end, reversed, negative.
+    const std::string id = std::to_string(fileId);
+    ASSERT_TRUE(executeSql(dbPath, "INSERT INTO markers (marker_id, file_id, startFrame, endFrame, color) VALUES "
+                                   "(1001," + id + ",900,50000,0),(1002," + id + ",800,100,0),(1003," + id +
+                                       ",-500,-100,0);"
+                                   "INSERT INTO marker_desc (rowid, description) VALUES (1001,'a'),(1002,'b'),"
+                                   "(1003,'c');"));
+
+    FileSession* session = openSession(wav);
+    const FileMarkerData& markers = session->getFileMarkerData();
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    for (const FileMarker& marker : markers.markers)
+        ranges.emplace_back(marker.range.start, marker.range.end);
+    std::sort(ranges.begin(), ranges.end());
+    EXPECT_EQ(ranges, (std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {0, 1000}, {100, 800}, {900, 1000}}));
+    expectInside(markers, 1000, "after opening");
+
+    FileSessionImplementation& file = *session->getImplementation();
+    FileSessionViewData& view = *session->getViewData();
+    for (FileMarker& marker : session->getFileMarkerData().markers)
+        marker.selected = marker.color != FileMarker::wholeFileCode;
+    file.mergeSelectedMarkers(view);
+    expectInside(markers, 1000, "after merging");
+
+    view.getWaveViewModelInput().setSelection(FrameRange(50, 950), 0, 0);
+    file.deleteSelection(view);
+    const int32_t afterDelete = session->getFileManager()->getNumFrames();
+    EXPECT_EQ(afterDelete, 100);
+    expectInside(markers, afterDelete, "after deleting");
+
+    view.getWaveViewModelInput().setSelection(FrameRange(20, 80), 0, 0);
+    file.cropToSelection(view);
+    const int32_t afterCrop = session->getFileManager()->getNumFrames();
+    EXPECT_EQ(afterCrop, 60);
+    expectInside(markers, afterCrop, "after cropping");
+}
