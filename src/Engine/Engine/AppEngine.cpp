@@ -162,6 +162,11 @@ Options::ExportDataOptions& AppEngine::getExportDataOptions()
     return engine->getExportDataOptions();
 }
 
+const std::vector<RecoveredRecording>& AppEngine::getRecoveredRecordings() const
+{
+    return engine->getRecoveredRecordings();
+}
+
 SliderDataCache& AppEngine::getSliderDataCache()
 {
     return engine->getSliderDataCache();

@@ -3,6 +3,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class AppEngineImplementation;
 namespace AnalysisTypes {  // analysis dock
@@ -15,6 +16,7 @@ class DeviceOptionsManager;
 class FileConverterCache;
 class FileMarker;  // marker requests
 class FileMarkerData;
+struct RecoveredRecording;
 class FileMarkerListener;
 class FileSession;
 class FileSessionOperation;
@@ -93,6 +95,8 @@ public:
     LinLogConverter& getLinLogConverter();
     Options::ImageExportOptions& getImageExportOptions();
     Options::ExportDataOptions& getExportDataOptions();
+    // The takes this start recovered from a crashed instance (path, frames).
+    const std::vector<RecoveredRecording>& getRecoveredRecordings() const;
     SliderDataCache& getSliderDataCache();
     Options::ToneGeneratorOptions& getToneGeneratorOptions();
     ListenerList<CustomUIListener>& getCustomUIListeners();

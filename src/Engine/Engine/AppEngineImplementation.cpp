@@ -187,6 +187,12 @@ bool AppEngineImplementation::holdsTempFolderLock() const
     return tempFolderLock && tempFolderLock->isLocked();
 }
 
+QString AppEngineImplementation::recoveredRecordingsFolder()
+{
+    const QString userData = getUserDataFolder();
+    return userData.isEmpty() ? QString() : userData + QStringLiteral("Recovered Recordings/");
+}
+
 void AppEngineImplementation::initializeEngine()
 {
     deviceOptions.initialisePortAudio(false);
@@ -210,8 +216,12 @@ void AppEngineImplementation::initializeEngine()
         // second running instance would delete the first one's recordings.
         // The removal checks that the folder is this user's own real folder,
         // so a link planted in its place is never followed.
-        if (tempFolderLock->tryLock(0))
+        if (tempFolderLock->tryLock(0)) {
+            // What a crashed instance recorded is kept before the folder goes.
+            recoveredRecordings =
+                recoverRecordings(deviceOptions.getRecordingTempPath(), recoveredRecordingsFolder());
             deviceOptions.removeRecordingTempFolder();
+        }
     }
     notifyDeviceChangeListeners(true, 0);
     if (recorder)

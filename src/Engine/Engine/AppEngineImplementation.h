@@ -4,6 +4,7 @@
 #include "Analysis/LinLogConverter.h"
 #include "Audio/FileConverterCache.h"
 #include "Audio/AudioFormat.h"
+#include "Audio/RecordingRecovery.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Devices/LevelMeter.h"
 #include "Engine/AppEngineState.h"
@@ -275,6 +276,12 @@ public:
     // True while this engine holds the named lock (see above).
     bool holdsRunningLock() const;
     bool holdsTempFolderLock() const;
+    // The takes a crashed instance had left in the recording temporary
+    // folder, moved out of it by this start (see recoverRecordings); the shell
+    // tells the user once. Empty when there were none.
+    const std::vector<RecoveredRecording>& getRecoveredRecordings() const { return recoveredRecordings; }
+    // GenericDataLocation's program folder + "Recovered Recordings/".
+    static QString recoveredRecordingsFolder();
 
     // --- Transport requests and what the engine states call back into
     // (defined in AppEngineTransport.cpp).
@@ -621,6 +628,7 @@ private:
     bool shutDown = false;
     std::unique_ptr<QLockFile> runningLock;
     std::unique_ptr<QLockFile> tempFolderLock;
+    std::vector<RecoveredRecording> recoveredRecordings;
     Options::QuillonOptions options;
     SliderData sliderData;
     LinLogConverter linLogConverter;
