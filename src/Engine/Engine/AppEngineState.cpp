@@ -518,6 +518,10 @@ bool PlaybackFile::enter()
 {
     PlayerBase& player = engine.getFilePlayer();
     player.setSource(&fadeController);
+    // News a stream of an earlier playback left is not this one's.
+    positionResetPending.store(false);
+    syncReticulePending.store(false);
+    resetEstimatorPending.store(-1);
     session = engine.getActiveFileSession();
     if (!session || !session->getFileManager())
         return false;
@@ -603,6 +607,7 @@ bool PlaybackFile::tick()
 {
     if (!session || !active || engine.getBusyCounter() != 0)
         return false;
+    takeCallbackNews();
     const double t = elapsedNs(engine.getTransportClock()) * 1e-9;
     int32_t p = 0;
     {
@@ -753,15 +758,27 @@ void PlaybackFile::onPlayerThreadEnded(int32_t exitCode)
 
 void PlaybackFile::onFadeOutFinished()
 {
-    resetEstimator = false;
-    syncReticule = true;
+    resetEstimatorPending.store(0);
+    syncReticulePending.store(true);
 }
 
 void PlaybackFile::onPositionReset()
 {
-    forceUpdate = true;
-    engine.getTransportClock().restart();
-    estimator.clear();
+    positionResetPending.store(true);
+}
+
+void PlaybackFile::takeCallbackNews()
+{
+    if (positionResetPending.exchange(false)) {
+        forceUpdate = true;
+        engine.getTransportClock().restart();
+        estimator.clear();
+    }
+    const int reset = resetEstimatorPending.exchange(-1);
+    if (reset >= 0)
+        resetEstimator = reset != 0;
+    if (syncReticulePending.exchange(false))
+        syncReticule = true;
 }
 
 void PlaybackFile::playerThreadEnded(int32_t exitCode)

@@ -221,7 +221,8 @@ public:
     bool tick() override;
 
     // PlaybackControllerListener (file player's thread, under its mutex).
-    void onStopFadeStarted() override { resetEstimator = true; }
+    // These only leave news for the GUI thread's next tick.
+    void onStopFadeStarted() override { resetEstimatorPending.store(1); }
     void onFadeOutFinished() override;
     void onPositionReset() override;
     void playerThreadEnded(int32_t exitCode) override;
@@ -241,6 +242,10 @@ private:
     // clock reading t and the controller's position p); false, with f the
     // cursor, when it is less than a column on and nothing needs drawing.
     bool moveCursorToPlayPosition(double t, int32_t p, int32_t& f);
+    // GUI thread: applies what the player's callback left (a position
+    // reset, a fade's start or end) to the estimator, the clock and the
+    // flags, which only the GUI thread touches.
+    void takeCallbackNews();
     // The fade controller set up for the session's file.
     void configure(bool withPosition);
     // The fade tail left after a stop plays out of this buffer.
@@ -259,6 +264,10 @@ private:
     bool forceUpdate = false;
     bool resetEstimator = false;
     bool syncReticule = false;
+    // Left by the callback, taken by takeCallbackNews.
+    std::atomic<bool> positionResetPending{false};
+    std::atomic<bool> syncReticulePending{false};
+    std::atomic<int> resetEstimatorPending{-1};   // -1 nothing new, else the value last asked for
     int32_t stopFrame = 0;
     FrameRange playbackRange;
     FileSession* session = nullptr;

@@ -656,6 +656,37 @@ TEST_F(EngineStatesTest, PlaybackMovesTheCursorByWholeColumnsAndASeekAtOnce)
     engine->stopPlaybackAndRecording(false, true);
 }
 
+// What the player's callback tells the playback state (a position reset,
+// the end of a fade) waits for the GUI thread's next tick; the callback
+// itself leaves the transport clock and the estimate alone.
+TEST_F(EngineStatesTest, ThePlayersCallbackLeavesItsNewsForTheNextTick)
+{
+    FileSession* session = openActiveSession(44100);
+    const int32_t hop = session->getFreqViewModelInput()->hop();
+    engine->startPlayback(0);
+    auto* playback = dynamic_cast<AppEngineStates::PlaybackFile*>(engine->getCurrentState());
+    ASSERT_NE(playback, nullptr);
+    pullFrames(player->source, 4 * hop);
+    EXPECT_TRUE(playback->tick());
+
+    engine->getTransportClock().restart();
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 30)
+        QThread::msleep(5);
+    std::thread callback([&] {
+        playback->onStopFadeStarted();
+        playback->onFadeOutFinished();
+        playback->onPositionReset();
+    });
+    callback.join();
+    EXPECT_GE(engine->getTransportClock().elapsed(), 30) << "the callback restarted the GUI's clock";
+
+    EXPECT_TRUE(playback->tick());
+    EXPECT_LT(engine->getTransportClock().elapsed(), 30) << "the tick did not take up the reset";
+    engine->stopPlaybackAndRecording(false, true);
+}
+
 // A selection change that finds the player run out plays the new selection;
 // while the player runs it only restarts the position estimate.
 TEST_F(EngineStatesTest, ASelectionChangeAfterThePlayerRanOutPlaysAgain)
