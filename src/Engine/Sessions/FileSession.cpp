@@ -214,9 +214,9 @@ PlaybackDataSource* FileSession::getPlaybackSource() const
 }
 
 void FileSession::initNewFile() { ref.get()->initNewFile(*viewData); }
-bool FileSession::openFile(const QString& path, WaveViewLoadListener* progress)
+bool FileSession::openFile(const QString& path, WaveViewLoadListener* progress, QString* reason)
 {
-    return ref.get()->openFile(*viewData, path, progress);
+    return ref.get()->openFile(*viewData, path, progress, reason);
 }
 bool FileSession::saveFile(const QString& path, WaveViewLoadListener* progress)
 {

@@ -162,7 +162,9 @@ public:
 
     // File lifecycle.
     void initNewFile();
-    bool openFile(const QString& path, WaveViewLoadListener* progress);
+    // False when the file cannot be opened; reason, when given, then says
+    // why in words the shell can show.
+    bool openFile(const QString& path, WaveViewLoadListener* progress, QString* reason = nullptr);
     bool saveFile(const QString& path, WaveViewLoadListener* progress);
     void saveLayoutFile(const QString& path);
     void loadLayoutFile(const QString& path);

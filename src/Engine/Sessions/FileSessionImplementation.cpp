@@ -31,10 +31,13 @@
 #include "Util/Rounding.h"
 #include "Xml/XmlParser.h"
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <algorithm>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -324,9 +327,39 @@ void FileSessionImplementation::takeEmbeddedMarkers(const FileMarkerData& embedd
     markers.setSaved(true);
 }
 
-bool FileSessionImplementation::openFile(FileSessionViewData& view, const QString& path,
-                                         WaveViewLoadListener* progress)
+namespace {
+
+// Why a path cannot be a sound file at all, before anything reads it; empty
+// when it may be one. A folder, FIFO or device is refused at once: reading a
+// FIFO would wait for a writer.
+QString refusalOf(const QString& path)
 {
+    struct stat info = {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("The file does not exist.");
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("This is a folder, not a sound file.");
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("This is not a regular file.");
+    if (info.st_size == 0)
+        return QStringLiteral("The file is empty.");
+    if (::access(QFile::encodeName(path).constData(), R_OK) != 0)
+        return QStringLiteral("The file cannot be read.");
+    return QString();
+}
+
+}  // namespace
+
+bool FileSessionImplementation::openFile(FileSessionViewData& view, const QString& path,
+                                         WaveViewLoadListener* progress, QString* reason)
+{
+    const QString refusal = refusalOf(path);
+    if (!refusal.isEmpty()) {
+        Logger::printMessage(1, "Cannot open %s: %s", path, refusal);
+        if (reason)
+            *reason = refusal;
+        return false;
+    }
     storeSynced = false;
     unchangedSinceSave = true;
     peakData->clear();
@@ -343,8 +376,11 @@ bool FileSessionImplementation::openFile(FileSessionViewData& view, const QStrin
     fileDocument.registerRecord(&embedded);
 
     FileConverterCache* cache = engine ? engine->getFileConverterCache() : nullptr;
-    if (!fileManager->openFile(path, true, cache, progress, &fileDocument))
+    if (!fileManager->openFile(path, true, cache, progress, &fileDocument)) {
+        if (reason)
+            *reason = QStringLiteral("The file could not be read as sound.");
         return false;
+    }
 
     const int32_t frameCount = getNumFrames();
     const int32_t rate = fileManager->getSampleRate();

@@ -116,7 +116,8 @@ public:
     void initNewFile(FileSessionViewData& view);
     // False when the store refuses the file, the peaks cannot be built, or
     // the user (or the lack of anyone to ask) refuses a marker conflict.
-    bool openFile(FileSessionViewData& view, const QString& path, WaveViewLoadListener* progress);
+    bool openFile(FileSessionViewData& view, const QString& path, WaveViewLoadListener* progress,
+                  QString* reason = nullptr);
     // Writes the audio unless the file is unchanged and stays where it is;
     // then stores the file and its markers in the database. False when the
     // audio could not be written (the database is then left alone).

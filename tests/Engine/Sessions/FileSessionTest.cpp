@@ -14,7 +14,9 @@
 #include "TestSupport.h"
 #include <QFile>
 #include <QTemporaryDir>
+#include <QDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -248,6 +250,39 @@ TEST_F(FileSessionTest, RefusedFileFailsTheOpenAndChangesNothing)
     EXPECT_FALSE(session.openFile(path(QStringLiteral("missing.wav")), nullptr));
     EXPECT_EQ(session.getDatabaseFileId(), before);
     EXPECT_EQ(rows("SELECT COUNT(*) FROM files"), "0");
+}
+
+// Each kind of file that cannot be opened says why, for the shell to show;
+// a FIFO is refused without waiting for a writer.
+TEST_F(FileSessionTest, AFileThatCannotBeOpenedSaysWhy)
+{
+    auto write = [this](const QString& name, const QByteArray& bytes) {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path(name);
+    };
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("folder.wav"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo.wav"))).constData(), 0600), 0);
+    const struct
+    {
+        QString file;
+        QString reason;
+    } cases[] = {
+        {path(QStringLiteral("missing.wav")), QStringLiteral("The file does not exist.")},
+        {path(QStringLiteral("folder.wav")), QStringLiteral("This is a folder, not a sound file.")},
+        {path(QStringLiteral("fifo.wav")), QStringLiteral("This is not a regular file.")},
+        {write(QStringLiteral("empty.wav"), QByteArray()), QStringLiteral("The file is empty.")},
+        {write(QStringLiteral("text.mp3"), "just some text, no sound"), QStringLiteral("The file could not be read as sound.")},
+    };
+    FileSession session(services, nullptr);
+    session.initNewFile();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        QString reason;
+        EXPECT_FALSE(session.openFile(c.file, nullptr, &reason));
+        EXPECT_EQ(reason, c.reason);
+    }
 }
 
 TEST_F(FileSessionTest, WithoutADatabaseTheFileStaysUnregisteredAndKeepsNoOldMarkers)
