@@ -4,6 +4,7 @@
 #include <QMutexLocker>
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iostream>
 #include <thread>
 
@@ -176,8 +177,9 @@ void FrequencyAnalyzer::assignSettings(const FrequencyAnalyzer& other)
 
 void FrequencyAnalyzer::transformBlock(const float* input)
 {
+    // The window product is the copy into the transform's input; the
+    // padding behind it was zeroed by init and is never written again.
     multiply(window.data(), input, fftInput.data(), windowLength);
-    zero(fftInput.data() + windowLength, fftPoints - windowLength);
     fft.forward(fftInput.data(), fftOutput.data());
 }
 
@@ -207,12 +209,24 @@ double FrequencyAnalyzer::setIntensityRange(double topDb, double rangeDb)
 
 void FrequencyAnalyzer::computeSpectrumDb(const float* input, float* output)
 {
+    computeSpectrumDb(input, output, 0, binCount);
+}
+
+void FrequencyAnalyzer::computeSpectrumDb(const float* input, float* output, int firstBin, int binEnd)
+{
     if (!fft.isValid())
+        return;
+    firstBin = std::max(firstBin, 0);
+    binEnd = std::min(binEnd, binCount);
+    if (firstBin >= binEnd)
         return;
     transformBlock(input);
     // Power, floor, logarithm, dB scale and calibration in one pass over
-    // the spectrum: this is the analyser's hot loop.
-    powerLog2Levels(fftOutput.data(), output, binCount, powerFloor, decibelsPerLog2, static_cast<float>(calibrationDb));
+    // the bins asked for: this is the analyser's hot loop. The kernel treats
+    // every bin alike wherever it sits, so a range gives the whole
+    // spectrum's bits.
+    powerLog2Levels(fftOutput.data() + 2 * static_cast<ptrdiff_t>(firstBin), output + firstBin, binEnd - firstBin,
+                    powerFloor, decibelsPerLog2, static_cast<float>(calibrationDb));
 }
 
 void FrequencyAnalyzer::computePowerSpectrum(const float* input, float* output)

@@ -83,6 +83,12 @@ public:
     void analyzeRange(const float* input, float* output, FrequencyAxisResampler& resampler) override;
     double setIntensityRange(double topDb, double rangeDb) override;
     void computeSpectrumDb(const float* input, float* output) override;
+    // The same levels for the bins a view shows, firstBin..binEnd-1 (cut to
+    // 0..getBinCount()), written to output[firstBin..binEnd-1]; the other
+    // entries of output are not touched. Each level has the bits the whole
+    // spectrum gives it: only the power and logarithm of the other bins are
+    // saved, the transform is the same.
+    void computeSpectrumDb(const float* input, float* output, int firstBin, int binEnd);
     double getBinFrequency(int bin) const override { return binFrequencies[static_cast<size_t>(bin)]; }
     double binToFrequency(double bin) const override { return bin * binWidth; }
     int nearestBin(double hz) const override;
@@ -110,7 +116,10 @@ public:
     static constexpr float powerFloor = 1.17549435e-38f;
 
 private:
-    // Window, pad and transform one block into fftOutput.
+    // Window one block straight into fftInput, in one pass over it, and
+    // transform it into fftOutput. fftInput[windowLength..fftPoints-1] are
+    // zeroed once by init and stay zero: only this writes fftInput, and the
+    // transform preserves its input.
     void transformBlock(const float* input);
     // Power of bins 0..binCount-1 into out, floored.
     void flooredPower(float* out) const;

@@ -57,6 +57,13 @@ inline float lnKernel(float x)
     return m + y + 0.693359375f * e;
 }
 
+// Whether the chosen vector path includes path (each path includes the
+// ones before it).
+inline bool pathIncludes(VectorPath path)
+{
+    return static_cast<int>(vectorPath()) >= static_cast<int>(path);
+}
+
 inline bool lnKernelDomain(float x)
 {
     uint32_t bits;
@@ -72,8 +79,8 @@ inline bool lnKernelDomain(float x)
 // scale is folded into the coefficients once per call. The caller has
 // raised x to a positive normal float, or it is infinite or NaN, which the
 // final select passes on as the exact formula does. The vector forms below
-// do the same steps (the AVX2 one with fused multiply-adds, which differ
-// only in the last bit); every value of an array, its tail included, goes
+// do the same steps (the AVX2 and AVX-512 ones with fused multiply-adds,
+// which differ only in the last bit); every value of an array, its tail included, goes
 // through the same form, so a value does not depend on where it sits.
 struct ScaledLog2
 {
@@ -233,8 +240,9 @@ template <typename T> void multiply(const T* a, const T* b, T* dst, int n)
         dst[i] = a[i] * b[i];
 }
 
-// The window multiply ahead of every transform: eight products at a time
-// where the processor has AVX2 (a product rounds the same at any width).
+// The window multiply ahead of every transform: eight or sixteen products
+// at a time where the processor has AVX2 or AVX-512 (a product rounds the
+// same at any width).
 #if defined(SP_HAVE_AVX2_PATH)
 __attribute__((target("avx2"))) static void multiplyFloatsAvx2(const float* a, const float* b, float* dst, int n)
 {
@@ -244,12 +252,28 @@ __attribute__((target("avx2"))) static void multiplyFloatsAvx2(const float* a, c
     for (; i < n; ++i)
         dst[i] = a[i] * b[i];
 }
+
+// The last 1..15 values go through one masked step: masked-off lanes are
+// neither read nor written.
+__attribute__((target("avx512f"))) static void multiplyFloatsAvx512(const float* a, const float* b, float* dst, int n)
+{
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm512_storeu_ps(dst + i, _mm512_mul_ps(_mm512_loadu_ps(a + i), _mm512_loadu_ps(b + i)));
+    if (i < n) {
+        const __mmask16 lanes = static_cast<__mmask16>((1u << (n - i)) - 1u);
+        _mm512_mask_storeu_ps(dst + i, lanes,
+                              _mm512_mul_ps(_mm512_maskz_loadu_ps(lanes, a + i), _mm512_maskz_loadu_ps(lanes, b + i)));
+    }
+}
 #endif
 
 template <> void multiply<float>(const float* a, const float* b, float* dst, int n)
 {
 #if defined(SP_HAVE_AVX2_PATH)
-    if (vectorPath() == VectorPath::Avx2Fma)
+    if (pathIncludes(VectorPath::Avx512))
+        return multiplyFloatsAvx512(a, b, dst, n);
+    if (pathIncludes(VectorPath::Avx2Fma))
         return multiplyFloatsAvx2(a, b, dst, n);
 #endif
     for (int i = 0; i < n; ++i)
@@ -638,21 +662,157 @@ __attribute__((target("avx2,fma"))) void maxPowerGroupsAvx2(const float* complex
     }
 }
 
+// GCC 12 takes the deliberately undefined pass-through operand inside its own
+// AVX-512 intrinsics for an uninitialised variable; the kernels below read
+// nothing uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// The level kernels of the AVX2 path, sixteen values at a time: every value
+// goes through the same operations in the same order (the lane-wise shuffles
+// and permutes move values, they round nothing), so the two paths give the
+// same bits. Infinity and NaN, which a spectrum hardly ever holds, are passed
+// on by a second step taken only where a step has them; tails take one
+// masked step instead of a padded copy (the masked-off lanes are zero, which
+// the floor raises like the padding, and are not stored).
+//
+// The level of sixteen values that are at least the floor; special gets the
+// lanes that are infinity or NaN, whose levels passSpecialAvx512 replaces.
+__attribute__((target("avx512f"))) inline __m512 scaledLog2Avx512(__m512 x, const ScaledLog2& p, __mmask16& special)
+{
+    const __m512i bits = _mm512_castps_si512(x);
+    const __m512i sqrtHalf = _mm512_set1_epi32(ScaledLog2::kSqrtHalfBits);
+    const __m512i shifted = _mm512_sub_epi32(bits, sqrtHalf);
+    const __m512i exponent = _mm512_srai_epi32(shifted, 23);
+    const __m512i mantissaBits =
+        _mm512_add_epi32(_mm512_and_si512(shifted, _mm512_set1_epi32(ScaledLog2::kMantissaMask)), sqrtHalf);
+    const __m512 t = _mm512_sub_ps(_mm512_castsi512_ps(mantissaBits), _mm512_set1_ps(1.0f));
+    __m512 q = _mm512_set1_ps(p.c[6]);
+    q = _mm512_fmadd_ps(q, t, _mm512_set1_ps(p.c[5]));
+    q = _mm512_fmadd_ps(q, t, _mm512_set1_ps(p.c[4]));
+    q = _mm512_fmadd_ps(q, t, _mm512_set1_ps(p.c[3]));
+    q = _mm512_fmadd_ps(q, t, _mm512_set1_ps(p.c[2]));
+    q = _mm512_fmadd_ps(q, t, _mm512_set1_ps(p.c[1]));
+    q = _mm512_fmadd_ps(q, t, _mm512_set1_ps(p.c[0]));
+    // x is at least the (positive) floor: not below infinity means infinity or NaN.
+    special = _mm512_cmp_ps_mask(x, _mm512_set1_ps(std::numeric_limits<float>::infinity()), _CMP_NLT_UQ);
+    return _mm512_fmadd_ps(t, q, _mm512_fmadd_ps(_mm512_cvtepi32_ps(exponent), _mm512_set1_ps(p.scale),
+                                                  _mm512_set1_ps(p.offset)));
+}
+
+__attribute__((target("avx512f"))) inline __m512 passSpecialAvx512(__m512 level, __m512 x, __mmask16 special,
+                                                                   const ScaledLog2& p)
+{
+    return _mm512_mask_blend_ps(special, level, _mm512_fmadd_ps(x, _mm512_set1_ps(p.scale), _mm512_set1_ps(p.offset)));
+}
+
+__attribute__((target("avx512f"))) inline __m512 levels16Avx512(__m512 x, const ScaledLog2& p)
+{
+    __mmask16 special;
+    const __m512 level = scaledLog2Avx512(x, p, special);
+    return special == 0 ? level : passSpecialAvx512(level, x, special, p);
+}
+
+// Power of sixteen complex values (thirty-two floats, a then b), in bin order.
+__attribute__((target("avx512f"))) inline __m512 power16Avx512(__m512 a, __m512 b)
+{
+    const __m512 aa = _mm512_mul_ps(a, a);
+    const __m512 bb = _mm512_mul_ps(b, b);
+    // Lane-wise shuffles give, in 128-bit lane j, the j-th pair of bins of a
+    // and then that of b; the permute restores the order.
+    const __m512 sum = _mm512_add_ps(_mm512_shuffle_ps(aa, bb, _MM_SHUFFLE(2, 0, 2, 0)),
+                                     _mm512_shuffle_ps(aa, bb, _MM_SHUFFLE(3, 1, 3, 1)));
+    return _mm512_permutexvar_ps(_mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15), sum);
+}
+
+__attribute__((target("avx512f"))) inline __m512 power16Avx512(const float* complexValues)
+{
+    return power16Avx512(_mm512_loadu_ps(complexValues), _mm512_loadu_ps(complexValues + 16));
+}
+
+__attribute__((target("avx512f"))) void log2LevelsAvx512(const float* src, float* dst, int n, float lowest,
+                                                          ScaledLog2 p)
+{
+    const __m512 lowestV = _mm512_set1_ps(lowest);
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        _mm512_storeu_ps(dst + i, levels16Avx512(_mm512_max_ps(lowestV, _mm512_loadu_ps(src + i)), p));
+    if (i < n) {
+        const __mmask16 lanes = static_cast<__mmask16>((1u << (n - i)) - 1u);
+        const __m512 x = _mm512_maskz_loadu_ps(lanes, src + i);
+        _mm512_mask_storeu_ps(dst + i, lanes, levels16Avx512(_mm512_max_ps(lowestV, x), p));
+    }
+}
+
+// The analyser's hot loop. Each vector's levels are one long chain of
+// dependent fused multiply-adds; four independent vectors a step keep the
+// units busy while each chain waits. In place, bins k..k+63 land on floats
+// already read.
+__attribute__((target("avx512f"))) void powerLog2LevelsAvx512(const float* complexValues, float* dst, int n,
+                                                               float lowest, ScaledLog2 p)
+{
+    constexpr int kVectors = 4;
+    const __m512 lowestV = _mm512_set1_ps(lowest);
+    int k = 0;
+    for (; k + 16 * kVectors <= n; k += 16 * kVectors) {
+        const float* c = complexValues + 2 * k;
+        __m512 x[kVectors], level[kVectors];
+        __mmask16 special[kVectors];
+        for (int j = 0; j < kVectors; ++j)
+            x[j] = _mm512_max_ps(lowestV, power16Avx512(c + 32 * j));
+        for (int j = 0; j < kVectors; ++j)
+            level[j] = scaledLog2Avx512(x[j], p, special[j]);
+        if ((special[0] | special[1] | special[2] | special[3]) != 0) {
+            for (int j = 0; j < kVectors; ++j)
+                level[j] = passSpecialAvx512(level[j], x[j], special[j], p);
+        }
+        for (int j = 0; j < kVectors; ++j)
+            _mm512_storeu_ps(dst + k + 16 * j, level[j]);
+    }
+    for (; k + 16 <= n; k += 16)
+        _mm512_storeu_ps(dst + k, levels16Avx512(_mm512_max_ps(lowestV, power16Avx512(complexValues + 2 * k)), p));
+    if (k < n) {
+        const int floats = 2 * (n - k);   // 2..30
+        const __mmask16 low = static_cast<__mmask16>(floats >= 16 ? 0xffffu : (1u << floats) - 1u);
+        const __mmask16 high = static_cast<__mmask16>(floats > 16 ? (1u << (floats - 16)) - 1u : 0u);
+        const float* c = complexValues + 2 * k;
+        const __m512 power = power16Avx512(_mm512_maskz_loadu_ps(low, c), _mm512_maskz_loadu_ps(high, c + 16));
+        _mm512_mask_storeu_ps(dst + k, static_cast<__mmask16>((1u << (n - k)) - 1u),
+                              levels16Avx512(_mm512_max_ps(lowestV, power), p));
+    }
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
 bool processorHasAvx2Fma()
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+// The processor check also asks whether the system saves the wide
+// registers, so a true here means the instructions may be used.
+bool processorHasAvx512()
+{
+    __builtin_cpu_init();
+    return processorHasAvx2Fma() && __builtin_cpu_supports("avx512f");
 }
 #endif
 
 VectorPath widestVectorPath()
 {
 #if defined(SP_HAVE_AVX2_PATH)
-    static const bool avx2 = processorHasAvx2Fma();
-    if (avx2)
-        return VectorPath::Avx2Fma;
-#endif
+    static const VectorPath widest = processorHasAvx512() ? VectorPath::Avx512
+                                     : processorHasAvx2Fma() ? VectorPath::Avx2Fma
+                                                             : VectorPath::Baseline;
+    return widest;
+#else
     return VectorPath::Baseline;
+#endif
 }
 
 std::atomic<int>& chosenVectorPath()
@@ -670,7 +830,8 @@ VectorPath vectorPath()
 
 bool setVectorPath(VectorPath path)
 {
-    if (path == VectorPath::Avx2Fma && widestVectorPath() != VectorPath::Avx2Fma)
+    if (static_cast<int>(path) < static_cast<int>(VectorPath::Baseline)
+        || static_cast<int>(path) > static_cast<int>(widestVectorPath()))
         return false;
     chosenVectorPath().store(static_cast<int>(path), std::memory_order_relaxed);
     return true;
@@ -683,7 +844,9 @@ void log2Levels(const float* src, float* dst, int n, float floorValue, float sca
     const ScaledLog2 level(scale, offset);
     const float lowest = levelFloor(floorValue);
 #if defined(SP_HAVE_AVX2_PATH)
-    if (vectorPath() == VectorPath::Avx2Fma)
+    if (pathIncludes(VectorPath::Avx512))
+        return log2LevelsAvx512(src, dst, n, lowest, level);
+    if (pathIncludes(VectorPath::Avx2Fma))
         return log2LevelsAvx2(src, dst, n, lowest, level);
 #endif
 #if defined(__SSE2__)
@@ -701,7 +864,9 @@ void powerLog2Levels(const float* complexValues, float* dst, int n, float floorV
     const ScaledLog2 level(scale, offset);
     const float lowest = levelFloor(floorValue);
 #if defined(SP_HAVE_AVX2_PATH)
-    if (vectorPath() == VectorPath::Avx2Fma)
+    if (pathIncludes(VectorPath::Avx512))
+        return powerLog2LevelsAvx512(complexValues, dst, n, lowest, level);
+    if (pathIncludes(VectorPath::Avx2Fma))
         return powerLog2LevelsAvx2(complexValues, dst, n, lowest, level);
 #endif
 #if defined(__SSE2__)
@@ -722,7 +887,7 @@ void power(const float* complexValues, float* dst, int n)
     if (n <= 0)
         return;
 #if defined(SP_HAVE_AVX2_PATH)
-    if (vectorPath() == VectorPath::Avx2Fma)
+    if (pathIncludes(VectorPath::Avx2Fma))
         return powerAvx2(complexValues, dst, n);
 #endif
 #if defined(__SSE2__)
@@ -738,7 +903,7 @@ void maxPowerGroups(const float* complexValues, int valueCount, const int* group
     if (groupCount <= 0)
         return;
 #if defined(SP_HAVE_AVX2_PATH)
-    if (vectorPath() == VectorPath::Avx2Fma)
+    if (pathIncludes(VectorPath::Avx2Fma))
         return maxPowerGroupsAvx2(complexValues, valueCount, groupSizes, groupCount, dst);
 #endif
 #if defined(__SSE2__)

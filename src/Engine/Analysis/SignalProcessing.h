@@ -123,14 +123,18 @@ void log2Levels(const float* src, float* dst, int n, float floorValue, float sca
 void powerLog2Levels(const float* complexValues, float* dst, int n, float floorValue, float scale, float offset);
 
 // Which instructions the level kernels use: by default the widest the
-// processor has (AVX2 with fused multiply-adds, else the SSE2 every x86-64
-// has). The paths agree to the last bit or two; tests and benchmarks may pick
-// one. setVectorPath returns false, changing nothing, for a path the
-// processor lacks.
+// processor has (AVX-512, else AVX2 with fused multiply-adds, else the SSE2
+// every x86-64 has). Each path includes the ones before it: the AVX-512 path
+// runs the window multiply and the level kernels sixteen values at a time
+// and everything else as the AVX2 path does. Baseline and AVX2 agree to the
+// last bit or two; AVX-512 gives the AVX2 path's bits exactly (the same
+// operations, only wider). Tests and benchmarks may pick one. setVectorPath
+// returns false, changing nothing, for a path the processor lacks.
 enum class VectorPath
 {
     Baseline,
     Avx2Fma,
+    Avx512,
 };
 VectorPath vectorPath();
 bool setVectorPath(VectorPath path);

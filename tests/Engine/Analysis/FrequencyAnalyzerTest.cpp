@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <functional>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -30,6 +32,64 @@ double refinedBin(const std::vector<float>& db, int k)
     const double ym = db[static_cast<size_t>(k - 1)], y0 = db[static_cast<size_t>(k)], yp = db[static_cast<size_t>(k + 1)];
     const double b = yp + ym - 2.0 * y0;
     return b == 0.0 ? k : k + (ym - yp) / (2.0 * b);
+}
+
+// Runs body once on every vector path this processor has, then restores
+// the default.
+void forEachVectorPath(const std::function<void(SignalProcessing::VectorPath)>& body)
+{
+    using SignalProcessing::VectorPath;
+    const VectorPath previous = SignalProcessing::vectorPath();
+    for (VectorPath path : {VectorPath::Baseline, VectorPath::Avx2Fma, VectorPath::Avx512}) {
+        if (!SignalProcessing::setVectorPath(path))
+            continue;
+        SCOPED_TRACE(path == VectorPath::Baseline ? "baseline" : path == VectorPath::Avx2Fma ? "avx2" : "avx512");
+        body(path);
+    }
+    SignalProcessing::setVectorPath(previous);
+}
+
+// The same bits, NaN included.
+bool sameBits(const float* a, const float* b, int n)
+{
+    return std::memcmp(a, b, sizeof(float) * static_cast<size_t>(n)) == 0;
+}
+
+// A block of three tones and a little noise, different for every seed.
+std::vector<float> testBlock(int frames, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> noise(-1e-3f, 1e-3f);
+    std::vector<float> out = tones(frames, 44100, {{440.0 + seed, 0.5}, {3001.7, 0.05}, {12345.6, 1e-4}});
+    for (float& x : out)
+        x += noise(generator);
+    return out;
+}
+
+// What the analyser computes, the long way round: the block copied into a
+// zeroed buffer of the transform's size, multiplied by the window in place,
+// transformed by a transform of its own, the powers floored and only then
+// turned into levels.
+std::vector<float> unfusedSpectrumDb(const FrequencyAnalyzer& analyzer, const std::vector<float>& block)
+{
+    namespace sp = SignalProcessing;
+    const int n = analyzer.getFftPoints();
+    const int w = analyzer.getWindowLength();
+    const int bins = analyzer.getBinCount();
+    sp::AlignedVector<float> buffer(static_cast<size_t>(n) + 2, 0.0f);
+    sp::copy(block.data(), buffer.data(), w);
+    for (int i = 0; i < w; ++i)
+        buffer[static_cast<size_t>(i)] *= analyzer.getWindow()[i];
+    sp::RealFft fft;
+    EXPECT_TRUE(fft.initSize(n));
+    sp::AlignedVector<float> spectrum(static_cast<size_t>(n) + 2);
+    fft.forward(buffer.data(), spectrum.data());
+    std::vector<float> levels(static_cast<size_t>(bins));
+    sp::power(spectrum.data(), levels.data(), bins);
+    sp::thresholdLT(levels.data(), bins, FrequencyAnalyzer::powerFloor);
+    sp::log2Levels(levels.data(), levels.data(), bins, FrequencyAnalyzer::powerFloor, sp::decibelsPerLog2,
+                   static_cast<float>(analyzer.getCalibrationDb()));
+    return levels;
 }
 
 // Captures what is written to std::cout while it lives.
@@ -343,7 +403,8 @@ TEST(FrequencyAnalyzer, EveryVectorPathGivesTheSameSpectrumAndColumn)
     const std::vector<float> x = tones(1500, 44100, {{440.0, 0.5}, {3000.0, 0.01}, {9000.0, 1e-6}});
     const SignalProcessing::VectorPath previous = SignalProcessing::vectorPath();
     std::vector<std::vector<float>> spectra, columns;
-    for (SignalProcessing::VectorPath path : {SignalProcessing::VectorPath::Baseline, SignalProcessing::VectorPath::Avx2Fma}) {
+    for (SignalProcessing::VectorPath path : {SignalProcessing::VectorPath::Baseline, SignalProcessing::VectorPath::Avx2Fma,
+                                              SignalProcessing::VectorPath::Avx512}) {
         if (!SignalProcessing::setVectorPath(path))
             continue;
         spectra.emplace_back(static_cast<size_t>(analyzer.getBinCount()));
@@ -366,4 +427,95 @@ TEST(FrequencyAnalyzer, EveryVectorPathGivesTheSameSpectrumAndColumn)
         for (int i = 0; i < resampler.getPositionCount(); ++i)
             ASSERT_NEAR(columns[path][static_cast<size_t>(i)], columns[0][static_cast<size_t>(i)], 1e-6) << i;
     }
+}
+
+TEST(FrequencyAnalyzer, TheFusedWindowGivesTheUnfusedFormulasBits)
+{
+    // The window multiplied straight into the transform's input, the padding
+    // left as init zeroed it, and power, floor and logarithm in one pass must
+    // give what copying, windowing, padding, transforming and converting step
+    // by step gives, to the bit, on every vector path, for every window, with
+    // and without padding, and block after block. A case with a larger
+    // previous set-up checks that a re-initialised analyser pads with zeros
+    // too.
+    struct Case { int points; int frames; int previousFrames; };
+    const Case cases[] = {
+        {1024, 1024, 0}, {4096, 4096, 0}, {16384, 16384, 0},   // no padding
+        {512, 200, 0}, {2048, 1500, 0}, {1000, 999, 0},        // padding; a size not a power of two
+        {2048, 1500, 2048},                                     // padding after a full window
+    };
+    const int windows[] = {FrequencyAnalyzer::Rectangle, FrequencyAnalyzer::Hamming, FrequencyAnalyzer::Hann,
+                           FrequencyAnalyzer::Blackman, FrequencyAnalyzer::Nuttall, FrequencyAnalyzer::Bartlett,
+                           FrequencyAnalyzer::BlackmanNuttall};
+    forEachVectorPath([&](SignalProcessing::VectorPath) {
+        for (const Case& c : cases) {
+            for (int window : windows) {
+                SCOPED_TRACE(testing::Message() << c.points << " points, " << c.frames << " frames, window " << window);
+                FrequencyAnalyzer analyzer;
+                if (c.previousFrames > 0) {
+                    analyzer.init(44100, c.points, c.previousFrames, window, -3.0);
+                    std::vector<float> loud(static_cast<size_t>(c.previousFrames), 0.9f), ignored(static_cast<size_t>(c.points / 2));
+                    analyzer.computeSpectrumDb(loud.data(), ignored.data());
+                }
+                analyzer.init(44100, c.points, c.frames, window, -61.5);
+                ASSERT_EQ(analyzer.getWindowLength(), c.frames);
+                const int bins = analyzer.getBinCount();
+                for (unsigned seed : {1u, 2u}) {
+                    const std::vector<float> block = testBlock(c.frames, seed);
+                    const std::vector<float> expected = unfusedSpectrumDb(analyzer, block);
+                    std::vector<float> db(static_cast<size_t>(bins));
+                    analyzer.computeSpectrumDb(block.data(), db.data());
+                    ASSERT_TRUE(sameBits(db.data(), expected.data(), bins)) << "block " << seed;
+                }
+            }
+        }
+    });
+    // The step-by-step formula itself against 10 log10 of the power in
+    // double precision (the level kernel's own bound: 1.2e-6 dB from its
+    // polynomial plus the rounding of a float of the result's size).
+    FrequencyAnalyzer analyzer;
+    analyzer.init(44100, 2048, 1500, FrequencyAnalyzer::Hann, -61.5);
+    const std::vector<float> block = testBlock(1500, 3);
+    const std::vector<float> levels = unfusedSpectrumDb(analyzer, block);
+    std::vector<float> powers(1024);
+    analyzer.computePowerSpectrum(block.data(), powers.data());
+    for (int k = 0; k < 1024; ++k) {
+        const double exact = 10.0 * std::log10(static_cast<double>(powers[static_cast<size_t>(k)])) - 61.5;
+        ASSERT_NEAR(levels[static_cast<size_t>(k)], exact, 1.5e-6 + 2.4e-7 * (std::fabs(exact) + 61.5)) << k;
+    }
+}
+
+TEST(FrequencyAnalyzer, LevelsOfTheShownBinsAreTheWholeSpectrumsBits)
+{
+    // A view that shows bins first..end-1 gets exactly those levels, with
+    // the bits of the whole spectrum, and nothing else of its buffer is
+    // touched; a range reaching past either end is cut to the bins there
+    // are, an empty or reversed one writes nothing.
+    FrequencyAnalyzer analyzer;
+    analyzer.init(44100, 1024, 900, FrequencyAnalyzer::Hann, 0);
+    const int bins = analyzer.getBinCount();
+    struct Case { int first, end, expectedFirst, expectedEnd; };
+    const Case cases[] = {
+        {0, bins, 0, bins}, {0, 1, 0, 1}, {5, 37, 5, 37}, {17, 18, 17, 18}, {1, 33, 1, 33}, {3, 52, 3, 52},
+        {bins - 3, bins, bins - 3, bins}, {100, 100, 0, 0}, {40, 20, 0, 0}, {-5, 10, 0, 10},
+        {bins - 10, bins + 50, bins - 10, bins}, {-7, bins + 7, 0, bins},
+    };
+    const std::vector<float> block = testBlock(900, 4);
+    const float untouched = 123.25f;
+    forEachVectorPath([&](SignalProcessing::VectorPath) {
+        std::vector<float> whole(static_cast<size_t>(bins));
+        analyzer.computeSpectrumDb(block.data(), whole.data());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.first << ".." << c.end);
+            std::vector<float> shown(static_cast<size_t>(bins), untouched);
+            analyzer.computeSpectrumDb(block.data(), shown.data(), c.first, c.end);
+            for (int k = 0; k < bins; ++k) {
+                const float value = shown[static_cast<size_t>(k)];
+                if (k >= c.expectedFirst && k < c.expectedEnd)
+                    ASSERT_TRUE(sameBits(&value, &whole[static_cast<size_t>(k)], 1)) << k;
+                else
+                    ASSERT_EQ(value, untouched) << k;
+            }
+        }
+    });
 }

@@ -1,5 +1,6 @@
 #include "Analysis/SignalProcessing.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <complex>
@@ -262,10 +263,10 @@ TEST(SignalProcessingVector, NaturalLogarithmAgreesWithTheLibrary)
 static void forEachVectorPath(const std::function<void()>& body)
 {
     const sp::VectorPath previous = sp::vectorPath();
-    for (sp::VectorPath path : {sp::VectorPath::Baseline, sp::VectorPath::Avx2Fma}) {
+    for (sp::VectorPath path : {sp::VectorPath::Baseline, sp::VectorPath::Avx2Fma, sp::VectorPath::Avx512}) {
         if (!sp::setVectorPath(path))
             continue;
-        SCOPED_TRACE(path == sp::VectorPath::Baseline ? "baseline" : "avx2");
+        SCOPED_TRACE(path == sp::VectorPath::Baseline ? "baseline" : path == sp::VectorPath::Avx2Fma ? "avx2" : "avx512");
         body();
     }
     sp::setVectorPath(previous);
@@ -379,6 +380,99 @@ TEST(SignalProcessingLevels, PowerLevelsFloorsTailsInPlaceAndSpecialValues)
         EXPECT_EQ(loudOut[0], inf);
         EXPECT_TRUE(std::isnan(loudOut[1]));
     });
+}
+
+// The same bits, NaN included.
+static bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
+}
+
+TEST(SignalProcessingLevels, TheAvx512PathGivesTheAvx2PathsBits)
+{
+    const sp::VectorPath previous = sp::vectorPath();
+    if (!sp::setVectorPath(sp::VectorPath::Avx512))
+        GTEST_SKIP() << "no AVX-512 on this processor";
+    sp::setVectorPath(previous);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Lengths around every step of both paths (8, 16 and 64 values a step,
+    // and the masked tails), with an infinity or a NaN planted in a full
+    // step, in a tail, or nowhere (-1).
+    struct Case { int n; int infAt; int nanAt; };
+    const Case cases[] = {
+        {1, -1, -1}, {2, -1, -1}, {7, -1, 6}, {8, -1, -1}, {9, 8, -1}, {15, -1, -1}, {16, 3, -1}, {17, -1, 16},
+        {31, -1, -1}, {32, -1, -1}, {33, 20, 32}, {47, -1, -1}, {48, 40, 5}, {63, -1, -1}, {64, 63, -1},
+        {65, -1, 64}, {80, 70, -1}, {127, -1, 100}, {128, 1, 127}, {129, -1, -1}, {143, 130, -1},
+        {1000, 517, 999}, {2048, -1, -1}, {2049, 2048, 1024},
+    };
+    const int guard = 40;   // values past the end that must stay as they are
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        // Powers over the whole float range: the levels meet every exponent.
+        std::vector<float> pairs = randomSignal(2 * c.n, static_cast<unsigned>(c.n) + 11);
+        for (int k = 0; k < c.n; ++k) {
+            const float scale = std::ldexp(1.0f, (k * 37) % 120 - 60);
+            pairs[2 * k] *= scale;
+            pairs[2 * k + 1] *= scale;
+        }
+        pairs[0] = pairs[1] = 0.0f;   // silence: the floor
+        if (c.infAt >= 0)
+            pairs[2 * c.infAt] = inf;
+        if (c.nanAt >= 0)
+            pairs[2 * c.nanAt + 1] = nan;
+        std::vector<float> values(pairs.begin(), pairs.begin() + c.n);
+        const std::vector<float> window = randomSignal(c.n, static_cast<unsigned>(c.n) + 12);
+
+        struct Outputs { std::vector<float> levels, powerLevels, inPlace, products; };
+        auto run = [&](sp::VectorPath path) {
+            EXPECT_TRUE(sp::setVectorPath(path));
+            Outputs out;
+            out.levels.assign(static_cast<size_t>(c.n + guard), -5.0f);
+            sp::log2Levels(values.data(), out.levels.data(), c.n, 1e-30f, sp::decibelsPerLog2, -60.25f);
+            out.powerLevels.assign(static_cast<size_t>(c.n + guard), -5.0f);
+            sp::powerLog2Levels(pairs.data(), out.powerLevels.data(), c.n, 1.17549435e-38f, sp::decibelsPerLog2, -60.25f);
+            out.inPlace = pairs;
+            out.inPlace.resize(static_cast<size_t>(2 * c.n + guard), -5.0f);
+            sp::powerLog2Levels(out.inPlace.data(), out.inPlace.data(), c.n, 1.17549435e-38f, sp::decibelsPerLog2, -60.25f);
+            out.products.assign(static_cast<size_t>(c.n + guard), -5.0f);
+            sp::multiply(window.data(), values.data(), out.products.data(), c.n);
+            return out;
+        };
+        const Outputs wide = run(sp::VectorPath::Avx512);
+        const Outputs narrow = run(sp::VectorPath::Avx2Fma);
+        sp::setVectorPath(previous);
+        EXPECT_TRUE(sameBits(wide.levels, narrow.levels));
+        EXPECT_TRUE(sameBits(wide.powerLevels, narrow.powerLevels));
+        EXPECT_TRUE(sameBits(wide.inPlace, narrow.inPlace));
+        EXPECT_TRUE(sameBits(wide.products, narrow.products));
+        // Nothing is written past the end: the guard values (and, in place,
+        // the complex values past the levels) are as they were.
+        for (int i = c.n; i < c.n + guard; ++i) {
+            EXPECT_EQ(wide.levels[static_cast<size_t>(i)], -5.0f) << i;
+            EXPECT_EQ(wide.powerLevels[static_cast<size_t>(i)], -5.0f) << i;
+            EXPECT_EQ(wide.products[static_cast<size_t>(i)], -5.0f) << i;
+        }
+        EXPECT_TRUE(std::equal(wide.inPlace.begin() + c.n, wide.inPlace.begin() + 2 * c.n, pairs.begin() + c.n,
+                               [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }));
+        // The planted values come out as the formula gives them, and the
+        // silent bin as the floor.
+        if (c.infAt >= 0) {
+            EXPECT_EQ(wide.powerLevels[static_cast<size_t>(c.infAt)], inf);
+        }
+        if (c.nanAt >= 0) {
+            EXPECT_TRUE(std::isnan(wide.powerLevels[static_cast<size_t>(c.nanAt)]));
+        }
+        EXPECT_NEAR(wide.powerLevels[0], 10.0 * std::log10(1.17549435e-38) - 60.25, 1e-4);
+        for (int i = 0; i < c.n; ++i) {
+            if (std::isinf(values[static_cast<size_t>(i)])) {
+                EXPECT_EQ(wide.levels[static_cast<size_t>(i)], inf) << i;
+            }
+            if (std::isnan(values[static_cast<size_t>(i)])) {
+                EXPECT_TRUE(std::isnan(wide.levels[static_cast<size_t>(i)])) << i;
+            }
+        }
+    }
 }
 
 TEST(SignalProcessingLevels, TheWindowMultiplyIsExactOnEveryPath)
