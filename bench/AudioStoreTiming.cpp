@@ -1,6 +1,7 @@
 // Timings of the audio store against bare libsndfile passes over the same
-// data, measured in one run so that the ratios do not depend on the machine.
-// Prints one line per figure with its target; exits 0 whatever the figures.
+// data, measured back to back in one run (medians of several rounds) so that
+// the ratios do not depend on the machine. Prints one line per figure with
+// its target; exits 0 whatever the figures.
 #include "Audio/FileManager.h"
 #include "Audio/PeakPyramid.h"
 #include "Audio/SegmentTable.h"
@@ -54,22 +55,43 @@ int main(int argc, char** argv)
     DeviceOptionsManager deviceOptions;
     const int rate = 44100;
 
-    // 1. Opening a 10-minute stereo file and building its peak pyramid.
-    const QString tenMinutes = writeTenMinuteFixture(folder.path(), rate);
-    if (tenMinutes.isEmpty())
-        return 1;
-    const double bare = bestSeconds(3, [&] { bareFloatPass(tenMinutes); });
-    const double store = bestSeconds(3, [&] {
-        FileManager manager(&deviceOptions, nullptr);
-        manager.createTempFolder(folder.path() + "/store/");
-        manager.openFile(tenMinutes, false, nullptr, nullptr, nullptr);
-        PeakPyramid peaks(&manager);
-        peaks.build(nullptr);
-    });
-    report("open + peak pyramid, 10 min stereo 16-bit", store, bare, 1.5);
+    // 1. Opening a file and building its peak pyramid, against one bare
+    // float pass over the same file, mono and stereo, 1, 10 and 60 minutes.
+    // The store and its temp folder are made once, as a session makes them
+    // before it opens anything; each round opens the file into it again.
+    FileManager opener(&deviceOptions, nullptr);
+    opener.createTempFolder(folder.path() + "/store/");
+    for (const int channels : {1, 2}) {
+        for (const int minutes : {1, 10, 60}) {
+            const QString path = folder.path() + QStringLiteral("/open-%1-%2.wav").arg(channels).arg(minutes);
+            if (!writeWav(path, minutes * 60 * rate, channels, rate)) {
+                std::printf("cannot write the test file\n");
+                return 1;
+            }
+            bareFloatPass(path);   // into the page cache before either is timed
+            const int rounds = minutes == 60 ? 5 : (minutes == 10 ? 9 : 21);
+            const PairedTiming timing = pairedMedians(
+                rounds,
+                [&] {
+                    opener.openFile(path, false, nullptr, nullptr, nullptr);
+                    PeakPyramid peaks(&opener);
+                    peaks.build(nullptr);
+                },
+                [&] { bareFloatPass(path); });
+            char what[96];
+            std::snprintf(what, sizeof what, "open + peak pyramid vs bare pass, %2d min %s 16-bit", minutes,
+                          channels == 1 ? "mono  " : "stereo");
+            report(what, timing, 1.3);
+            opener.closeAll();
+            QFile::remove(path);
+        }
+    }
 
     // 2. Reading the whole time line after 1,000 random edits.
     {
+        const QString tenMinutes = writeTenMinuteFixture(folder.path(), rate);
+        if (tenMinutes.isEmpty())
+            return 1;
         FileManager single(&deviceOptions, nullptr);
         single.createTempFolder(folder.path() + "/single/");
         single.openFile(tenMinutes, false, nullptr, nullptr, nullptr);

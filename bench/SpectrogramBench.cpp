@@ -2,20 +2,29 @@
 // update over 1000 columns (sample reads, window, FFT, power, mapping onto
 // the frequency axis, logarithm and the column bookkeeping) against a bare
 // fftwf_execute_dft_r2c loop over the same samples, transform sizes 2048,
-// 8192 and 32768. BM_SpectrogramShareOfBare alternates a full pass and the
-// bare loop within one benchmark and reports the model's column rate as a
-// share of the bare rate ("share"; the target is at least 0.7).
+// 4096, 8192 and 32768. BM_SpectrogramShareOfBare alternates a full pass and
+// the bare loop within one benchmark and reports the model's column rate as
+// a share of the bare rate ("share"; the target is at least 0.7).
+// BM_SpectrogramThroughStoreShareOfBare does the same with the model reading
+// the samples as a 16-bit mono WAV through the audio store, transform sizes
+// 2048 and 4096 (target at least 0.75).
 #include "Analysis/FrequencyAnalyzer.h"
 #include "Analysis/LinLogConverter.h"
 #include "Analysis/SpectrogramModel.h"
 #include "Audio/DataSources.h"
+#include "Audio/FileManager.h"
 #include "Analysis/FreqViewModelInput.h"
+#include "Devices/DeviceOptionsManager.h"
+#include <QFile>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
+#include <sndfile.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -59,11 +68,44 @@ public:
     int64_t count;
 };
 
+// The samples of source as a 16-bit mono WAV opened in an audio store; the
+// source then holds what the store reads back, so that the bare loop
+// transforms the very samples the model gets.
+struct StoreCopy
+{
+    explicit StoreCopy(AlignedSource& source)
+    {
+        const QString path = folder.path() + QStringLiteral("/columns.wav");
+        SF_INFO info = {};
+        info.samplerate = kRate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+        if (file) {
+            sf_writef_float(file, source.samples, source.count);
+            sf_close(file);
+        }
+        store = std::make_unique<FileManager>(&deviceOptions, nullptr);
+        store->createTempFolder(folder.path() + QStringLiteral("/store/"));
+        opened = store->openFile(path, false, nullptr, nullptr, nullptr);
+        store->readFloatFrames(source.samples, 0, static_cast<int32_t>(source.count), true, false);
+    }
+
+    QTemporaryDir folder;
+    DeviceOptionsManager deviceOptions;
+    std::unique_ptr<FileManager> store;
+    bool opened = false;
+};
+
 struct Setup
 {
-    explicit Setup(int32_t points)
+    explicit Setup(int32_t points, bool throughStore = false)
         : points(points), hop(points / 2), source(int64_t(hop) * kColumns + points), model(&source, &analyzer)
     {
+        if (throughStore) {
+            storeCopy = std::make_unique<StoreCopy>(source);
+            model.setDataSource(storeCopy->store.get());
+        }
         analyzer.init(kRate, points, points, FrequencyAnalyzer::Hann, -60.0);
         LinLogConverter axis;
         axis.setScaleMode(LinLogConverter::Logarithmic, false);
@@ -82,7 +124,7 @@ struct Setup
         input.windowSize = points;
         input.binCount = points / 2;
         input.hopSize = hop;
-        input.totalFrames = source.getNumFrames();
+        input.totalFrames = model.getDataSource()->getNumFrames();
         input.fileColumns = FrameRange(0, kColumns + 1);
         input.requestedColumns = FrameRange(0, kColumns);
         input.visibleColumns = input.requestedColumns;
@@ -127,6 +169,7 @@ struct Setup
     int32_t points;
     int32_t hop;
     AlignedSource source;
+    std::unique_ptr<StoreCopy> storeCopy;
     FrequencyAnalyzer analyzer;
     FreqViewModelSpectrogram model;
     FreqViewModelInput input;
@@ -151,9 +194,13 @@ void BM_BareR2cColumns(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kColumns);
 }
 
-void BM_SpectrogramShareOfBare(benchmark::State& state)
+void measureShareOfBare(benchmark::State& state, bool throughStore)
 {
-    Setup setup(static_cast<int32_t>(state.range(0)));
+    Setup setup(static_cast<int32_t>(state.range(0)), throughStore);
+    if (throughStore && !setup.storeCopy->opened) {
+        state.SkipWithError("the store could not open its file");
+        return;
+    }
     using Clock = std::chrono::steady_clock;
     Clock::duration modelTime{}, bareTime{};
     setup.fullPass();   // the first pass sizes the buffers
@@ -173,8 +220,19 @@ void BM_SpectrogramShareOfBare(benchmark::State& state)
     state.counters["bare columns/s"] = columns / bareSeconds;
 }
 
+void BM_SpectrogramShareOfBare(benchmark::State& state)
+{
+    measureShareOfBare(state, false);
+}
+
+void BM_SpectrogramThroughStoreShareOfBare(benchmark::State& state)
+{
+    measureShareOfBare(state, true);
+}
+
 }  // namespace
 
-BENCHMARK(BM_SpectrogramShareOfBare)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectrogramShareOfBare)->Arg(2048)->Arg(4096)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpectrogramThroughStoreShareOfBare)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpectrogramFullPass)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareR2cColumns)->Arg(2048)->Arg(8192)->Arg(32768)->Unit(benchmark::kMillisecond);

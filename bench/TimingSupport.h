@@ -41,15 +41,63 @@ inline double bestSeconds(int repetitions, const std::function<bool()>& work, bo
     return bestSeconds(repetitions, [&] { ok = work() && ok; });
 }
 
+// Median of the values (the mean of the middle two for an even count).
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+// Medians of rounds of measured work and its baseline, run back to back in
+// every round (baseline first), so that a noisy neighbour slows both alike.
+// ratio is the median of the rounds' own ratios.
+struct PairedTiming
+{
+    double measured = 0.0;
+    double baseline = 0.0;
+    double ratio = 0.0;
+};
+
+inline PairedTiming pairedMedians(int rounds, const std::function<void()>& measuredWork,
+                                  const std::function<void()>& baselineWork)
+{
+    std::vector<double> measured, baseline, ratios;
+    for (int i = 0; i < rounds; ++i) {
+        auto begin = std::chrono::steady_clock::now();
+        baselineWork();
+        const double b = secondsSince(begin);
+        begin = std::chrono::steady_clock::now();
+        measuredWork();
+        const double m = secondsSince(begin);
+        baseline.push_back(b);
+        measured.push_back(m);
+        ratios.push_back(m / b);
+    }
+    return PairedTiming{median(measured), median(baseline), median(ratios)};
+}
+
 // One figure line: the measured time next to its baseline, the ratio and
 // whether it keeps to the target. The times take width characters with
 // decimals places.
+inline void reportRatio(const char* what, double measured, double baseline, double ratio, double target,
+                        int width = 11, int decimals = 6)
+{
+    std::printf("%-58s %*.*f s vs %*.*f s  ratio %.2f (target <= %.1f) %s\n", what, width, decimals, measured, width,
+                decimals, baseline, ratio, target, ratio <= target ? "ok" : "OVER TARGET");
+}
+
 inline void report(const char* what, double measured, double baseline, double target, int width = 11,
                    int decimals = 6)
 {
-    const double ratio = measured / baseline;
-    std::printf("%-58s %*.*f s vs %*.*f s  ratio %.2f (target <= %.1f) %s\n", what, width, decimals, measured, width,
-                decimals, baseline, ratio, target, ratio <= target ? "ok" : "OVER TARGET");
+    reportRatio(what, measured, baseline, measured / baseline, target, width, decimals);
+}
+
+inline void report(const char* what, const PairedTiming& timing, double target)
+{
+    reportRatio(what, timing.measured, timing.baseline, timing.ratio, target);
 }
 
 // A 16-bit WAV of frames frames of quiet noise, the same for every run.

@@ -80,6 +80,9 @@ void FileManager::resetLocked()
     sources.clear();
     loadedSource = nullptr;
     recordingSource = nullptr;
+    // The stamps already make every block unreachable; this gives back the
+    // memory.
+    decodedSpans.clear();
 }
 
 void FileManager::removeTempFolder()
@@ -443,7 +446,10 @@ void FileManager::getSourceLengths(std::map<int32_t, int32_t>& lengths, int32_t&
 
 SoundFile* FileManager::getSourceSoundFile(int32_t id)
 {
-    return &sources[id].file;
+    SoundFile* file = &sources[id].file;
+    // Some callers write past the object, straight to the library handle.
+    file->markWritten();
+    return file;
 }
 
 SourceFile& FileManager::findSource(int32_t id)

@@ -1,5 +1,6 @@
 #pragma once
 #include "Audio/DataSources.h"
+#include "Audio/DecodedSpanCache.h"
 #include "Audio/FileManagerBase.h"
 #include "Audio/SegmentTable.h"
 #include "Audio/SourceFile.h"
@@ -20,6 +21,10 @@ class FileManagerPolicy;
 // and a segment table that maps every time-line frame onto (source, frame).
 // Analysis reads, the recording tick, edits and compaction run under the
 // store mutex; playback pulls through second, read-only handles without it.
+// Analysis reads keep recently decoded blocks of the sources (a bounded
+// DecodedSpanCache under the store mutex), named by the content stamps of
+// the source files, so that no edit, recording append or save can ever let
+// a read see samples from before it.
 // Every operation reports failure by its result and a log line.
 class FileManager : public RecordingDestination, public FileManagerBase
 {
@@ -106,7 +111,9 @@ public:
     QRecursiveMutex* getStoreMutex() override;
 
     // --- The store's own
-    // Main handle of the record; an unknown id gets an empty record.
+    // Main handle of the record; an unknown id gets an empty record. The
+    // callers write through it, so it counts as written (its decoded blocks
+    // are dropped).
     SoundFile* getSourceSoundFile(int32_t id);
     // The record; an unknown id gives a shared empty record (nothing is
     // inserted).
@@ -128,6 +135,8 @@ public:
     const RecordingFormatSource* getDeviceOptions() const { return deviceOptions; }
     bool isWritable() const { return writable != 0; }
     bool isOpenedFromFile() const { return openedFromFile != 0; }
+    // The decoded blocks of the analysis reads; only under the store mutex.
+    DecodedSpanCache& getDecodedSpans() { return decodedSpans; }
 
     // --- Saving and export (FileManagerSave.cpp); markerText is the marker
     // document's text or null. Each holds the store mutex.
@@ -201,6 +210,7 @@ private:
     std::vector<uint8_t> analysisScratch;
     std::vector<uint8_t> recordingScratch;
     std::vector<uint8_t> copyScratch;
+    DecodedSpanCache decodedSpans;
     Options::QuillonOptions* options = nullptr;
     int32_t playbackSampleKind = 2;
 };

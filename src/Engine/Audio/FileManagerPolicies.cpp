@@ -1,10 +1,13 @@
 #include "Audio/FileManagerPolicies.h"
+#include "Audio/DecodedSpanCache.h"
 #include "Audio/FileManager.h"
 #include "Audio/SegmentTable.h"
 #include "Audio/WaveViewLoadListener.h"
 #include "Audio/AudioFormat.h"
 #include "Platform/LogFile.h"
+#include <QMutexLocker>
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 
 namespace FileManagerPolicies
@@ -54,6 +57,170 @@ int64_t readEntry(SoundFile& file, sf_count_t srcFrame, int32_t n, T* out, bool 
             out[i] = frames[2 * i + ChannelFormat::keptChannel];
         return got;
     }
+}
+
+// What the analysis reads deliver of a file, as the decoded-block cache
+// tells its blocks apart.
+enum FloatLayout : int32_t { LayoutAllChannels = 0, LayoutMix = 1, LayoutLeft = 2, LayoutRight = 3 };
+
+template <typename ChannelFormat>
+int32_t floatLayout(bool mix)
+{
+    if constexpr (std::is_same<ChannelFormat, ChannelFormatMono>::value)
+        return LayoutAllChannels;
+    else if constexpr (std::is_same<ChannelFormat, ChannelFormatStereo>::value)
+        return mix ? LayoutMix : LayoutAllChannels;
+    else
+        return ChannelFormat::keptChannel == 0 ? LayoutLeft : LayoutRight;
+}
+
+// Frames of 16-bit samples read per call on the fast path: the raw samples
+// stay in the processor cache between the read and their conversion.
+constexpr int32_t pcm16ChunkFrames = 8192;
+
+// 16-bit PCM in the store's own file types, which the library reads by
+// plain integer-to-float scaling: reading the integers and scaling them here
+// gives the same floats bit for bit, without the library's small buffer and
+// its sample-by-sample loop.
+bool isPlainPcm16(int format)
+{
+    if ((format & SF_FORMAT_SUBMASK) != SF_FORMAT_PCM_16)
+        return false;
+    switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_W64:
+    case SF_FORMAT_RF64:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// 16-bit samples to the layout's floats. Every product is exact (a sample,
+// or the sum of two, times a power of two), so these equal the library's
+// float reads, and the mix equals averaging its two float channels.
+void convertPcm16(const short* __restrict raw, int64_t frames, int channels, int32_t layout, float* __restrict out)
+{
+    constexpr float scale = 1.0f / 32768.0f;
+    if (layout == LayoutAllChannels) {
+        const int64_t n = frames * channels;
+        for (int64_t i = 0; i < n; ++i)
+            out[i] = static_cast<float>(raw[i]) * scale;
+    } else if (layout == LayoutMix) {
+        constexpr float half = 1.0f / 65536.0f;
+        for (int64_t i = 0; i < frames; ++i)
+            out[i] = static_cast<float>(static_cast<int32_t>(raw[2 * i]) + static_cast<int32_t>(raw[2 * i + 1])) * half;
+    } else {
+        const short* kept = raw + (layout == LayoutRight ? 1 : 0);
+        for (int64_t i = 0; i < frames; ++i)
+            out[i] = static_cast<float>(kept[2 * i]) * scale;
+    }
+}
+
+// Decodes n frames at srcFrame of an open file with the channels the layout
+// reads into out, in the layout; returns the frames delivered (fewer where
+// the file ends, 0 when the seek fails).
+int64_t decodeFloatFrames(SoundFile& file, sf_count_t srcFrame, int64_t n, float* out, int32_t layout,
+                          std::vector<uint8_t>& scratch)
+{
+    if (n <= 0)
+        return 0;
+    // Asking for the position costs no system call; a read that goes on
+    // where the last one ended needs no seek.
+    if (sf_seek(file.handle, 0, SEEK_CUR | SFM_READ) != srcFrame &&
+        sf_seek(file.handle, srcFrame, SEEK_SET | SFM_READ) < 0)
+        return 0;
+    const int channels = file.info.channels;
+    const int delivered = layout == LayoutAllChannels ? channels : 1;
+    if (isPlainPcm16(file.info.format)) {
+        short* raw = scratchAs<short>(scratch, static_cast<size_t>(pcm16ChunkFrames) * channels);
+        int64_t done = 0;
+        while (done < n) {
+            const int64_t chunk = std::min<int64_t>(n - done, pcm16ChunkFrames);
+            const int64_t got = std::max<sf_count_t>(0, file.readf_short(raw, chunk));
+            convertPcm16(raw, got, channels, layout, out + done * delivered);
+            done += got;
+            if (got < chunk)
+                break;
+        }
+        return done;
+    }
+    if (layout == LayoutAllChannels)
+        return std::max<sf_count_t>(0, file.readf_float(out, n));
+    float* frames = scratchAs<float>(scratch, static_cast<size_t>(n) * 2);
+    const int64_t got = std::max<sf_count_t>(0, file.readf_float(frames, n));
+    if (layout == LayoutMix) {
+        for (int64_t i = 0; i < got; ++i)
+            out[i] = (frames[2 * i] + frames[2 * i + 1]) * 0.5f;
+    } else {
+        const int kept = layout == LayoutRight ? 1 : 0;
+        for (int64_t i = 0; i < got; ++i)
+            out[i] = frames[2 * i + kept];
+    }
+    return got;
+}
+
+// An analysis read of n frames at srcFrame of one source, through the
+// store's decoded-block cache: kept blocks are copied, a block whose frames
+// are read again is decoded whole and kept, and everything else is decoded
+// straight into out, consecutive blocks in one go. Returns the frames
+// delivered, like readEntry. The caller holds the store mutex.
+int64_t readCachedEntry(DecodedSpanCache& cache, SoundFile& file, sf_count_t srcFrame, int32_t n, float* out,
+                        int readChannels, int32_t layout, std::vector<uint8_t>& scratch)
+{
+    if (!file.isOpen() || n <= 0 || srcFrame < 0 || file.info.channels != readChannels)
+        return 0;
+    const int delivered = layout == LayoutAllChannels ? readChannels : 1;
+    constexpr int64_t blockFrames = DecodedSpanCache::blockFrames;
+    const uint64_t stamp = file.contentStamp();
+
+    // Frames [runStart, position) of the request wait to be decoded
+    // straight into out.
+    int64_t runStart = -1;
+    auto decodeRun = [&](int64_t upTo) -> int64_t {
+        const int64_t start = runStart;
+        runStart = -1;
+        if (start < 0 || upTo <= start)
+            return upTo;
+        return start + decodeFloatFrames(file, srcFrame + start, upTo - start, out + start * delivered, layout,
+                                         scratch);
+    };
+
+    int64_t position = 0;
+    while (position < n) {
+        const int64_t frame = srcFrame + position;
+        const int64_t block = frame / blockFrames;
+        const int64_t offset = frame - block * blockFrames;
+        const int64_t take = std::min<int64_t>(n - position, blockFrames - offset);
+        const DecodedSpanCache::Key key{stamp, block, layout};
+        DecodedSpanCache::Span span = cache.find(key);
+        if (!span.samples &&
+            !cache.noteMiss(key, static_cast<int32_t>(offset), static_cast<int32_t>(offset + take), delivered)) {
+            if (runStart < 0)
+                runStart = position;
+            position += take;
+            continue;
+        }
+        const int64_t runEnd = decodeRun(position);
+        if (runEnd < position)
+            return runEnd;
+        if (!span.samples) {
+            float* samples = cache.store(key, delivered);
+            const int64_t got = decodeFloatFrames(file, block * blockFrames, blockFrames, samples, layout, scratch);
+            cache.commit(key, static_cast<int32_t>(got));
+            span = DecodedSpanCache::Span{samples, static_cast<int32_t>(got), delivered};
+        }
+        const int64_t served = std::max<int64_t>(0, std::min<int64_t>(take, span.frames - offset));
+        if (served > 0)
+            std::memcpy(out + position * delivered, span.samples + offset * delivered,
+                        static_cast<size_t>(served * delivered) * sizeof(float));
+        position += served;
+        // The file ends inside this block.
+        if (served < take)
+            return position;
+    }
+    return decodeRun(position);
 }
 
 }  // namespace
@@ -142,12 +309,17 @@ void FileManagerPolicyFloatBase<ChannelFormat>::readFloatFrames(float* out, int3
     FileManager* store = this->owner;
     if (!store || count <= 0)
         return;
+    // The main handles and the decoded blocks are the store's: callers
+    // hold its mutex already, this only makes sure.
+    QMutexLocker lock(store->getMutex());
     const SegmentList& segments = list ? *list : store->getSegmentTable()->mainList;
+    DecodedSpanCache& cache = store->getDecodedSpans();
+    const int32_t layout = floatLayout<ChannelFormat>(mix);
     this->readThroughList(
         out, start, count, ChannelFormat::deliveredChannels(mix), segments,
         [store](int32_t id) -> SoundFile& { return store->findSource(id).file; },
-        [&scratch, mix](SoundFile& file, sf_count_t srcFrame, int32_t n, float* cursor) {
-            return readEntry<float, ChannelFormat>(file, srcFrame, n, cursor, mix, scratch, &SoundFile::readf_float);
+        [&cache, &scratch, layout](SoundFile& file, sf_count_t srcFrame, int32_t n, float* cursor) {
+            return readCachedEntry(cache, file, srcFrame, n, cursor, ChannelFormat::readChannels, layout, scratch);
         });
 }
 

@@ -41,16 +41,25 @@ bool moveFrames(SNDFILE* handle, std::vector<Sample>& buffer, int channels, sf_c
     return true;
 }
 
+// Content stamps come from one counter for the whole process, so a stamp
+// never names two contents, not even of objects that live at the same
+// address one after the other.
+uint64_t nextContentStamp()
+{
+    static std::atomic<uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 } // namespace
 
 // ----------------------------------------------------------------- SoundFile
 
-SoundFile::SoundFile()
+SoundFile::SoundFile() : stamp(nextContentStamp())
 {
     std::memset(&info, 0, sizeof(info));
 }
 
-SoundFile::SoundFile(const SoundFile& other)
+SoundFile::SoundFile(const SoundFile& other) : stamp(nextContentStamp())
 {
     info = other.info;
 }
@@ -64,6 +73,11 @@ SoundFile::~SoundFile()
     }
 }
 
+void SoundFile::markWritten()
+{
+    stamp.store(nextContentStamp(), std::memory_order_release);
+}
+
 void SoundFile::resetInfo()
 {
     std::memset(&info, 0, sizeof(info));
@@ -75,6 +89,7 @@ int SoundFile::close(bool clearInfo)
         return 0;
     const int result = sf_close(handle);
     handle = nullptr;
+    markWritten();
     if (clearInfo)
         resetInfo();
     return result;
@@ -86,12 +101,16 @@ void SoundFile::closeBeforeOpen(bool keepInfo)
         return;
     sf_close(handle);
     handle = nullptr;
+    markWritten();
     if (!keepInfo)
         resetInfo();
 }
 
 void SoundFile::prepareOpenedHandle(int mode)
 {
+    // Whatever was read before may not be what the handle reads now (the
+    // file may have been replaced on disk meanwhile).
+    markWritten();
     if (!handle)
         return;
     // A full-scale float written to an integer file would otherwise wrap to
@@ -168,6 +187,7 @@ int SoundFile::truncate(int32_t frames)
     sf_count_t length = frames;
     // The library answers 0 (success) for a missing handle.
     const int result = handle ? sf_command(handle, SFC_FILE_TRUNCATE, &length, sizeof(length)) : SF_ERR_SYSTEM;
+    markWritten();
     if (result == 0 || !handle) {
         // Without a handle the record follows all the same (a format record
         // being prepared for a new file).
@@ -188,6 +208,12 @@ void SoundFile::copyBlock(const std::vector<FrameRange>& holes)
 {
     if (holes.empty() || !handle)
         return;
+    // Whatever happens below, what was read before is no longer current.
+    struct MarkWhenDone
+    {
+        SoundFile& file;
+        ~MarkWhenDone() { file.markWritten(); }
+    } markWhenDone{*this};
     const int channels = info.channels;
     if (channels <= 0)
         return;
@@ -326,17 +352,29 @@ sf_count_t SoundFile::readf_float(float* buffer, sf_count_t frames)
 
 sf_count_t SoundFile::writef_short(const short* buffer, sf_count_t frames)
 {
-    return handle ? sf_writef_short(handle, buffer, frames) : 0;
+    if (!handle)
+        return 0;
+    const sf_count_t written = sf_writef_short(handle, buffer, frames);
+    markWritten();
+    return written;
 }
 
 sf_count_t SoundFile::writef_int(const int* buffer, sf_count_t frames)
 {
-    return handle ? sf_writef_int(handle, buffer, frames) : 0;
+    if (!handle)
+        return 0;
+    const sf_count_t written = sf_writef_int(handle, buffer, frames);
+    markWritten();
+    return written;
 }
 
 sf_count_t SoundFile::writef_float(const float* buffer, sf_count_t frames)
 {
-    return handle ? sf_writef_float(handle, buffer, frames) : 0;
+    if (!handle)
+        return 0;
+    const sf_count_t written = sf_writef_float(handle, buffer, frames);
+    markWritten();
+    return written;
 }
 
 // ------------------------------------------------------------ FileFormatData

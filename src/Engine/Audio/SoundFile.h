@@ -3,6 +3,7 @@
 #include "Util/FrameRange.h"
 #include <QString>
 #include <sndfile.h>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,6 +43,15 @@ public:
     std::string getLogInfo() const;
     bool getBitDepth(int& bits, bool& isFloat) const;
 
+    // Names what the handle reads: it changes whenever that may change
+    // (opening, closing, every write, truncation and hole closing through
+    // this object, and markWritten), and no two contents of any object in
+    // the process ever share a value, so decoded samples kept under a stamp
+    // are current exactly while the stamp is. Writes that go past this
+    // object straight to the handle must call markWritten.
+    uint64_t contentStamp() const { return stamp.load(std::memory_order_acquire); }
+    void markWritten();
+
     sf_count_t readf_short(short* buffer, sf_count_t frames);
     sf_count_t readf_int(int* buffer, sf_count_t frames);
     sf_count_t readf_float(float* buffer, sf_count_t frames);
@@ -58,6 +68,8 @@ private:
     void closeBeforeOpen(bool keepInfo);
     // Float clipping on integer files opened for writing.
     void prepareOpenedHandle(int mode);
+
+    std::atomic<uint64_t> stamp;
 };
 
 // Remembers the channel format of the file a slider layout was stored with
