@@ -229,8 +229,7 @@ void AudioFileDeleteCommand::execute()
         DataDeleteCommand::execute();
     }
     restoreAfter();
-    if (PeakPyramid* peaks = peaksOf(session))
-        peaks->deleteRange(range);
+    peakEdit.forward(peaksOf(session), [this](PeakPyramid& peaks) { peaks.deleteRange(range); });
     finish(session, &emptyFrameRange(), false);
 }
 
@@ -241,8 +240,7 @@ void AudioFileDeleteCommand::undo()
         DataDeleteCommand::undo();
     }
     restoreBefore();
-    if (PeakPyramid* peaks = peaksOf(session))
-        peaks->insertRange(range);
+    peakEdit.backward(peaksOf(session), [this](PeakPyramid& peaks) { peaks.insertRange(range); });
     finish(session, &range, false);
 }
 
@@ -284,8 +282,7 @@ void AudioFileCropToRangeCommand::execute()
         deleteHead.execute();
     }
     restoreAfter();
-    if (PeakPyramid* peaks = peaksOf(session))
-        peaks->cropToRange(keepRange);
+    peakEdit.forward(peaksOf(session), [this](PeakPyramid& peaks) { peaks.cropToRange(keepRange); });
     finish(session, &emptyFrameRange(), false);
 }
 
@@ -297,8 +294,7 @@ void AudioFileCropToRangeCommand::undo()
         deleteTail.undo();
     }
     restoreBefore();
-    if (PeakPyramid* peaks = peaksOf(session))
-        peaks->build(nullptr);
+    peakEdit.backward(peaksOf(session), [](PeakPyramid& peaks) { peaks.build(nullptr); });
     finish(session, &keepRange, false);
 }
 
@@ -402,8 +398,7 @@ void AudioFilePasteIntoCommand::execute()
         DataPasteIntoCommand::execute();
     }
     restoreAfter();
-    if (PeakPyramid* peaks = peaksOf(session))
-        peaks->insertRange(range);
+    peakEdit.forward(peaksOf(session), [this](PeakPyramid& peaks) { peaks.insertRange(range); });
     finish(session, &range, true);
 }
 
@@ -414,8 +409,7 @@ void AudioFilePasteIntoCommand::undo()
         DataPasteIntoCommand::undo();
     }
     restoreBefore();
-    if (PeakPyramid* peaks = peaksOf(session))
-        peaks->deleteRange(range);
+    peakEdit.backward(peaksOf(session), [this](PeakPyramid& peaks) { peaks.deleteRange(range); });
     finish(session, &emptyFrameRange(), false);
 }
 
@@ -449,8 +443,8 @@ void AudioFilePasteOverCommand::execute()
         DataPasteOverCommand::execute();
     }
     restoreAfter();
-    if (PeakPyramid* peaks = peaksOf(session))
-        peaks->replaceRange(deleteCommand.range, range.length());
+    peakEdit.forward(peaksOf(session),
+                     [this](PeakPyramid& peaks) { peaks.replaceRange(deleteCommand.range, range.length()); });
     finish(session, &range, true);
 }
 
@@ -461,8 +455,8 @@ void AudioFilePasteOverCommand::undo()
         DataPasteOverCommand::undo();
     }
     restoreBefore();
-    if (PeakPyramid* peaks = peaksOf(session))
-        peaks->replaceRange(range, deleteCommand.range.length());
+    peakEdit.backward(peaksOf(session),
+                      [this](PeakPyramid& peaks) { peaks.replaceRange(range, deleteCommand.range.length()); });
     finish(session, &deleteCommand.range, false);
 }
 
@@ -607,8 +601,7 @@ void AudioFileInsertSilenceCommand::execute()
         DataPasteIntoCommand::execute();
     }
     restoreAfter();
-    if (PeakPyramid* peaks = peaksOf(session))
-        peaks->insertRange(range);
+    peakEdit.forward(peaksOf(session), [this](PeakPyramid& peaks) { peaks.insertRange(range); });
     finish(session, selectAfter ? &range : nullptr, false);
 }
 
@@ -619,8 +612,7 @@ void AudioFileInsertSilenceCommand::undo()
         DataPasteIntoCommand::undo();
     }
     restoreBefore();
-    if (PeakPyramid* peaks = peaksOf(session))
-        peaks->deleteRange(range);
+    peakEdit.backward(peaksOf(session), [this](PeakPyramid& peaks) { peaks.deleteRange(range); });
     finish(session, selectAfter ? &emptyFrameRange() : nullptr, false);
 }
 
@@ -758,8 +750,9 @@ bool AudioFileInsertGeneratedSoundCommand::perform()
         DataPasteIntoCommand::execute();
     }
     restoreAfter();
-    if (PeakPyramid* peaks = peaksOf(session))
-        peaks->insertRange(range);
+    // The sound was rendered again, from options that may have changed since
+    // the last run: the pyramid is patched, not put back.
+    peakEdit.forward(peaksOf(session), [this](PeakPyramid& peaks) { peaks.insertRange(range); }, false);
     session->cursorFrame = range.start;
     session->markers.addMarkerFromInfo(soundMarker);
     finish(session, selectAfter ? &range : nullptr, true);
@@ -777,8 +770,7 @@ void AudioFileInsertGeneratedSoundCommand::undo()
         DataPasteIntoCommand::undo();
     }
     restoreBefore();
-    if (PeakPyramid* peaks = peaksOf(session))
-        peaks->deleteRange(range);
+    peakEdit.backward(peaksOf(session), [this](PeakPyramid& peaks) { peaks.deleteRange(range); });
     finish(session, selectAfter ? &emptyFrameRange() : nullptr, true);
 }
 

@@ -2,6 +2,7 @@
 #include "Commands/AudioFileCommandBase.h"
 #include "Commands/AudioFileRecordCommand.h"
 #include "Audio/DataCommands.h"
+#include "Audio/PeakPyramid.h"
 #include "Markers/FileMarker.h"
 #include "Tones/SliderData.h"
 #include "Util/FrameRange.h"
@@ -15,8 +16,10 @@ class FileSessionImplementation;
 // segment table (under the store mutex) and render new audio into new
 // temporary sources; undo puts the old entries back. Markers and, in
 // temporal mode, sliders follow every change of length; the peak data
-// follows the table. Every command needs a session with a store, which must
-// outlive it; user-interface thread only.
+// follows the table, and each command keeps the pyramid as it was on both
+// sides of its edit, so that undo and redo put it back instead of computing
+// it again. Every command needs a session with a store, which must outlive
+// it; user-interface thread only.
 namespace FileManagerCommands {
 
 // Removes [start, end).
@@ -32,6 +35,9 @@ public:
 
 protected:
     AudioFileDeleteCommand(FileSessionImplementation* session, int32_t start, int32_t end, int32_t descriptionId);
+
+private:
+    PeakPyramidEdit peakEdit;
 };
 
 // A delete described as a cut; the copy to the clipboard is a command of
@@ -56,6 +62,9 @@ public:
     FrameRange keepRange;
     DataDeleteCommand deleteHead;   // [0, keep start)
     DataDeleteCommand deleteTail;   // [keep end, file length)
+
+private:
+    PeakPyramidEdit peakEdit;
 };
 
 // The session's copy buffer: the entries of [start, end) in its own list,
@@ -96,6 +105,9 @@ public:
     void undo() override;
     QString getDescription() const override;
     void adjustIds(const MarkerIdMap& idMap, int64_t fileId) override;
+
+private:
+    PeakPyramidEdit peakEdit;
 };
 
 // Replaces [start, end) by a copy of the same store.
@@ -110,6 +122,9 @@ public:
     // Describes the replaced range.
     QString getDescription() const override;
     void adjustIds(const MarkerIdMap& idMap, int64_t fileId) override;
+
+private:
+    PeakPyramidEdit peakEdit;
 };
 
 // Inserts length frames of silence at position, rendered into a new source
@@ -132,6 +147,7 @@ public:
 
 private:
     bool writeSilence();
+    PeakPyramidEdit peakEdit;
 };
 
 // Inserts length frames of the tone generator's sound at position, rendered
@@ -159,6 +175,7 @@ public:
 private:
     // Renders into the own source; false when cancelled or failed.
     bool render();
+    PeakPyramidEdit peakEdit;
 };
 
 }  // namespace FileManagerCommands

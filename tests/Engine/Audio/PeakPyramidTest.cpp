@@ -839,3 +839,271 @@ TEST(PeakPyramidTest, ReadFramesGivesOneValuePerFrame)
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(source.reads, 0);
 }
+
+namespace {
+
+// Level-0 statistics of one block as the pyramid defines them: eight lanes
+// over the block, the frames after the last group of eight in lane 0, the
+// lanes then combined from 0 to 7.
+float laneSumOfSquares(const float* values, size_t count)
+{
+    float lanes[8] = {};
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (size_t l = 0; l < 8; ++l)
+            lanes[l] += values[i + l] * values[i + l];
+    for (; i < count; ++i)
+        lanes[0] += values[i] * values[i];
+    float sum = 0.0f;
+    for (float lane : lanes)
+        sum += lane;
+    return sum;
+}
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Bit for bit what a pyramid built afresh over the source holds.
+::testing::AssertionResult equalsFresh(const PeakPyramid& p, MemorySource& source)
+{
+    PeakPyramid fresh(&source);
+    if (!fresh.build(nullptr))
+        return ::testing::AssertionFailure() << "the fresh build failed";
+    if (p.getFrameCount() != fresh.getFrameCount() || !sameBits(p.getMaxAmplitude(), fresh.getMaxAmplitude()))
+        return ::testing::AssertionFailure() << "frameCount " << p.getFrameCount() << "/" << fresh.getFrameCount()
+                                             << ", maxAmplitude " << p.getMaxAmplitude() << "/"
+                                             << fresh.getMaxAmplitude();
+    for (int k = 0; k < PeakPyramid::levelCount; ++k) {
+        const PeakPyramid::Level& a = p.getLevel(k);
+        const PeakPyramid::Level& b = fresh.getLevel(k);
+        if (a.maxima.size() != b.maxima.size())
+            return ::testing::AssertionFailure() << "level " << k << ": " << a.maxima.size() << " blocks, fresh "
+                                                 << b.maxima.size();
+        for (size_t i = 0; i < a.maxima.size(); ++i)
+            if (!sameBits(a.maxima[i], b.maxima[i]) || !sameBits(a.minima[i], b.minima[i])
+                || !sameBits(a.rms[i], b.rms[i]))
+                return ::testing::AssertionFailure() << "level " << k << " block " << i << ": rms " << a.rms[i]
+                                                     << "/" << b.rms[i];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(PeakPyramidTest, SumsOfSquaresFollowTheEightLaneOrder)
+{
+    // Values whose squares differ widely in size, so that another order of
+    // summing gives other bits.
+    std::vector<float> samples = mono(4096 + 300, 77);
+    for (size_t i = 0; i < samples.size(); i += 7)
+        samples[i] *= 1000.0f;
+    MemorySource source(samples);
+    PeakPyramid pyramid(&source);
+    ASSERT_TRUE(pyramid.build(nullptr));
+    const PeakPyramid::Level& base = pyramid.getLevel(0);
+    ASSERT_EQ(base.rms.size(), 17u);
+    for (size_t b = 0; b < base.rms.size(); ++b) {
+        const float sum = laneSumOfSquares(samples.data() + b * 256, 256);
+        EXPECT_TRUE(sameBits(base.rms[b], std::sqrt(sum * (1.0f / 256.0f)))) << "block " << b;
+    }
+    // Columns of the audio itself, with frames left over after the lanes.
+    for (const int32_t width : {1, 7, 100, 255}) {
+        SCOPED_TRACE(width);
+        std::vector<WaveColumn> ring(3);
+        ASSERT_EQ(pyramid.fillColumns(width, 2, 5, 2, ring.data(), WaveColumnRingPosition{3, 0}), 3);
+        for (int32_t j = 2; j < 5; ++j) {
+            const float sum = laneSumOfSquares(samples.data() + width * j, static_cast<size_t>(width));
+            EXPECT_TRUE(sameBits(ring[static_cast<size_t>(j - 2)].rms, std::sqrt(sum / static_cast<float>(width))))
+                << "column " << j;
+        }
+    }
+}
+
+TEST(PeakPyramidTest, ChainedPatchesGiveExactlyTheFreshPyramid)
+{
+    // Patches on top of patches whose blocks were partly computed, partly
+    // not: every level, rms included, stays bit for bit the fresh one.
+    MemorySource source(mono(3 * 65536 + 5000, 91));
+    PeakPyramid pyramid(&source);
+    ASSERT_TRUE(pyramid.build(nullptr));
+    std::mt19937 random(17);
+    const int32_t grids[] = {1, 256, 1024, 4096, 16384, 65536};
+    auto pick = [&](int32_t limit) {
+        const int32_t grid = grids[random() % 6];
+        return limit <= 0 ? 0 : static_cast<int32_t>(random() % static_cast<uint32_t>(limit)) / grid * grid;
+    };
+    std::vector<float>& s = source.samples;
+    for (int step = 0; step < 150; ++step) {
+        const int32_t total = static_cast<int32_t>(s.size());
+        const int32_t a = pick(total + 1);
+        const int32_t b = std::min(total, a + pick(30000));
+        const std::vector<float> fresh = mono(pick(30000), random());
+        const int kind = static_cast<int>(random() % (total > 400000 ? 4 : total < 80000 ? 2 : 5));
+        const char* names[] = {"insert", "replace", "update", "delete", "crop"};
+        SCOPED_TRACE(testing::Message() << "step " << step << ": " << names[kind] << " [" << a << ", " << b << ")");
+        switch (kind) {
+        case 0:
+            s.insert(s.begin() + a, fresh.begin(), fresh.end());
+            pyramid.insertRange(FrameRange(a, a + static_cast<int32_t>(fresh.size())));
+            break;
+        case 1:
+            s.erase(s.begin() + a, s.begin() + b);
+            s.insert(s.begin() + a, fresh.begin(), fresh.end());
+            pyramid.replaceRange(FrameRange(a, b), static_cast<int32_t>(fresh.size()));
+            break;
+        case 2:
+            for (int32_t i = a; i < b; ++i)
+                s[static_cast<size_t>(i)] = fresh.empty() ? 0.0f : fresh[static_cast<size_t>(i) % fresh.size()];
+            pyramid.updateRange(FrameRange(a, b));
+            break;
+        case 3:
+            s.erase(s.begin() + a, s.begin() + b);
+            pyramid.deleteRange(FrameRange(a, b));
+            break;
+        case 4: {
+            const int32_t end = std::max(a, total - pick(total / 4));
+            s = std::vector<float>(s.begin() + a, s.begin() + end);
+            pyramid.cropToRange(FrameRange(a, end));
+            break;
+        }
+        }
+        // Now and then something asks for a little, leaving the rest to be
+        // computed later.
+        if (step % 3 == 0) {
+            float peak = 0.0f;
+            const int32_t at = pick(static_cast<int32_t>(s.size()) + 1);
+            pyramid.getPeakInRange(FrameRange(at, at + 5000), peak);
+        }
+        if (step % 5 == 4) {
+            ASSERT_TRUE(equalsFresh(pyramid, source));
+        }
+    }
+    EXPECT_TRUE(equalsFresh(pyramid, source));
+}
+
+TEST(PeakPyramidTest, EditsReadNothingUntilAskedAndThenOnlyWhatIsAsked)
+{
+    // Long enough that a request near its middle is far from both ends.
+    const int32_t frames = 12 * 65536 * 4 + 1000;
+    MemorySource source(mono(frames, 33));
+    PeakPyramid pyramid(&source);
+    ASSERT_TRUE(pyramid.build(nullptr));
+
+    // Every later block holds other frames now.
+    source.samples.erase(source.samples.begin() + 1000, source.samples.begin() + 1300);
+    source.resetCounts();
+    pyramid.deleteRange(FrameRange(1000, 1300));
+    EXPECT_EQ(source.framesRead, 0);
+    EXPECT_EQ(pyramid.getFrameCount(), frames - 300);
+
+    // Blocks before the edit are kept.
+    float peak = 0.0f;
+    ASSERT_TRUE(pyramid.getPeakInRange(FrameRange(0, 768), peak));
+    EXPECT_EQ(peak, bruteMaxAbs(source.samples, 0, 768));
+    EXPECT_EQ(source.framesRead, 0);
+
+    // A column range in the middle computes its blocks and their
+    // neighbourhood, not the tail.
+    std::vector<WaveColumn> ring(8);
+    const int32_t width = 2000;
+    const int32_t column = frames / 2 / width;
+    ASSERT_EQ(pyramid.fillColumns(width, column, column + 8, column, ring.data(), WaveColumnRingPosition{8, 0}), 8);
+    EXPECT_GT(source.framesRead, 0);
+    EXPECT_LE(source.framesRead, frames / 2);
+    for (int32_t j = 0; j < 8; ++j) {
+        // 2000 frames wide: from level 1, 1024-frame blocks.
+        const int32_t start = (column + j) * width;
+        const BlockTruth t = truthOf(source.samples, static_cast<size_t>(start / 1024 * 1024),
+                                     static_cast<size_t>((start + width + 1023) / 1024 * 1024));
+        EXPECT_EQ(ring[static_cast<size_t>(j)].max, t.max) << j;
+        EXPECT_EQ(ring[static_cast<size_t>(j)].min, t.min) << j;
+    }
+
+    // Asking for everything computes the rest: every block from the edit's
+    // on, each once.
+    for (int k = 0; k < PeakPyramid::levelCount; ++k)
+        pyramid.getLevel(k);
+    const int64_t blocks = (frames - 300) / 256;
+    EXPECT_EQ(source.framesRead, (blocks - 3) * 256);
+    EXPECT_TRUE(equalsFresh(pyramid, source));
+}
+
+TEST(PeakPyramidTest, KeptStatesComeBackWithoutReadingAudio)
+{
+    // An edit and its undo on the source with the pyramid following through
+    // PeakPyramidEdit, as the commands do.
+    struct Case
+    {
+        const char* what;
+        void (*edit)(std::vector<float>&);
+        void (*patch)(PeakPyramid&);
+        void (*undo)(PeakPyramid&);
+        bool changedBetween;   // the pyramid is patched between edit and undo
+    };
+    const Case cases[] = {
+        {"unaligned delete",
+         [](std::vector<float>& s) { s.erase(s.begin() + 1000, s.begin() + 1300); },
+         [](PeakPyramid& p) { p.deleteRange(FrameRange(1000, 1300)); },
+         [](PeakPyramid& p) { p.insertRange(FrameRange(1000, 1300)); }, false},
+        {"unaligned crop, undone by a build",
+         [](std::vector<float>& s) { s = std::vector<float>(s.begin() + 100, s.end() - 3000); },
+         [](PeakPyramid& p) { p.cropToRange(FrameRange(100, 140000 - 3000)); },
+         [](PeakPyramid& p) { p.build(nullptr); }, false},
+        {"replace by another length",
+         [](std::vector<float>& s) { std::fill_n(s.insert(s.begin() + 700, 50, 0.0f), 50, 0.25f); },
+         [](PeakPyramid& p) { p.replaceRange(FrameRange(700, 700), 50); },
+         [](PeakPyramid& p) { p.deleteRange(FrameRange(700, 750)); }, false},
+        {"changed between: the undo patches",
+         [](std::vector<float>& s) { s.erase(s.begin() + 1000, s.begin() + 1300); },
+         [](PeakPyramid& p) { p.deleteRange(FrameRange(1000, 1300)); },
+         [](PeakPyramid& p) { p.insertRange(FrameRange(1000, 1300)); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The loudest samples lie in what the edits remove.
+        std::vector<float> original = mono(140000, 5);
+        original[1100] = 0.99f;
+        original[50] = -0.995f;
+        MemorySource source(original);
+        PeakPyramid pyramid(&source);
+        ASSERT_TRUE(pyramid.build(nullptr));
+        PeakPyramidEdit edit;
+
+        c.edit(source.samples);
+        const std::vector<float> edited = source.samples;
+        edit.forward(&pyramid, c.patch);
+        ASSERT_TRUE(equalsFresh(pyramid, source));
+        if (c.changedBetween)
+            pyramid.updateRange(FrameRange(0, 10));
+
+        source.samples = original;
+        source.resetCounts();
+        edit.backward(&pyramid, c.undo);
+        pyramid.getLevel(0);
+        EXPECT_EQ(source.framesRead == 0, !c.changedBetween);
+        ASSERT_TRUE(equalsFresh(pyramid, source));
+
+        // The redo gets back what was computed after the edit.
+        source.samples = edited;
+        source.resetCounts();
+        edit.forward(&pyramid, c.patch);
+        pyramid.getLevel(0);
+        EXPECT_EQ(source.framesRead == 0, !c.changedBetween);
+        ASSERT_TRUE(equalsFresh(pyramid, source));
+    }
+
+    // A state of another length than the source's is refused.
+    MemorySource source(mono(5000, 6));
+    PeakPyramid pyramid(&source);
+    ASSERT_TRUE(pyramid.build(nullptr));
+    const PeakPyramid::State state = pyramid.saveState();
+    source.samples.resize(4000);
+    pyramid.deleteRange(FrameRange(4000, 5000));
+    const uint64_t generation = pyramid.getGeneration();
+    EXPECT_FALSE(pyramid.restoreState(state));
+    EXPECT_EQ(pyramid.getGeneration(), generation);
+    EXPECT_TRUE(equalsFresh(pyramid, source));
+    EXPECT_FALSE(pyramid.restoreState(PeakPyramid::State()));
+}
