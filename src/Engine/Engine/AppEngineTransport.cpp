@@ -11,6 +11,7 @@
 #include "Analysis/FreqViewModelInput.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/SessionEngineServices.h"
+#include "Ui/MainApp.h"
 #include "Util/Rounding.h"
 #include <QMetaObject>
 #include <QThread>
@@ -344,6 +345,10 @@ void AppEngineImplementation::ensurePumpTimer()
 void AppEngineImplementation::setContinuousRendering(bool on)
 {
     continuousRendering = on;
+    // The GL window renders frame after frame and ticks the state from
+    // each presented frame; the timer below covers a hidden or absent one.
+    if (mainApp)
+        mainApp->setContinuousRendering(on);
     ensurePumpTimer();
     lastFrameSwap.invalidate();
     if (continuousRendering || levelMonitoring)

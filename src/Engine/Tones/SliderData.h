@@ -1,5 +1,7 @@
 #pragma once
+
 #include "Analysis/FrequencyFilterData.h"
+#include "Analysis/Line.h"
 #include "Settings/LinearMapping.h"
 #include "Settings/LoadableFromXML.h"
 #include <QString>
@@ -42,9 +44,10 @@ struct SliderSetState
 // The overtone-slider set of a session (element "SliderData"): the mode,
 // the label and display options, the frequency filter, the mapping of the
 // fixed layout and the list of time-bound (temporal) sliders. It holds no
-// fixed sliders or rulers and has no file or XML form of its own: read and
-// write leave everything as it is, and snapshots carry slider records only
-// in temporal mode.
+// fixed sliders and has no file or XML form of its own: read and write
+// leave everything as it is, and snapshots carry slider records only in
+// temporal mode. Its frequency rulers are the guide lines the session
+// windows draw over the frequency views.
 class SliderData : public LoadableFromXML
 {
 public:
@@ -192,6 +195,10 @@ public:
     // The time-bound sliders (begin and end in seconds); count follows the
     // list in temporal mode.
     std::vector<SliderState> sliders;
+    // The frequency ruler lines (Hz). Each line's axisPixel[a] is the pixel
+    // it was last drawn at on frequency axis a (0 primary, 1 secondary),
+    // written by the views and read by the ruler's hit test.
+    RulerData frequencyRulers;
 };
 
 // Overtone-slider sets kept with the settings (element "SliderDataCache").

@@ -25,4 +25,9 @@ public:
     // locate a missing file and opens it as a document (opened = true).
     // False when the file cannot be found or opened.
     virtual bool openMarkerFile(const FileMarker& marker, bool& opened) = 0;
+    // The engine's playback and recording states switch continuous
+    // rendering on and off: while on, the GL window draws frame after frame
+    // and ticks the engine state once per presented frame. Nothing by
+    // default (no drawing surface: the engine's own timer ticks the state).
+    virtual void setContinuousRendering(bool on) { (void)on; }
 };

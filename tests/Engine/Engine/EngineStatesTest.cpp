@@ -8,6 +8,7 @@
 #include "Audio/Command.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
+#include "Ui/MainApp.h"
 #include "Analysis/StreamFilterCache.h"
 #include "../Audio/AudioTestSupport.h"
 #include "EngineTestSupport.h"
@@ -757,4 +758,37 @@ TEST_F(EngineStatesTest, TheRewindOfAPlaybackStartedFromTheEndIsItsOwnSeek)
     EXPECT_TRUE(engine->getCurrentState()->tick());
     EXPECT_EQ(wave.getCursorFrame(), hop / 4);
     engine->stopPlaybackAndRecording(false, true);
+}
+
+namespace
+{
+// The application's side of continuous rendering: what it was told, in order.
+class RenderingMainApp : public MainApp
+{
+public:
+    void saveDockLayout(Options::AuxWindowLayout&) override {}
+    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
+    bool openMarkerFile(const FileMarker&, bool&) override { return false; }
+    void setContinuousRendering(bool on) override { calls.push_back(on); }
+
+    std::vector<bool> calls;
+};
+}
+
+TEST_F(EngineStatesTest, PlaybackAndRecordingSwitchTheApplicationsContinuousRendering)
+{
+    RenderingMainApp app;
+    engine->setMainApp(&app);
+    openActiveSession(4410);
+    engine->startPlayback(0);
+    ASSERT_EQ(stateType(), AppEngineState::PlaybackFileType);
+    EXPECT_EQ(app.calls, std::vector<bool>({true}));
+    engine->stopPlaybackAndRecording(false, true);
+    EXPECT_EQ(app.calls, std::vector<bool>({true, false}));
+
+    engine->startRecording();
+    ASSERT_EQ(stateType(), AppEngineState::RecordingType);
+    engine->stopPlaybackAndRecording(false, true);
+    EXPECT_EQ(app.calls, std::vector<bool>({true, false, true, false}));
+    engine->setMainApp(nullptr);
 }
