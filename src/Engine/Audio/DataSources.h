@@ -100,6 +100,9 @@ public:
     virtual QRecursiveMutex* getMutex() = 0;
     virtual bool openFile(const QString& path, bool openedFromFile, FileConverterCache* cache,
                           WaveViewLoadListener* progress, Profile* markerDocument) = 0;
+    // Why the last openFile failed, in the words of the decoder that refused
+    // the file; empty after a success or when no decoder gave a reason.
+    virtual QString getOpenFailureReason() { return QString(); }
     virtual void setHasVideo() = 0;
     virtual bool saveFile(const QString& path, FileConverterCache* cache, WaveViewLoadListener* progress,
                           Profile* markerDocument) = 0;

@@ -135,10 +135,14 @@ public:
         return !stopped;
     }
 
+    // Why the run stopped; empty when it was cancelled or is complete.
+    const QString& failureReason() const { return failure; }
+
 private:
     bool failWith(const QString& reason)
     {
         Logger::printMessageW(1, QStringLiteral("Could not convert into %s: %s"), targetName, reason);
+        failure = reason;
         stopped = true;
         return false;
     }
@@ -334,6 +338,7 @@ private:
     int64_t written = 0;
     double decodedBytes = 0.0;
     bool stopped = false;   // failed or cancelled: nothing more is written
+    QString failure;
 };
 }  // namespace
 
@@ -424,12 +429,21 @@ void FFmpegDecoder::close()
     videoStream = -1;
 }
 
+double FFmpegDecoder::getDuration() const
+{
+    if (!formatContext || formatContext->duration == AV_NOPTS_VALUE || formatContext->duration <= 0)
+        return 0.0;
+    return double(formatContext->duration) / AV_TIME_BASE;
+}
+
 bool FFmpegDecoder::open(const char* path)
 {
+    lastError.clear();
     try {
         return openStreams(path);
     } catch (...) {
         close();
+        lastError = QStringLiteral("unexpected error");
         Logger::logErrorNarrow("Could not open media file: unexpected error");
         return false;
     }
@@ -440,15 +454,16 @@ bool FFmpegDecoder::openStreams(const char* path)
     close();
     initFfmpeg();
     if (!path || !*path) {
+        lastError = QStringLiteral("no path given");
         Logger::logErrorNarrow("Could not open media file: no path given");
         return false;
     }
 
     auto fail = [&](const char* what, int code) {
+        lastError = QString::fromUtf8(what);
         if (code < 0)
-            Logger::printMessage(1, "Could not open media file %s: %s (%s)", path, what, errorText(code));
-        else
-            Logger::printMessage(1, "Could not open media file %s: %s", path, what);
+            lastError += QStringLiteral(" (") + errorText(code) + QLatin1Char(')');
+        Logger::printMessage(1, "Could not open media file %s: %s", path, lastError);
         close();
         return false;
     };
@@ -495,16 +510,20 @@ bool FFmpegDecoder::openStreams(const char* path)
 
 bool FFmpegDecoder::decodeToSoundFile(const char* targetPath, WaveViewLoadListener* progress)
 {
+    lastError.clear();
     try {
         if (!formatContext || !codecContext || audioStream < 0) {
+            lastError = QStringLiteral("no media file is open");
             Logger::logErrorNarrow("Cannot decode: no media file is open");
             return false;
         }
         if (audioStream == videoStream) {
+            lastError = QStringLiteral("the file has no audio stream");
             Logger::logMessageNarrow("Cannot decode: the file has no audio stream");
             return false;
         }
         if (!targetPath || !*targetPath) {
+            lastError = QStringLiteral("no target file given");
             Logger::logErrorNarrow("Cannot decode: no target file given");
             return false;
         }
@@ -512,10 +531,13 @@ bool FFmpegDecoder::decodeToSoundFile(const char* targetPath, WaveViewLoadListen
         const int inChannels = codecContext->ch_layout.nb_channels;
         const int rate = codecContext->sample_rate;
         if (inChannels <= 0 || rate <= 0) {
+            lastError = QStringLiteral("%1 channels at %2 Hz").arg(inChannels).arg(rate);
             Logger::printMessageW(1, QStringLiteral("Cannot decode into %s: %d channels at %d Hz"), targetName,
                                   inChannels, rate);
             return false;
         }
+        Logger::printMessage(3, "converting file %s into %s. Duration: %f seconds",
+                             formatContext->url ? formatContext->url : "", targetPath, getDuration());
         const int outChannels = std::min(inChannels, 2);
         AVChannelLayout outLayout{};
         av_channel_layout_default(&outLayout, outChannels);
@@ -526,6 +548,8 @@ bool FFmpegDecoder::decodeToSoundFile(const char* targetPath, WaveViewLoadListen
         target.info.channels = outChannels;
         target.info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
         if (!target.openNarrow(targetPath, SFM_WRITE)) {
+            lastError = QStringLiteral("the file could not be created (") + QString::fromUtf8(sf_strerror(nullptr)) +
+                        QLatin1Char(')');
             Logger::printMessageW(1, QStringLiteral("Could not create the file %s: %s"), targetName,
                                   QString::fromUtf8(sf_strerror(nullptr)));
             av_channel_layout_uninit(&outLayout);
@@ -554,11 +578,13 @@ bool FFmpegDecoder::decodeToSoundFile(const char* targetPath, WaveViewLoadListen
         {
             DecodeRun run(resampler, target, outLayout, rate, progress, expectedBytes, targetName);
             complete = run.run(formatContext, codecContext, audioStream);
+            lastError = run.failureReason();
         }
         swr_free(&resampler);
         av_channel_layout_uninit(&outLayout);
 
         if (target.close(false) != 0 && complete) {
+            lastError = QStringLiteral("the file could not be finished");
             Logger::printMessageW(1, QStringLiteral("Could not finish the file %s"), targetName);
             complete = false;
         }
@@ -566,6 +592,7 @@ bool FFmpegDecoder::decodeToSoundFile(const char* targetPath, WaveViewLoadListen
             QFile::remove(targetName);
         return complete;
     } catch (...) {
+        lastError = QStringLiteral("unexpected error");
         Logger::logErrorNarrow("Decoding stopped by an unexpected error");
         return false;
     }
@@ -576,26 +603,13 @@ bool FFmpegDecoder::convertFile(const char* sourcePath, const char* targetPath, 
 {
     try {
         initFfmpeg();
-        if (!open(sourcePath)) {
-            close();
+        if (!open(sourcePath))
             return false;
-        }
-        double seconds = 0.0;
-        if (formatContext->duration != AV_NOPTS_VALUE && formatContext->duration > 0)
-            seconds = double(formatContext->duration) / AV_TIME_BASE;
         if (duration)
-            *duration = seconds;
+            *duration = getDuration();
         if (hasVideo)
             *hasVideo = videoStream >= 0;
-
-        bool result;
-        if (probeOnly) {
-            result = videoStream >= 0 && (audioStream < 0 || audioStream == videoStream);
-        } else {
-            Logger::printMessage(3, "converting file %s into %s. Duration: %f seconds", sourcePath,
-                                 targetPath ? targetPath : "", seconds);
-            result = decodeToSoundFile(targetPath, progress);
-        }
+        const bool result = probeOnly ? isVideoWithoutAudio() : decodeToSoundFile(targetPath, progress);
         close();
         return result;
     } catch (...) {

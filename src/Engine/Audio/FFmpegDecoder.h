@@ -40,8 +40,9 @@ public:
     bool open(const char* path);
     // Closes what is open; the decoder can be opened again.
     void close();
-    // Decodes the chosen stream into a new WAV file: 16-bit PCM, the input's
-    // sample rate, at most two channels (more are mixed down). False when the
+    // Decodes the chosen stream of the open file into a new WAV file: 16-bit
+    // PCM, the input's sample rate, at most two channels (more are mixed
+    // down). False when the
     // file has no audio stream, the target cannot be written, a write falls
     // short or the progress is cancelled; a target left incomplete is removed.
     bool decodeToSoundFile(const char* targetPath, WaveViewLoadListener* progress);
@@ -53,6 +54,14 @@ public:
                      bool* hasVideo = nullptr, double* duration = nullptr, bool probeOnly = false);
 
     bool isOpen() const { return formatContext != nullptr; }
+    // The open file's duration in seconds; 0 when unknown or closed.
+    double getDuration() const;
+    // Whether the open file is a video without audio of its own.
+    bool isVideoWithoutAudio() const { return videoStream >= 0 && audioStream == videoStream; }
+    // Why the last open or decode failed, as it was logged (for example "not
+    // a readable media file (Invalid data found when processing input)");
+    // empty after a success, and after a cancelled decode.
+    const QString& getLastError() const { return lastError; }
     // Index of the decoded stream (the video stream's when there is no audio),
     // -1 when closed.
     int32_t getAudioStream() const { return audioStream; }
@@ -68,6 +77,7 @@ private:
     AVCodecContext* codecContext = nullptr;
     const AVCodec* codec = nullptr;
     SwrContext* resampler = nullptr;
+    QString lastError;
 };
 
 // Adds the file extensions of every format FFmpeg can read or write.

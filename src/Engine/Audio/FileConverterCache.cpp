@@ -322,11 +322,13 @@ bool FileConverterCache::getExportCacheFile(const QString& targetPath, QString& 
 // --- Conversion -----------------------------------------------------------------
 
 bool FileConverterCache::copyToWav(const QString& source, const QString& target, WaveViewLoadListener* progress,
-                                   std::string* comment)
+                                   std::string* comment, QString* failure)
 {
     SoundFile input;
     if (!input.open(source, SFM_READ)) {
         Logger::logErrorWithReason(QStringLiteral("Could not open file for reading:"), source, sf_strerror(nullptr));
+        if (failure)
+            *failure = QString::fromUtf8(sf_strerror(nullptr));
         return false;
     }
     removeFile(target);
@@ -367,6 +369,8 @@ bool FileConverterCache::copyToWav(const QString& source, const QString& target,
         // A source that yields fewer frames than it announced ends the copy.
         if (got <= 0) {
             Logger::printMessage(1, "Could not read %s: it ends before its announced length", source);
+            if (failure)
+                *failure = QStringLiteral("it ends before its announced length");
             ok = false;
             break;
         }
@@ -393,18 +397,21 @@ bool FileConverterCache::copyToWav(const QString& source, const QString& target,
 
 bool FileConverterCache::convertFile(FileConverterCache* cache, const QString& path, QString& convertedPath,
                                      WaveViewLoadListener* progress, uint8_t* hasVideo, std::string* markerText,
-                                     double* duration)
+                                     double* duration, QString* failure)
 {
     convertedPath.clear();
     if (!cache)
         return false;
-    return cache->convertFile(path, convertedPath, progress, hasVideo, markerText, duration);
+    return cache->convertFile(path, convertedPath, progress, hasVideo, markerText, duration, failure);
 }
 
 bool FileConverterCache::convertFile(const QString& path, QString& convertedPath, WaveViewLoadListener* progress,
-                                     uint8_t* hasVideo, std::string* markerText, double* duration)
+                                     uint8_t* hasVideo, std::string* markerText, double* duration,
+                                     QString* failure)
 {
     convertedPath.clear();
+    if (failure)
+        failure->clear();
     const QString shortPath = getShortPathIfNonAscii(path, false);
     if (shortPath.isEmpty())
         return false;
@@ -412,18 +419,24 @@ bool FileConverterCache::convertFile(const QString& path, QString& convertedPath
     const QString key = makeCacheKey(shortPath, true);
     const QString ext = lowerSuffix(path);
 
+    // One open of the source serves the probe and the conversion: a file the
+    // decoder cannot read is refused once, with one reason.
+    FFmpegDecoder decoder;
+    auto decoderFailed = [&]() {
+        if (failure)
+            *failure = decoder.getLastError();
+        return false;
+    };
     if (ext == QLatin1String("mp4") || ext == QLatin1String("mp3")) {
-        FFmpegDecoder probe;
-        bool video = false;
-        double seconds = 0.0;
-        const bool videoOnly = probe.convertFile(narrowPath(shortPath).constData(), nullptr, nullptr, &video, &seconds, true);
+        if (!decoder.open(narrowPath(shortPath).constData()))
+            return decoderFailed();
         if (hasVideo)
-            *hasVideo = video ? 1 : 0;
+            *hasVideo = decoder.getVideoStream() >= 0 ? 1 : 0;
         if (duration)
-            *duration = seconds;
+            *duration = decoder.getDuration();
         // A sound file kept beside a video is used as its audio.
         const QString beside = path + QStringLiteral(".wav");
-        if (videoOnly && fileExists(beside)) {
+        if (decoder.isVideoWithoutAudio() && fileExists(beside)) {
             convertedPath = beside;
             return true;
         }
@@ -436,8 +449,7 @@ bool FileConverterCache::convertFile(const QString& path, QString& convertedPath
     const QString cachedShort = getShortPathIfNonAscii(cachedPath, true);
 
     if (!isNew) {
-        if (hasVideo && !isOneOf(ext, {"ogg", "oga", "flac", "mp3", "wmv"})) {
-            FFmpegDecoder decoder;
+        if (hasVideo && !decoder.isOpen() && !isOneOf(ext, {"ogg", "oga", "flac", "mp3", "wmv"})) {
             if (decoder.open(narrowPath(shortPath).constData()))
                 *hasVideo = decoder.getVideoStream() >= 0 ? 1 : 0;
             decoder.close();
@@ -455,14 +467,22 @@ bool FileConverterCache::convertFile(const QString& path, QString& convertedPath
     bool converted = false;
     bool videoWithoutAudio = false;
     if (isOneOf(ext, {"ogg", "oga", "flac"})) {
-        converted = copyToWav(path, partPath, progress, markerText);
+        converted = copyToWav(path, partPath, progress, markerText, failure);
     } else if (!partShort.isEmpty()) {
-        FFmpegDecoder decoder;
-        bool video = false;
-        converted = decoder.convertFile(narrowPath(shortPath).constData(), narrowPath(partShort).constData(), progress,
-                                        &video, duration, false);
+        if (!decoder.isOpen() && !decoder.open(narrowPath(shortPath).constData())) {
+            discardEntry(key);
+            removeFile(partPath);
+            return decoderFailed();
+        }
+        const bool video = decoder.getVideoStream() >= 0;
         if (hasVideo)
             *hasVideo = video ? 1 : 0;
+        if (duration)
+            *duration = decoder.getDuration();
+        converted = decoder.decodeToSoundFile(narrowPath(partShort).constData(), progress);
+        if (!converted)
+            decoderFailed();
+        decoder.close();
         const bool cancelled = progress && progress->isCancelled();
         videoWithoutAudio = !converted && !cancelled && hasVideo && video;
     }

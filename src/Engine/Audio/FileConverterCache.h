@@ -56,13 +56,17 @@ public:
     // (optional) its length in seconds when the decoder reports it. A video
     // without audio of its own that has "<path>.wav" beside it yields that
     // file. False when no usable copy exists; a failed or cancelled
-    // conversion leaves neither an entry nor a file behind.
+    // conversion leaves neither an entry nor a file behind. The source is
+    // decoded once: a file the decoder cannot read fails at the first
+    // attempt, and failure (optional) receives the decoder's reason (empty
+    // when it gave none, for example after a cancel).
     bool convertFile(const QString& path, QString& convertedPath, WaveViewLoadListener* progress,
-                     uint8_t* hasVideo, std::string* markerText = nullptr, double* duration = nullptr);
+                     uint8_t* hasVideo, std::string* markerText = nullptr, double* duration = nullptr,
+                     QString* failure = nullptr);
     // The form the audio store calls: false without a cache.
     static bool convertFile(FileConverterCache* cache, const QString& path, QString& convertedPath,
                             WaveViewLoadListener* progress, uint8_t* hasVideo, std::string* markerText,
-                            double* duration);
+                            double* duration, QString* failure = nullptr);
 
     // Reserves a new, empty cache file for a compressed export to targetPath
     // and returns its path. Every call gets a file of its own, so the copy a
@@ -89,9 +93,11 @@ public:
     // Copies a file libsndfile reads itself (Ogg, FLAC) into a 16-bit WAV at
     // target, with the source's comment string, reporting progress (string
     // id 61). comment (optional) receives that string. False when anything
-    // fails or the progress is cancelled; the target is removed then.
+    // fails or the progress is cancelled; the target is removed then, and
+    // failure (optional) receives the sound-file library's reason when it
+    // could not read the source.
     static bool copyToWav(const QString& source, const QString& target, WaveViewLoadListener* progress,
-                          std::string* comment);
+                          std::string* comment, QString* failure = nullptr);
 
     // The folder the cached files go to (with a trailing "/"): baseFolder, or
     // the per-user temporary folder when it is empty, followed by "TnCache".

@@ -73,6 +73,7 @@ public:
     QRecursiveMutex* getMutex() override;
     bool openFile(const QString& path, bool openedFromFile, FileConverterCache* cache, WaveViewLoadListener* progress,
                   Profile* markerDocument) override;
+    QString getOpenFailureReason() override { return openFailure; }
     void setHasVideo() override;
     bool saveFile(const QString& path, FileConverterCache* cache, WaveViewLoadListener* progress,
                   Profile* markerDocument) override;
@@ -183,6 +184,7 @@ private:
     void removeTempFolder();
 
     QString filePath;
+    QString openFailure;
     SourceFile* loadedSource = nullptr;
     QString tempFolderPath;
     std::map<int32_t, SourceFile> sources;
@@ -239,5 +241,7 @@ QString getOpenableFileExtensions(QString& out, std::set<QString>* extensions = 
 
 // Whether libsndfile can open the file directly (compressed types always go
 // through the conversion cache). duration receives the length in seconds;
-// writable is cleared when the file holds a chunk the library does not know.
-bool checkSoundFile(const QString& path, double* duration = nullptr, uint8_t* writable = nullptr);
+// writable is cleared when the file holds a chunk the library does not know;
+// failure receives the library's reason when it cannot open the file.
+bool checkSoundFile(const QString& path, double* duration = nullptr, uint8_t* writable = nullptr,
+                    QString* failure = nullptr);

@@ -99,7 +99,7 @@ QString getOpenableFileExtensions(QString& out, std::set<QString>* extensions)
     return out;
 }
 
-bool checkSoundFile(const QString& path, double* duration, uint8_t* writable)
+bool checkSoundFile(const QString& path, double* duration, uint8_t* writable, QString* failure)
 {
     Logger::printMessage(3, "Checking soundfile %s", path);
     const QString suffix = getFileSuffix(path).toLower();
@@ -109,8 +109,11 @@ bool checkSoundFile(const QString& path, double* duration, uint8_t* writable)
     }
 
     SoundFile file;
-    if (!file.open(path, SFM_READ))
+    if (!file.open(path, SFM_READ)) {
+        if (failure)
+            *failure = QString::fromUtf8(sf_strerror(nullptr));
         return false;
+    }
     // One bit of the whole format word decides, not the major type.
     if (!(file.info.format & wavFormatBit))
         return false;
@@ -138,6 +141,7 @@ bool checkSoundFile(const QString& path, double* duration, uint8_t* writable)
 bool FileManager::openFile(const QString& path, bool openedFromFileArgument, FileConverterCache* cache,
                            WaveViewLoadListener* progress, Profile* markerDocument)
 {
+    openFailure.clear();
     if (!fileExists(path))
         return false;
 
@@ -151,13 +155,22 @@ bool FileManager::openFile(const QString& path, bool openedFromFileArgument, Fil
     QString openPath = path;
     std::string markerText;
 
-    if (!checkSoundFile(path, &duration, &fileWritable)) {
+    QString soundFileFailure;
+    if (!checkSoundFile(path, &duration, &fileWritable, &soundFileFailure)) {
+        openFailure = soundFileFailure;
         if (!cache)
             return false;
+        // The converter's decoder has the last word on a file the library
+        // refused.
         QString convertedPath;
+        QString conversionFailure;
         if (!FileConverterCache::convertFile(cache, path, convertedPath, progress, &fileHasVideo,
-                                             markerDocument ? &markerText : nullptr, &duration))
+                                             markerDocument ? &markerText : nullptr, &duration,
+                                             &conversionFailure)) {
+            if (!conversionFailure.isEmpty())
+                openFailure = conversionFailure;
             return false;
+        }
         double convertedDuration = 0.0;
         if (checkSoundFile(convertedPath, &convertedDuration, &fileWritable)) {
             openPath = convertedPath;
@@ -205,11 +218,19 @@ bool FileManager::openFile(const QString& path, bool openedFromFileArgument, Fil
     loaded.converted = 0;
     if (!loaded.file.open(openPath, SFM_READ)) {
         Logger::logErrorWithReason(QStringLiteral("Could not open file for reading:"), openPath, sf_strerror(nullptr));
+        openFailure = QString::fromUtf8(sf_strerror(nullptr));
         closeAll();
         return false;
     }
     loaded.path = openPath;
     Logger::printMessage(3, "Opened file %s.\nSndfile Log: %s", openPath, loaded.file.getLogInfo());
+    if (loaded.file.hasCorrectedHeader()) {
+        Logger::printMessage(2, "%s: header said %I64i frames, file holds %I64i", openPath,
+                             loaded.file.getHeaderFrames(), static_cast<int64_t>(loaded.file.info.frames));
+        // Written in place, the file would be taken by its header again:
+        // a save writes a new file and moves it over this one.
+        writable = 0;
+    }
 
     if (loaded.file.info.frames > maxFrames || loaded.file.info.channels > 2) {
         Logger::showErrorById(loaded.file.info.frames > maxFrames ? 52 : 53);

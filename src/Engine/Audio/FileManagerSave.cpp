@@ -264,6 +264,20 @@ bool FileManager::saveAsWav(const QString& path, WaveViewLoadListener* progress,
             return false;
     }
     SourceFile& record = sources[targetId];
+    // Written in place, the file must give the writing handle every frame
+    // the time line was read from. One whose header gives other sizes now
+    // (the file changed on disk meanwhile) is not even opened for writing:
+    // the library would take the header's word for where the samples end.
+    if (samePath && record.file.isOpen()) {
+        SoundFile current;
+        if (current.open(record.path, SFM_READ) &&
+            (current.hasCorrectedHeader() || current.info.frames < record.file.info.frames)) {
+            Logger::printMessage(1, "The header of %s no longer matches its samples: it is rewritten as a new file",
+                                 path);
+            current.close(true);
+            return rewriteThroughTempFile(progress, markerText);
+        }
+    }
     if (record.persistent && record.file.isOpen() && !reopenForWriting(record)) {
         if (targetId != oldId)
             sources.erase(targetId);

@@ -1,5 +1,5 @@
 #include "Audio/RecordingRecovery.h"
-#include <algorithm>
+#include "Audio/RiffChunks.h"
 #include "Platform/FileUtils.h"
 #include "Platform/LogFile.h"
 #include <QDateTime>
@@ -13,41 +13,11 @@
 
 namespace {
 
-uint32_t readU32(QFile& file, qint64 at, bool& ok)
-{
-    uchar bytes[4] = {};
-    ok = ok && file.seek(at) && file.read(reinterpret_cast<char*>(bytes), 4) == 4;
-    return qFromLittleEndian<quint32>(bytes);
-}
-
 bool writeU32(QFile& file, qint64 at, uint32_t value)
 {
     uchar bytes[4];
     qToLittleEndian<quint32>(value, bytes);
     return file.seek(at) && file.write(reinterpret_cast<const char*>(bytes), 4) == 4;
-}
-
-// Whether [from, size) is a chain of well-formed chunks (an id of printable
-// characters and a size that stays inside the file) reaching exactly the end:
-// then it follows the data chunk, else it is samples the header left out.
-bool chunksFill(QFile& file, qint64 from, qint64 size)
-{
-    qint64 at = from;
-    while (at + 8 <= size) {
-        char id[4] = {};
-        bool ok = file.seek(at) && file.read(id, 4) == 4;
-        const uint32_t chunkSize = readU32(file, at + 4, ok);
-        if (!ok)
-            return false;
-        for (char c : id)
-            if (c < 0x20 || c > 0x7E)
-                return false;
-        const qint64 next = at + 8 + static_cast<qint64>(chunkSize) + (chunkSize & 1u);
-        if (next > size + 1)
-            return false;
-        at = next;
-    }
-    return at >= size;
 }
 
 // Frames a sound file opens with; -1 when libsndfile refuses it.
@@ -90,44 +60,14 @@ bool mendWaveHeaderSizes(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite))
         return false;
-    const qint64 size = file.size();
-    char riff[12] = {};
-    if (file.read(riff, 12) != 12 || qstrncmp(riff, "RIFF", 4) != 0 || qstrncmp(riff + 8, "WAVE", 4) != 0)
+    WaveDataExtent data;
+    if (!findWaveData(file, file.size(), data) || !data.dataIsLast)
         return false;
-    bool ok = true;
-    uint32_t blockAlign = 0;
-    qint64 at = 12;
-    while (ok && at + 8 <= size) {
-        char id[4] = {};
-        ok = file.seek(at) && file.read(id, 4) == 4;
-        const uint32_t chunkSize = readU32(file, at + 4, ok);
-        if (!ok)
-            return false;
-        if (qstrncmp(id, "fmt ", 4) == 0 && chunkSize >= 16) {
-            uchar align[2] = {};
-            if (!file.seek(at + 8 + 12) || file.read(reinterpret_cast<char*>(align), 2) != 2)
-                return false;
-            blockAlign = qFromLittleEndian<quint16>(align);
-        } else if (qstrncmp(id, "data", 4) == 0) {
-            const qint64 start = at + 8;
-            const qint64 end = start + static_cast<qint64>(chunkSize) + (chunkSize & 1u);
-            // Chunks after the data: the sizes are what tells where it ends.
-            if (chunkSize != 0 && chunkSize != 0xFFFFFFFFu && end < size && chunksFill(file, end, size))
-                return false;
-            if (blockAlign == 0)
-                return false;
-            const qint64 present = (size - start) / blockAlign * blockAlign;
-            const qint64 limit = (0xFFFFFFFFll - (start - 8)) / blockAlign * blockAlign;
-            const uint32_t dataSize = static_cast<uint32_t>(std::min(present, limit));
-            const uint32_t riffSize = static_cast<uint32_t>(start - 8 + dataSize);
-            bool sizesOk = true;
-            if (readU32(file, at + 4, sizesOk) == dataSize && readU32(file, 4, sizesOk) == riffSize && sizesOk)
-                return true;
-            return writeU32(file, at + 4, dataSize) && writeU32(file, 4, riffSize) && file.flush();
-        }
-        at += 8 + static_cast<qint64>(chunkSize) + (chunkSize & 1u);
-    }
-    return false;
+    RiffChunk riff;
+    if (data.headerMatches() && readRiffChunk(file, 0, riff) && riff.size == data.presentRiffSize())
+        return true;
+    return writeU32(file, data.sizeField, data.presentBytes) && writeU32(file, 4, data.presentRiffSize()) &&
+           file.flush();
 }
 
 std::vector<RecoveredRecording> recoverRecordings(const QString& tempFolder, const QString& targetFolder)

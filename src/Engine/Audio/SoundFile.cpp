@@ -1,10 +1,16 @@
 #include "Audio/SoundFile.h"
+#include "Audio/RiffChunks.h"
 #include "Platform/FileUtils.h"
 #include "Platform/LogFile.h"
 #include "Xml/AdvXMLParser.h"
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -15,6 +21,9 @@ constexpr int subtypeMask = 0xFFFF;
 constexpr int wavFormatBit = 0x10000;
 constexpr sf_count_t copyChunkFrames = 100000;
 constexpr int logInfoSize = 16384;
+// The corrected copy of a header is kept in memory; chunks before the
+// samples beyond this are no header a recorder leaves unfinished.
+constexpr qint64 maxCorrectedHeaderBytes = 1024 * 1024;
 
 bool isIntegerPcm(int format)
 {
@@ -50,7 +59,86 @@ uint64_t nextContentStamp()
     return counter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+// WAV data whose frame count is its byte count over the block size: the
+// only kind whose header can be corrected from the length of the file.
+bool hasFixedFrameSize(uint16_t formatTag)
+{
+    switch (formatTag) {
+    case 0x0001:  // PCM
+    case 0x0003:  // IEEE float
+    case 0x0006:  // A-law
+    case 0x0007:  // mu-law
+    case 0xFFFE:  // extensible
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+// What a handle opened through a corrected header reads: the file's own
+// bytes, except that the header in front of the samples is a mended copy
+// and the file ends after the last whole frame.
+struct SoundFile::CorrectedSource
+{
+    ~CorrectedSource()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    static sf_count_t length(void* self) { return static_cast<CorrectedSource*>(self)->size; }
+
+    static sf_count_t seek(sf_count_t offset, int whence, void* self)
+    {
+        CorrectedSource& source = *static_cast<CorrectedSource*>(self);
+        sf_count_t base = 0;
+        if (whence == SEEK_CUR)
+            base = source.position;
+        else if (whence == SEEK_END)
+            base = source.size;
+        if (base + offset < 0)
+            return -1;
+        source.position = base + offset;
+        return source.position;
+    }
+
+    static sf_count_t read(void* buffer, sf_count_t count, void* self)
+    {
+        CorrectedSource& source = *static_cast<CorrectedSource*>(self);
+        char* out = static_cast<char*>(buffer);
+        sf_count_t done = 0;
+        count = std::max<sf_count_t>(0, std::min(count, source.size - source.position));
+        const sf_count_t headSize = source.head.size();
+        if (source.position < headSize) {
+            const sf_count_t n = std::min(count, headSize - source.position);
+            std::memcpy(out, source.head.constData() + source.position, static_cast<size_t>(n));
+            done = n;
+        }
+        while (done < count) {
+            const ssize_t got = ::pread(source.fd, out + done, static_cast<size_t>(count - done),
+                                        static_cast<off_t>(source.position + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        source.position += done;
+        return done;
+    }
+
+    // The handle only reads.
+    static sf_count_t write(const void*, sf_count_t, void*) { return 0; }
+
+    static sf_count_t tell(void* self) { return static_cast<CorrectedSource*>(self)->position; }
+
+    int fd = -1;
+    QByteArray head;        // the file's bytes up to its first sample, sizes corrected
+    sf_count_t size = 0;    // the header and the whole frames present
+    sf_count_t position = 0;
+};
 
 // ----------------------------------------------------------------- SoundFile
 
@@ -67,10 +155,18 @@ SoundFile::SoundFile(const SoundFile& other) : stamp(nextContentStamp())
 SoundFile::~SoundFile()
 {
     if (handle) {
-        sf_close(handle);
-        handle = nullptr;
+        closeHandle();
         std::memset(&info, 0, sizeof(info));
     }
+}
+
+int SoundFile::closeHandle()
+{
+    const int result = sf_close(handle);
+    handle = nullptr;
+    // What the handle read through goes with it.
+    corrected.reset();
+    return result;
 }
 
 void SoundFile::markWritten()
@@ -87,8 +183,7 @@ int SoundFile::close(bool clearInfo)
 {
     if (!handle)
         return 0;
-    const int result = sf_close(handle);
-    handle = nullptr;
+    const int result = closeHandle();
     markWritten();
     if (clearInfo)
         resetInfo();
@@ -99,8 +194,7 @@ void SoundFile::closeBeforeOpen(bool keepInfo)
 {
     if (!handle)
         return;
-    sf_close(handle);
-    handle = nullptr;
+    closeHandle();
     markWritten();
     if (!keepInfo)
         resetInfo();
@@ -132,9 +226,45 @@ bool SoundFile::open(const QString& path, int mode)
     closeBeforeOpen(keepInfo);
     if (mode == SFM_READ && !fileExists(path))
         return false;
-    handle = sf_open(QFile::encodeName(path).constData(), mode, &info);
+    if (mode != SFM_READ || !openCorrected(path))
+        handle = sf_open(QFile::encodeName(path).constData(), mode, &info);
     prepareOpenedHandle(mode);
     return handle != nullptr;
+}
+
+bool SoundFile::openCorrected(const QString& path)
+{
+    auto source = std::make_unique<CorrectedSource>();
+    source->fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat status;
+    if (source->fd < 0 || ::fstat(source->fd, &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    // The header is judged on the very file the handle will read.
+    QFile file;
+    if (!file.open(source->fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return false;
+    WaveDataExtent data;
+    if (!findWaveData(file, status.st_size, data) || !data.dataIsLast || data.headerMatches() ||
+        !hasFixedFrameSize(data.formatTag) || data.start > maxCorrectedHeaderBytes)
+        return false;
+    if (!file.seek(0))
+        return false;
+    source->head = file.read(data.start);
+    if (source->head.size() != data.start)
+        return false;
+    qToLittleEndian<quint32>(data.presentRiffSize(), source->head.data() + 4);
+    qToLittleEndian<quint32>(data.presentBytes, source->head.data() + data.sizeField);
+    source->size = data.start + data.presentBytes;
+
+    static SF_VIRTUAL_IO io = {&CorrectedSource::length, &CorrectedSource::seek, &CorrectedSource::read,
+                               &CorrectedSource::write, &CorrectedSource::tell};
+    std::memset(&info, 0, sizeof(info));
+    handle = sf_open_virtual(&io, SFM_READ, &info, source.get());
+    if (!handle)
+        return false;
+    corrected = std::move(source);
+    headerFrames = data.headerBytes / data.blockAlign;
+    return true;
 }
 
 bool SoundFile::openNarrow(const char* path, int mode)
@@ -287,8 +417,7 @@ void SoundFile::copyBlock(const std::vector<FrameRange>& holes)
         Logger::printMessage(1, "Could not truncate sound file to %I64i frames: %s", static_cast<int64_t>(newLength),
                              sf_strerror(handle));
     if (newLength == 0) {
-        sf_close(handle);
-        handle = nullptr;
+        closeHandle();
         resetInfo();
     }
 }

@@ -5,6 +5,7 @@
 #include <sndfile.h>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ public:
     // mode: SFM_READ, SFM_WRITE or SFM_RDWR. For writing the caller fills
     // info first. Integer files opened for writing get float clipping, so a
     // full-scale float never wraps to the opposite sign.
+    // A WAV file opened for reading whose data chunk is its last and whose
+    // header gives another data size than the whole frames the file holds
+    // (a recorder that died before finishing its header leaves 0, a file cut
+    // short too large a size) is read with the frames it holds: the library
+    // sees the header with the sizes corrected, the file itself is never
+    // changed.
     bool open(const QString& path, int mode);
     bool openNarrow(const char* path, int mode);
     bool openVirtual(SF_VIRTUAL_IO* io, int mode, void* userData);
@@ -35,6 +42,10 @@ public:
     bool openDescriptor(int fd, int mode);
 
     bool isOpen() const { return handle != nullptr; }
+    // Whether the open handle reads a file through a corrected header (see
+    // open), and the frames that header gave (info.frames without one).
+    bool hasCorrectedHeader() const { return corrected != nullptr; }
+    int64_t getHeaderFrames() const { return corrected ? headerFrames : info.frames; }
     int truncate(int32_t frames);
     // Closes the holes (ascending, not overlapping) in place and truncates.
     // Samples move in the file's own type, so integer audio is copied exactly.
@@ -68,7 +79,14 @@ private:
     void closeBeforeOpen(bool keepInfo);
     // Float clipping on integer files opened for writing.
     void prepareOpenedHandle(int mode);
+    // Opens a WAV file through a corrected header when it needs one; false
+    // (nothing open) when it does not or is no such file.
+    bool openCorrected(const QString& path);
+    int closeHandle();
 
+    struct CorrectedSource;
+    std::unique_ptr<CorrectedSource> corrected;
+    int64_t headerFrames = 0;
     std::atomic<uint64_t> stamp;
 };
 

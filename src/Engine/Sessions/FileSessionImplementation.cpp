@@ -377,8 +377,13 @@ bool FileSessionImplementation::openFile(FileSessionViewData& view, const QStrin
 
     FileConverterCache* cache = engine ? engine->getFileConverterCache() : nullptr;
     if (!fileManager->openFile(path, true, cache, progress, &fileDocument)) {
-        if (reason)
-            *reason = QStringLiteral("The file could not be read as sound.");
+        if (reason) {
+            // The decoder's own words say what is wrong with the file.
+            const QString decoderReason = fileManager->getOpenFailureReason();
+            *reason = decoderReason.isEmpty()
+                          ? QStringLiteral("The file could not be read as sound.")
+                          : QStringLiteral("The file could not be read as sound: ") + decoderReason;
+        }
         return false;
     }
 

@@ -1,6 +1,7 @@
 #include "Sessions/FileSession.h"
 #include "Analysis/LinLogConverter.h"
 #include "Audio/AudioTestSupport.h"
+#include "Audio/FileConverterCache.h"
 #include "Audio/FileManagerTestSupport.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Options/QuillonOptions.h"
@@ -54,11 +55,13 @@ public:
     void stopPlaybackAndRecording(bool, bool) override { ++stops; }
     void stopPlayingSelectedFrequencies() override { ++toneStops; }
     void notifyFileMarkersChanged(FileMarkerListener*) override { ++markerNotifications; }
+    FileConverterCache* getFileConverterCache() override { return converterCache; }
     void remapLTASJobKeys(const MarkerIdMap&, int64_t oldFileId, int64_t newFileId) override
     {
         remaps.emplace_back(oldFileId, newFileId);
     }
 
+    FileConverterCache* converterCache = nullptr;
     bool hasApplication = true;
     bool answer = true;
     uint8_t choice = 0;
@@ -283,6 +286,59 @@ TEST_F(FileSessionTest, AFileThatCannotBeOpenedSaysWhy)
         EXPECT_FALSE(session.openFile(c.file, nullptr, &reason));
         EXPECT_EQ(reason, c.reason);
     }
+}
+
+// A file no decoder reads is tried once, and the reason says what the
+// decoder said: the conversion cache's decoder where there is a cache, the
+// sound-file library without one.
+TEST_F(FileSessionTest, AFileNoDecoderReadsGivesTheDecodersReasonAfterOneAttempt)
+{
+    Options::QuillonOptions cacheOptions(false);
+    FileConverterCache cache(&cacheOptions, path(QStringLiteral("cache/Cache.xml")));
+    cache.setBaseFolder(path(QStringLiteral("cache/")));
+    auto write = [this](const QString& name, const QByteArray& bytes) {
+        QFile f(path(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path(name);
+    };
+    const QString text = write(QStringLiteral("x.mp3"), "just some text, no sound");
+    const QString garbage = write(QStringLiteral("garbage.wav"), QByteArray("RIFF\x10\0\0\0WAVEjunk", 16) + QByteArray(600, 'q'));
+    SF_INFO info = {};
+    ASSERT_EQ(sf_open(QFile::encodeName(garbage).constData(), SFM_READ, &info), nullptr);
+    const QString libraryReason = QString::fromUtf8(sf_strerror(nullptr));
+
+    const struct
+    {
+        QString file;
+        bool withCache;
+    } cases[] = {{text, true}, {garbage, true}, {garbage, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString() + (c.withCache ? " with a cache" : " without a cache"));
+        services.converterCache = c.withCache ? &cache : nullptr;
+        FileSession session(services, nullptr);
+        session.initNewFile();
+        QString reason;
+        bool opened = true;
+        QStringList refusals;
+        {
+            LogCapture log;
+            opened = session.openFile(c.file, nullptr, &reason);
+            const QString prefix = QStringLiteral("Could not open media file ") + c.file + QStringLiteral(": ");
+            for (const QString& line : log.entries())
+                if (line.startsWith(prefix))
+                    refusals << line.mid(prefix.size());
+        }
+        EXPECT_FALSE(opened);
+        if (c.withCache) {
+            ASSERT_EQ(refusals.size(), 1) << refusals.join('\n').toStdString();
+            EXPECT_EQ(reason, QStringLiteral("The file could not be read as sound: ") + refusals.front());
+        } else {
+            EXPECT_TRUE(refusals.isEmpty());
+            EXPECT_EQ(reason, QStringLiteral("The file could not be read as sound: ") + libraryReason);
+        }
+    }
+    services.converterCache = nullptr;
 }
 
 TEST_F(FileSessionTest, WithoutADatabaseTheFileStaysUnregisteredAndKeepsNoOldMarkers)
