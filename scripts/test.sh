@@ -2,7 +2,7 @@
 # Installs what is missing, builds the test configuration and runs the whole
 # test suite: unit tests (under a virtual X server, so widget and OpenGL tests
 # find a display), a German-locale pass of the settings tests, and a short
-# fuzzing run of the XML parser.
+# fuzzing run of every reader of outside input (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -22,15 +22,9 @@ echo "== settings and text tests under a comma locale (de_DE.UTF-8) =="
 LC_ALL=de_DE.UTF-8 "${XVFB[@]}" build/test/tests/Engine/EngineTests \
   --gtest_filter='Xml*:Loadable*:Profile*:Locale*:Format*:Text*' --gtest_brief=1
 
-echo "== fuzzing the XML parser (${LUMO_FUZZ_SECONDS:-60} s) =="
+echo "== fuzzing the readers of outside input (${LUMO_FUZZ_SECONDS:-15} s each) =="
 scripts/build.sh fuzz
-mkdir -p build/fuzz/corpus
-cp -n fuzz/corpus/* build/fuzz/corpus/ 2>/dev/null || true
-build/fuzz/fuzz/XmlParserFuzz -max_total_time="${LUMO_FUZZ_SECONDS:-60}" -max_len=4096 \
-  -print_final_stats=1 build/fuzz/corpus 2>build/fuzz/fuzz.log \
-  || { tail -n 60 build/fuzz/fuzz.log; echo "fuzzing found a fault"; exit 1; }
-tail -n 12 build/fuzz/fuzz.log
-echo "fuzz: no crash and no sanitizer report"
+scripts/fuzz.sh
 
 # The unit tests' count once more as the last line, now that every step passed.
 # Each shard of a test program wrote its results; a shard that crashed wrote
