@@ -1,7 +1,14 @@
 // Test entry point: a QGuiApplication exists for the whole run, because
 // screen-dependent helpers (DPI scaling, fonts) need one. Tests run with
 // QT_QPA_PLATFORM=offscreen unless the environment says otherwise.
+// Widget and OpenGL test programs build this file with LUMO_TEST_WIDGETS:
+// they get a QApplication, and the views' resources (shaders, images) when
+// LUMO_TEST_VIEWS_RESOURCES is set too.
+#ifdef LUMO_TEST_WIDGETS
+#include <QApplication>
+#else
 #include <QGuiApplication>
+#endif
 #include <gtest/gtest.h>
 #include <cstdlib>
 
@@ -29,6 +36,13 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     // QCoreApplication sets the C locale from the environment, so tests run
     // under LC_ALL=de_DE.UTF-8 really see a comma locale.
+#ifdef LUMO_TEST_WIDGETS
+    QApplication app(argc, argv);
+#else
     QGuiApplication app(argc, argv);
+#endif
+#ifdef LUMO_TEST_VIEWS_RESOURCES
+    Q_INIT_RESOURCE(Views);
+#endif
     return RUN_ALL_TESTS();
 }

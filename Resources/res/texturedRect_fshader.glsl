@@ -1,0 +1,10 @@
+#version 330
+uniform sampler2D colorTexture;
+in vec2 v_texcoord;
+out vec4 fragment_color;
+
+void main()
+{
+    // The texture holds the bytes of a QImage in B, G, R, A order.
+    fragment_color = texture(colorTexture, v_texcoord).bgra;
+}
