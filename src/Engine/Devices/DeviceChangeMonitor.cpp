@@ -161,6 +161,9 @@ QByteArray SystemMessageWindow::currentFingerprint()
     // A probe that has not answered in time: the server does not serve.
     const bool jack = jackPresent && !jackProbeOverdue();
     QByteArray fingerprint = cardProbe();
+    // A server that went and came back between two polls answers at both.
+    if (const int losses = PortAudioSystem::jackServerLosses())
+        fingerprint += "jackloss:" + QByteArray::number(losses) + ";";
     fingerprint += jack ? "jack:1;" : "jack:0;";
     return fingerprint;
 }

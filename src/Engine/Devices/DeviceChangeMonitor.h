@@ -83,9 +83,10 @@ namespace media
 // PortAudio enumerates devices only when it initialises, and re-initialising
 // it closes every open stream, so the monitor never touches PortAudio.
 // Instead a GUI-thread timer (every 2 s) polls a cheap fingerprint of what a
-// fresh PortAudio would list: the ALSA sound cards (snd_card_next) and
+// fresh PortAudio would list: the ALSA sound cards (snd_card_next),
 // whether a JACK server accepts clients (jack_client_open with
-// JackNoStartServer). The JACK probe runs on a worker thread so that a
+// JackNoStartServer) and how often the server of PortAudio's JACK host has
+// gone (PortAudioSystem::jackServerLosses). The JACK probe runs on a worker thread so that a
 // server that hangs never blocks the GUI; a probe that has not answered
 // within 2 s counts as "no server" until it does. When the fingerprint
 // differs from the previous poll's, notifyDeviceChange is called once.

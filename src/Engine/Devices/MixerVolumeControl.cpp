@@ -312,14 +312,15 @@ bool PortMixerVolumeControl::openOnDevice(int device)
         parameters.suggestedLatency = 0.0;
         parameters.hostApiSpecificStreamInfo = nullptr;
         PaStream* stream = nullptr;
-        PaError error = Pa_OpenStream(&stream, isInput ? &parameters : nullptr, isInput ? nullptr : &parameters,
-                                      44100.0, paFramesPerBufferUnspecified, paClipOff, &unusedCallback, nullptr);
+        PaError error =
+            PortAudioSystem::openStream(&stream, isInput ? &parameters : nullptr, isInput ? nullptr : &parameters,
+                                        44100.0, paFramesPerBufferUnspecified, paClipOff, &unusedCallback, nullptr);
         // ALSA hardware devices do not resample: a card (or JACK server)
         // running at another rate still has its mixer.
         if (error == paInvalidSampleRate && info->defaultSampleRate > 0.0 && info->defaultSampleRate != 44100.0)
-            error = Pa_OpenStream(&stream, isInput ? &parameters : nullptr, isInput ? nullptr : &parameters,
-                                  info->defaultSampleRate, paFramesPerBufferUnspecified, paClipOff, &unusedCallback,
-                                  nullptr);
+            error = PortAudioSystem::openStream(&stream, isInput ? &parameters : nullptr,
+                                                isInput ? nullptr : &parameters, info->defaultSampleRate,
+                                                paFramesPerBufferUnspecified, paClipOff, &unusedCallback, nullptr);
         if (error != paNoError || !stream) {
             Logger::printMessage(errorLevel, "MixerInit: Pa_OpenStream error %d: %s", static_cast<int>(error),
                                  PortAudioSystem::errorText(error));
@@ -330,7 +331,7 @@ bool PortMixerVolumeControl::openOnDevice(int device)
         if (!opened)
             Logger::printMessage(errorLevel, "Failed to open mixer for device %d %s", device, deviceName);
         // The mixer keeps the card's controls; the probe stream is done.
-        Pa_CloseStream(stream);
+        PortAudioSystem::closeStream(stream, PortAudioSystem::StreamEnd::Close, "mixer");
     }
     mixer = opened;
     if (mixer)

@@ -1,5 +1,6 @@
 #include "Devices/PortAudioPlayer.h"
 #include "Devices/DeviceOptionsManager.h"
+#include "Devices/PortAudioSystem.h"
 #include "Platform/LogFile.h"
 #include <QElapsedTimer>
 #include <QMutex>
@@ -72,20 +73,11 @@ bool PortAudioPlayer::hasStream() const
 
 void PortAudioPlayer::closeStream(PaStream* handle, bool abort)
 {
-    if (!ended.load()) {
-        if (abort) {
-            const PaError error = Pa_AbortStream(handle);
-            if (error != paNoError)
-                logPaError("Pa_AbortStream (play) returned %s", error);
-        } else {
-            const PaError error = Pa_StopStream(handle);
-            if (error != paNoError)
-                logPaError("Pa_StopStream (play) returned %s", error);
-        }
-    }
-    const PaError error = Pa_CloseStream(handle);
-    if (error != paNoError)
-        logPaError("Pa_CloseStream (play) returned %s", error);
+    // A stream that ended by itself needs no stop.
+    const PortAudioSystem::StreamEnd end = ended.load() ? PortAudioSystem::StreamEnd::Close
+                                           : abort      ? PortAudioSystem::StreamEnd::Abort
+                                                        : PortAudioSystem::StreamEnd::Stop;
+    PortAudioSystem::closeStream(handle, end, "play");
     // No callback of the closed stream can come any more: whatever "ended"
     // says from now on is about the next stream.
     ended.store(false);
@@ -143,9 +135,9 @@ bool PortAudioPlayer::start()
             output.hostApiSpecificStreamInfo = nullptr;
             PaStream* opened = nullptr;
             const PaError error =
-                Pa_OpenStream(&opened, nullptr, &output, format->sampleRate,
-                              static_cast<unsigned long>(std::max(0, current->getFramesPerBuffer())), paClipOff,
-                              &PortAudioPlayer::streamCallback, this);
+                PortAudioSystem::openStream(&opened, nullptr, &output, format->sampleRate,
+                                            static_cast<unsigned long>(std::max(0, current->getFramesPerBuffer())),
+                                            paClipOff, &PortAudioPlayer::streamCallback, this);
             if (error != paNoError) {
                 logPaError("Pa_OpenStream returned %s", error);
                 return false;
@@ -157,7 +149,7 @@ bool PortAudioPlayer::start()
         }
         toStart = stream;
     }
-    const PaError error = Pa_StartStream(toStart);
+    const PaError error = PortAudioSystem::startStream(toStart);
     if (error != paNoError) {
         logPaError("Pa_StartStream returned %s", error);
         return false;

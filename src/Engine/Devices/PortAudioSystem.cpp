@@ -1,19 +1,13 @@
 #include "Devices/PortAudioSystem.h"
+#include "Devices/JackClientWatch.h"
 #include "Platform/LogFile.h"
 #include <QMutex>
 #include <QMutexLocker>
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
-#include <pa_jack.h>
 #include <portaudio.h>
-#include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
-#include <memory>
-#include <mutex>
-#include <thread>
 
 namespace
 {
@@ -40,65 +34,17 @@ extern "C" void alsaErrorHandler(const char* file, int line, const char* functio
 }
 
 // Keeps PortAudio initialised until the process ends. PortAudio is not
-// terminated from a static destructor: the JACK host asserts (and aborts the
-// whole program) in Pa_Terminate when the JACK server went away before us,
-// and at exit the system closes the ALSA devices and the JACK connection
-// anyway. Call PortAudioSystem::terminate() at the end of main instead.
+// terminated from a static destructor: what its end relies on (the watch of
+// JACK clients, the log) may be gone by then, and at exit the system closes
+// the ALSA devices and the JACK connection anyway. Call
+// PortAudioSystem::terminate() at the end of main instead.
 struct Guard
 {
     QMutex mutex;
     bool exists = false;       // a guard has been made
     bool initialised = false;  // and Pa_Initialize succeeded
-    bool jackLost = false;     // PortAudio's JACK host lost its server for good
     std::function<PortAudioSystem::DeviceList()> override;
 };
-
-constexpr int jackProbeLimitMs = 2000;
-
-// PortAudioSystem::jackServerKnows asked on a thread of its own and waited
-// for at most limitMs: a server that hangs counts as gone.
-bool jackServerKnowsClient(const QByteArray& name, int limitMs)
-{
-    struct Answer
-    {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        bool present = false;
-    };
-    auto answer = std::make_shared<Answer>();
-    std::thread([answer, name]() {
-        const bool present = PortAudioSystem::jackServerKnows(name);
-        std::lock_guard<std::mutex> lock(answer->mutex);
-        answer->present = present;
-        answer->finished = true;
-        answer->done.notify_all();
-    }).detach();
-    std::unique_lock<std::mutex> lock(answer->mutex);
-    answer->done.wait_for(lock, std::chrono::milliseconds(limitMs), [&answer]() { return answer->finished; });
-    return answer->finished && answer->present;
-}
-
-// PortAudio's JACK host asserts (ending the program) when it is terminated
-// after its server went away, and a server started again since does not
-// know its client either. Once that is seen, PortAudio stays as it is until
-// the process ends.
-bool jackLostLocked(Guard& g)
-{
-    if (g.jackLost)
-        return true;
-    if (!g.initialised || Pa_HostApiTypeIdToHostApiIndex(paJACK) < 0)
-        return false;
-    const char* name = nullptr;
-    if (PaJack_GetClientName(&name) != paNoError || !name)
-        return false;
-    if (!jackServerKnowsClient(QByteArray(name), jackProbeLimitMs)) {
-        g.jackLost = true;
-        Logger::logWarningNarrow(
-            "PortAudio: the JACK server it was connected to has gone; it keeps its devices until the program ends");
-    }
-    return g.jackLost;
-}
 
 Guard& guard()
 {
@@ -108,8 +54,6 @@ Guard& guard()
 
 void terminateLocked(Guard& g)
 {
-    if (jackLostLocked(g))
-        return;
     if (g.initialised) {
         const PaError result = Pa_Terminate();
         if (result != paNoError)
@@ -126,13 +70,16 @@ void initialiseLocked(Guard& g, bool reinitialise)
         return;
     if (g.exists && !reinitialise)
         return;
-    if (g.exists && jackLostLocked(g))
-        return;
+    if (g.exists && JackClientWatch::portAudioServerGone())
+        Logger::logWarningNarrow(
+            "PortAudio: the JACK server it was connected to has gone; PortAudio starts afresh");
     if (g.exists)
         terminateLocked(g);
     // This build of PortAudio has no hook for its own debug output; ALSA's
     // messages, which are the noisy ones on this platform, go to the log.
     snd_lib_error_set_handler(alsaErrorHandler);
+    // The JACK host registers its shutdown callback in here.
+    JackClientWatch::PortAudioInitialisation jackHost;
     const PaError result = Pa_Initialize();
     g.exists = true;
     g.initialised = result == paNoError;
@@ -218,9 +165,66 @@ bool jackServerKnows(const QByteArray& clientName)
 
 bool jackHostLost()
 {
+    return JackClientWatch::portAudioServerGone();
+}
+
+int jackServerLosses()
+{
+    return JackClientWatch::portAudioServerLosses();
+}
+
+PaError openStream(PaStream** stream, const PaStreamParameters* input, const PaStreamParameters* output,
+                   double sampleRate, unsigned long framesPerBuffer, PaStreamFlags flags,
+                   PaStreamCallback* callback, void* userData)
+{
     Guard& g = guard();
     QMutexLocker lock(&g.mutex);
-    return jackLostLocked(g);
+    if (JackClientWatch::portAudioServerGone()) {
+        for (const PaStreamParameters* side : {input, output}) {
+            const PaDeviceInfo* device = side && side->device >= 0 ? Pa_GetDeviceInfo(side->device) : nullptr;
+            const PaHostApiInfo* host = device ? Pa_GetHostApiInfo(device->hostApi) : nullptr;
+            if (host && host->type == paJACK)
+                return paDeviceUnavailable;
+        }
+    }
+    return Pa_OpenStream(stream, input, output, sampleRate, framesPerBuffer, flags, callback, userData);
+}
+
+PaError startStream(PaStream* stream)
+{
+    Guard& g = guard();
+    QMutexLocker lock(&g.mutex);
+    if (JackClientWatch::portAudioServerGone() && Pa_GetStreamHostApiType(stream) == paJACK)
+        return paDeviceUnavailable;
+    return Pa_StartStream(stream);
+}
+
+void closeStream(PaStream* stream, StreamEnd end, const char* label)
+{
+    Guard& g = guard();
+    QMutexLocker lock(&g.mutex);
+    const QString what = QString::fromLatin1(label);
+    // Closing frees the stream, which the gone host's shutdown callback
+    // still walks: Pa_Terminate closes it, once nothing walks the list.
+    const bool serverGone = JackClientWatch::portAudioServerGone() && Pa_GetStreamHostApiType(stream) == paJACK;
+    if (end != StreamEnd::Close || serverGone) {
+        const bool stop = end == StreamEnd::Stop;
+        PaError error = paNoError;
+        const auto halt = [&]() { error = stop ? Pa_StopStream(stream) : Pa_AbortStream(stream); };
+        if (serverGone)
+            JackClientWatch::runWhilePortAudioWaitsForItsServer(halt);
+        else
+            halt();
+        // Stopping a stream that was not started is no failure here.
+        if (error != paNoError && !(serverGone && error == paStreamIsStopped))
+            Logger::printMessage(1, stop ? "Pa_StopStream (%s) returned %s" : "Pa_AbortStream (%s) returned %s",
+                                 what, errorText(error));
+    }
+    if (serverGone)
+        return;
+    const PaError error = Pa_CloseStream(stream);
+    if (error != paNoError)
+        Logger::printMessage(1, "Pa_CloseStream (%s) returned %s", what, errorText(error));
 }
 
 bool isInitialised()

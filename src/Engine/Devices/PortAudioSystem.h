@@ -1,4 +1,5 @@
 #pragma once
+#include <portaudio.h>
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -51,9 +52,11 @@ struct DeviceList
 // Makes sure PortAudio is initialised. When the guard exists and reinitialise
 // is false, nothing happens. With reinitialise true, an existing guard first
 // terminates PortAudio ("Pa_Terminate returned %s" logged at error level on
-// failure). A new guard routes ALSA's library messages to the log at debug
-// level and initialises PortAudio ("Pa_Initialize returned %s" at error level
-// on failure). The guard is kept even when initialisation failed: the scan
+// failure; after its JACK server went, "PortAudio: the JACK server it was
+// connected to has gone; PortAudio starts afresh" as a warning first). A new
+// guard routes ALSA's library messages to the log at debug level and
+// initialises PortAudio ("Pa_Initialize returned %s" at error level on
+// failure). The guard is kept even when initialisation failed: the scan
 // then sees no devices.
 void ensureInitialised(bool reinitialise = false);
 
@@ -66,12 +69,44 @@ void terminate();
 // empty, knows a client of that name. Blocks as long as the server takes.
 bool jackServerKnows(const QByteArray& clientName);
 
-// Whether PortAudio's JACK host, when it has one, has lost its server: no
-// server answers within 2 s, or the one that answers was started since and
-// does not know PortAudio's client. PortAudio's JACK host cannot be shut
-// down then, so from that moment ensureInitialised(true) and terminate()
-// leave PortAudio as it is until the process ends.
+// Whether JACK has told PortAudio's JACK host that its server shut down
+// (a server of the same name started since makes no difference: it does
+// not know the host's client). Until the next re-initialisation its JACK
+// devices cannot be opened (openStream refuses them).
 bool jackHostLost();
+
+// How many times, in this process, the server of PortAudio's JACK host shut
+// down under it; part of the device-change fingerprint, so that a server
+// that went and came back between two polls is noticed.
+int jackServerLosses();
+
+// How closeStream ends a stream before it closes it.
+enum class StreamEnd
+{
+    Close,  // only closes (PortAudio aborts a stream that still runs)
+    Stop,   // lets the buffers play out first
+    Abort,
+};
+
+// Pa_OpenStream, except for a device of a JACK host that has lost its
+// server (jackHostLost): opening there would crash inside libjack, so it
+// returns paDeviceUnavailable without asking PortAudio.
+PaError openStream(PaStream** stream, const PaStreamParameters* input, const PaStreamParameters* output,
+                   double sampleRate, unsigned long framesPerBuffer, PaStreamFlags flags,
+                   PaStreamCallback* callback, void* userData);
+
+// Pa_StartStream, except for a stream of a JACK host that has lost its
+// server: paDeviceUnavailable then, without asking PortAudio.
+PaError startStream(PaStream* stream);
+
+// Stops or aborts a stream as end says, then closes it; a failure is logged
+// at error level as "Pa_StopStream (<label>) returned %s" (likewise
+// Pa_AbortStream and Pa_CloseStream). A stream of a JACK host that has lost
+// its server is only stopped (PortAudio's wait for its gone process thread
+// ended, see JackClientWatch) and left for the next re-initialisation or
+// terminate to close. Either way no callback of the stream comes
+// afterwards. Not from the stream's own callback.
+void closeStream(PaStream* stream, StreamEnd end, const char* label);
 
 // True once a guard exists (whether or not PortAudio came up).
 bool hasGuard();

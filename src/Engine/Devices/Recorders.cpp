@@ -1,6 +1,7 @@
 #include "Devices/Recorders.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Devices/AudioDevices.h"
+#include "Devices/PortAudioSystem.h"
 #include "Platform/LogFile.h"
 #include "Util/Rounding.h"
 #include <QMutexLocker>
@@ -101,10 +102,10 @@ int PortAudioRecorder::testOpen(int32_t rate, int32_t channelFormat, int32_t bit
     input.suggestedLatency = deviceOptions.inputLatencyWin / 1000.0;
     input.hostApiSpecificStreamInfo = nullptr;
     PaStream* probe = nullptr;
-    const PaError error = Pa_OpenStream(&probe, &input, nullptr, rate, paFramesPerBufferUnspecified, paClipOff,
-                                        nullptr, nullptr);
+    const PaError error = PortAudioSystem::openStream(&probe, &input, nullptr, rate, paFramesPerBufferUnspecified,
+                                                      paClipOff, nullptr, nullptr);
     if (error == paNoError)
-        Pa_CloseStream(probe);
+        PortAudioSystem::closeStream(probe, PortAudioSystem::StreamEnd::Close, "rec probe");
     return error;
 }
 
@@ -202,9 +203,9 @@ bool PortAudioRecorder::start()
                 logStartMessage(deviceOptions.getInputDeviceName(), *format, input.channelCount,
                                 input.suggestedLatency);
             PaStream* opened = nullptr;
-            const PaError error = Pa_OpenStream(&opened, &input, nullptr, format->sampleRate,
-                                                paFramesPerBufferUnspecified, paClipOff,
-                                                &PortAudioRecorder::streamCallback, this);
+            const PaError error = PortAudioSystem::openStream(&opened, &input, nullptr, format->sampleRate,
+                                                              paFramesPerBufferUnspecified, paClipOff,
+                                                              &PortAudioRecorder::streamCallback, this);
             if (error != paNoError) {
                 logPaError("Pa_OpenStream returned %s", error);
                 return false;
@@ -215,7 +216,7 @@ bool PortAudioRecorder::start()
     }
     if (Pa_IsStreamActive(toStart) == 1)
         return true;
-    const PaError error = Pa_StartStream(toStart);
+    const PaError error = PortAudioSystem::startStream(toStart);
     if (error != paNoError) {
         logPaError("Pa_StartStream returned %s", error);
         return false;
@@ -228,9 +229,7 @@ void PortAudioRecorder::stop(bool)
     QMutexLocker locker(&mutex);
     if (!stream)
         return;
-    const PaError error = Pa_CloseStream(stream);
-    if (error != paNoError)
-        logPaError("Pa_CloseStream (rec) returned %s", error);
+    PortAudioSystem::closeStream(stream, PortAudioSystem::StreamEnd::Close, "rec");
     stream = nullptr;
 }
 

@@ -239,11 +239,6 @@ int AppEngineImplementation::checkDeviceCount(bool skipScanner)
         }
         if (!rememberedDevices)
             rememberDeviceList();
-        if (PortAudioSystem::jackHostLost()) {
-            Logger::logWarningNarrow(
-                "Device Change: the JACK server has gone; the device lists are kept until the program restarts");
-            return DeviceCheckUnchanged;
-        }
         const std::shared_ptr<DeviceListFingerprint> before = rememberedDevices;
         const SuspendedStreams suspended = suspendEngineStreams();
         PortAudioSystem::ensureInitialised(true);

@@ -8,6 +8,7 @@
 #include "Devices/MidiOutDevices.h"
 #include "Devices/MixerVolumeControl.h"
 #include "Devices/PortAudioPlayer.h"
+#include "Devices/PortAudioSystem.h"
 #include "Tones/MidiTonePlayers.h"
 #include "Tones/ToneDispatcher.h"
 #include "Tones/FormantPlayer.h"
@@ -195,7 +196,13 @@ QString AppEngineImplementation::recoveredRecordingsFolder()
 
 void AppEngineImplementation::initializeEngine()
 {
-    deviceOptions.initialisePortAudio(false);
+    // No stream of ours is open yet: a PortAudio whose JACK server went
+    // (and perhaps came back) since it started is started afresh, and the
+    // lists with it.
+    if (PortAudioSystem::jackHostLost())
+        deviceOptions.scanDevices(true);
+    else
+        deviceOptions.initialisePortAudio(false);
     openMidiDevices();
     recreateInputVolumeControl();
     connectLtasRelay();

@@ -143,8 +143,8 @@ public:
 
     void TearDown() override
     {
-        // PortAudio's JACK host aborts in Pa_Terminate when the server went
-        // away before it: end PortAudio while the server still runs.
+        // End PortAudio while the server still runs, so that its JACK
+        // client is closed on the server rather than given up.
         if (isRunning())
             PortAudioSystem::terminate();
         stop();

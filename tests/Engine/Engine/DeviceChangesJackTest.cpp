@@ -362,6 +362,12 @@ public:
                 GTEST_SKIP() << "JACK server unavailable: " << whyNot.toStdString();           \
         }                                                                                      \
     } while (0)
+
+// PortAudio started afresh on a server of the test's own.
+#define START_PORTAUDIO_ON_OWN_JACK_SERVER(server)                                             \
+    PortAudioSystem::terminate();                                                              \
+    START_OWN_JACK_SERVER(server);                                                             \
+    PortAudioSystem::ensureInitialised(true)
 }  // namespace
 
 // The suite starts and stops its own server while PortAudio runs, so it is
@@ -414,9 +420,8 @@ TEST(DeviceChangesLiveServerTest, AServerStartedAndStoppedUnderARunningEngineIsF
     {
         LogCapture log(3);
         const size_t before = client.codes.size();
-        // PortAudio's JACK host cannot be shut down once its server is gone
-        // (the engine then keeps its lists rather than re-initialise), so it
-        // goes first here, as it does at the program's end.
+        // PortAudio goes first here, as it does at the program's end: the
+        // case of a server going under it is the restart tests'.
         PortAudioSystem::terminate();
         server.stop();
         ASSERT_TRUE(pumpUntil([&]() { return client.codes.size() > before; }, 8000)) << "the poll saw it go";
@@ -431,9 +436,7 @@ TEST(DeviceChangesLiveServerTest, AServerStartedAndStoppedUnderARunningEngineIsF
 TEST(DeviceChangesLiveServerTest, StreamsThatRanSoundAgainAfterARescan)
 {
     OwnJackServer server;
-    PortAudioSystem::terminate();
-    START_OWN_JACK_SERVER(server);
-    PortAudioSystem::ensureInitialised(true);
+    START_PORTAUDIO_ON_OWN_JACK_SERVER(server);
     EngineFixture fixture;
     AppEngineImplementation* engine = fixture.engine;
     DeviceOptionsManager& devices = engine->getDeviceOptionsManager();
@@ -530,26 +533,129 @@ TEST(DeviceChangesLiveServerTest, StreamsThatRanSoundAgainAfterARescan)
     toneOutput->setListener(nullptr);
 }
 
-// Kept last in this program, and without "Jack" in its name (which would put
-// it in the shared server's program too): once PortAudio's JACK host has
-// lost its server, PortAudio stays as it is for the rest of the process. A
-// server started again under the same name does not know PortAudio's client
-// either; shutting the JACK host down then would end the program.
-TEST(DeviceChangesLiveServerTest, APortAudioWhoseServerWasRestartedIsNeverShutDown)
+// The server goes and a server of the same name comes back while the
+// process runs. PortAudio's JACK host keeps its client of the server that
+// went; a stream opened through it (on the old client) ended the program.
+namespace
+{
+// The main window's part: each device-change notification checks the
+// devices.
+struct CheckingClient : SystemMonitor::Client
+{
+    AppEngineImplementation* engine = nullptr;
+    std::vector<int> codes;
+    void onSystemDeviceChange() override { codes.push_back(engine->checkDeviceCount(false)); }
+};
+
+// A player of the engine's device lists with a counting source.
+struct CountingPlayer
+{
+    explicit CountingPlayer(DeviceOptionsManager& devices) : player(devices, lock, 1, false)
+    {
+        player.setSource(&sine);
+    }
+    // Starts the stream and waits until the callback has pulled a few
+    // buffers.
+    bool plays()
+    {
+        const int before = sine.buffers;
+        return player.start() && pumpUntil([&]() { return sine.buffers > before + 4; }, 3000);
+    }
+
+    QMutex lock;
+    CountingSine sine;
+    PortAudioPlayer player;
+};
+
+void restart(OwnJackServer& server, QString* whyNot)
+{
+    server.stop();
+    if (!server.start(whyNot))
+        return;
+    whyNot->clear();
+}
+
+#define RESTART_OWN_JACK_SERVER(server)                                                        \
+    do {                                                                                       \
+        QString whyNot;                                                                        \
+        restart(server, &whyNot);                                                              \
+        ASSERT_TRUE(whyNot.isEmpty()) << "the server did not come back: " << whyNot.toStdString(); \
+    } while (0)
+}  // namespace
+
+// A stream played and closed before the server went; the next one, opened
+// once the server is back, plays on it.
+TEST(DeviceChangesLiveServerTest, AStreamOpenedAfterTheServerCameBackPlays)
 {
     OwnJackServer server;
-    PortAudioSystem::terminate();
-    START_OWN_JACK_SERVER(server);
-    PortAudioSystem::ensureInitialised(true);
-    ASSERT_TRUE(PortAudioSystem::isInitialised());
-    EXPECT_FALSE(PortAudioSystem::jackHostLost()) << "the server knows PortAudio's client";
+    START_PORTAUDIO_ON_OWN_JACK_SERVER(server);
+    {
+        EngineFixture fixture;
+        ASSERT_TRUE(JackServerTestSupport::chooseJackDevices(fixture.engine->getDeviceOptionsManager()));
+        CountingPlayer first(fixture.engine->getDeviceOptionsManager());
+        ASSERT_TRUE(first.plays());
+        first.player.stop();
+    }
 
-    server.stop();
-    START_OWN_JACK_SERVER(server);
+    RESTART_OWN_JACK_SERVER(server);
+    // The device poll asks the server, as it does every 2 s.
+    EXPECT_TRUE(PortAudioSystem::jackServerKnows(QByteArray()));
+    // A new engine starts (opening streams of its own) and plays.
+    EngineFixture fixture;
+    fixture.handle->initializeEngine();
+    EXPECT_FALSE(PortAudioSystem::jackHostLost()) << "PortAudio started afresh";
+    DeviceOptionsManager& devices = fixture.engine->getDeviceOptionsManager();
+    ASSERT_TRUE(JackServerTestSupport::chooseJackDevices(devices));
+    CountingPlayer again(devices);
+    EXPECT_TRUE(again.plays()) << "the stream plays on the server that came back";
+    again.player.stop();
+}
+
+// A stream plays while the server goes and comes back. The device poll sees
+// it; the check closes the engine's streams, PortAudio starts afresh on the
+// new server, and the stream plays again.
+TEST(DeviceChangesLiveServerTest, AStreamPlayingWhileTheServerRestartedPlaysAgain)
+{
+    OwnJackServer server;
+    START_PORTAUDIO_ON_OWN_JACK_SERVER(server);
+    EngineFixture fixture;
+    AppEngineImplementation* engine = fixture.engine;
+    DeviceOptionsManager& devices = engine->getDeviceOptionsManager();
+    ASSERT_TRUE(JackServerTestSupport::chooseJackDevices(devices));
+    engine->rememberDeviceList();
+    CheckingClient client;
+    client.engine = engine;
+    SystemMonitor::setCurrentClient(&client);
+    media::SystemMessageWindow monitor({}, {}, 100);
+    ASSERT_TRUE(pumpUntil([&]() { return monitor.hasReference(); }, 3000));
+
+    CountingPlayer playing(devices);
+    engine->addEngineStream(&playing.player);
+    ASSERT_TRUE(playing.plays());
+
     LogCapture log(3);
-    EXPECT_TRUE(PortAudioSystem::jackHostLost());
-    PortAudioSystem::ensureInitialised(true);
-    PortAudioSystem::terminate();
-    EXPECT_TRUE(PortAudioSystem::isInitialised()) << "PortAudio is left as it is";
-    EXPECT_TRUE(log.containsStart(QStringLiteral("PortAudio: the JACK server it was connected to has gone")));
+    const int losses = PortAudioSystem::jackServerLosses();
+    RESTART_OWN_JACK_SERVER(server);
+    EXPECT_EQ(PortAudioSystem::jackServerLosses(), losses + 1);
+    // The poll may find the server back already: the loss itself is the
+    // change it sees.
+    const QByteArray settled = "jackloss:" + QByteArray::number(losses + 1) + ";jack:1;";
+    ASSERT_TRUE(pumpUntil([&]() { return monitor.getLastFingerprint().endsWith(settled); }, 8000))
+        << monitor.getLastFingerprint().toStdString();
+    ASSERT_TRUE(pumpUntil([&]() { return !client.codes.empty() && !PortAudioSystem::jackHostLost(); }, 8000))
+        << "the check started PortAudio afresh";
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("PortAudio: the JACK server it was connected to has gone; PortAudio starts afresh")));
+    EXPECT_TRUE(lists(devices, JackServerTestSupport::jackDeviceName()));
+    EXPECT_FALSE(playing.player.hasStream()) << "the old stream was given up";
+    EXPECT_TRUE(playing.plays()) << "the stream plays on the server that came back";
+
+    // Once handled, the restart is no change any more.
+    const size_t handled = client.codes.size();
+    pumpUntil([]() { return false; }, 600);
+    EXPECT_EQ(client.codes.size(), handled);
+
+    engine->removeEngineStream(&playing.player);
+    playing.player.stop(true);
+    SystemMonitor::setCurrentClient(nullptr);
 }
