@@ -130,6 +130,14 @@ void TimeRulerEventManager::removeWaveViewRangeListener(WaveViewRangeListener* l
 }
 void TimeRulerEventManager::addTimeRulerListener(TimeRulerListener* l) { addUnlisted(timeRulerListeners, l); }
 void TimeRulerEventManager::removeTimeRulerListener(TimeRulerListener* l) { removeListed(timeRulerListeners, l); }
+void TimeRulerEventManager::addPlaybackCursorListener(PlaybackCursorListener* l)
+{
+    addUnlisted(playbackCursorListeners, l);
+}
+void TimeRulerEventManager::removePlaybackCursorListener(PlaybackCursorListener* l)
+{
+    removeListed(playbackCursorListeners, l);
+}
 
 // ---- helpers
 
@@ -184,6 +192,11 @@ bool TimeRulerEventManager::updateViews(bool force)
     const FrameRange visible = freq.getVisibleFrames();
     if (!fixed)
         waveOutput.updateFromInput(wave, requestedFrames(), hasSeveralMarkers());
+    if (playPosition != notifiedPlayPosition) {
+        notifiedPlayPosition = playPosition;
+        for (PlaybackCursorListener* listener : playbackCursorListeners)
+            listener->onPlaybackCursorMoved();
+    }
 
     // 4: the level is read after the steps above, which may have moved the range.
     const int32_t level = freq.updateLevel;

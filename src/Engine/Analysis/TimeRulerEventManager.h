@@ -86,6 +86,10 @@ public:
     void removeWaveViewRangeListener(WaveViewRangeListener* listener);
     void addTimeRulerListener(TimeRulerListener* listener);
     void removeTimeRulerListener(TimeRulerListener* listener);
+    // Told by updateViews when the play position (the main waveform's
+    // cursor frame) differs from the one of the previous step.
+    void addPlaybackCursorListener(PlaybackCursorListener* listener);
+    void removePlaybackCursorListener(PlaybackCursorListener* listener);
 
     // ---- the per-tick step
     // Nothing while not enabled. Returns false (no further round needed).
@@ -170,6 +174,9 @@ private:
     std::vector<EggHistoryListener*> eggHistoryListeners;
     std::vector<WaveViewRangeListener*> waveViewRangeListeners;
     std::vector<TimeRulerListener*> timeRulerListeners;
+    std::vector<PlaybackCursorListener*> playbackCursorListeners;
+    // The play position the playback cursor listeners last heard of.
+    int32_t notifiedPlayPosition = -1;
 
     ShortTermWaveViewModelBase* eggModel = nullptr;
     FreqViewModelInput* eggHistoryInput = nullptr;

@@ -1,7 +1,13 @@
 #pragma once
+#include "Settings/LinearMapping.h"
 #include "Util/FrameRange.h"
 #include <QMetaType>
+#include <QPoint>
 #include <cstdint>
+
+class FileSession;
+class FreqViewModelInput;
+class WaveViewModelInput;
 
 // A stretch of the sound in seconds, start <= end.
 struct TimeRange
@@ -24,13 +30,61 @@ Q_DECLARE_METATYPE(TimeRange)
 // notifications come on an update thread: the view must only hand them on
 // through a queued signal.
 
-// A spectrogram view as a list entry of the manager.
+// The mix-in of every view and axis window that follows a session window's
+// time range: it holds the session and answers what the time axes and the
+// selection tools ask of the view they serve. The spectrogram views are also
+// entries of the manager's ranged-view list (onSoundGrew).
+//
+// The defaults read the session's wave-view input (the selection) and
+// frequency-view input (the time mapping), which the constructor takes from
+// the session. GUI thread only.
 class RangedViewBase
 {
 public:
-    virtual ~RangedViewBase() = default;
-    // The sound grew (recording, append).
-    virtual void onSoundGrew() = 0;
+    // The session is not owned and outlives the view; null only in tests
+    // that ask nothing of it. Defined with the session, a layer above.
+    explicit RangedViewBase(FileSession* session);
+    virtual ~RangedViewBase();
+
+    // The point (in the view) lies less than the scaled 4-pixel pick
+    // distance from the pixel of the start or the end of the session's
+    // selection (the edge pixel truncated). False without a session.
+    virtual bool isNearSelectionEdge(const QPoint& point) const;
+    // Starts a selection drag at a point of the view. mode: 0 a new
+    // selection at the point, 1 from the time cursor to the point, 2 moves
+    // the selection edge at the point.
+    virtual void beginSelectionDrag(const QPoint& point, int32_t mode) = 0;
+    // Time runs along x (default) or along y.
+    virtual bool isTimeHorizontal() const { return true; }
+    // Frames to pixels of the view's time axis; by default the frequency
+    // views' time-range mapping (FreqViewModelInput::frameToPixel), the
+    // identity without a session.
+    virtual LinearMapping getTimeMapping() const;
+    // The sound grew (recording, append); nothing by default.
+    virtual void onSoundGrew() {}
+
+    FileSession* getSession() const { return session; }
+
+    // The test behind isNearSelectionEdge: coordinate lies less than
+    // tolerance pixels from trunc(mapping.map(frame)) of either edge.
+    static bool isNearFrameEdge(int32_t coordinate, const FrameRange& selection, const LinearMapping& mapping,
+                                int32_t tolerance);
+
+protected:
+    FileSession* session;
+
+private:
+    const WaveViewModelInput* selectionModel = nullptr;
+    const FreqViewModelInput* timeModel = nullptr;
+};
+
+// A view that draws the playback position (the spectrogram view). Called on
+// the GUI thread by the per-tick step when the play position moved.
+class PlaybackCursorListener
+{
+public:
+    virtual ~PlaybackCursorListener() = default;
+    virtual void onPlaybackCursorMoved() = 0;
 };
 
 // The frequency-view time scale and the analysis-view adapters.

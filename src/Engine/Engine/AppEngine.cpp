@@ -202,6 +202,11 @@ PaneStackLayout& AppEngine::getPaneLayout()
     return engine->getPaneLayout();
 }
 
+LTASManager* AppEngine::getLTASManager() const
+{
+    return engine ? &engine->getLTASManager() : nullptr;
+}
+
 FileSessionManagerBase& AppEngine::getFileSessionManager()
 {
     return *engine;
@@ -341,6 +346,10 @@ void AppEngine::noteFrameSwap()
 
 bool AppEngine::tickFromFrameSwap()
 {
+    // The GL window ticks whichever handle is current, which may be one
+    // made without an engine.
+    if (!engine)
+        return false;
     AppEngineState* state = engine->getCurrentState();
     return state && state->tick();
 }

@@ -26,6 +26,7 @@ class MarkerDatabase;
 class FileSessionManagerBase;
 class InputLevelListener;
 class LinLogConverter;
+class LTASManager;
 class MainApp;
 class PaneStackLayout;
 class PeakFileCache;
@@ -104,6 +105,8 @@ public:
     FileConverterCache& getFileConverterCache();
     PeakFileCache& getPeakFileCache();
     PaneStackLayout& getPaneLayout();
+    // The worker of the long-term average spectra; null without an engine.
+    LTASManager* getLTASManager() const;
     FileSessionManagerBase& getFileSessionManager();
     AppEngineState* getCurrentState() const;
     void setContextMenuFrequency(float hz);
@@ -154,7 +157,7 @@ public:
     // engine is not busy.
     virtual void updateViewsIfIdle();
     void notifyAppEngineListeners();
-    // The current state's frame-swap tick; false without a state.
+    // The current state's frame-swap tick; false without an engine or state.
     bool tickFromFrameSwap();
     // --- Transport: forwarded to the engine and its current state.
     void togglePlayback();

@@ -1,4 +1,5 @@
 #include "Sessions/FileSession.h"
+#include "Analysis/ViewListeners.h"
 #include "Analysis/StreamFilterCache.h"
 #include "Ui/MainView.h"
 #include "Analysis/RangeModel.h"
@@ -7,6 +8,7 @@
 #include "Audio/PeakPyramid.h"
 #include "Audio/Command.h"
 #include "Sessions/FileSessionImplementation.h"
+#include "Sessions/SessionEngineServices.h"
 #include "Sessions/FileSessionViewData.h"
 #include "Analysis/FreqViewModelInput.h"
 #include <cmath>
@@ -171,6 +173,29 @@ WaveViewModelOutput* FileSession::getLinkedWaveViewModelOutput() const
     return &viewData->getLinkedWaveViewModelOutput();
 }
 LinLogConverter& FileSession::getLinLogConverter(int32_t index) const { return viewData->getLinLogConverter(index); }
+FreqViewModelSpectrogram* FileSession::getFreqViewModelSpectrogram() const { return &viewData->getSpectrogram(); }
+SpectrumModel* FileSession::getSpectrumModel() const { return &viewData->getSpectrumModel(); }
+TimeRulerEventManager* FileSession::getTimeRulerEventManager() const { return &viewData->getTimeRuler(); }
+FrequencyAnalyzer* FileSession::getFrequencyAnalyzer() const { return &ref.get()->getFrequencyAnalyzer(); }
+
+ToneDispatcher* FileSession::getToneDispatcher() const
+{
+    SessionEngineServices* engine = ref.get()->getEngine();
+    return engine ? engine->getToneDispatcher() : nullptr;
+}
+
+StatusbarInfo& FileSession::getStatusbarInfo() const { return viewData->getStatusbarInfo(); }
+
+FilterStrengthSliderGeometry& FileSession::getFilterStrengthSliderGeometry(int32_t index) const
+{
+    return viewData->getFilterStrengthSliderGeometry(index);
+}
+
+void FileSession::notifyViewListeners(UICursorListener* sender, int32_t what, double frequency, int32_t pixel,
+                                      double value) const
+{
+    viewData->notifyViewListeners(sender, what, frequency, pixel, value);
+}
 int32_t FileSession::getWindowPlacementIndex() const { return viewData->getWindowPlacementIndex(); }
 bool FileSession::getWindowFlag2() const { return viewData->getWindowFlag2(); }
 void FileSession::setMainView(MainView* view) { viewData->setMainView(view); }
@@ -264,4 +289,15 @@ void FileSession::discardRedoCommands()
 {
     if (CommandHistory* history = ref.get()->getCommandHistory())
         history->discardRedoCommands();
+}
+
+// ---------------------------------------------------------------- ranged views
+
+// The mix-in's defaults (Analysis/ViewListeners.cpp) read the window's two
+// time-range models, taken here where the window is known.
+RangedViewBase::RangedViewBase(FileSession* session)
+    : session(session),
+      selectionModel(session ? session->getWaveViewModelInput() : nullptr),
+      timeModel(session ? session->getFreqViewModelInput() : nullptr)
+{
 }

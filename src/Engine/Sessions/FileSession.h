@@ -10,6 +10,14 @@
 class CommandHistory;
 class FileMarkerData;
 class FileSession;
+class FilterStrengthSliderGeometry;
+class FreqViewModelSpectrogram;
+class FrequencyAnalyzer;
+class SpectrumModel;
+class StatusbarInfo;
+class TimeRulerEventManager;
+class ToneDispatcher;
+class UICursorListener;
 class FileSessionImplementation;
 class FileSessionViewData;
 class LinLogConverter;
@@ -144,6 +152,24 @@ public:
     WaveViewModelInput* getLinkedWaveViewModelInput() const;
     WaveViewModelOutput* getLinkedWaveViewModelOutput() const;
     LinLogConverter& getLinLogConverter(int32_t index) const;
+    // The frequency views' models and their hub; never null while the
+    // window exists.
+    FreqViewModelSpectrogram* getFreqViewModelSpectrogram() const;
+    SpectrumModel* getSpectrumModel() const;
+    TimeRulerEventManager* getTimeRulerEventManager() const;
+    // The primary frequency analyser of the file.
+    FrequencyAnalyzer* getFrequencyAnalyzer() const;
+    // The engine's tone dispatcher; null for a window without an engine.
+    ToneDispatcher* getToneDispatcher() const;
+    // The status-bar readouts of the window's views.
+    StatusbarInfo& getStatusbarInfo() const;
+    // The band-control layout of the primary (0) or secondary (1) frequency
+    // view; any other index reads as 0.
+    FilterStrengthSliderGeometry& getFilterStrengthSliderGeometry(int32_t index) const;
+    // Hover sharing: onCursorChanged of every cursor listener of the window
+    // except sender, in registration order (UICursorListener for the bits).
+    void notifyViewListeners(UICursorListener* sender, int32_t what, double frequency, int32_t pixel,
+                             double value) const;
     int32_t getWindowPlacementIndex() const;
     bool getWindowFlag2() const;
     void setMainView(MainView* view);

@@ -170,12 +170,12 @@ void FileSessionViewData::removeUICursorListener(UICursorListener* listener)
     cursorListeners.remove(listener);
 }
 
-void FileSessionViewData::notifyViewListeners(UICursorListener* sender, int32_t what, double value, int32_t x,
-                                              int32_t y)
+void FileSessionViewData::notifyViewListeners(UICursorListener* sender, int32_t what, double frequency,
+                                              int32_t pixel, double value)
 {
     cursorListeners.forEach([&](UICursorListener* listener) {
         if (listener != sender)
-            listener->onCursorChanged(what, value, x, y);
+            listener->onCursorChanged(what, frequency, pixel, value);
     });
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "Analysis/AnalyzerDisplayMode.h"
+#include "Analysis/FrequencyFilterData.h"
 #include "Analysis/LinLogConverter.h"
 #include "Util/ListenerList.h"
 #include <QRect>
@@ -25,12 +27,15 @@ class AnalysisViewBase;
 class WaveViewModelInput;
 class WaveViewModelOutput;
 
-// A view that mirrors the cursor and hover position of its window.
+// A view that mirrors the cursor and hover position of its window. what's
+// bits: 1 frequency hover ended, 2 intensity or amplitude hover ended, 4
+// frequency valid, 8 cross-cursor pixel valid, 16 value valid (a level in dB
+// or an amplitude), 32 set by the waveform together with 16.
 class UICursorListener
 {
 public:
     virtual ~UICursorListener() = default;
-    virtual void onCursorChanged(int32_t what, double value, int32_t x, int32_t y) = 0;
+    virtual void onCursorChanged(int32_t what, double frequency, int32_t pixel, double value) = 0;
 };
 
 // Everything that belongs to one document window on a file: the two
@@ -96,7 +101,16 @@ public:
     void addUICursorListener(UICursorListener* listener);
     void removeUICursorListener(UICursorListener* listener);
     // Every listener except sender, in registration order.
-    void notifyViewListeners(UICursorListener* sender, int32_t what, double value, int32_t x, int32_t y);
+    void notifyViewListeners(UICursorListener* sender, int32_t what, double frequency, int32_t pixel, double value);
+
+    // The status-bar readouts of the window's views.
+    StatusbarInfo& getStatusbarInfo() { return statusbarInfo; }
+    // The band-control layout of the primary (0) or secondary (1) frequency
+    // view; any other index reads as 0.
+    FilterStrengthSliderGeometry& getFilterStrengthSliderGeometry(int32_t index)
+    {
+        return filterGeometry[index == 1 ? 1 : 0];
+    }
 
     int32_t getWindowNumber() const { return windowNumber; }
     void setWindowNumber(int32_t number) { windowNumber = number; }
@@ -157,10 +171,11 @@ private:
     std::unique_ptr<FreqViewModelInput> eggHistoryInput;
     std::unique_ptr<FreqViewModelSpectrogram> eggHistorySpectrogram;
     std::unique_ptr<LtasSelectionFollower> ltasFollower;
-    // The zoom animation and the filter-strength sliders join the window
-    // with their subsystems.
+    // The zoom animation joins the window with its subsystem.
     int32_t animationIndex = -1;
     ListenerList<UICursorListener> cursorListeners;
+    StatusbarInfo statusbarInfo;
+    FilterStrengthSliderGeometry filterGeometry[2];
     int32_t id;
     int32_t windowNumber = 0;
     QRect geometry;

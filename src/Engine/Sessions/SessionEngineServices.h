@@ -16,6 +16,7 @@ class LTASManager;
 class MarkerDatabase;
 class PeakFileCache;
 class SliderData;
+class ToneDispatcher;
 namespace Options {
 class QuillonOptions;
 }
@@ -98,6 +99,9 @@ public:
     // The worker of the long-term average spectra; every window follows its
     // selection on it. Null (no selection averages) unless the engine has one.
     virtual LTASManager* getLTASManager() { return nullptr; }
+    // The tone router the session's views and sliders play through; null
+    // unless the engine has one.
+    virtual ToneDispatcher* getToneDispatcher() { return nullptr; }
 
     // --- What the session edits ask of the engine's views and transport
     // after changing the session's windows themselves. The engine acts only

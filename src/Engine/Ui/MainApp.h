@@ -1,4 +1,6 @@
 #pragma once
+#include <QPoint>
+#include <cstdint>
 
 class FileMarker;
 
@@ -30,4 +32,15 @@ public:
     // and ticks the engine state once per presented frame. Nothing by
     // default (no drawing surface: the engine's own timer ticks the state).
     virtual void setContinuousRendering(bool on) { (void)on; }
+    // Pops up the main window's context menu number menu at a screen
+    // position (the view maps its own point to the screen); showExtra shows
+    // the menu's two optional entries. False when there is no main window or
+    // no such menu, as by default.
+    virtual bool popupMenuAtWindow(int32_t menu, const QPoint& globalPosition, bool showExtra)
+    {
+        (void)menu;
+        (void)globalPosition;
+        (void)showExtra;
+        return false;
+    }
 };

@@ -50,9 +50,16 @@ std::string call(const char* name, const Args&... args)
 
 struct RangedSpy : RangedViewBase
 {
-    explicit RangedSpy(CallLog& log) : log(log) {}
+    explicit RangedSpy(CallLog& log) : RangedViewBase(nullptr), log(log) {}
+    void beginSelectionDrag(const QPoint&, int32_t) override {}
     void onSoundGrew() override { log.push_back(call("soundGrew")); }
     CallLog& log;
+};
+
+struct PlaybackSpy : PlaybackCursorListener
+{
+    void onPlaybackCursorMoved() override { ++moves; }
+    int moves = 0;
 };
 
 struct FreqRangeSpy : FreqViewRangeListener
@@ -452,6 +459,35 @@ TEST_F(TimeRulerEventManagerTest, ASpectrogramRangeIsShownWithItsTime)
 {
     manager.notifySpectrogramRange(FrameRange(44100, 88200));
     EXPECT_EQ(log, CallLog{"freq." + call("rangeShown", 44100, 88200, 1.0, 2.0)});
+}
+
+// Told once per tick on which the play position moved, and never otherwise.
+TEST_F(TimeRulerEventManagerTest, PlaybackCursorListenersHearOfEachMoveOfThePlayPosition)
+{
+    PlaybackSpy first, second;
+    manager.addPlaybackCursorListener(&first);
+    manager.addPlaybackCursorListener(&second);
+    manager.addPlaybackCursorListener(&first);   // already listed
+    settleViews();
+    EXPECT_EQ(first.moves, 0) << "no play position yet";
+
+    wave.setCursorFrame(1000);
+    manager.updateViews(false);
+    EXPECT_EQ(first.moves, 1);
+    EXPECT_EQ(second.moves, 1);
+    manager.updateViews(false);
+    EXPECT_EQ(first.moves, 1) << "the position did not move";
+
+    manager.removePlaybackCursorListener(&second);
+    wave.setCursorFrame(2000);
+    manager.updateViews(false);
+    EXPECT_EQ(first.moves, 2);
+    EXPECT_EQ(second.moves, 1) << "removed";
+
+    manager.setEnabled(false);
+    wave.setCursorFrame(3000);
+    manager.updateViews(false);
+    EXPECT_EQ(first.moves, 2) << "not enabled";
 }
 
 TEST_F(TimeRulerEventManagerTest, NothingHappensWhileNotEnabled)

@@ -147,6 +147,7 @@ TEST(AppEngineTest, StartingTheEngineOpensTheDevicesItNeeds)
         EXPECT_EQ(engine.getToneGroupOutput(0), nullptr);
         EXPECT_EQ(engine.getInputVolumeControl(), nullptr);
         engine.getLTASManager().setClient(nullptr);
+        EXPECT_EQ(handle->getLTASManager(), &engine.getLTASManager());
 
         handle->initializeEngine();
         EXPECT_NE(engine.getToneGroupOutput(0), nullptr);
@@ -267,6 +268,8 @@ TEST(AppEngineTest, HandleWithoutEngineIgnoresShutdownAndRegistrations)
     handle.addDeviceChangeListener(&probe);
     handle.removeDeviceChangeListener(&probe);
     EXPECT_EQ(handle.getMainApp(), nullptr);
+    EXPECT_EQ(handle.getLTASManager(), nullptr);
+    EXPECT_FALSE(handle.tickFromFrameSwap());
     EXPECT_FALSE(handle.hasImplementation());
     AppEngineListener listener;   // current handle has no engine: not registered
     EXPECT_EQ(AppEngine::getCurrent(), &handle);

@@ -245,6 +245,7 @@ TEST_F(SessionRegistryTest, ClosingAFilesLastWindowTakesItsToneSelectionFromTheD
     FileSession* first = engine->createFileSession(true, nullptr);
     FileSession* second = engine->createFileSession(true, first);
     ToneDispatcher& dispatcher = engine->getToneDispatcher();
+    EXPECT_EQ(first->getToneDispatcher(), &dispatcher);
     ToneSelectionOwner* selection = &first->getImplementation()->getToneSelection();
     first->getImplementation()->activateToneSelection(dispatcher);
     ASSERT_EQ(dispatcher.getActiveOwner(), selection);

@@ -14,6 +14,7 @@
 #include "Settings/Profile.h"
 #include "TestSupport.h"
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QDir>
 #include <gtest/gtest.h>
@@ -647,6 +648,52 @@ TEST_F(FileSessionTest, ActivationMakesTheWindowTheFilesActiveOne)
     EXPECT_EQ(first->getImplementation()->getActiveHandle(), nullptr);
     first->activate();
     EXPECT_EQ(first->getImplementation()->getActiveHandle(), first.get());
+}
+
+// ---------------------------------------------------------------- view parts
+
+class HoverRecorder : public UICursorListener
+{
+public:
+    void onCursorChanged(int32_t what, double frequency, int32_t pixel, double value) override
+    {
+        calls.push_back(QStringLiteral("%1,%2,%3,%4").arg(what).arg(frequency).arg(pixel).arg(value));
+    }
+    QStringList calls;
+};
+
+// Each window has its own models, readouts and band-control layouts, the
+// file's windows share its analyser, and hover sharing stays in the window.
+TEST_F(FileSessionTest, ViewPartsBelongToTheWindowAndTheAnalyzerToTheFile)
+{
+    FileSession first(services, nullptr);
+    FileSession second(services, &first);
+    for (FileSession* window : {&first, &second}) {
+        FileSessionViewData& view = *window->getViewData();
+        EXPECT_EQ(window->getFreqViewModelSpectrogram(), &view.getSpectrogram());
+        EXPECT_EQ(window->getSpectrumModel(), &view.getSpectrumModel());
+        EXPECT_EQ(window->getTimeRulerEventManager(), &view.getTimeRuler());
+        EXPECT_EQ(&window->getStatusbarInfo(), &view.getStatusbarInfo());
+        EXPECT_EQ(window->getFrequencyAnalyzer(), &window->getImplementation()->getFrequencyAnalyzer());
+        EXPECT_NE(&window->getFilterStrengthSliderGeometry(0), &window->getFilterStrengthSliderGeometry(1));
+        EXPECT_EQ(&window->getFilterStrengthSliderGeometry(7), &window->getFilterStrengthSliderGeometry(0));
+    }
+    EXPECT_NE(first.getFreqViewModelSpectrogram(), second.getFreqViewModelSpectrogram());
+    EXPECT_NE(first.getTimeRulerEventManager(), second.getTimeRulerEventManager());
+    EXPECT_NE(&first.getStatusbarInfo(), &second.getStatusbarInfo());
+    EXPECT_NE(&first.getFilterStrengthSliderGeometry(1), &second.getFilterStrengthSliderGeometry(1));
+    EXPECT_EQ(first.getFrequencyAnalyzer(), second.getFrequencyAnalyzer());
+    EXPECT_EQ(first.getStatusbarInfo().time, -1.0) << "readouts start cleared";
+    EXPECT_EQ(first.getToneDispatcher(), nullptr) << "these services have no dispatcher";
+
+    HoverRecorder sender, inFirst, inSecond;
+    first.getViewData()->addUICursorListener(&sender);
+    first.getViewData()->addUICursorListener(&inFirst);
+    second.getViewData()->addUICursorListener(&inSecond);
+    first.notifyViewListeners(&sender, 24, 0.0, 17, -23.5);
+    EXPECT_EQ(inFirst.calls, QStringList{QStringLiteral("24,0,17,-23.5")});
+    EXPECT_TRUE(sender.calls.isEmpty());
+    EXPECT_TRUE(inSecond.calls.isEmpty());
 }
 
 // ---------------------------------------------------------------- layout files

@@ -2,6 +2,7 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Analysis/FreqViewModelInput.h"
 #include "Ui/MainView.h"
+#include <QString>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -107,10 +108,10 @@ class RecordingCursorListener : public UICursorListener
 {
 public:
     RecordingCursorListener(std::string name, std::vector<std::string>& calls) : name(std::move(name)), calls(calls) {}
-    void onCursorChanged(int32_t what, double value, int32_t x, int32_t y) override
+    void onCursorChanged(int32_t what, double frequency, int32_t pixel, double value) override
     {
-        calls.push_back(name + ":" + std::to_string(what) + "," + std::to_string(static_cast<int>(value)) + "," +
-                        std::to_string(x) + "," + std::to_string(y));
+        const QString text = QStringLiteral(":%1,%2,%3,%4").arg(what).arg(frequency).arg(pixel).arg(value);
+        calls.push_back(name + text.toStdString());
         if (removeOnCall)
             removeOnCall->removeUICursorListener(toRemove);
     }
@@ -136,6 +137,11 @@ TEST(FileSessionViewDataTest, CursorListenersInRegistrationOrderWithoutTheSender
     calls.clear();
     view.notifyViewListeners(nullptr, 5, 6.0, 7, 8);
     EXPECT_EQ(calls, (std::vector<std::string>{"a:5,6,7,8", "b:5,6,7,8", "c:5,6,7,8"}));
+
+    // Both doubles arrive whole: a frequency and a level in dB.
+    calls.clear();
+    view.notifyViewListeners(&a, 20, 446.25, -1, -23.5);
+    EXPECT_EQ(calls, (std::vector<std::string>{"b:20,446.25,-1,-23.5", "c:20,446.25,-1,-23.5"}));
 
     calls.clear();
     view.removeUICursorListener(&a);
