@@ -749,8 +749,15 @@ void PlaybackFile::onPlayerThreadEnded(int32_t exitCode)
         return;
     }
     if (session) {
+        // The news comes late, through the event queue: a playback started
+        // since then may have the player's callback moving the position.
+        int32_t position = 0;
+        {
+            QMutexLocker locker(&engine.getFilePlaybackMutex());
+            position = fadeController.getPosition();
+        }
         if (WaveViewModelInput* wave = session->getWaveViewModelInput())
-            wave->setCursorFrame(fadeController.getPosition());
+            wave->setCursorFrame(position);
     }
     if (!engine.isActivatingSession() && !player.isActive())
         engine.switchToState(WaitingType);
