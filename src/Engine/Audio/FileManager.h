@@ -140,7 +140,10 @@ public:
     DecodedSpanCache& getDecodedSpans() { return decodedSpans; }
 
     // --- Saving and export (FileManagerSave.cpp); markerText is the marker
-    // document's text or null. Each holds the store mutex.
+    // document's text or null. Each holds the store mutex. A saved WAV file
+    // gets the marker text as its comment; without marker text a file
+    // written in place keeps the comment it had. Afterwards the store has
+    // the file open read-only.
     // Consolidates the time line into the WAV file at path: in place for the
     // document's own file, else into that file, which becomes the document's.
     bool saveAsWav(const QString& path, WaveViewLoadListener* progress, const QString* markerText);
@@ -173,7 +176,16 @@ private:
     // After the document moved onto another source: copies away what the
     // undo history still needs of the old one and drops it.
     void releaseFormerSource(int32_t oldId);
+    // Marker text into the comment through the library (the export's cache
+    // copy).
     bool writeMarkerText(SoundFile& file, const QString* markerText);
+    // Ends the write of a saved WAV file: closes its main handle, so that
+    // the library has written all it keeps, sets the comment (when given)
+    // with the store's own RIFF code and opens the file read-only again. A
+    // handle left read-write would, when it closes, rewrite the file's
+    // strings from what the library read, which lacks a long comment. False
+    // (with a log line) when any step fails.
+    bool finishWrittenFile(SourceFile& record, const std::string* comment);
     void resetLocked();
     void createEmptyRecords();
     int32_t effectiveSampleRate() const;

@@ -2,6 +2,7 @@
 #include "Audio/FileConsolidation.h"
 #include "Audio/FileConverterCache.h"
 #include "Audio/FileManager.h"
+#include "Audio/WaveComment.h"
 #include "Options/QuillonOptions.h"
 #include "Platform/FileUtils.h"
 #include "Platform/LogFile.h"
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -96,6 +98,20 @@ bool tableRefersTo(const SegmentTable& table, int32_t id)
             if (e.sourceId == id)
                 return true;
     return false;
+}
+
+// The comment a save into the file at path writes: the marker text, or
+// without one the comment the file has, read before the library opens the
+// file for writing (it forgets a long one); none when there is nothing to
+// write.
+std::optional<std::string> commentForSave(const QString* markerText, const QString& path)
+{
+    if (markerText)
+        return markerText->toStdString();
+    std::string kept = readWaveComment(path);
+    if (kept.empty())
+        return std::nullopt;
+    return kept;
 }
 
 bool canOpenReadWrite(const QString& path)
@@ -193,6 +209,26 @@ bool FileManager::hasRoomForConsolidation(int32_t targetId, const QStringList& f
     return true;
 }
 
+bool FileManager::finishWrittenFile(SourceFile& record, const std::string* comment)
+{
+    bool ok = true;
+    if (record.file.close(false) != 0) {
+        Logger::printMessage(1, "Could not write %s: %s", record.path, sf_strerror(nullptr));
+        ok = false;
+    }
+    QString reason;
+    if (ok && comment && !writeWaveComment(record.path, *comment, &reason)) {
+        Logger::printMessage(1, "Could not store the markers in %s: %s", record.path, reason);
+        ok = false;
+    }
+    if (!record.file.open(record.path, SFM_READ)) {
+        Logger::logErrorWithReason(QStringLiteral("Could not open file for reading:"), record.path,
+                                   sf_strerror(nullptr));
+        ok = false;
+    }
+    return ok;
+}
+
 bool FileManager::writeMarkerText(SoundFile& file, const QString* markerText)
 {
     if (!markerText)
@@ -278,6 +314,7 @@ bool FileManager::saveAsWav(const QString& path, WaveViewLoadListener* progress,
             return rewriteThroughTempFile(progress, markerText);
         }
     }
+    const std::optional<std::string> comment = commentForSave(markerText, record.path);
     if (record.persistent && record.file.isOpen() && !reopenForWriting(record)) {
         if (targetId != oldId)
             sources.erase(targetId);
@@ -292,25 +329,13 @@ bool FileManager::saveAsWav(const QString& path, WaveViewLoadListener* progress,
     loadedSource = &record;
 
     bool ok = consolidateFile(segmentTable, loadedSourceId, progress);
-    ok = writeMarkerText(record.file, markerText) && ok;
     record.file.updateHeader();
     if (sf_error(record.file.handle) != SF_ERR_NO_ERROR) {
         Logger::printMessage(1, "Could not write %s: %s", path, sf_strerror(record.file.handle));
         ok = false;
     }
-    // A comment set after the audio is written only when the handle closes:
-    // the file on disk must be complete now, not when the document closes.
-    if (ok && markerText) {
-        if (record.file.close(false) != 0) {
-            Logger::printMessage(1, "Could not write %s: %s", path, sf_strerror(nullptr));
-            ok = false;
-        }
-        if (!record.file.open(record.path, SFM_RDWR)) {
-            Logger::logErrorWithReason(QStringLiteral("Could not open file for writing:"), record.path,
-                                       sf_strerror(nullptr));
-            ok = record.file.open(record.path, SFM_READ) && ok;
-        }
-    }
+    // The file on disk is complete now, not when the document closes.
+    ok = finishWrittenFile(record, comment ? &*comment : nullptr) && ok;
     if (loadedSourceId == oldId)
         return ok;
     if (!ok) {
@@ -352,13 +377,14 @@ bool FileManager::rewriteThroughTempFile(WaveViewLoadListener* progress, const Q
         return false;
     }
     SourceFile& record = sources.at(id);
+    const std::optional<std::string> comment = commentForSave(markerText, documentPath);
     bool ok = consolidateFile(segmentTable, id, progress);
-    ok = ok && writeMarkerText(record.file, markerText);
     record.file.updateHeader();
     if (ok && sf_error(record.file.handle) != SF_ERR_NO_ERROR) {
         Logger::printMessage(1, "Could not write %s: %s", record.path, sf_strerror(record.file.handle));
         ok = false;
     }
+    ok = ok && finishWrittenFile(record, comment ? &*comment : nullptr);
     // The file is moved while it is still open: until the move has worked
     // the store keeps every handle, so a failure leaves the document (and
     // its undo history) on the rewritten temp file and the old file as it

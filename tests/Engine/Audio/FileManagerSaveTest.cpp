@@ -121,6 +121,105 @@ TEST(FileManagerSaveTest, SavingUnderANewNameKeepsTheMarkersAndReopensWithThem)
     }
 }
 
+namespace {
+
+// The comment a save writes for the document: its marker text in UTF-8.
+std::string markerTextOf(Profile& document)
+{
+    QString text;
+    document.writeRegisteredRecords(true, true);
+    document.writeToText(text, true);
+    const QByteArray utf8 = text.toUtf8();
+    return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));
+}
+
+// The marker ids a fresh store reads from the file, which it may write in
+// place again.
+std::vector<int> markersReadBack(EditedStore& s, const QString& path)
+{
+    FileManager reopened(&s.devices, nullptr);
+    reopened.createTempFolder(s.dir.path() + QStringLiteral("/readback/"));
+    Profile readBack;
+    MarkerList restored;
+    readBack.registerRecord(&restored);
+    if (!reopened.openFile(path, false, nullptr, nullptr, &readBack))
+        return {-1};
+    EXPECT_TRUE(reopened.isWritable());
+    return restored.ids;
+}
+
+}  // namespace
+
+TEST(FileManagerSaveTest, MarkersOfEveryLengthSurviveSavesInPlaceAndUnderANewNameAndClosing)
+{
+    // The library keeps comments below 2,048 bytes when it opens a file and
+    // writes comments up to about 50 kB; one marker stays below both, 200 pass
+    // the first, 4,000 both.
+    for (int count : {1, 200, 4000}) {
+        SCOPED_TRACE(count);
+        EditedStore s;
+        ASSERT_TRUE(s.opened);
+        Profile document;
+        MarkerList markers;
+        document.registerRecord(&markers);
+        struct Saved
+        {
+            QString path;
+            std::vector<int> ids;
+            std::string text;
+            std::vector<float> samples;
+        };
+        // Each save writes other markers, so that a comment left from an
+        // earlier save shows.
+        auto save = [&](const QString& path, int extra, Saved& saved) {
+            markers.ids.clear();
+            for (int i = 0; i < count + extra; ++i)
+                markers.ids.push_back(1000 + i);
+            if (!s.store->saveFile(path, nullptr, nullptr, &document))
+                return false;
+            saved = {s.store->getFilePath(), markers.ids, markerTextOf(document), s.timeLine()};
+            return true;
+        };
+
+        Saved inPlace;
+        Saved asNew;
+        ASSERT_TRUE(apply(s, del(0, rate / 2), -1));
+        ASSERT_TRUE(save(QString(), 0, inPlace));
+        // Edited and saved in place again: the file is opened read-write
+        // with its long comment in it.
+        ASSERT_TRUE(apply(s, del(0, rate / 2), -1));
+        ASSERT_TRUE(save(QString(), 1, inPlace));
+        ASSERT_TRUE(save(s.file(QStringLiteral("other.wav")), 2, asNew));
+        ASSERT_TRUE(apply(s, del(0, rate / 2), -1));
+        ASSERT_TRUE(save(QString(), 3, asNew));
+        EXPECT_EQ(asNew.samples.size(), static_cast<size_t>(documentFrames - 3 * rate / 2));
+        if (count > 1) {
+            EXPECT_GT(inPlace.text.size(), count > 200 ? 60000u : 2048u);
+        }
+
+        // Everything is closed before the files are read.
+        s.history.clear();
+        s.store->closeAll();
+        for (const Saved* saved : {&inPlace, &asNew}) {
+            SCOPED_TRACE(saved->path.toStdString());
+            EXPECT_EQ(readWaveComment(saved->path), saved->text);
+            EXPECT_EQ(markersReadBack(s, saved->path), saved->ids);
+            // Other readers find the samples, and a short comment, where the
+            // format puts them.
+            SF_INFO info = {};
+            EXPECT_EQ(AudioTestSupport::readSoundFile(saved->path, &info), saved->samples);
+            EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+            if (saved->text.size() < 2048) {
+                SNDFILE* file = sf_open(QFile::encodeName(saved->path).constData(), SFM_READ, &info);
+                ASSERT_NE(file, nullptr);
+                const char* comment = sf_get_string(file, SF_STR_COMMENT);
+                EXPECT_EQ(comment ? std::string(comment) : std::string(), saved->text);
+                sf_close(file);
+            }
+        }
+    }
+}
+
 TEST(FileManagerSaveTest, SavingInPlaceShortensTheFileAndUndoStillBringsTheAudioBack)
 {
     EditedStore s;
@@ -228,6 +327,51 @@ TEST(FileManagerSaveTest, AFailedMoveOfTheRewrittenFileKeepsTheDocumentAndItsUnd
     EXPECT_EQ(s.timeLine(), withoutRange(s.signal, 0, rate));
     ASSERT_TRUE(s.history.undo());
     EXPECT_EQ(s.timeLine(), s.signal);
+}
+
+TEST(FileManagerSaveTest, SavingInPlaceWritesTheMarkersOrKeepsTheCommentTheFileHas)
+{
+    const QByteArray longComment = markerLikeComment(3000);
+    struct Case
+    {
+        const char* name;
+        QByteArray fileComment;
+        bool unknownChunk;  // the file is rewritten through a temp file
+        int markers;        // none: the save has no marker document
+    };
+    const Case cases[] = {
+        {"short comment, no markers", "short", false, 0},
+        {"long comment, no markers", longComment, false, 0},
+        {"long comment, markers", longComment, false, 200},
+        {"rewritten, no markers", longComment, true, 0},
+        {"rewritten, markers", longComment, true, 4000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditedStore s;
+        const QString path = s.file(QStringLiteral("commented.wav"));
+        ASSERT_TRUE(writeWavWithComment(path, c.fileComment, 4000, false));
+        if (c.unknownChunk) {
+            ASSERT_TRUE(addUnknownChunk(path));
+        }
+        ASSERT_TRUE(s.store->openFile(path, false, nullptr, nullptr, nullptr));
+        ASSERT_EQ(s.store->isWritable(), !c.unknownChunk);
+        ASSERT_TRUE(apply(s, del(0, 1000), -1));
+        Profile document;
+        MarkerList markers;
+        document.registerRecord(&markers);
+        for (int i = 0; i < c.markers; ++i)
+            markers.ids.push_back(i);
+        ASSERT_TRUE(s.store->saveFile(QString(), nullptr, nullptr, c.markers > 0 ? &document : nullptr));
+        const std::string expected = c.markers > 0 ? markerTextOf(document) : c.fileComment.toStdString();
+        s.history.clear();
+        s.store->closeAll();
+        EXPECT_EQ(readWaveComment(path), expected);
+        EXPECT_EQ(framesOnDisk(path), 3000);
+        if (c.markers > 0) {
+            EXPECT_EQ(markersReadBack(s, path), markers.ids);
+        }
+    }
 }
 
 TEST(FileManagerSaveTest, NothingOpenIsNothingToSaveAndUnknownTypesAreRefused)

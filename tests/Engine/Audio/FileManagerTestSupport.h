@@ -175,6 +175,16 @@ inline bool writeWavWithComment(const QString& path, const QByteArray& comment, 
     return sf_close(file) == 0;
 }
 
+// Marker elements up to at least bytes bytes: a comment like the marker
+// document of a session.
+inline QByteArray markerLikeComment(int bytes)
+{
+    QByteArray text;
+    for (int i = 0; text.size() < bytes; ++i)
+        text += "<Marker id=\"" + QByteArray::number(i) + "\"/>";
+    return text;
+}
+
 inline QByteArray readBytes(const QString& path)
 {
     QFile file(path);
