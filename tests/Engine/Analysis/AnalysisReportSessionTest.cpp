@@ -20,8 +20,8 @@
 #include "Analysis/FreqViewModelInput.h"
 #include "Sessions/SessionAnalysisAdapter.h"
 #include "Tones/SliderData.h"
-#include "../Audio/AudioTestSupport.h"
-#include "Engine/EngineTestSupport.h"
+#include "Support/AudioTestSupport.h"
+#include "Support/EngineTestSupport.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "Options/WindowLayout.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionViewData.h"
-#include "../Audio/AudioTestSupport.h"
+#include "Support/AudioTestSupport.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "Audio/AudioClipboard.h"
 #include "Audio/FileManager.h"
-#include "AudioTestSupport.h"
+#include "Support/AudioTestSupport.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Platform/LogFile.h"
 #include "TestSupport.h"

@@ -1,5 +1,5 @@
 #include "Audio/ExportEncoders.h"
-#include "AudioTestSupport.h"
+#include "Support/AudioTestSupport.h"
 #include "Audio/WaveViewLoadListener.h"
 #include "Platform/LogFile.h"
 #include "TestSupport.h"

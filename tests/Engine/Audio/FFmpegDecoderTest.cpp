@@ -1,6 +1,6 @@
 #include "Audio/FFmpegDecoder.h"
 #include "Audio/WaveViewLoadListener.h"
-#include "Audio/AudioTestSupport.h"
+#include "Support/AudioTestSupport.h"
 #include "TestSupport.h"
 #include "Platform/LogFile.h"
 #include <QCoreApplication>

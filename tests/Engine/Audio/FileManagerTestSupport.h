@@ -2,7 +2,7 @@
 // Shared pieces of the audio-store tests: a captured log, a stand-in for the
 // application's message box, a store over a private temp folder and small
 // sound-file fixtures.
-#include "Audio/AudioTestSupport.h"
+#include "Support/AudioTestSupport.h"
 #include "Audio/FileManager.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Platform/LogFile.h"

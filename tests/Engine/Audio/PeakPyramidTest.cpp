@@ -1,5 +1,5 @@
 #include "Audio/PeakPyramid.h"
-#include "AudioTestSupport.h"
+#include "Support/AudioTestSupport.h"
 #include "Audio/DataSources.h"
 #include "Audio/WaveViewLoadListener.h"
 #include <QByteArray>

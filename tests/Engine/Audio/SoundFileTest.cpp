@@ -1,5 +1,5 @@
 #include "Audio/SoundFile.h"
-#include "AudioTestSupport.h"
+#include "Support/AudioTestSupport.h"
 #include "Audio/AudioClipboard.h"
 #include "TestSupport.h"
 #include "../Settings/SettingsTestSupport.h"

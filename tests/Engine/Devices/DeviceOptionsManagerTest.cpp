@@ -1,5 +1,5 @@
 #include "Devices/DeviceOptionsManager.h"
-#include "Devices/JackServerTestSupport.h"
+#include "Support/JackServerTestSupport.h"
 #include "Devices/PortAudioSystem.h"
 #include "Devices/Recorders.h"
 #include "Platform/FileUtils.h"

@@ -1,6 +1,6 @@
 #include "Devices/MidiOutDevices.h"
 #include "Devices/DeviceOptionsManager.h"
-#include "Devices/JackServerTestSupport.h"
+#include "Support/JackServerTestSupport.h"
 #include "Platform/LogFile.h"
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "Devices/DeviceOptionsManager.h"
-#include "Devices/JackServerTestSupport.h"
+#include "Support/JackServerTestSupport.h"
 #include "Devices/PortAudioPlayer.h"
 #include "Devices/Recorders.h"
 #include "Devices/AudioDevices.h"

@@ -1,5 +1,5 @@
 #include "Devices/DeviceChangeMonitor.h"
-#include "Devices/JackServerTestSupport.h"
+#include "Support/JackServerTestSupport.h"
 #include "Devices/MidiOutDevices.h"
 #include "Devices/MixerVolumeControl.h"
 #include "Devices/PortAudioPlayer.h"
@@ -13,7 +13,7 @@
 #include "../Audio/FileManagerTestSupport.h"
 #include "StubMainWindow.h"
 #include "Util/EventLoopTestSupport.h"
-#include "EngineTestSupport.h"
+#include "Support/EngineTestSupport.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>

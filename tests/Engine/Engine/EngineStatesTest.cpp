@@ -10,8 +10,8 @@
 #include "Sessions/FileSessionImplementation.h"
 #include "Ui/MainApp.h"
 #include "Analysis/StreamFilterCache.h"
-#include "../Audio/AudioTestSupport.h"
-#include "EngineTestSupport.h"
+#include "Support/AudioTestSupport.h"
+#include "Support/EngineTestSupport.h"
 #include <cmath>
 #include <QCoreApplication>
 #include <QElapsedTimer>

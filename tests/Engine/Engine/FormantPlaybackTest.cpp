@@ -5,7 +5,7 @@
 #include "Tones/FormantPlayer.h"
 #include "Devices/ManualPlayer.h"
 #include "Tones/ToneSources.h"
-#include "EngineTestSupport.h"
+#include "Support/EngineTestSupport.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>

@@ -10,9 +10,9 @@
 #include "Sessions/FileSession.h"
 #include "Sessions/MarkerDatabase.h"
 #include "StubMainWindow.h"
-#include "../Audio/AudioTestSupport.h"
+#include "Support/AudioTestSupport.h"
 #include "../Sessions/SessionTestSupport.h"
-#include "EngineTestSupport.h"
+#include "Support/EngineTestSupport.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>

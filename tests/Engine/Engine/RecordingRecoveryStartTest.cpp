@@ -2,7 +2,7 @@
 #include "Engine/AppEngineImplementation.h"
 #include "Audio/RecordingRecovery.h"
 #include "Platform/LogFile.h"
-#include "EngineTestSupport.h"
+#include "Support/EngineTestSupport.h"
 #include "TestSupport.h"
 #include <QDir>
 #include <QProcess>

@@ -13,9 +13,9 @@
 #include "Sessions/FileSessionOperation.h"
 #include "Sessions/MarkerDatabase.h"
 #include "Ui/MainView.h"
-#include "../Audio/AudioTestSupport.h"
+#include "Support/AudioTestSupport.h"
 #include "TestSupport.h"
-#include "EngineTestSupport.h"
+#include "Support/EngineTestSupport.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

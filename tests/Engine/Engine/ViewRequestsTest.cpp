@@ -8,8 +8,8 @@
 #include "Sessions/FileSessionViewData.h"
 #include "Analysis/TimeRulerEventManager.h"
 #include "Engine/AppEngineState.h"
-#include "../Audio/AudioTestSupport.h"
-#include "EngineTestSupport.h"
+#include "Support/AudioTestSupport.h"
+#include "Support/EngineTestSupport.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Audio/AudioClipboard.h"
-#include "Audio/AudioTestSupport.h"
+#include "Support/AudioTestSupport.h"
 #include "Audio/DataSources.h"
 #include "Audio/FileManagerTestSupport.h"
 #include "Commands/AudioFileCommands.h"

@@ -2,7 +2,7 @@
 #include "Analysis/SpectrumModel.h"
 #include "Analysis/StreamFilterCache.h"
 #include "Analysis/WaveViewModelInput.h"
-#include "Audio/AudioTestSupport.h"
+#include "Support/AudioTestSupport.h"
 #include "Audio/FileManagerTestSupport.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"

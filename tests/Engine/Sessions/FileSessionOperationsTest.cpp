@@ -1,6 +1,6 @@
 #include "Sessions/FileSessionOperations.h"
 #include "Analysis/LinLogConverter.h"
-#include "Audio/AudioTestSupport.h"
+#include "Support/AudioTestSupport.h"
 #include "Audio/DataSources.h"
 #include "Audio/FileManagerTestSupport.h"
 #include "Audio/SegmentTable.h"

@@ -1,6 +1,6 @@
 #include "Sessions/FileSession.h"
 #include "Analysis/LinLogConverter.h"
-#include "Audio/AudioTestSupport.h"
+#include "Support/AudioTestSupport.h"
 #include "Audio/FileConverterCache.h"
 #include "Audio/FileManagerTestSupport.h"
 #include "Devices/DeviceOptionsManager.h"

@@ -4,7 +4,7 @@
 #include "Analysis/SpectrumModel.h"
 #include "Analysis/TimeRulerEventManager.h"
 #include "Analysis/WaveViewModelInput.h"
-#include "Audio/AudioTestSupport.h"
+#include "Support/AudioTestSupport.h"
 #include "Audio/FileManagerTestSupport.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Options/QuillonOptions.h"

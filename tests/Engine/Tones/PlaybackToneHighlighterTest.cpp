@@ -6,8 +6,8 @@
 #include "Sessions/FileSession.h"
 #include "Tones/SliderData.h"
 #include "Tones/ToneDispatcher.h"
-#include "../Audio/AudioTestSupport.h"
-#include "../Engine/EngineTestSupport.h"
+#include "Support/AudioTestSupport.h"
+#include "Support/EngineTestSupport.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "Engine/AppEngineImplementation.h"
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSession.h"
-#include "../Audio/AudioTestSupport.h"
+#include "Support/AudioTestSupport.h"
 #include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Devices/JackServerTestSupport.h"
+#include "Support/JackServerTestSupport.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Devices/PortAudioSystem.h"
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "Audio/AudioTestSupport.h"
+#include "Support/AudioTestSupport.h"
 #include <QFile>
 #include <random>
 
