@@ -1,5 +1,7 @@
 #include "GL/BatchBuffers.h"
 #include "GL/GlContext.h"
+#include <QOpenGLFunctions>
+#include <cstdint>
 
 void BatchBuffers::create()
 {
@@ -32,9 +34,28 @@ void BatchBuffers::release()
     vertexArray.release();
 }
 
+void BatchBuffers::drawTriangles(int count, int firstIndex)
+{
+    if (count <= 0)
+        return;
+    if (QOpenGLFunctions* f = currentGLFunctions())
+        f->glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
+                          reinterpret_cast<const void*>(static_cast<intptr_t>(firstIndex) * 2));
+}
+
 void BatchBuffers::destroy()
 {
     indexBuffer.destroy();
     vertexBuffer.destroy();
     vertexArray.destroy();
+}
+
+void buildQuadIndexArray(std::vector<uint16_t>& indices, int count, const std::array<int, 6>& corners)
+{
+    indices.resize(6 * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        uint16_t* out = &indices[6 * static_cast<size_t>(i)];
+        for (int k = 0; k < 6; ++k)
+            out[k] = static_cast<uint16_t>(4 * i + corners[static_cast<size_t>(k)]);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QOpenGLBuffer>
 #include <QOpenGLVertexArrayObject>
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -68,6 +69,10 @@ struct VertexAttribute
     int offset;
 };
 
+// Resizes indices to 6 * count and writes for quad i (a = 4i) the indices
+// a + corners[0] ... a + corners[5]: each batch's own corner order.
+void buildQuadIndexArray(std::vector<uint16_t>& indices, int count, const std::array<int, 6>& corners);
+
 class BatchBuffers
 {
 public:
@@ -81,6 +86,10 @@ public:
     void bind();
     // Releases them, the index buffer first.
     void release();
+    // glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT) from index
+    // firstIndex of the bound index buffer; nothing when count is 0 or less
+    // or no context is current.
+    void drawTriangles(int count, int firstIndex = 0);
     // Destroys them, the index buffer first.
     void destroy();
 

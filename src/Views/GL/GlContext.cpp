@@ -7,6 +7,7 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLShaderProgram>
+#include <QOpenGLTexture>
 #include <QWindow>
 #include <QtDebug>
 #include <algorithm>
@@ -283,4 +284,19 @@ void resetGlProbeForTesting()
 void setGlVersionReaderForTesting(GlVersionReader reader)
 {
     state().versionReader = std::move(reader);
+}
+
+void bindTextureOnUnit(QOpenGLTexture* texture, unsigned int unit, bool bind)
+{
+    QOpenGLFunctions* f = currentGLFunctions();
+    if (!f || !texture)
+        return;
+    GLint previous = GL_TEXTURE0;
+    f->glGetIntegerv(GL_ACTIVE_TEXTURE, &previous);
+    f->glActiveTexture(GL_TEXTURE0 + unit);
+    if (bind)
+        texture->bind();
+    else
+        texture->release();
+    f->glActiveTexture(static_cast<GLenum>(previous));
 }

@@ -8,6 +8,7 @@
 class QOpenGLFunctions;
 class QOpenGLFunctions_3_3_Core;
 class QOpenGLShaderProgram;
+class QOpenGLTexture;
 
 // The GL context the views draw with, decided once per process: a 3.3
 // core-profile context, or, where none can be made, whatever the platform
@@ -92,6 +93,13 @@ bool loadBatchProgram(QOpenGLShaderProgram* program, const char* vertexFile, con
 // current context.
 void enableVertexAttribute(int location, int components, unsigned int type, bool normalized, int stride,
                            int offset);
+
+// Binds (bind true) or releases texture on texture unit `unit` (0 for
+// GL_TEXTURE0) and makes the unit that was active before the call active
+// again. QOpenGLTexture's own ResetTextureUnit adds GL_TEXTURE0 to the unit
+// it read back, which already includes it (GL_INVALID_ENUM, and the unit is
+// left at 0). Nothing without a current context.
+void bindTextureOnUnit(QOpenGLTexture* texture, unsigned int unit, bool bind);
 
 // The legacy rewrite of a GLSL 3.30 text by plain text replacement, every
 // occurrence, in this order: "#version 330" -> "" (angle mode: "precision

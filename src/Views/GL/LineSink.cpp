@@ -70,11 +70,8 @@ void LineSink::setMvpMatrix(const QMatrix4x4& matrix)
 
 void LineSink::draw(int count, int firstIndex)
 {
-    if (count <= 0 || !isUsable())
-        return;
-    if (QOpenGLFunctions* f = currentGLFunctions())
-        f->glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
-                          reinterpret_cast<const void*>(static_cast<intptr_t>(firstIndex) * 2));
+    if (isUsable())
+        buffers.drawTriangles(count, firstIndex);
 }
 
 void LineSink::releaseAfterDrawing()

@@ -3,29 +3,11 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLTexture>
 #include <QPixelFormat>
+#include <algorithm>
 
 namespace
 {
 constexpr int maxQuads = 16384;   // 65,536 vertices: 16-bit indices
-
-// Binds (or releases) the texture on unit 0 and makes the unit active before
-// the call active again. QOpenGLTexture's own ResetTextureUnit adds
-// GL_TEXTURE0 to the unit it read back, which already includes it
-// (GL_INVALID_ENUM, and the unit is left at 0).
-void onTextureUnit0(QOpenGLTexture* texture, bool bind)
-{
-    QOpenGLFunctions* f = currentGLFunctions();
-    if (!f)
-        return;
-    GLint previous = GL_TEXTURE0;
-    f->glGetIntegerv(GL_ACTIVE_TEXTURE, &previous);
-    f->glActiveTexture(GL_TEXTURE0);
-    if (bind)
-        texture->bind();
-    else
-        texture->release();
-    f->glActiveTexture(static_cast<GLenum>(previous));
-}
 
 const char* fragmentShaderFor(bool swizzle, bool transparent)
 {
@@ -136,14 +118,22 @@ bool TexturedRectSink::setImage(const QImage& image, bool force, bool repeat)
 
 void TexturedRectSink::writeTexels(const QImage& image)
 {
+    writeTexelRows(image, 0, image.height());
+}
+
+void TexturedRectSink::writeTexelRows(const QImage& image, int firstRow, int rowCount)
+{
     QOpenGLFunctions* f = currentGLFunctions();
     if (!texture || !f || image.isNull())
         return;
-    QImage bytes = textureImage(image, swizzle);
-    if (bytes.width() > texelWidth || bytes.height() > texelHeight)
-        bytes = bytes.copy(0, 0, std::min(bytes.width(), texelWidth), std::min(bytes.height(), texelHeight));
+    const int first = std::max(firstRow, 0);
+    const int end = std::min({firstRow + rowCount, image.height(), texelHeight});
+    const int columns = std::min(image.width(), texelWidth);
+    if (end <= first || columns <= 0)
+        return;
+    QImage bytes = textureImage(image.copy(0, first, columns, end - first), swizzle);
     texture->bind();
-    f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, bytes.width(), bytes.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+    f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, bytes.width(), bytes.height(), GL_RGBA, GL_UNSIGNED_BYTE,
                        bytes.constBits());
     texture->release();
 }
@@ -191,14 +181,7 @@ void TexturedRectSink::buildQuadIndices(int count)
 {
     Q_ASSERT_X(count <= maxQuads, "TexturedRectSink::buildQuadIndices",
                "a batch holds at most 16,384 rectangles: 16-bit indices");
-    indices.resize(6 * static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const int a = 4 * i;
-        uint16_t* out = &indices[6 * static_cast<size_t>(i)];
-        int k = 0;
-        for (int corner : {0, 1, 3, 1, 2, 3})
-            out[k++] = static_cast<uint16_t>(a + corner);
-    }
+    buildQuadIndexArray(indices, count, {0, 1, 3, 1, 2, 3});
 }
 
 void TexturedRectSink::buildQuadIndicesForVertices()
@@ -221,7 +204,7 @@ void TexturedRectSink::bindForDrawing(bool clearFirst)
         return;
     buffers.bind();
     program.bind();
-    onTextureUnit0(texture.get(), true);
+    bindTextureOnUnit(texture.get(), 0, true);
 }
 
 int TexturedRectSink::uploadVertices()
@@ -246,7 +229,7 @@ void TexturedRectSink::releaseAfterDrawing()
 {
     if (!bound)
         return;
-    onTextureUnit0(texture.get(), false);
+    bindTextureOnUnit(texture.get(), 0, false);
     program.release();
     buffers.release();
     bound = false;
@@ -256,4 +239,6 @@ void TexturedRectSink::setTexelSizeForTesting(int width, int height)
 {
     texelWidth = width;
     texelHeight = height;
+    textureWidth = width;
+    textureHeight = height;
 }

@@ -83,6 +83,11 @@ public:
     // must fit the texture. Nothing without a texture. Needs the context
     // current; binds and releases the texture itself.
     void writeTexels(const QImage& image);
+    // Writes rows firstRow .. firstRow + rowCount - 1 of the image (texels)
+    // at the same rows of the texture, the full width, in the byte order the
+    // shader expects; the range is clipped to the image and the texture.
+    // Nothing without a texture. Needs the context current.
+    void writeTexelRows(const QImage& image, int firstRow, int rowCount);
     // The image as the texture's bytes for this sink's swizzle flag: itself
     // when its bytes already have that order, else a converted copy.
     static QImage textureImage(const QImage& image, bool swizzle);
@@ -118,6 +123,8 @@ public:
     // The source is the destination moved by n * stepSize along x
     // (horizontal) or y.
     void addRectStepped(const QRect& destination, int n, bool horizontal);
+    // One vertex as it is, for callers that place their own quads.
+    void addVertex(const TexturedVertex& vertex) { vertices.push_back(vertex); }
     // Index array = 6 * count indices; quad i (a = 4i): a, a+1, a+3, a+1,
     // a+2, a+3.
     void buildQuadIndices(int count);
@@ -149,7 +156,8 @@ public:
     bool isSwizzled() const { return swizzle; }
     bool isTransparent() const { return transparent; }
 
-    // Tests only: the texel size addRect divides by, without a texture.
+    // Tests only: the texel size addRect divides by, without a texture (the
+    // logical size becomes the same).
     void setTexelSizeForTesting(int width, int height);
 
 private:

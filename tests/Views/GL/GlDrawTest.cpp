@@ -65,25 +65,8 @@ void drawRects(TexturedRectSink& sink, const QRect& destination, const QRect& so
 }
 
 // Each test draws on the core path, the way the GL window does.
-class GlDrawTest : public GlTestSupport::GlContextFixture
+class GlDrawTest : public GlTestSupport::CorePathGlFixture
 {
-protected:
-    void SetUp() override
-    {
-        GlContextFixture::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        resetGlProbeForTesting();
-        ASSERT_TRUE(probeGl33Core(false));
-        initGLFunctions(true);
-    }
-    void TearDown() override
-    {
-        releaseGLFunctionTables();
-        resetGlProbeForTesting();
-        GlContextFixture::TearDown();
-    }
-    void expectNoGlError() { EXPECT_EQ(gl->functions()->glGetError(), static_cast<GLenum>(GL_NO_ERROR)); }
 };
 }
 

@@ -5,6 +5,7 @@
 // them as an entry of their own and the other entries leave them out.
 #include "GL/GlContext.h"
 #include "GL/LineSink.h"
+#include "GL/PolygonSink.h"
 #include "GL/TexturedRectSink.h"
 #include "Platform/LogFile.h"
 #include "TestSupport.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace
@@ -87,6 +90,16 @@ void expectBatchesBuild()
             EXPECT_TRUE(sink.initialize());
             EXPECT_TRUE(sink.initShaderProgram()) << swizzle << transparent;
         }
+    std::vector<std::unique_ptr<PolygonSink>> fills;
+    fills.push_back(std::make_unique<MonochromePolygonSink>(16));
+    for (bool orientation : {false, true}) {
+        fills.push_back(std::make_unique<MonochromePolygonSinkWithOrientation>(11, orientation));
+        fills.push_back(std::make_unique<TexturedPolygonSink>(orientation));
+    }
+    for (const auto& fill : fills) {
+        EXPECT_TRUE(fill->initialize());
+        EXPECT_TRUE(fill->isUsable());
+    }
 }
 
 class GlShaderTest : public ::testing::Test

@@ -1,4 +1,5 @@
 #include "Views/GL/GlTestSupport.h"
+#include "GL/GlContext.h"
 #include <QDir>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
@@ -130,6 +131,41 @@ void GlContextFixture::SetUp()
         FAIL() << "no GL context: " << gl->getError().toStdString();
     else
         GTEST_SKIP() << "no GL context: " << gl->getError().toStdString();
+}
+
+void GlContextFixture::TearDown()
+{
+    while (!owned.empty())
+        owned.pop_back();
+    gl.reset();
+}
+
+void CorePathGlFixture::SetUp()
+{
+    GlContextFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    resetGlProbeForTesting();
+    ASSERT_TRUE(probeGl33Core(false));
+    initGLFunctions(true);
+}
+
+void CorePathGlFixture::TearDown()
+{
+    releaseGLFunctionTables();
+    resetGlProbeForTesting();
+    GlContextFixture::TearDown();
+}
+
+void CorePathGlFixture::expectNoGlError()
+{
+    EXPECT_EQ(gl->functions()->glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+std::array<int, 4> rgbaAt(const QImage& image, int x, int y)
+{
+    const QColor c = image.pixelColor(x, y);
+    return {c.red(), c.green(), c.blue(), c.alpha()};
 }
 
 int logGlSamples(const char* what)

@@ -18,8 +18,11 @@
 #include <QSize>
 #include <QString>
 #include <QSurfaceFormat>
+#include <array>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QOffscreenSurface;
 class QOpenGLContext;
@@ -80,6 +83,10 @@ int logGlSamples(const char* what);
 // Needs the fbo's context current.
 QImage readBack(QOpenGLFramebufferObject& fbo);
 
+// The stored red, green, blue and alpha of one pixel of a read-back image,
+// in a form gtest prints.
+std::array<int, 4> rgbaAt(const QImage& image, int x, int y);
+
 // Makes a non-multisampled RGBA8 framebuffer object of size in the current
 // context, binds it, sets the viewport to it, clears it to clearColor,
 // calls draw, and returns readBack of it. A null image when the FBO could
@@ -95,9 +102,39 @@ class GlContextFixture : public ::testing::Test
 {
 protected:
     void SetUp() override;
-    void TearDown() override { gl.reset(); }
+    // Deletes the glOwned objects, newest first, then the context.
+    void TearDown() override;
+
+    // A fixture member that owns GL objects (a sink, a painter): made at
+    // once, without GL, and deleted in TearDown while the context is still
+    // current, so that its GL objects do not leak.
+    template <typename T, typename... Args>
+    T& glOwned(Args&&... args)
+    {
+        auto object = std::make_shared<T>(std::forward<Args>(args)...);
+        T& reference = *object;
+        owned.push_back(std::move(object));
+        return reference;
+    }
 
     std::unique_ptr<ScopedGlContext> gl;
+
+private:
+    std::vector<std::shared_ptr<void>> owned;
+};
+
+// GlContextFixture on the core path, the way the GL window draws: SetUp
+// forgets any earlier probe, probes (asserting a 3.3 core context) and makes
+// the function tables; TearDown releases them and forgets the probe again.
+// A derived SetUp calls this one first and returns when IsSkipped() or
+// HasFatalFailure().
+class CorePathGlFixture : public GlContextFixture
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // EXPECTs that glGetError answers GL_NO_ERROR.
+    void expectNoGlError();
 };
 
 // Saves image as LUMO_TEST_RESULTS_DIR/<name>.png (the folder made when

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs a command under a virtual X server of its own, started for it and
+# stopped after it. The server picks a free display itself (-displayfd), so
+# entries started at the same moment, in any build folder, never share one.
+#   run-on-own-x-server.sh COMMAND [ARG...]
+set -uo pipefail
+dir="$(mktemp -d)"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+server=$!
+stop() { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$dir"; }
+trap stop EXIT
+for _ in $(seq 200); do
+  [ -s "$dir/display" ] && break
+  kill -0 "$server" 2>/dev/null || break
+  sleep 0.05
+done
+if [ ! -s "$dir/display" ]; then
+  echo "run-on-own-x-server: Xvfb did not start:" >&2
+  cat "$dir/log" >&2
+  exit 1
+fi
+DISPLAY=":$(head -n1 "$dir/display")" "$@"
