@@ -11,6 +11,11 @@
 #endif
 #include <gtest/gtest.h>
 #include <cstdlib>
+#ifdef LUMO_TEST_VIEWS_RESOURCES
+#include "Tones/ToneDispatcher.h"
+#include "Util/FrameRange.h"
+#include <QMetaType>
+#endif
 
 // Qt's platform plugins and font caches keep a few allocations until exit
 // on purpose; they are not ours to report.
@@ -43,6 +48,9 @@ int main(int argc, char** argv)
 #endif
 #ifdef LUMO_TEST_VIEWS_RESOURCES
     Q_INIT_RESOURCE(Views);
+    // What the views' queued signals carry, as the program's main registers.
+    registerFrameRangeMetaTypes();
+    qRegisterMetaType<ToneSelectionOwner*>("ToneSelectionOwner*");
 #endif
     return RUN_ALL_TESTS();
 }

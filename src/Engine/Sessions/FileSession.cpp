@@ -184,6 +184,8 @@ ToneDispatcher* FileSession::getToneDispatcher() const
     return engine ? engine->getToneDispatcher() : nullptr;
 }
 
+ToneSelectionOwner* FileSession::getToneSelectionOwner() const { return &ref.get()->getToneSelection(); }
+
 StatusbarInfo& FileSession::getStatusbarInfo() const { return viewData->getStatusbarInfo(); }
 
 FilterStrengthSliderGeometry& FileSession::getFilterStrengthSliderGeometry(int32_t index) const

@@ -17,6 +17,7 @@ class SpectrumModel;
 class StatusbarInfo;
 class TimeRulerEventManager;
 class ToneDispatcher;
+class ToneSelectionOwner;
 class UICursorListener;
 class FileSessionImplementation;
 class FileSessionViewData;
@@ -161,6 +162,9 @@ public:
     FrequencyAnalyzer* getFrequencyAnalyzer() const;
     // The engine's tone dispatcher; null for a window without an engine.
     ToneDispatcher* getToneDispatcher() const;
+    // The file's tone selection: the owner its views play and select tones
+    // for. Never null.
+    ToneSelectionOwner* getToneSelectionOwner() const;
     // The status-bar readouts of the window's views.
     StatusbarInfo& getStatusbarInfo() const;
     // The band-control layout of the primary (0) or secondary (1) frequency

@@ -111,6 +111,8 @@ public:
 
     // The event being dispatched; null outside a dispatch.
     QEvent* getCurrentEvent() const { return currentEvent; }
+    // The current state; null before the first setState.
+    GuiState* getCurrentState() const { return currentState; }
 
 private:
     bool dispatch(QObject* watched, QEvent* event);

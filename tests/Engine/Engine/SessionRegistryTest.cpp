@@ -247,6 +247,8 @@ TEST_F(SessionRegistryTest, ClosingAFilesLastWindowTakesItsToneSelectionFromTheD
     ToneDispatcher& dispatcher = engine->getToneDispatcher();
     EXPECT_EQ(first->getToneDispatcher(), &dispatcher);
     ToneSelectionOwner* selection = &first->getImplementation()->getToneSelection();
+    EXPECT_EQ(first->getToneSelectionOwner(), selection);
+    EXPECT_EQ(second->getToneSelectionOwner(), selection) << "the file's windows share it";
     first->getImplementation()->activateToneSelection(dispatcher);
     ASSERT_EQ(dispatcher.getActiveOwner(), selection);
 

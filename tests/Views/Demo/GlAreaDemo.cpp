@@ -7,6 +7,7 @@
 // and the program ends; otherwise it runs until the window is closed. Run
 // it on a display, e.g. under
 //   xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" env QT_QPA_PLATFORM=xcb
+#include "Views/Demo/DemoArguments.h"
 #include "Views/Window/FakeSceneTestSupport.h"
 #include "Sessions/FileSession.h"
 #include "Tones/SliderData.h"
@@ -56,12 +57,7 @@ int main(int argc, char** argv)
             options.sessionCount = value.toInt(&ok);
             ok = ok && options.sessionCount >= 0;
         } else if (name == "--size") {
-            const QStringList parts = value.split('x');
-            bool okHeight = false;
-            ok = parts.size() == 2;
-            if (ok)
-                options.windowSize = QSize(parts[0].toInt(&ok), parts[1].toInt(&okHeight));
-            ok = ok && okHeight && !options.windowSize.isEmpty();
+            ok = DemoArguments::parseWindowSize(value, options.windowSize);
         } else if (name == "--shot") {
             shot = value;
         } else {

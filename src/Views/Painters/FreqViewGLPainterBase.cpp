@@ -1,0 +1,117 @@
+#include "Painters/FreqViewGLPainterBase.h"
+#include "Analysis/FrequencyFilterData.h"
+#include "Drawing/DeviceContextQt.h"
+#include "Drawing/FilterDrawContextGL.h"
+#include "GL/GlContext.h"
+#include "GL/LineSink.h"
+#include "Options/QuillonOptions.h"
+#include "Painters/GLPainterParent.h"
+#include "Tones/SliderData.h"
+#include <QOpenGLFunctions>
+
+void drawBoundTriangles(int count)
+{
+    QOpenGLFunctions* gl = currentGLFunctions();
+    if (count <= 0 || !gl)
+        return;
+    gl->glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, nullptr);
+}
+
+void drawBoundTrianglesBlended(int count, unsigned int sourceFactor, unsigned int destinationFactor)
+{
+    QOpenGLFunctions* gl = currentGLFunctions();
+    if (count <= 0 || !gl)
+        return;
+    gl->glEnable(GL_BLEND);
+    gl->glBlendFunc(sourceFactor, destinationFactor);
+    gl->glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, nullptr);
+    gl->glDisable(GL_BLEND);
+}
+
+void GridDrawTarget::drawTriangles(int indexCount)
+{
+    if (behind)
+        drawBoundTrianglesBlended(indexCount, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
+    else
+        drawBoundTriangles(indexCount);
+}
+
+void SliderDrawTarget::drawTriangles(int indexCount)
+{
+    if (transparent)
+        drawBoundTrianglesBlended(indexCount, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        drawBoundTriangles(indexCount);
+}
+
+void SliderDrawTarget::drawBlended(int indexCount)
+{
+    drawBoundTrianglesBlended(indexCount, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void FreqViewGLPainterBase::initializeSliderOverlay(SlidersForeground& overlay, GLPainterParent& parent)
+{
+    overlay.initialize();
+    const QImage& handles = parent.getSliderHandleImage();
+    if (!handles.isNull())
+        overlay.setPatternImage(handles);
+}
+
+void FreqViewGLPainterBase::drawSliderOverlay(GLPainterParent& parent, DeviceContextQt& dc,
+                                              SlidersForeground& overlay, const SliderData& sliders,
+                                              const Options::QuillonOptions& options, bool rebuild,
+                                              bool verticalLines)
+{
+    LineSink& lines = overlay.getLines();
+    if (rebuild) {
+        lines.clear();
+        dc.batch = &lines;
+        if (parent.renderSliderLabels(true)) {
+            const QImage& labels = parent.getSliderLabelImage();
+            if (!labels.isNull()) {
+                parent.renderSliderHandles(false);
+                overlay.setVerticalLines(verticalLines);
+                overlay.updateGlyphImage(labels, dc.clipRect);
+            }
+        }
+        overlay.rebuild(overlayRecords(sliders));
+        dc.batch = nullptr;
+    }
+
+    const bool transparent = options.drawTransparentSliders;
+    overlay.setTransparency(transparent ? 1.0f - static_cast<float>(options.sliderTransparencyValue) / 100.0f
+                                        : 1.0f);
+    lines.bindForDrawing(false);
+    {
+        LineSinkBinding binding(&lines);
+        lines.uploadVertices();
+        const int count = lines.uploadIndices();
+        if (transparent)
+            drawBoundTrianglesBlended(count, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        else
+            drawBoundTriangles(count);
+    }
+    SliderDrawTarget target(transparent);
+    overlay.draw(target, rebuild, parent.sliderHandlesVisible());
+}
+
+void FreqViewGLPainterBase::drawFilterBands(LineSink& sink, DeviceContextQt& dc, const FrequencyFilterData& filter,
+                                            bool withDetails)
+{
+    if (filter.bands.empty())
+        return;
+    FilterDrawContextGL context(&sink);
+    dc.painter = &context;
+    filter.drawBands(dc, false);
+    if (withDetails)
+        filter.drawBands(dc, true);
+    dc.painter = nullptr;
+    sink.uploadVertices();
+    drawBoundTrianglesBlended(sink.uploadIndices(), GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+const std::vector<SliderOverlayRecord>& FreqViewGLPainterBase::overlayRecords(const SliderData&)
+{
+    static const std::vector<SliderOverlayRecord> none;
+    return none;
+}
