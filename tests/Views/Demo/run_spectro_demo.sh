@@ -18,5 +18,9 @@ if ! command -v sox >/dev/null 2>&1; then
   exit 77
 fi
 mkdir -p "$out"
+# Mesa's driver caches are reported as leaks once the driver is unloaded at
+# exit; the demo measures, the unit tests check for leaks. (The test run's
+# ASAN_OPTIONS would override the demo's own default.)
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 sox -n -r 48000 -b 16 "$out/tone.wav" synth 3 sine 440
 exec "$demo" --wav "$out/tone.wav" --shot "$out/a440.png"
