@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (reader.copyInto(*target)) {
         if (sf_seek(target->handle, 0, SEEK_END) != frames)
             finding("the pasted source does not hold the image's frames");
-        if (FuzzSupport::isIntegerPcm(info.format) && FuzzSupport::isIntegerPcm(target->info.format)
+        if (isIntegerPcmSubtype(info.format) && isIntegerPcmSubtype(target->info.format)
             && FuzzSupport::sampleBytes(target->info.format) >= FuzzSupport::sampleBytes(info.format) && frames > 0) {
             const std::vector<int> image = readInts(reader.getSoundFile().handle, info.channels, frames);
             const std::vector<int> pasted = readInts(target->handle, info.channels, frames);

@@ -109,20 +109,6 @@ int sampleBytes(int format)
     }
 }
 
-bool isIntegerPcm(int format)
-{
-    switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_PCM_16:
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString settingsDocumentText(std::initializer_list<LoadableFromXML*> records)
 {
     Profile document;

@@ -39,8 +39,6 @@ QByteArray readFile(const QString& path);
 // Bytes per sample of the libsndfile subtypes whose samples have one fixed
 // size (PCM, float, double, u-law, A-law); 0 for the others.
 int sampleBytes(int format);
-// Whether the subtype is 8- to 32-bit integer PCM.
-bool isIntegerPcm(int format);
 
 // The settings document a session embeds into the sound file it saves,
 // holding the records given.

@@ -99,20 +99,6 @@ uint64_t tagOf(const QByteArray& bytes)
     return qFromLittleEndian<quint64>(bytes.constData() + bytes.size() - 8);
 }
 
-bool isIntegerPcm(int format)
-{
-    switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_S8:
-    case SF_FORMAT_PCM_U8:
-    case SF_FORMAT_PCM_16:
-    case SF_FORMAT_PCM_24:
-    case SF_FORMAT_PCM_32:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The fewest bits a sample of the subtype can take in the file; compressed
 // subtypes count with a low bound.
 int64_t minimumBitsPerSample(int format)
@@ -369,7 +355,7 @@ bool ClipboardReader::copyInto(SoundFile& target)
     // Integer images go into integer files as integers, so 32-bit samples
     // keep every bit; everything else moves as float.
     const sf_count_t frames = soundFile.info.frames;
-    const bool copied = isIntegerPcm(soundFile.info.format) && isIntegerPcm(target.info.format)
+    const bool copied = isIntegerPcmSubtype(soundFile.info.format) && isIntegerPcmSubtype(target.info.format)
                             ? copyFrames<int>(soundFile.handle, target.handle, channels, frames, sf_readf_int,
                                               sf_writef_int)
                             : copyFrames<float>(soundFile.handle, target.handle, channels, frames, sf_readf_float,

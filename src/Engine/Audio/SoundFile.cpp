@@ -77,6 +77,20 @@ bool hasFixedFrameSize(uint16_t formatTag)
 
 } // namespace
 
+bool isIntegerPcmSubtype(int format)
+{
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // What a handle opened through a corrected header reads: the file's own
 // bytes, except that the header in front of the samples is a mended copy
 // and the file ends after the last whole frame.

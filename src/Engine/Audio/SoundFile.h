@@ -90,6 +90,10 @@ private:
     std::atomic<uint64_t> stamp;
 };
 
+// Whether the format's subtype is 8- to 32-bit integer PCM (whose samples
+// copy between files of such subtypes without rounding).
+bool isIntegerPcmSubtype(int format);
+
 // Remembers the channel format of the file a slider layout was stored with
 // (child element "FileFormat" of the slider data); 7 = none stored.
 class FileFormatData : public LoadableFromXML
