@@ -54,6 +54,17 @@ QPoint DeviceContext::pointFor(double position, double frequency) const
     return QPoint(x, y);
 }
 
+std::pair<double, double> DeviceContext::pointToPositionAndFrequency(const QPoint& point) const
+{
+    auto fraction = [](int pixel, int32_t size) { return size > 0 ? static_cast<double>(pixel) / size : 0.0; };
+    if (!vertical) {
+        const double across = fraction(point.y(), height);
+        return {inverted ? 1.0 - across : across, axis.positionToFrequency(point.x())};
+    }
+    const double along = axis.pixelTo - static_cast<double>(point.y()) + axis.pixelFrom;
+    return {fraction(point.x(), width), axis.positionToFrequency(along)};
+}
+
 DeviceContext::Rect DeviceContext::squareAround(double position, double frequency, int offset, int halfSize) const
 {
     const QPoint point = pointFor(position, frequency);

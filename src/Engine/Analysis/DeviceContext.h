@@ -3,6 +3,7 @@
 #include <QSize>
 #include <QString>
 #include <cstdint>
+#include <utility>
 
 class LinLogConverter;
 class QPainter;
@@ -52,6 +53,10 @@ public:
     // inverted); on a vertical one y comes from the axis, bottom-up, and
     // x = width x position.
     QPoint pointFor(double position, double frequency) const;
+    // The inverse of pointFor: (position across the frequency axis, 0..1
+    // inside the view, frequency in Hz) at a pixel. Position 0 while the
+    // context has no size across the axis.
+    std::pair<double, double> pointToPositionAndFrequency(const QPoint& point) const;
     // The square of half-size halfSize around pointFor, first moved by offset
     // pixels along the frequency axis (up on a vertical axis, right on a
     // horizontal one).

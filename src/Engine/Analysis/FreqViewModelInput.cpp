@@ -63,6 +63,7 @@ FreqViewModelInput& FreqViewModelInput::operator=(const FreqViewModelInput& othe
     scrollContinuously = other.scrollContinuously;
     continuousByOption = other.continuousByOption;
     centredState = other.centredState;
+    dragMode = other.dragMode;
     lastFollowFrame = other.lastFollowFrame;
     selection = other.selection;
     loopSelection = other.loopSelection;

@@ -194,6 +194,9 @@ public:
     // 0 not centred; 1 the position is held in the middle column; 2 the
     // range has just jumped to the cursor.
     int32_t centredState = 0;
+    // The frequency view's mouse mode: 1 normal, 4 while a selection is
+    // dragged. GUI state, copied with the rest.
+    int32_t dragMode = 1;
     int32_t lastFollowFrame = 0;
     FrameRange selection;
     bool loopSelection = true;

@@ -178,6 +178,11 @@ int LinLogConverter::frequencyToCoordinate(double hz) const
     return vertical ? frequencyToPixelFlipped(hz) : frequencyToPixel(hz);
 }
 
+double LinLogConverter::coordinateToFrequency(double coordinate) const
+{
+    return positionToFrequency(vertical ? pixelTo - coordinate + pixelFrom : coordinate);
+}
+
 void LinLogConverter::assignKeepingExtent(const LinLogConverter& other)
 {
     if (other.pixelExtent == pixelExtent && other.vertical == vertical) {

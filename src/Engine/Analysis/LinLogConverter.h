@@ -52,6 +52,9 @@ public:
     int frequencyToPixel(double hz) const;
     int frequencyToPixelFlipped(double hz) const;
     int frequencyToCoordinate(double hz) const;
+    // The frequency at a coordinate: on a vertical axis the coordinate is
+    // mirrored within pixelFrom..pixelTo first.
+    double coordinateToFrequency(double coordinate) const;
 
     // Takes the other axis's range and mode but keeps this axis's pixel
     // extent and orientation.

@@ -149,14 +149,19 @@ RulerData& RulerData::operator=(const RulerData& other)
 
 RulerData::~RulerData() = default;
 
-int RulerData::selectedIndex() const
+int RulerData::indexOf(const Line* line) const
 {
-    if (!selectedLine || lines.empty()) return -1;
+    if (!line || lines.empty()) return -1;
     // Compared by address range only, so a stale pointer is never read.
     const Line* first = lines.data();
     const Line* end = first + lines.size();
-    if (std::less<const Line*>()(selectedLine, first) || !std::less<const Line*>()(selectedLine, end)) return -1;
-    return static_cast<int>(selectedLine - first);
+    if (std::less<const Line*>()(line, first) || !std::less<const Line*>()(line, end)) return -1;
+    return static_cast<int>(line - first);
+}
+
+int RulerData::selectedIndex() const
+{
+    return indexOf(selectedLine);
 }
 
 void RulerData::addRuler(float value)
@@ -176,10 +181,9 @@ void RulerData::clearLines()
 
 void RulerData::removeLine(const Line* line)
 {
-    if (!line || lines.empty()) return;
-    const Line* first = lines.data();
-    if (std::less<const Line*>()(line, first) || !std::less<const Line*>()(line, first + lines.size())) return;
-    const size_t removed = static_cast<size_t>(line - first);
+    const int found = indexOf(line);
+    if (found < 0) return;
+    const size_t removed = static_cast<size_t>(found);
     int index = selectedIndex();
     if (index == static_cast<int>(removed))
         index = -1;
@@ -208,6 +212,15 @@ void RulerData::sortLines()
     }
     lines = std::move(sorted);
     selectedLine = newSelected >= 0 ? &lines[static_cast<size_t>(newSelected)] : nullptr;
+}
+
+void RulerData::moveLine(Line* line, int axis, int32_t coordinate, float value)
+{
+    const int index = indexOf(line);
+    if (index < 0) return;
+    Line& moved = lines[static_cast<size_t>(index)];
+    moved.setValueAndNote(value);
+    if (axis == 0 || axis == 1) moved.axisPixel[axis] = coordinate;
 }
 
 Line* RulerData::findLineNear(int32_t coordinate, int axis, double pickDistance)

@@ -71,6 +71,7 @@ public:
     bool marked = false;
 
 private:
+    friend class RulerData;  // moveLine changes a ruler's value in place
     void setValueAndNote(float v);
 };
 
@@ -114,6 +115,12 @@ public:
     void removeLine(const Line* line);
     // Sorts lines by value, ascending.
     void sortLines();
+    // A step of a ruler drag: that line (a pointer into lines; anything
+    // else is ignored) takes value, with its note and cents, and its pixel
+    // on axis (0 or 1; another axis sets no pixel) becomes coordinate. The
+    // rest of the line stays, and the list is not re-sorted: the drag's end
+    // calls sortLines.
+    void moveLine(Line* line, int axis, int32_t coordinate, float value);
     // The line whose pixel on axis (0 or 1) is nearest to coordinate, when
     // it lies within pickDistance pixels; else null. The walk stops at the
     // first line farther away than the one before, so the lines must be in
@@ -139,6 +146,8 @@ public:
     bool decibels = false;
 
 private:
+    // Index of a pointer into lines, or -1 for anything else.
+    int indexOf(const Line* line) const;
     // Index of the selected line, or -1.
     int selectedIndex() const;
 };

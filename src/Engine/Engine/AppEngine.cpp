@@ -638,6 +638,11 @@ void AppEngine::resetFrequencyViewCursor()
     engine->resetFrequencyViewCursor();
 }
 
+void AppEngine::setFrequencyRange(const LinLogConverter& converter)
+{
+    engine->setFrequencyRange(converter);
+}
+
 void AppEngine::setSelection(const FrameRange& range, int32_t scrollMode, int32_t flag, bool notify)
 {
     engine->setSelection(range, scrollMode, flag, notify);

@@ -200,6 +200,9 @@ public:
     void moveCursorToEnd(bool ignoreLockedSelection);
     void centreOnCursor();
     void resetFrequencyViewCursor();
+    // Every window's frequency axes take the converter's range and scale,
+    // each keeping its own pixel extent and orientation.
+    void setFrequencyRange(const LinLogConverter& converter);
     void setSelection(const FrameRange& range, int32_t scrollMode, int32_t flag, bool notify);
     void clearSelection(bool notify);
     void selectWholeFile();

@@ -267,6 +267,10 @@ void FileSession::addFilterBand(double hz)
 {
     ref.get()->sliderData.frequencyFilter.addBandAt(viewData->getLinLogConverter(0), hz == 0.0 ? 200.0 : hz);
 }
+void FileSession::storeSliderState() { ref.get()->snapshotSliders(); }
+void FileSession::commitSliderEdit(int32_t kind) { ref.get()->commitSliderEdit(*viewData, kind); }
+void FileSession::insertSliderAtSelection() { ref.get()->insertSliderAtSelection(*viewData); }
+void FileSession::setTemporalSliders(bool toggle, bool value) { ref.get()->setTemporalSliders(*viewData, toggle, value); }
 void FileSession::initializeAnalyzer() { ref.get()->initializeAnalyzer(*viewData); }
 void FileSession::setViewSize(bool flag1, int32_t width, int32_t height, bool flag2, int32_t width2,
                               int32_t height2)

@@ -216,6 +216,16 @@ public:
     // A filter band around hz on the window's primary frequency axis; 0 Hz
     // stands for 200 Hz.
     void addFilterBand(double hz);
+    // Slider drags: the set is stored when a drag starts; commitSliderEdit
+    // then records the change since then as one undo step of its kind (3
+    // pitch, 4 move, 5 resize, 7 overtones, 8 undertones).
+    void storeSliderState();
+    void commitSliderEdit(int32_t kind);
+    // With a selection: one undo step that inserts a slider over it.
+    void insertSliderAtSelection();
+    // toggle flips temporal mode; otherwise temporal mode becomes !value, so
+    // (false, false) turns it on.
+    void setTemporalSliders(bool toggle, bool value);
     void initializeAnalyzer();
     void setViewSize(bool flag1, int32_t width, int32_t height, bool flag2, int32_t width2, int32_t height2);
     void resetViewRange();

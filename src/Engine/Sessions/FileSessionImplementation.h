@@ -234,6 +234,8 @@ public:
     // line < 0: every selected line.
     void toggleSliderLineSelection(FileSessionViewData& view, int32_t line);
     void applySliderList(FileSessionViewData& view, const std::vector<double>& values);
+    // The current slider set is snapshot for the next commitSliderEdit.
+    void snapshotSliders();
     // Tidies the set and records the edit since the last snapshot.
     void commitSliderEdit(FileSessionViewData& view, int32_t kind);
     // With a selection: inserts a slider over it and returns 0; else returns
@@ -343,8 +345,6 @@ private:
     void adoptStoreRate();
     // The copy buffer pasted at the selection (over it) or the cursor.
     void pasteCopyBuffer(FileSessionViewData& view);
-    // The current slider set is snapshot for the next commitSliderEdit.
-    void snapshotSliders();
 
     SessionEngineServices* engine = nullptr;
     FrequencyAnalyzer analyzer;

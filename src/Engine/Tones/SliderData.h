@@ -199,6 +199,9 @@ public:
     // it was last drawn at on frequency axis a (0 primary, 1 secondary),
     // written by the views and read by the ruler's hit test.
     RulerData frequencyRulers;
+    // The amplitude ruler lines of the intensity axes: linear amplitudes, or
+    // levels in dB while their decibels flag is set.
+    RulerData amplitudeRulers;
 };
 
 // Overtone-slider sets kept with the settings (element "SliderDataCache").

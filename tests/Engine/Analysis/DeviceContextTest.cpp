@@ -2,6 +2,8 @@
 #include "Analysis/LinLogConverter.h"
 #include <gtest/gtest.h>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -116,6 +118,62 @@ TEST(DeviceContextTest, PointsOnAVerticalFrequencyAxis)
         EXPECT_EQ(dc.drawSegment(c.position, 0.5, c.frequency, 0xFFu), c.expected.y());
         EXPECT_EQ(dc.frequencyToAxisCoordinate(c.frequency), dc.pointFor(0.0, c.frequency).y());
     }
+}
+
+TEST(DeviceContextTest, PointToPositionAndFrequencyInvertsPointFor)
+{
+    struct Case
+    {
+        const char* what;
+        LinLogConverter axis;
+        bool inverted;
+        double position;
+        double frequency;
+        QPoint pixel;  // pointFor's answer, for the exact cases; else (-1, -1)
+    };
+    const Case cases[] = {
+        {"across", linearAxis(0, 100, false), false, 0.25, 250.0, {25, 50}},
+        {"across, the far edge", linearAxis(0, 100, false), false, 1.0, 1000.0, {100, 200}},
+        {"across, inverted", linearAxis(0, 100, false), true, 0.25, 500.0, {50, 150}},
+        {"across, inverted, bottom", linearAxis(0, 100, false), true, 0.0, 0.0, {0, 200}},
+        {"across, between pixels", linearAxis(0, 100, false), false, 0.3337, 123.4, {-1, -1}},
+        {"upright, pixels 10..110", linearAxis(10, 110, true), false, 0.25, 250.0, {50, 85}},
+        {"upright, top", linearAxis(10, 110, true), false, 1.0, 1000.0, {200, 10}},
+        // inverted turns only a horizontal axis's positions.
+        {"upright, inverted flag ignored", linearAxis(0, 100, true), true, 0.25, 250.0, {50, 75}},
+        {"upright, logarithmic", logAxis(true), false, 0.5, 400.0, {100, 40}},
+        {"upright, logarithmic, between pixels", logAxis(true), false, 0.711, 1234.5, {-1, -1}},
+        {"across, logarithmic", logAxis(false), true, 0.9, 200.0, {20, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceContext dc(c.axis);
+        dc.width = 200;
+        dc.height = 200;
+        dc.inverted = c.inverted;
+        const QPoint pixel = dc.pointFor(c.position, c.frequency);
+        if (c.pixel.x() >= 0) {
+            ASSERT_EQ(pixel, c.pixel);
+            const std::pair<double, double> back = dc.pointToPositionAndFrequency(pixel);
+            EXPECT_NEAR(back.first, c.position, 1e-12);
+            EXPECT_NEAR(back.second, c.frequency, 1e-9 * c.frequency);
+        }
+        // Within a pixel: both mapped back land on the same pixel, give or
+        // take one.
+        const std::pair<double, double> back = dc.pointToPositionAndFrequency(pixel);
+        EXPECT_NEAR(back.first, c.position, 1.0 / 200);
+        const QPoint again = dc.pointFor(back.first, back.second);
+        EXPECT_LE(std::abs(again.x() - pixel.x()), 1);
+        EXPECT_LE(std::abs(again.y() - pixel.y()), 1);
+        EXPECT_NEAR(c.axis.frequencyToPosition(back.second), c.axis.frequencyToPosition(c.frequency), 1.0);
+    }
+
+    // A context not laid out yet has no positions across the axis.
+    const LinLogConverter axis = linearAxis(0, 100, true);
+    const DeviceContext empty(axis);
+    const std::pair<double, double> back = empty.pointToPositionAndFrequency(QPoint(30, 75));
+    EXPECT_EQ(back.first, 0.0);
+    EXPECT_NEAR(back.second, 250.0, 1e-9);
 }
 
 TEST(DeviceContextTest, SquaresMoveAlongTheFrequencyAxis)

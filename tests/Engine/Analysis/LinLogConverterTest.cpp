@@ -117,6 +117,50 @@ TEST(LinLogConverterTest, PixelFrequencyRoundTrip)
     EXPECT_EQ(shifted.frequencyToCoordinate(250), 170);
 }
 
+TEST(LinLogConverterTest, CoordinateToFrequencyInvertsTheCoordinate)
+{
+    // Linear 0..1000 Hz on pixels 20..220 (5 Hz a pixel): a mirror that
+    // forgot pixelFrom would be 20 px off. Log 50..12800 Hz, 100 px an octave.
+    LinLogConverter linearAxis = makeAxis(0, 0, 1000, 1000);
+    linearAxis.setPixelRange(20, 220);
+    const LinLogConverter logAxis = makeAxis(1, 50, 12800, 800);
+    struct Case
+    {
+        const char* what;
+        const LinLogConverter* axis;
+        bool vertical;
+        double coordinate;
+        double hz;
+    };
+    const Case cases[] = {
+        {"linear, across", &linearAxis, false, 70, 250},
+        {"linear, across, start", &linearAxis, false, 20, 0},
+        {"linear, across, between pixels", &linearAxis, false, 70.5, 252.5},
+        {"linear, upright", &linearAxis, true, 170, 250},
+        {"linear, upright, top", &linearAxis, true, 20, 1000},
+        {"linear, upright, bottom", &linearAxis, true, 220, 0},
+        {"log, across", &logAxis, false, 100, 100},
+        {"log, across, end", &logAxis, false, 800, 12800},
+        {"log, upright", &logAxis, true, 700, 100},
+        {"log, upright, top", &logAxis, true, 0, 12800},
+        {"log, upright, half an octave", &logAxis, true, 650, 100 * std::sqrt(2.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LinLogConverter axis = *c.axis;
+        axis.vertical = c.vertical;
+        EXPECT_NEAR(axis.coordinateToFrequency(c.coordinate), c.hz, 1e-9 * (c.hz + 1));
+        if (c.coordinate == std::floor(c.coordinate)) {
+            EXPECT_EQ(axis.frequencyToCoordinate(c.hz), static_cast<int>(c.coordinate));
+        }
+        // Any frequency comes back within half a pixel of its coordinate.
+        for (double hz : {61.7, 440.0, 999.0}) {
+            const double back = axis.coordinateToFrequency(axis.frequencyToCoordinate(hz));
+            EXPECT_NEAR(axis.frequencyToPosition(back), axis.frequencyToPosition(hz), 0.5) << hz;
+        }
+    }
+}
+
 TEST(LinLogConverterTest, PixelIntervals)
 {
     LinLogConverter axis = makeAxis(0, 0, 1000);

@@ -329,6 +329,52 @@ TEST(RulerDataTest, RemoveLineKeepsOrderAndSelection)
     EXPECT_EQ(rulers.selectedLine, nullptr);
 }
 
+TEST(RulerDataTest, MoveLineChangesOneLineInPlace)
+{
+    for (int axis : {0, 1, 2}) {
+        SCOPED_TRACE(axis);
+        RulerData rulers;
+        for (float hz : {100.0f, 200.0f, 300.0f, 400.0f}) rulers.addRuler(hz);
+        Line& dragged = rulers.lines[1];
+        dragged.axisPixel[0] = 11;
+        dragged.axisPixel[1] = 22;
+        dragged.hovered = true;
+        rulers.selectedLine = &dragged;
+
+        rulers.moveLine(&dragged, axis, 77, 450.0f);
+        // Out of order until the drag ends; the selection is still the line.
+        EXPECT_EQ(valuesOf(rulers), (std::vector<float>{100, 450, 300, 400}));
+        ASSERT_EQ(rulers.selectedLine, &rulers.lines[1]);
+        const Line expected(450.0f);
+        EXPECT_EQ(dragged.noteIndex, expected.noteIndex);
+        EXPECT_FLOAT_EQ(dragged.cents, expected.cents);
+        EXPECT_NE(dragged.cents, 0.0f);
+        EXPECT_TRUE(dragged.hovered);
+        EXPECT_EQ(dragged.axisPixel[0], axis == 0 ? 77 : 11);
+        EXPECT_EQ(dragged.axisPixel[1], axis == 1 ? 77 : 22);
+
+        rulers.sortLines();
+        EXPECT_EQ(valuesOf(rulers), (std::vector<float>{100, 300, 400, 450}));
+        ASSERT_NE(rulers.selectedLine, nullptr);
+        EXPECT_EQ(rulers.selectedLine->value, 450.0f);
+    }
+
+    // An amplitude of 0 has no note; a line of another list, and null, are
+    // not moved.
+    RulerData rulers;
+    rulers.addRuler(0.5f);
+    rulers.moveLine(&rulers.lines[0], 0, 5, 0.0f);
+    EXPECT_EQ(rulers.lines[0].value, 0.0f);
+    EXPECT_EQ(rulers.lines[0].cents, 0.0f);
+    RulerData other;
+    other.addRuler(0.25f);
+    rulers.moveLine(&other.lines[0], 0, 9, 1.0f);
+    rulers.moveLine(nullptr, 0, 9, 1.0f);
+    EXPECT_EQ(rulers.lines[0].value, 0.0f);
+    EXPECT_EQ(rulers.lines[0].axisPixel[0], 5);
+    EXPECT_EQ(other.lines[0].value, 0.25f);
+}
+
 TEST(RulerDataTest, CopiesSelectTheirOwnLines)
 {
     RulerData rulers;

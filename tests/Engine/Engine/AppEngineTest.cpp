@@ -202,9 +202,11 @@ TEST(AppEngineTest, SelectedFrequenciesSoundUntilStoppedAndShutDownSilencesTheTo
     handle->shutdownEngine();
     EXPECT_FALSE(engine.getToneDispatcher().isPlaying());
     EXPECT_EQ(engine.getMidiOutDevice(), nullptr);
-    for (int which : {0, 1})
-        if (PortAudioPlayer* output = engine.getToneOutput(which))
+    for (int which : {0, 1}) {
+        if (PortAudioPlayer* output = engine.getToneOutput(which)) {
             EXPECT_FALSE(output->isActive(true)) << which;
+        }
+    }
 }
 
 // The conversion and peak caches are kept beside the recordings' folder,

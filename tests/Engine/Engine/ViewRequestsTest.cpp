@@ -8,6 +8,8 @@
 #include "Sessions/FileSessionViewData.h"
 #include "Analysis/TimeRulerEventManager.h"
 #include "Engine/AppEngineState.h"
+#include "Analysis/LinLogConverter.h"
+#include "Options/QuillonOptions.h"
 #include "Support/AudioTestSupport.h"
 #include "Support/EngineTestSupport.h"
 #include <QTemporaryDir>
@@ -266,6 +268,59 @@ TEST_F(ViewRequestsTest, ANewFrequencyRangeReachesEveryWindow)
         EXPECT_DOUBLE_EQ(axis->unitMin, wanted.unitMin);
         EXPECT_DOUBLE_EQ(axis->unitMax, wanted.unitMax);
     }
+}
+
+// Through the handle: the range and scale arrive, each window's axes keep
+// their own pixels and orientation, and the options' listeners hear once.
+TEST_F(ViewRequestsTest, TheHandlesFrequencyRangeKeepsEachAxisOnItsPixels)
+{
+    struct Heard : Options::OutputZoomListener
+    {
+        void onOutputZoomChanged() override {}
+        void onFrequencyRangeChanged() override { ++count; }
+        int count = 0;
+    } heard;
+    engine->getOptions().addOutputZoomListener(&heard);
+    LinLogConverter& primary = session->getLinLogConverter(0);
+    LinLogConverter& secondary = session->getLinLogConverter(1);
+    primary.setPixelExtent(321.0);
+    primary.vertical = true;
+    secondary.setPixelExtent(77.0);
+    secondary.vertical = false;
+
+    LinLogConverter wanted;
+    wanted.setScaleMode(LinLogConverter::Linear, false);
+    wanted.setPixelExtent(1000.0);
+    wanted.setRange(50.0, 5000.0, false);
+    handle->setFrequencyRange(wanted);
+    engine->getOptions().removeOutputZoomListener(&heard);
+
+    EXPECT_EQ(heard.count, 1);
+    struct Case
+    {
+        const char* what;
+        const LinLogConverter* axis;
+        double extent;
+        bool vertical;
+    };
+    const Case cases[] = {
+        {"primary", &primary, 321.0, true},
+        {"secondary", &secondary, 77.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.axis->isLogarithmic());
+        EXPECT_DOUBLE_EQ(c.axis->pixelExtent, c.extent);
+        EXPECT_EQ(c.axis->vertical, c.vertical);
+        EXPECT_NEAR(c.axis->positionToFrequency(0.0), 50.0, 1e-9);
+        EXPECT_NEAR(c.axis->positionToFrequency(c.extent), 5000.0, 1e-9);
+        // Vertical axes mirror: the top pixel is the highest frequency.
+        EXPECT_EQ(c.axis->frequencyToCoordinate(5000.0), c.vertical ? 0 : static_cast<int>(c.extent));
+    }
+    const LinLogConverter& own = handle->getLinLogConverter();
+    EXPECT_FALSE(own.isLogarithmic());
+    EXPECT_DOUBLE_EQ(own.requiredMin, 50.0);
+    EXPECT_DOUBLE_EQ(own.requiredMax, 5000.0);
 }
 
 // In Waiting a selection change may switch the window's report back on.

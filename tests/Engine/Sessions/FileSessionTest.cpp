@@ -1,9 +1,11 @@
 #include "Sessions/FileSession.h"
 #include "Analysis/LinLogConverter.h"
 #include "Support/AudioTestSupport.h"
+#include "Audio/Command.h"
 #include "Audio/FileConverterCache.h"
 #include "Audio/FileManagerTestSupport.h"
 #include "Devices/DeviceOptionsManager.h"
+#include "Engine/AppEngine.h"
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"
@@ -12,7 +14,9 @@
 #include "Sessions/SessionEngineServices.h"
 #include "Sessions/SqliteAccess.h"
 #include "Settings/Profile.h"
+#include "Support/EngineTestSupport.h"
 #include "TestSupport.h"
+#include "Tones/SliderData.h"
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -735,6 +739,120 @@ TEST_F(FileSessionTest, LayoutFileWithoutASliderSetIsRefused)
         EXPECT_STREQ(error.what(), "Unrecognized file type");
     }
     EXPECT_EQ(services.toneStops, 0);
+}
+
+// The slider requests of the frequency views, on a window of a real engine.
+class FileSessionSliderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // The program's texts of the drag kinds (string id 40 + kind).
+        strings.texts = {{43, QStringLiteral("Change note slider pitch")},
+                         {44, QStringLiteral("Move note slider")},
+                         {45, QStringLiteral("Resize note slider")},
+                         {47, QStringLiteral("Change number of overtones")},
+                         {48, QStringLiteral("Change number of undertones")}};
+        handle = EngineTestSupport::makeEngine(dir.path());
+        session = EngineTestSupport::openActiveSession(*handle->getImplementation(), dir, 44100);
+        ASSERT_NE(session, nullptr);
+        ASSERT_NE(session->getCommandHistory(), nullptr);
+    }
+
+    SliderData& sliders() { return session->getSliderData(); }
+    CommandHistory& history() { return *session->getCommandHistory(); }
+    QString lastUndoText() const
+    {
+        QStringList texts;
+        session->getCommandHistory()->getUndoDescriptions(texts);
+        return texts.isEmpty() ? QString() : texts.first();
+    }
+
+    PrintfStringTable strings;
+    QTemporaryDir dir;
+    std::unique_ptr<AppEngine> handle;
+    FileSession* session = nullptr;
+};
+
+TEST_F(FileSessionSliderTest, ADragIsOneUndoStepOfItsKindBackToTheStoredSet)
+{
+    const struct
+    {
+        int32_t kind;
+        const char* text;
+    } cases[] = {
+        {3, "Change note slider pitch"},   {4, "Move note slider"},           {5, "Resize note slider"},
+        {7, "Change number of overtones"}, {8, "Change number of undertones"},
+    };
+    session->setTemporalSliders(false, false);
+    sliders().addSlider(0.1, 0.5, 220.0f, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const int32_t before = history().getCount();
+        session->storeSliderState();
+        // What the drag does between the store and the commit.
+        sliders().sliders[0].fundamental = 440.0f;
+        sliders().sliders[0].end = 0.75f;
+        sliders().sliders[0].numOvertones = 9;
+        session->commitSliderEdit(c.kind);
+        EXPECT_EQ(history().getCount(), before + 1);
+        EXPECT_EQ(lastUndoText(), QString::fromLatin1(c.text));
+
+        ASSERT_TRUE(session->undo());
+        ASSERT_EQ(sliders().sliders.size(), 1u);
+        EXPECT_EQ(sliders().sliders[0].fundamental, 220.0f);
+        EXPECT_EQ(sliders().sliders[0].end, 0.5f);
+        EXPECT_EQ(sliders().sliders[0].numOvertones, 0);
+        ASSERT_TRUE(session->redo());
+        EXPECT_EQ(sliders().sliders[0].fundamental, 440.0f);
+        EXPECT_EQ(sliders().sliders[0].numOvertones, 9);
+        // Back to the start for the next kind, with the undo step gone.
+        ASSERT_TRUE(session->undo());
+        session->discardRedoCommands();
+    }
+}
+
+TEST_F(FileSessionSliderTest, TemporalModeIsSetByNotValueOrToggled)
+{
+    const struct
+    {
+        bool toggle;
+        bool value;
+        bool temporal;
+    } steps[] = {
+        {false, false, true},  // (false, false) turns it on
+        {false, false, true},
+        {false, true, false},
+        {true, false, true},   // a toggle ignores the value
+        {true, false, false},
+        {true, true, true},
+        {true, true, false},
+    };
+    ASSERT_FALSE(sliders().temporal);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.toggle << ", " << step.value);
+        session->setTemporalSliders(step.toggle, step.value);
+        EXPECT_EQ(sliders().temporal, step.temporal);
+    }
+}
+
+TEST_F(FileSessionSliderTest, InsertingOverTheSelectionIsOneUndoStep)
+{
+    session->setTemporalSliders(false, false);
+    // No selection: nothing to insert over.
+    session->insertSliderAtSelection();
+    EXPECT_EQ(history().getCount(), 0);
+    EXPECT_TRUE(sliders().sliders.empty());
+
+    session->getWaveViewModelInput()->setSelection(FrameRange(4410, 22050), 0, 0);
+    session->insertSliderAtSelection();
+    EXPECT_EQ(history().getCount(), 1);
+    ASSERT_EQ(sliders().sliders.size(), 1u);
+    EXPECT_NEAR(sliders().sliders[0].begin, 0.1, 1e-6);
+    EXPECT_NEAR(sliders().sliders[0].end, 0.5, 1e-6);
+    ASSERT_TRUE(session->undo());
+    EXPECT_TRUE(sliders().sliders.empty());
 }
 
 } // namespace
