@@ -87,6 +87,16 @@ public:
     QHash<int, QString> texts;
 };
 
+// The program's texts of the slider drags' undo steps (string id 40 + kind).
+inline void addSliderDragTexts(PrintfStringTable& strings)
+{
+    strings.texts.insert(43, QStringLiteral("Change note slider pitch"));
+    strings.texts.insert(44, QStringLiteral("Move note slider"));
+    strings.texts.insert(45, QStringLiteral("Resize note slider"));
+    strings.texts.insert(47, QStringLiteral("Change number of overtones"));
+    strings.texts.insert(48, QStringLiteral("Change number of undertones"));
+}
+
 // The entries of a log file (UTF-16 little-endian after a byte-order mark):
 // each line's text after its "MM/DD/YY HH:MM:SS: " time stamp.
 inline QStringList readLogEntries(const QString& path)

@@ -43,31 +43,6 @@ void setTemporal(SliderData& sliders, bool on)
     sliders.changed = true;
 }
 
-// The label and display options. Returns the "temporal" flag, or the set's
-// own mode when the element does not state it.
-bool loadLabelOptions(SliderData& sliders, const Element& element)
-{
-    const auto value = [&element](const char* name) { return attributeValue(element, name); };
-    readBoolValue(value("allLabelsSameWidth"), sliders.allLabelsSameWidth);
-    readBoolValue(value("showNoteName"), sliders.showNoteName);
-    readBoolValue(value("showFrequency"), sliders.showFrequency);
-    readBoolValue(value("hideMiddleLabels"), sliders.hideMiddleLabels);
-    readBoolValue(value("highlightNoteBoundaries"), sliders.highlightNoteBoundaries);
-    readBoolValue(value("playTopLabels"), sliders.playTopLabels);
-    readBoolValue(value("playBottomLabels"), sliders.playBottomLabels);
-    readBoolValue(value("playbackPlay"), sliders.playbackPlay);
-    readBoolValue(value("showSliders"), sliders.showSliders);
-    readBoolValue(value("drawOnlyUndertoneOctaves"), sliders.drawOnlyUndertoneOctaves);
-    LoadableFromXML::readInt(value("hitTolerancePx"), sliders.hitTolerancePx);
-    readBoolValue(value("highlightMatchingLines"), sliders.highlightMatchingLines);
-    LoadableFromXML::readDouble(value("highlightToleranceHz"), sliders.highlightToleranceHz);
-    LoadableFromXML::readString(value("dataPointOutputFile"), sliders.dataPointOutputFile);
-    bool temporal = sliders.temporal;
-    readBoolValue(value("temporal"), temporal);
-    sliders.changed = true;
-    return temporal;
-}
-
 void saveLabelOptions(const SliderData& sliders, Element& element)
 {
     const auto attribute = [&element](const char* name) { return element.getOrAddAttribute(QLatin1String(name)); };
@@ -302,7 +277,7 @@ void SliderSettings::read(Element& element)
     if (engine == nullptr) return;
     LocaleGuard guard;
     SliderData& sliders = engine->getCurrentSliderData();
-    setTemporal(sliders, loadLabelOptions(sliders, element));
+    setTemporal(sliders, sliders.loadLabelOptions(element));
 }
 
 void SliderSettings::write(Element& element)

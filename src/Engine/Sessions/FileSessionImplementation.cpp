@@ -496,8 +496,11 @@ bool FileSessionImplementation::openFile(FileSessionViewData& view, const QStrin
     freqInput.setTotalFrames(frameCount);
     freqInput.columnsInvalid = true;
     view.getLinkedWaveViewModelInput().invalidate(0);
-    if (rate > 0)
+    if (rate > 0) {
+        // The linked wave view's axis reads times too.
         waveInput.setSampleRate(rate);
+        view.getLinkedWaveViewModelInput().setSampleRate(rate);
+    }
     waveInput.setCursorFrame(0);
     timeFormatter.setTypeForDuration(frameCount * secondsPerFrame, true);
     freqInput.lastFollowFrame = 0;
@@ -639,6 +642,7 @@ void FileSessionImplementation::initializeAnalyzer(FileSessionViewData& view)
     if (rate > 0) {
         setSamplingRate(static_cast<uint32_t>(rate));
         view.getWaveViewModelInput().setSampleRate(rate);
+        view.getLinkedWaveViewModelInput().setSampleRate(rate);
     }
     FreqViewModelInput& freqInput = view.getFreqViewModelInput();
     WaveViewModelInput& waveInput = view.getWaveViewModelInput();

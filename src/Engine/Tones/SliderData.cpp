@@ -1,4 +1,5 @@
 #include "Tones/SliderData.h"
+#include "Markers/FileMarker.h"
 #include "Tones/ToneDispatcher.h"
 #include "Analysis/Line.h"
 #include "Platform/LogFile.h"
@@ -301,6 +302,8 @@ bool SliderData::loadLabelOptions(const AdvXMLParser::Element& element)
     readBoolValue(value("showSliders"), showSliders);
     readBoolValue(value("drawOnlyUndertoneOctaves"), drawOnlyUndertoneOctaves);
     LoadableFromXML::readInt(value("hitTolerancePx"), hitTolerancePx);
+    // Every hit test of sliders, bands and markers picks with this one distance.
+    FileMarkerData::setHitTolerance(hitTolerancePx);
     readBoolValue(value("highlightMatchingLines"), highlightMatchingLines);
     LoadableFromXML::readDouble(value("highlightToleranceHz"), highlightToleranceHz);
     LoadableFromXML::readString(value("dataPointOutputFile"), dataPointOutputFile);

@@ -104,7 +104,8 @@ public:
     // the set marked changed.
     void relayout();
     // The label and display options of a slider-set element; returns its
-    // "temporal" flag (the set's own mode when the element has none).
+    // "temporal" flag (the set's own mode when the element has none). The
+    // read "hitTolerancePx" becomes the process-wide hit tolerance.
     bool loadLabelOptions(const AdvXMLParser::Element& element);
     // The slider part of a slider-set element: "name" and, in fixed mode,
     // "numSliders" (at most maxSliders).

@@ -1,5 +1,6 @@
 #include "Engine/ProfileProxies.h"
 #include "Engine/AppEngine.h"
+#include "Markers/FileMarker.h"
 #include "Ui/MainApp.h"
 #include "Analysis/WaveViewModelInput.h"
 #include "Options/AuxWindowLayout.h"
@@ -319,7 +320,12 @@ TEST(ProfileProxiesSliderTest, SliderSettingsCarryTheLabelOptionsAndTheMode)
 
     FakeEngine other;
     ProfileProxies::SliderSettings otherSection(&other);
+    const double savedTolerance = FileMarkerData::getHitTolerance();
     otherSection.read(*document->getRoot());
+    // The read tolerance becomes the one every slider, band and marker hit
+    // test picks with.
+    EXPECT_DOUBLE_EQ(FileMarkerData::getHitTolerance(), 9.0);
+    FileMarkerData::setHitTolerance(savedTolerance);
     EXPECT_TRUE(other.sliders.showFrequency);
     EXPECT_EQ(other.sliders.hitTolerancePx, 9);
     EXPECT_DOUBLE_EQ(other.sliders.highlightToleranceHz, 0.125);

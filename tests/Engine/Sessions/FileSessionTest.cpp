@@ -741,19 +741,15 @@ TEST_F(FileSessionTest, LayoutFileWithoutASliderSetIsRefused)
     EXPECT_EQ(services.toneStops, 0);
 }
 
-// The slider requests of the frequency views, on a window of a real engine.
-class FileSessionSliderTest : public ::testing::Test
+// A session window of a real engine: the slider requests of the frequency
+// views, and what the views read of the opened file.
+class FileSessionOnEngineTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        // The program's texts of the drag kinds (string id 40 + kind).
-        strings.texts = {{43, QStringLiteral("Change note slider pitch")},
-                         {44, QStringLiteral("Move note slider")},
-                         {45, QStringLiteral("Resize note slider")},
-                         {47, QStringLiteral("Change number of overtones")},
-                         {48, QStringLiteral("Change number of undertones")}};
+        addSliderDragTexts(strings);
         handle = EngineTestSupport::makeEngine(dir.path());
         session = EngineTestSupport::openActiveSession(*handle->getImplementation(), dir, 44100);
         ASSERT_NE(session, nullptr);
@@ -775,7 +771,7 @@ protected:
     FileSession* session = nullptr;
 };
 
-TEST_F(FileSessionSliderTest, ADragIsOneUndoStepOfItsKindBackToTheStoredSet)
+TEST_F(FileSessionOnEngineTest, ADragIsOneUndoStepOfItsKindBackToTheStoredSet)
 {
     const struct
     {
@@ -813,7 +809,7 @@ TEST_F(FileSessionSliderTest, ADragIsOneUndoStepOfItsKindBackToTheStoredSet)
     }
 }
 
-TEST_F(FileSessionSliderTest, TemporalModeIsSetByNotValueOrToggled)
+TEST_F(FileSessionOnEngineTest, TemporalModeIsSetByNotValueOrToggled)
 {
     const struct
     {
@@ -837,7 +833,7 @@ TEST_F(FileSessionSliderTest, TemporalModeIsSetByNotValueOrToggled)
     }
 }
 
-TEST_F(FileSessionSliderTest, InsertingOverTheSelectionIsOneUndoStep)
+TEST_F(FileSessionOnEngineTest, InsertingOverTheSelectionIsOneUndoStep)
 {
     session->setTemporalSliders(false, false);
     // No selection: nothing to insert over.
@@ -853,6 +849,13 @@ TEST_F(FileSessionSliderTest, InsertingOverTheSelectionIsOneUndoStep)
     EXPECT_NEAR(sliders().sliders[0].end, 0.5, 1e-6);
     ASSERT_TRUE(session->undo());
     EXPECT_TRUE(sliders().sliders.empty());
+}
+
+TEST_F(FileSessionOnEngineTest, BothWaveViewsTimeTheFileAtItsRate)
+{
+    // The linked wave view's time axis turns frames into seconds as well.
+    EXPECT_DOUBLE_EQ(session->getWaveViewModelInput()->secondsPerFrame, 1.0 / 44100);
+    EXPECT_DOUBLE_EQ(session->getLinkedWaveViewModelInput()->secondsPerFrame, 1.0 / 44100);
 }
 
 } // namespace
