@@ -4,8 +4,10 @@
 #include "Analysis/TimeRulerEventManager.h"
 #include "Analysis/WaveViewModelInput.h"
 #include "Engine/AppEngine.h"
+#include "FrequencyView/FreqViewSliderTools.h"
 #include "FrequencyView/FreqViewStates.h"
 #include "Input/CursorManager.h"
+#include "Options/QuillonOptions.h"
 #include "Painters/FreqViewGLPainter.h"
 #include "Platform/DpiScale.h"
 #include "Sessions/FileSession.h"
@@ -57,6 +59,7 @@ FrequencyView::FrequencyView(FileSession* session, ToneDispatcher* dispatcher, i
     : OpenGLChildWindow(parent, id),
       FrequencyViewRenderer(session, frequencyAxisIndex, secondary),
       MidiInputSource(dispatcher, nullptr),
+      sliderOperations(makeSessionSliderOperations(session)),
       controller(true)
 {
     setOwner(getSessionToneOwner());
@@ -85,7 +88,35 @@ ToneSelectionOwner* FrequencyView::getSessionToneOwner() const
 
 void FrequencyView::registerTools()
 {
-    controller.addState(0, new FreqViewStates::FreqViewWaitState(&controller, this));
+    using namespace FreqViewStates;
+    controller.addState(WaitIndex, new FreqViewWaitState(&controller, this));
+    controller.addState(MoveLineIndex, new FreqViewMoveState(&controller, this));
+    controller.addState(MoveOvertoneLimitIndex, new MoveOvertoneLimitState(&controller, this));
+    controller.addState(MoveUndertoneLimitIndex, new MoveUndertoneLimitState(&controller, this));
+    controller.addState(PlayFocusFrequencyIndex, new PlayFocusFrequency(&controller, this));
+    controller.addState(EnterDragSelectIndex, new EnterDragSelect(&controller, this));
+    controller.addState(DragSelectIndex, new DragSelect(&controller, this));
+    controller.addState(ModifyDragSelectIndex, new ModifyDragSelect(&controller, this));
+    controller.addState(ResizeSliderIndex, new ResizeSlider(&controller, this));
+    controller.addState(RepositionSliderIndex, new RepositionSlider(&controller, this));
+    controller.addState(ZoomFrequencyRangeIndex, new ZoomFrequencyRange(&controller, this));
+    controller.addState(ModifyFrequencyFilterIndex, new ModifyFrequencyFilter(&controller, this));
+    controller.addState(FilterStrengthSliderIndex, new FilterStrengthSlider(&controller, this));
+    controller.addState(EnterTranscribeToolIndex, new EnterTranscribeTool(&controller, this));
+    controller.addState(TranscribeToolIndex, new TranscribeTool(&controller, this));
+    controller.addState(TraceSpectrumIndex, new TraceSpectrum(&controller, this));
+    controller.addState(MoveCursorIndex, new MoveCursor(&controller, this));
+}
+
+void FrequencyView::setSliderOperations(std::unique_ptr<SliderOperations> operations)
+{
+    if (operations)
+        sliderOperations = std::move(operations);
+}
+
+double FrequencyView::snapToSpectralPeak(int coordinate, double hz) const
+{
+    return displayMode ? displayMode->snapFrequency(spectrumReadoutView(), coordinate, hz) : 0.0;
 }
 
 void FrequencyView::onViewCustomUIChanged()
@@ -181,9 +212,25 @@ void FrequencyView::contextMenuEvent(QContextMenuEvent* event)
     AppEngine* engine = engineHandle();
     if (engine)
         engine->setZoomAnchorFrame(static_cast<int32_t>(frame));
-    // 0 the spectrum's menu, 1 the spectrogram's (4, a slider line's, once
-    // the slider set has lines to hit).
-    const int32_t kind = (secondary || getShowsSpectrum()) ? 0 : 1;
+    // 0 the spectrum's menu, 1 the spectrogram's, 4 a slider line's.
+    int32_t kind = 0;
+    if (!secondary && !getShowsSpectrum()) {
+        kind = 1;
+        contextSliderLine = SliderLineRef();
+        const SliderLineRef hit = sliderOperations->hitTest(position, *deviceContext);
+        switch (hit.slider ? hit.hitKind : SliderLineRef::Nothing) {
+        case SliderLineRef::Label:
+        case SliderLineRef::LineItself:
+        case SliderLineRef::RepositionHandle:
+        case SliderLineRef::OvertoneLimitHandle:
+        case SliderLineRef::UndertoneLimitHandle:
+            contextSliderLine = hit;
+            kind = 4;
+            break;
+        default:
+            break;
+        }
+    }
     if (MainApp* app = engine ? engine->getMainApp() : nullptr)
         app->popupMenuAtWindow(kind, mapToGlobal(position), false);
 }
@@ -291,7 +338,7 @@ void FrequencyView::beginSelectionDrag(const QPoint& point, int32_t mode)
     controller.resetMousePoints(point);
     selectionDragOrigin = point;
     if (mode == 0) {
-        controller.setState(5);
+        controller.setState(FreqViewStates::EnterDragSelectIndex);
         return;
     }
     if (mode == 1) {
@@ -303,7 +350,7 @@ void FrequencyView::beginSelectionDrag(const QPoint& point, int32_t mode)
         if (AppEngine* engine = engineHandle())
             engine->setSelection(FrameRange(std::min(cursor, frame), std::max(cursor, frame)), 0, 0, true);
     }
-    controller.setState(7);
+    controller.setState(FreqViewStates::ModifyDragSelectIndex);
 }
 
 void FrequencyView::noteHover(bool hoveringNow, bool onEmptyGround)
@@ -333,6 +380,7 @@ void FrequencyView::hideSliderHandles(bool now)
 void FrequencyView::playSelectedLineBriefly()
 {
     playingHighlightTimer.start(playingHighlightMs, this);
+    sliderOperations->setPlayingHighlight(true);
     if (dispatcher)
         dispatcher->updateSelection(this, ToneGroups::overtone, getSessionToneOwner());
 }
@@ -357,6 +405,7 @@ void FrequencyView::handleTimer(int timerId)
         }
     } else if (timerId == playingHighlightTimer.timerId()) {
         playingHighlightTimer.stop();
+        sliderOperations->setPlayingHighlight(false);
         if (dispatcher)
             dispatcher->updateSelection(this, ToneGroups::overtone, getSessionToneOwner());
         requestRepaint();
@@ -369,10 +418,41 @@ void FrequencyView::toggleTranscribeTool()
         leaveTool();
         return;
     }
-    // Transcribing places sliders along time.
-    session->getSliderData().setTemporal(true);
-    if (controller.setState(13))
+    // Transcribing places sliders along time: (false, false) turns the
+    // temporal mode on.
+    session->setTemporalSliders(false, false);
+    if (controller.setState(FreqViewStates::EnterTranscribeToolIndex))
         CursorManager::setCursor(12);
+}
+
+bool FrequencyView::isTranscribing() const
+{
+    const auto* tool = dynamic_cast<const FreqViewStates::FreqViewState*>(controller.getCurrentState());
+    return tool && tool->isTranscribing();
+}
+
+void FrequencyView::placeTimeCursor(int modifiers, int coordinate, bool animate)
+{
+    AppEngine* engine = engineHandle();
+    if (!engine)
+        return;
+    // The engine's state may refuse an animation (every state agrees today).
+    const bool agreed = engine->notifyViewClick(modifiers, coordinate, animate ? 1 : 0);
+    // Within the sound: pixelToFrame clamps to 0 .. its frame count.
+    const int32_t frame = freqViewInput->pixelToFrame(coordinate);
+    const bool clear = !options().lockSelection2 || (modifiers & Qt::ControlModifier) != 0;
+    const int64_t hop = freqViewInput->hop();
+    const FrameRange& visible = freqViewInput->visibleColumns;
+    if (frame < visible.start * hop || frame >= visible.end * hop) {
+        if (animate && agreed) {
+            engine->animateViewToRange(-1, -1, frame, clear);
+            return;
+        }
+        freqViewInput->setReticuleFrame(frame);
+        freqViewInput->centredState = 0;
+    }
+    engine->setTimeCursor(frame, clear, true);
+    engine->onSelectionChanged(true);
 }
 
 void FrequencyView::leaveTool()

@@ -3,7 +3,9 @@
 #include "Analysis/ViewListeners.h"
 #include "Engine/EngineListeners.h"
 #include "FrequencyView/FrequencyViewRenderer.h"
+#include "FrequencyView/SliderOperations.h"
 #include "Input/GuiController.h"
+#include "Tones/SliderLineRef.h"
 #include "Tones/ToneDispatcher.h"
 #include "Util/FrameRange.h"
 #include "Window/OpenGLChildWindow.h"
@@ -11,9 +13,11 @@
 #include <QFont>
 #include <QPen>
 #include <QPoint>
+#include <memory>
 
 class AppEngine;
 class QWheelEvent;
+class Slider;
 
 // The child view of a session window that shows the session's frequency
 // analysis: the spectrogram (FrequencyViewSpectrogram, time along one axis,
@@ -33,8 +37,10 @@ class QWheelEvent;
 // registers FrameRange and ToneSelectionOwner* for the queues). Everything
 // else, GL included, runs on the GUI thread.
 //
-// The tools of the view's controller are its mouse tools, index 0 the
-// resting one.
+// The tools of the view's controller are its mouse tools (FreqViewStates),
+// index 0 the resting one. The view offers its timer events to its own
+// event() first and declines the tools' timer there, so that the controller
+// hands toolTimer on to the current tool.
 class FrequencyView : public OpenGLChildWindow,
                       public FrequencyViewRenderer,
                       public PlaybackCursorListener,
@@ -78,8 +84,13 @@ public:
     bool hasTimeAxis() const override { return true; }
     OpenGLChildWindow* asChildWindow() override { return this; }
     void requestRepaint() override;
+    // Leaves a transcribe tool for the resting one (normal cursor); else
+    // turns the session's temporal sliders on and arms the transcribe tool
+    // (index 13, cursor 12).
     void toggleTranscribeTool() override;
-    bool isTranscribing() const override { return false; }
+    // Whether the current tool is one of the two transcribe tools.
+    bool isTranscribing() const override;
+    // The 17 tools under their indexes (FreqViewStates::ToolIndex).
     void registerTools() override;
     void drawOverlayText(QPoint position, const QString& text) override;
     int overlayLineHeight() const override;
@@ -112,6 +123,42 @@ public:
     void handleTimer(int timerId);
     // Back to the resting tool with the normal cursor.
     void leaveTool();
+    // The current tool and its index (FreqViewStates::ToolIndex).
+    GuiState* currentTool() const { return controller.getCurrentState(); }
+    int currentToolIndex() const { return controller.getCurrentIndex(); }
+    bool isToolTimerActive() const { return toolTimer.isActive(); }
+    // A click placed the time cursor at the frame under coordinate (along
+    // the time axis). The selection goes unless "lockSelection2" is on and
+    // Ctrl is not held; a frame outside the visible columns is animated
+    // into view when animate is set and the engine's state agrees, else the
+    // range's follow position moves there without re-centring.
+    void placeTimeCursor(int modifiers, int coordinate, bool animate);
+    // The extent of the view along its time axis (its width when the
+    // frequency axis is vertical, else its height).
+    int timeExtent() const;
+    // The point's coordinate along the time axis.
+    int timeCoordinate(QPoint point) const;
+
+    // ---- the slider line the tools work on
+    // Set by a press, double-click or context menu on a slider line, emptied
+    // when the resting tool is entered again.
+    SliderLineRef contextSliderLine;
+    // The slider of contextSliderLine (null when it holds none).
+    Slider* getContextSlider() const { return contextSliderLine.slider; }
+    // The session's sliders as the tools reach them; never null.
+    SliderOperations& getSliderOperations() const { return *sliderOperations; }
+    // Tests give the view a double; null is ignored.
+    void setSliderOperations(std::unique_ptr<SliderOperations> operations);
+
+    // The spectral peak the display mode finds nearest to hz at coordinate
+    // (along the frequency axis); below 1 Hz when it finds none.
+    double snapToSpectralPeak(int coordinate, double hz) const;
+
+    // ---- tracing (the spectrum alone)
+    // A press on empty ground of the spectrum alone runs the cursor along
+    // the curve while the button is held; off by default.
+    void setTracingAllowed(bool on) { tracingAllowed = on; }
+    bool isTracingAllowed() const { return tracingAllowed; }
     // Cursor 2 (horizontal resize) when alongFrequency equals the device
     // context's vertical flag, else 1.
     int sizeCursor(bool alongFrequency) const;
@@ -143,12 +190,10 @@ public slots:
 
 protected:
     void onViewCustomUIChanged() override;
-    // The extent of the view along its time axis (its width when the
-    // frequency axis is vertical, else its height).
-    int timeExtent() const;
-    int timeCoordinate(QPoint point) const;
 
 private:
+    std::unique_ptr<SliderOperations> sliderOperations;
+    bool tracingAllowed = false;
     GuiControllerQt controller;
     QPoint selectionDragOrigin;
     QBasicTimer handleHideTimer;

@@ -3,6 +3,7 @@
 #include "Analysis/FrequencyAnalyzer.h"
 #include "Analysis/FreqViewModelInput.h"
 #include "Analysis/FrequencyConversion.h"
+#include "Analysis/FrequencyFilterData.h"
 #include "Analysis/SpectrogramModel.h"
 #include "Analysis/SpectrumModel.h"
 #include "Analysis/WaveViewModelInput.h"
@@ -176,6 +177,10 @@ void FrequencyViewRenderer::applyOptions()
     displayMode = secondary ? AnalyzerDisplayMode::fromType(1) : freqViewInput->displayMode;
     deviceContext->vertical = converter->vertical;
     deviceContext->showsSpectrum = getShowsSpectrum();
+    // The filter bands' buttons and strength slider sit across the
+    // frequency axis; without this layout no press could reach them.
+    if (deviceContext->filterGeometry && width > 0 && height > 0)
+        deviceContext->filterGeometry->updateLayout(deviceContext->vertical ? width : height, deviceContext->vertical);
     setIntensityRange(opts.analyzerData.colorMapTop, opts.analyzerData.colorMapRange);
     ensurePainter();
 }
@@ -550,23 +555,28 @@ void FrequencyViewRenderer::updateCursorReadout(bool notifyEngine)
     publishCursor(notifyEngine);
 }
 
+SpectrumReadoutView FrequencyViewRenderer::spectrumReadoutView() const
+{
+    SpectrumModel* model = session->getSpectrumModel();
+    const SpectrumSlot& slot = model->readerSlot();
+    SpectrumReadoutView view;
+    if (!slot.values.empty()) {
+        view.spectrum = slot.values.data();
+        view.minimum = slot.minimum;
+        view.maximum = slot.maximum;
+    }
+    view.analyzer = model->getAnalyzer();
+    view.binPixel = &model->getResampler().getBinPixels();
+    view.axis = converter;
+    return view;
+}
+
 void FrequencyViewRenderer::readOutAtCursor(bool snapToPeak)
 {
     cursorIntensity = 0.0f;
     intensityValid = true;
     if (displayMode) {
-        SpectrumModel* model = session->getSpectrumModel();
-        const SpectrumSlot& slot = model->readerSlot();
-        SpectrumReadoutView view;
-        if (!slot.values.empty()) {
-            view.spectrum = slot.values.data();
-            view.minimum = slot.minimum;
-            view.maximum = slot.maximum;
-        }
-        view.analyzer = model->getAnalyzer();
-        view.binPixel = &model->getResampler().getBinPixels();
-        view.axis = converter;
-
+        const SpectrumReadoutView view = spectrumReadoutView();
         SpectrumReadoutRequest request;
         request.view = &view;
         request.levelOrigin = centreIntensity;

@@ -15,6 +15,7 @@
 #include <memory>
 
 class AnalyzerDisplayMode;
+struct SpectrumReadoutView;
 class FreqViewGLPainterBase;
 class FreqViewModelInput;
 class FrequencyAnalyzer;
@@ -190,14 +191,18 @@ public:
     bool getSliderHandlesFlag() const { return handlesVisible; }
     FrequencyViewBase* getCompanionView() const { return companionView; }
     bool getRulerLabelsOnSecondary() const { return rulerLabelsOnSecondary; }
+    // The display type and the options the view and its tools read (the
+    // session's, else the program's).
+    Options::QuillonOptions& options() const;
 
 protected:
     // The view's own colours and fonts after a customisation change.
     virtual void onViewCustomUIChanged() {}
-    // The display type and the options the view reads.
-    Options::QuillonOptions& options() const;
     // The session window's GL window's device pixel ratio (1 without one).
     double glDevicePixelRatio() const;
+    // The published spectrum of the session with this view's axis, as the
+    // display mode's readouts and peak searches take it.
+    SpectrumReadoutView spectrumReadoutView() const;
     // Replaces the painter (the GL window's context current while the old
     // one goes); null only deletes it. The new one is resized to the view.
     void setPainter(std::unique_ptr<FreqViewGLPainterBase> newPainter);

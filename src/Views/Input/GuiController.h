@@ -113,6 +113,18 @@ public:
     QEvent* getCurrentEvent() const { return currentEvent; }
     // The current state; null before the first setState.
     GuiState* getCurrentState() const { return currentState; }
+    // The table index of the current state; -1 before the first setState.
+    int getCurrentIndex() const
+    {
+        for (size_t i = 0; i < states.size(); ++i)
+            if (currentState && states[i].get() == currentState)
+                return static_cast<int>(i);
+        return -1;
+    }
+    // Where the current press or fine drag began, and the point delivered
+    // last to a press or a move (both (0, 0) before the first).
+    QPoint getAnchorPoint() const { return anchorPoint; }
+    QPoint getLastPoint() const { return lastPoint; }
 
 private:
     bool dispatch(QObject* watched, QEvent* event);
