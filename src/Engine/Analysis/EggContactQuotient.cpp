@@ -304,11 +304,21 @@ void ShortTermWaveViewModelBase::update()
     if (!dirty)
         return;
     dirty = false;
+    clearDisplay();
     if (!source || blockLength <= 0)
         return;
     readBlock(int64_t(centreFrame) - blockLength / 2, blockLength);
     if (analyze())
         buildDisplay();
+}
+
+void ShortTermWaveViewModelBase::clearDisplay()
+{
+    displayLength = 0;
+    displayFraction = 0.0;
+    eggDerivativeLength = 0;
+    audioDisplayLength = 0;
+    audioDerivativeLength = 0;
 }
 
 void ShortTermWaveViewModelBase::setSamples(const float* samples)

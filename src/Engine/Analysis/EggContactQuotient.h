@@ -129,6 +129,9 @@ public:
     void init(int32_t rate, const Options::AnalyzerData& analyzerData);
 
     void setCentreFrame(int32_t frame);
+    // Makes the next update read and analyse the block again, for a change
+    // the model does not notice itself (a new delay from the views).
+    void markDirty() { dirty = true; }
     // The delay of the audio display behind the EGG; returns it in samples.
     int32_t setDelayMs(double ms);
     // True when the channel selection leaves a channel for the EGG.
@@ -136,7 +139,9 @@ public:
 
     // When something changed: reads the block of n frames centred on the
     // centre frame, analyses it and, when that succeeds, builds the display.
-    // A model without a source has nothing to read and does nothing.
+    // Otherwise the display is empty (display length 0), so that a view
+    // never shows the periods of an earlier block as this one's. A model
+    // without a source has nothing to read and only empties the display.
     void update();
     // Takes the n EGG samples to analyse instead of reading them.
     void setSamples(const float* samples);
@@ -174,6 +179,15 @@ public:
     static constexpr double maxDisplayPeriods = 9.0;
     const Tessavo::Tessavo& getPitchFilter() const { return pitchFilter; }
     const HighPassFir& getHighPass() const { return highPass; }
+
+    // The two edges of the interval measurement of the short-term views, in
+    // view pixels; -1 for an edge not set. Both views of a window share them
+    // through the model; the model itself never reads them.
+    int32_t getMeasurementX1() const { return measurementX1; }
+    int32_t getMeasurementX2() const { return measurementX2; }
+    void setMeasurementX1(int32_t x) { measurementX1 = x; }
+    void setMeasurementX2(int32_t x) { measurementX2 = x; }
+    void clearMeasurement() { measurementX1 = measurementX2 = -1; }
 
     // --- Results ----------------------------------------------------------------
     const PitchEstimate& getPitch() const { return pitch; }
@@ -223,6 +237,8 @@ private:
     friend class CQDeterminationMethodTypes::CloseDEggOpenCL;
 
     void growBuffers(int32_t count);
+    // Nothing to show: every display length 0.
+    void clearDisplay();
     void readBlock(int64_t start, int32_t count);
     bool measureCycle(int32_t start, int32_t length);
     // The crossing of the criterion level between cycle[x] and cycle[x + 1].
@@ -245,6 +261,8 @@ private:
     int32_t cycleLength = 0;
     int32_t displayLength = 0;
     bool dirty = true;
+    int32_t measurementX1 = -1;
+    int32_t measurementX2 = -1;
     int32_t blockStart = 0;
     int32_t blockEnd = 0;
     int32_t blockSize = 0;

@@ -60,6 +60,18 @@ bool FrequencyConverter::isBlackKey(int pitchClass)
     }
 }
 
+int32_t FrequencyConverter::writtenStaffStep(int note, bool sharps)
+{
+    // The natural's place in its octave for every pitch class, a black key
+    // taking the natural below.
+    static constexpr int32_t placeBelow[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+    // Floor division, so that notes below C0 land in negative octaves.
+    const int octave = note >= 0 ? note / 12 : -((11 - note) / 12);
+    const int pitchClass = note - 12 * octave;
+    const int32_t below = 7 * octave + placeBelow[pitchClass];
+    return isBlackKey(pitchClass) && !sharps ? below + 1 : below;
+}
+
 FrequencyConverter::FrequencyConverter(double a1Freq) : a1Freq(a1Freq)
 {
     rebuildTables();
@@ -107,6 +119,7 @@ void FrequencyConverter::rebuildTables()
         }
         sharpNames[i] = sharp + suffix;
         flatNames[i] = flat + suffix;
+        staffSteps[i] = isBlackKey(pitchClass) ? -(1 + writtenStaffStep(i, true)) : writtenStaffStep(i, true);
         if (isBlackKey(pitchClass)) {
             naturalOrdinal[i] = -1;
         } else {

@@ -100,6 +100,12 @@ public:
     std::array<QString, NoteCount> flatNames;
     // Running number among the natural notes, -1 for a black key.
     std::array<int32_t, NoteCount> naturalOrdinal{};
+    // The note's line or space on the staff, counted in steps from C0:
+    // octave * 7 + the natural's place in its octave (C 0 .. B 6), so G2 is
+    // 18, C4 28, F5 38. A black key has no step of its own and holds
+    // -(1 + the step of the natural below it): C#4 is -29. Independent of
+    // the notation.
+    std::array<int32_t, NoteCount> staffSteps{};
     // Entry n: keyboard unit + 2 of the n-th natural note; 0 after the last.
     std::array<int32_t, NoteCount> naturalKeyCentres{};
     std::vector<int32_t> allNotesDescending;      // 120, 119, ... 0
@@ -107,6 +113,11 @@ public:
 
     // Pitch class 0..11 (C..B) is a black key (C#, D#, F#, G#, A#).
     static bool isBlackKey(int pitchClass);
+    // The staff step a note is written on: its own for a natural; for a
+    // black key that of the natural below (written with a sharp) or, with
+    // sharps false, of the natural above (with a flat). Computed for any
+    // note, also outside 0..156.
+    static int32_t writtenStaffStep(int note, bool sharps);
 };
 
 // The label of a tone, overtone or ruler line, as shown beside the line,

@@ -109,6 +109,9 @@ public:
     int32_t committedCursor = -1;
     const RecordingProgress* followedSource = nullptr;
     int32_t fixedVisibleSeconds = 0;
+    // Set by the time ruler while its box of the frequency views' range is
+    // being dragged or resized.
+    uint8_t dragging = 0;
 
 private:
     // round(fixedVisibleSeconds / secondsPerFrame), limited to the frame axis.

@@ -360,6 +360,12 @@ bool AppEngine::isIdle() const
     return state && state->isIdle();
 }
 
+bool AppEngine::isNotRecording() const
+{
+    const AppEngineState* state = getCurrentState();
+    return !state || state->getType() != AppEngineState::RecordingType;
+}
+
 void AppEngine::stopSelectedFrequencies()
 {
     if (AppEngineState* state = getCurrentState())

@@ -179,6 +179,8 @@ public:
     void commitFormantNodeChange(AppEngineListener* sender, bool fromSliders, bool notify, bool toSliders);
     // --- end of the transport block
     bool isIdle() const;
+    // False only while recording (also true without an engine or state).
+    bool isNotRecording() const;
     // Forwarded to the current state (false, or nothing, without one).
     void stopSelectedFrequencies();
     bool isRecordingToneGenerator() const;

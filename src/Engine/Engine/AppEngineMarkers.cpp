@@ -46,12 +46,8 @@ private:
 
 void showMarkerIn(FileSession* session, const FileMarker& marker, bool fitToMarker, bool selectRange, bool animate)
 {
-    if (!session)
-        return;
-    FileSessionImplementation* implementation = session->getImplementation();
-    FileSessionViewData* view = session->getViewData();
-    if (implementation && view)
-        implementation->showMarker(*view, marker, fitToMarker, selectRange, animate);
+    if (session && session->getImplementation() && session->getViewData())
+        session->showMarker(marker, fitToMarker, selectRange, animate);
 }
 
 } // namespace

@@ -269,3 +269,15 @@ void AmbitusData::write(Element& element)
 }
 
 } // namespace Options
+
+AmbitusSchemaManager& getAmbitusSchemaManager()
+{
+    static AmbitusSchemaManager manager(QStringLiteral("AmbitusDataTable"));
+    return manager;
+}
+
+Options::AmbitusData& getActiveAmbitusData()
+{
+    static Options::AmbitusData active;
+    return active;
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include "Settings/LoadableFromXML.h"
+#include "Settings/SchemaManager.h"
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -92,3 +93,14 @@ public:
 };
 
 } // namespace Options
+
+// The named fundamental-range profiles (element "AmbitusDataTable"),
+// grouped by category in their editors.
+using AmbitusSchemaManager = SchemaManager<Options::AmbitusData, IsCategorized, TranslateNames>;
+
+// The process-wide profile store, built empty on first use.
+AmbitusSchemaManager& getAmbitusSchemaManager();
+// The profile in use: what the pitch-range view draws and the pitch labels
+// read. Built with the defaults on first use; choosing a profile copies it
+// here. GUI thread only, as the store.
+Options::AmbitusData& getActiveAmbitusData();

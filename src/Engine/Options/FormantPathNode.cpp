@@ -56,3 +56,8 @@ void FormantPathNode::setFormantsFromRulers(const std::vector<float>& lines)
         filters[i].bandwidth = 50.0;
     }
 }
+
+void FormantPathNode::setTimeFraction(double x)
+{
+    timeFraction = std::isnan(x) ? 0.0 : std::max(0.0, std::min(1.0, x));
+}

@@ -34,6 +34,8 @@ public:
     // with disabled entries. Enabled flags stay as they are.
     void setFormantsFromRulers(const std::vector<float>& lines);
     static constexpr size_t maxRulerFormants = 9;
+    // Stores x limited to 0..1; a value that is not a number counts as 0.
+    void setTimeFraction(double x);
 
     double timeFraction = 0.0;  // 0..1 of the sound's duration
     double smoothness = 20.0;   // percent

@@ -178,6 +178,25 @@ SpectrumModel* FileSession::getSpectrumModel() const { return &viewData->getSpec
 TimeRulerEventManager* FileSession::getTimeRulerEventManager() const { return &viewData->getTimeRuler(); }
 FrequencyAnalyzer* FileSession::getFrequencyAnalyzer() const { return &ref.get()->getFrequencyAnalyzer(); }
 
+ShortTermWaveViewModelBase* FileSession::getShortTermWaveViewModel() const
+{
+    return viewData ? viewData->getShortTermWaveViewModel() : nullptr;
+}
+bool FileSession::hasShortTermWaveViewModel() const { return viewData && viewData->hasShortTermWaveViewModel(); }
+FreqViewModelInput* FileSession::getEggHistoryViewModelInput() const
+{
+    return viewData ? viewData->getEggHistoryViewModelInput() : nullptr;
+}
+FreqViewModelSpectrogram* FileSession::getEggHistorySpectrogram() const
+{
+    return viewData ? viewData->getEggHistorySpectrogram() : nullptr;
+}
+void FileSession::setEggHistoryViewSize(int32_t width, int32_t height)
+{
+    if (viewData)
+        viewData->setEggHistoryViewSize(width, height);
+}
+
 ToneDispatcher* FileSession::getToneDispatcher() const
 {
     SessionEngineServices* engine = ref.get()->getEngine();
@@ -259,6 +278,15 @@ void FileSession::setTreatAsUnchanged(bool value) { ref.get()->setTreatAsUnchang
 void FileSession::setMarkerTrackingFlag() { ref.get()->setMarkerTrackingFlag(); }
 void FileSession::clearSyncedFlags() { ref.get()->clearSyncedFlags(); }
 bool FileSession::isUnchanged() const { return ref.get()->isUnchanged(); }
+
+void FileSession::showMarker(const FileMarker& marker, bool fitToMarker, bool selectRange, bool animate)
+{
+    ref.get()->showMarker(*viewData, marker, fitToMarker, selectRange, animate);
+}
+void FileSession::changeMarker(const FileMarkerInfo& before, const FileMarker& marker)
+{
+    ref.get()->changeMarker(*viewData, before, marker);
+}
 
 void FileSession::prepareForPlayback() { ref.get()->prepareForPlayback(*viewData); }
 void FileSession::updatePlaybackFilter() { ref.get()->updatePlaybackFilter(*viewData); }

@@ -8,7 +8,9 @@
 #include <vector>
 
 class CommandHistory;
+class FileMarker;
 class FileMarkerData;
+struct FileMarkerInfo;
 class FileSession;
 class FilterStrengthSliderGeometry;
 class FreqViewModelSpectrogram;
@@ -26,6 +28,7 @@ class MainView;
 class PeakPyramid;
 class RecordingDestination;
 class SessionEngineServices;
+class ShortTermWaveViewModelBase;
 class SliderData;
 class FrameNumberFormatter;
 class WaveViewLoadListener;
@@ -160,6 +163,19 @@ public:
     TimeRulerEventManager* getTimeRulerEventManager() const;
     // The primary frequency analyser of the file.
     FrequencyAnalyzer* getFrequencyAnalyzer() const;
+    // The EGG models of the window: the short-term (contact-quotient) model
+    // and the EGG history's time range and columns. Each is null while the
+    // file's analysis set-up has none; the set-up may drop them at any
+    // change of the layout or the EGG settings, so views fetch them anew
+    // rather than keep them.
+    ShortTermWaveViewModelBase* getShortTermWaveViewModel() const;
+    bool hasShortTermWaveViewModel() const;
+    FreqViewModelInput* getEggHistoryViewModelInput() const;
+    FreqViewModelSpectrogram* getEggHistorySpectrogram() const;
+    // The EGG history pane got this size: its time range and the linked wave
+    // view take the width, its columns the whole layout. Nothing without the
+    // EGG history models.
+    void setEggHistoryViewSize(int32_t width, int32_t height);
     // The engine's tone dispatcher; null for a window without an engine.
     ToneDispatcher* getToneDispatcher() const;
     // The file's tone selection: the owner its views play and select tones
@@ -207,6 +223,14 @@ public:
     void setMarkerTrackingFlag();
     void clearSyncedFlags();
     bool isUnchanged() const;
+
+    // Markers. showMarker makes the marker current and brings it into view:
+    // fitToMarker zooms to a range marker, selectRange selects it, animate
+    // moves there by the window's animation (otherwise at once, the cursor
+    // on the marker's start). changeMarker records one undoable change from
+    // before to marker's present state.
+    void showMarker(const FileMarker& marker, bool fitToMarker, bool selectRange, bool animate);
+    void changeMarker(const FileMarkerInfo& before, const FileMarker& marker);
 
     // Playback and analysis set-up.
     void prepareForPlayback();

@@ -721,3 +721,82 @@ TEST(EggContactQuotientTest, ModelWithoutSourceAnalysesGivenSamples)
     model.setSamples(block.data());
     EXPECT_FALSE(model.analyze());
 }
+
+TEST(EggContactQuotientTest, AFailedAnalysisLeavesNothingToDisplay)
+{
+    // A voiced stretch, then silence: after a display was built for the
+    // voice, a centre in the silence must empty it rather than keep the
+    // voice's periods on screen.
+    FakeSource source(2, 0);
+    source.samples = eggAndAudio(0.5, true, rate);
+    std::fill(source.samples.begin() + rate, source.samples.end(), 0.0f);   // the second half
+    ShortTermWaveViewModelBase model(&source);
+    model.init(rate, settings(0));
+
+    struct Step
+    {
+        int centre;
+        bool voiced;
+    };
+    const Step steps[] = {{10000, true}, {35000, false}, {12000, true}, {40000, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << "centre " << step.centre);
+        model.setCentreFrame(step.centre);
+        model.update();
+        if (step.voiced) {
+            EXPECT_EQ(model.getDisplayLength(), 3 * period);
+            EXPECT_GT(model.getAudioDisplayLength(), 0);
+        } else {
+            EXPECT_EQ(model.getDisplayLength(), 0);
+            EXPECT_EQ(model.getEggDerivativeLength(), 0);
+            EXPECT_EQ(model.getAudioDisplayLength(), 0);
+            EXPECT_EQ(model.getAudioDerivativeLength(), 0);
+        }
+    }
+}
+
+TEST(EggContactQuotientTest, MarkDirtyMakesTheNextUpdateReadAgain)
+{
+    FakeSource source(2, 0);
+    source.samples = eggAndAudio(0.5, true);
+    ShortTermWaveViewModelBase model(&source);
+    model.init(rate, settings(0));
+    model.setCentreFrame(22050);
+    model.update();
+    const int reads = source.reads;
+
+    // The delay alone changes nothing the model would redo by itself.
+    model.setDelayMs(3.0);
+    EXPECT_FALSE(model.isDirty());
+    model.update();
+    EXPECT_EQ(source.reads, reads);
+    EXPECT_EQ(model.getAudioDisplayStart(), model.getCycleStart());
+
+    model.markDirty();
+    EXPECT_TRUE(model.isDirty());
+    model.update();
+    EXPECT_GT(source.reads, reads);
+    EXPECT_FALSE(model.isDirty());
+    EXPECT_EQ(model.getAudioDisplayStart(), model.getCycleStart() + 132);   // 3 ms at 44.1 kHz
+}
+
+TEST(EggContactQuotientTest, MeasurementEdgesStartUnsetAndSurviveUpdates)
+{
+    FakeSource source(2, 0);
+    source.samples = eggAndAudio(0.5, true);
+    ShortTermWaveViewModelBase model(&source);
+    EXPECT_EQ(model.getMeasurementX1(), -1);
+    EXPECT_EQ(model.getMeasurementX2(), -1);
+
+    model.setMeasurementX1(250);
+    model.setMeasurementX2(17);
+    model.init(rate, settings(0));
+    model.setCentreFrame(22050);
+    model.update();
+    EXPECT_EQ(model.getMeasurementX1(), 250);
+    EXPECT_EQ(model.getMeasurementX2(), 17);
+
+    model.clearMeasurement();
+    EXPECT_EQ(model.getMeasurementX1(), -1);
+    EXPECT_EQ(model.getMeasurementX2(), -1);
+}

@@ -340,3 +340,57 @@ TEST(FrequencyConversionTest, LineLabelVoiceRangeSuffix)
 }
 
 } // namespace
+
+TEST(FrequencyConversionTest, StaffStepsCountNaturalsFromC0)
+{
+    struct Case
+    {
+        int note;
+        int step;          // the table's entry
+        int sharpWritten;  // the natural a sharp is written on
+        int flatWritten;   // the natural a flat is written on
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},        // C0
+        {1, -1, 0, 1},       // C#0: must not collide with C0's 0
+        {11, 6, 6, 6},       // B0
+        {12, 7, 7, 7},       // C1
+        {31, 18, 18, 18},    // G2, the bass staff's lowest line
+        {48, 28, 28, 28},    // C4
+        {49, -29, 28, 29},   // C#4 / Db4
+        {58, -34, 33, 34},   // A#4 / Bb4
+        {65, 38, 38, 38},    // F5, the treble staff's top line
+        {119, 69, 69, 69},   // B9
+        {156, 91, 91, 91},   // C13
+    };
+    for (const FrequencyConverter::Notation notation :
+         {FrequencyConverter::English, FrequencyConverter::German, FrequencyConverter::PianoKeys}) {
+        FrequencyConverter converter(440.0);
+        converter.setNotation(notation);
+        converter.rebuildTables();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "note " << c.note << ", notation " << notation);
+            EXPECT_EQ(converter.staffSteps[c.note], c.step);
+            EXPECT_EQ(FrequencyConverter::writtenStaffStep(c.note, true), c.sharpWritten);
+            EXPECT_EQ(FrequencyConverter::writtenStaffStep(c.note, false), c.flatWritten);
+        }
+    }
+
+    // Every natural is one step above the one before; every black key names
+    // the natural below it.
+    const FrequencyConverter converter(440.0);
+    int previousNatural = -1;
+    for (int note = 0; note < FrequencyConverter::NoteCount; ++note) {
+        const int step = converter.staffSteps[note];
+        if (FrequencyConverter::isBlackKey(note % 12)) {
+            ASSERT_EQ(-step - 1, converter.staffSteps[note - 1]) << note;
+        } else {
+            ASSERT_EQ(step, previousNatural + 1) << note;
+            previousNatural = step;
+        }
+    }
+    // Below C0 the octaves go on downwards.
+    EXPECT_EQ(FrequencyConverter::writtenStaffStep(-1, true), -1);    // B-1
+    EXPECT_EQ(FrequencyConverter::writtenStaffStep(-12, true), -7);   // C-1
+    EXPECT_EQ(FrequencyConverter::writtenStaffStep(-11, false), -6);  // Db-1
+}

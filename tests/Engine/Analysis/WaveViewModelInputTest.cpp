@@ -53,6 +53,7 @@ TEST_F(WaveInputTest, StartsWithoutCursorSelectionOrFixedLength)
     EXPECT_EQ(fresh.visibleFrames, FrameRange(0, 0));
     EXPECT_EQ(fresh.hasScaleMargins, 0);
     EXPECT_EQ(fresh.roundFramesPerColumn, 1);
+    EXPECT_EQ(fresh.dragging, 0);
     EXPECT_EQ(fresh.getLinked(), nullptr);
     EXPECT_EQ(linked.getLinked(), &wave);
 }

@@ -792,3 +792,32 @@ TEST_F(EngineStatesTest, PlaybackAndRecordingSwitchTheApplicationsContinuousRend
     EXPECT_EQ(app.calls, std::vector<bool>({true, false, true, false}));
     engine->setMainApp(nullptr);
 }
+
+TEST_F(EngineStatesTest, TheFacadeTellsRecordingFromIdleAndPlaying)
+{
+    struct Expected
+    {
+        const char* state;
+        bool idle;
+        bool notRecording;
+    };
+    auto check = [&](const Expected& e) {
+        SCOPED_TRACE(e.state);
+        EXPECT_EQ(handle->isIdle(), e.idle);
+        EXPECT_EQ(handle->isNotRecording(), e.notRecording);
+    };
+    check({"waiting", true, true});
+
+    openActiveSession(4410);
+    engine->startPlayback(0);
+    ASSERT_EQ(stateType(), AppEngineState::PlaybackFileType);
+    check({"playing", false, true});
+    engine->stopPlaybackAndRecording(false, true);
+
+    engine->startRecording();
+    ASSERT_EQ(stateType(), AppEngineState::RecordingType);
+    check({"recording", false, false});
+    engine->stopPlaybackAndRecording(false, true);
+    ASSERT_EQ(stateType(), AppEngineState::WaitingType);
+    check({"waiting again", true, true});
+}

@@ -417,3 +417,46 @@ TEST(AmbitusDataTest, NumbersUseADecimalPointInACommaLocale)
     EXPECT_DOUBLE_EQ(read.centRadius, 12.5);
     EXPECT_DOUBLE_EQ(read.ranges[0].outerStart, 73.4);
 }
+
+TEST(AmbitusDataTest, TheProcessWideProfileStoreAndTheActiveProfile)
+{
+    AmbitusSchemaManager& store = getAmbitusSchemaManager();
+    EXPECT_EQ(&store, &getAmbitusSchemaManager());
+    EXPECT_EQ(store.getElementName(), QStringLiteral("AmbitusDataTable"));
+    EXPECT_TRUE(AmbitusSchemaManager::isCategorized);
+    EXPECT_TRUE(AmbitusSchemaManager::hasFlags);
+    Options::AmbitusData& active = getActiveAmbitusData();
+    EXPECT_EQ(&active, &getActiveAmbitusData());
+    const AmbitusSchemaManager storeBefore = store;
+    const AmbitusData activeBefore = active;
+
+    ThreadLocaleScope locale;
+    const QString text = QStringLiteral(
+        "<AmbitusDataTable current=\"Choir\">"
+        "<AmbitusData name=\"Standard\" category=\"Voices\" readOnly=\"true\" isDefault=\"true\"/>"
+        "<AmbitusData name=\"Choir\" category=\"Mine\" isDefault=\"false\" readOnly=\"false\" displayMode=\"1\">"
+        "<Range name=\"Low\" center=\"110\"/><Range name=\"High\" center=\"440\"/></AmbitusData>"
+        "</AmbitusDataTable>");
+    ASSERT_TRUE(store.loadFromText(text));
+    ASSERT_EQ(store.schemas.size(), 2u);
+    ASSERT_NE(store.currentSchema, nullptr);
+    EXPECT_EQ(store.currentName, QStringLiteral("Choir"));
+    EXPECT_EQ(store.getCategoryOrUncategorized(*store.currentSchema), QStringLiteral("Mine"));
+    ASSERT_EQ(store.currentSchema->ranges.size(), 2u);
+
+    // Choosing a profile copies it into the active one; the copy is its own.
+    active = *store.currentSchema;
+    EXPECT_EQ(active.ranges.size(), 2u);
+    EXPECT_EQ(active.ranges[1].name, QStringLiteral("High"));
+    active.ranges.clear();
+    EXPECT_EQ(store.currentSchema->ranges.size(), 2u);
+
+    // Only the profile of its own is written back.
+    QString out;
+    store.writeToText(out, false);
+    EXPECT_NE(out.indexOf(QStringLiteral("<AmbitusData name=\"Choir\"")), -1);
+    EXPECT_EQ(out.indexOf(QStringLiteral("name=\"Standard\"")), -1);
+
+    store = storeBefore;
+    active = activeBefore;
+}

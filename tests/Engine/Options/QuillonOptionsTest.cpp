@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -371,6 +372,22 @@ TEST(FormantPathNodeTest, ReadingReplacesTheResonancesAndKeepsAbsentAttributes)
     EXPECT_DOUBLE_EQ(node.timeFraction, 0.25);
     EXPECT_DOUBLE_EQ(node.smoothness, 5.0);
     EXPECT_TRUE(node.filters.empty());
+}
+
+TEST(FormantPathNodeTest, SetTimeFractionKeepsTheNodeOnTheSound)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, double> cases[] = {
+        // given, stored
+        {0.5, 0.5}, {0.0, 0.0}, {1.0, 1.0}, {-0.25, 0.0}, {1.75, 1.0},
+        {inf, 1.0}, {-inf, 0.0}, {std::nan(""), 0.0},
+    };
+    for (const auto& c : cases) {
+        FormantPathNode node;
+        node.timeFraction = 0.3;
+        node.setTimeFraction(c.first);
+        EXPECT_EQ(node.timeFraction, c.second) << c.first;
+    }
 }
 
 // --- Display type ----------------------------------------------------------------

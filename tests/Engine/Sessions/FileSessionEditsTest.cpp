@@ -551,6 +551,59 @@ TEST_F(FileSessionEditsTest, MarkerEditsAreUndoableSteps)
     EXPECT_NE(markers.markers.front().description, QStringLiteral("A whole take"));
 }
 
+TEST_F(FileSessionEditsTest, TheSessionShowsAndChangesMarkersForItsWindow)
+{
+    std::unique_ptr<FileSession> session = openSession(writeSignal(QStringLiteral("shown.wav"), 20 * rate));
+    session->setViewSize(true, 400, 200, true, 200, 200);
+    FreqViewModelInput& freq = *session->getFreqViewModelInput();
+    freq.zoomToFrameRange(FrameRange(10 * rate, 15 * rate));
+    freq.commitRequestedRange();
+    FileMarkerData& markers = session->getFileMarkerData();
+    select(*session, 1 * rate, 2 * rate);
+    const int64_t id = impl(*session).addMarker(view(*session), false, -1, QStringLiteral("m"));
+    const FileMarker marker = *markers.findMarkerById(id);
+    select(*session, 100, 200);
+
+    struct Case
+    {
+        const char* name;
+        bool fit;
+        bool select;
+        FrameRange selection;   // afterwards
+    };
+    const Case cases[] = {
+        {"shown only", false, false, FrameRange(100, 200)},
+        {"shown and selected", true, true, FrameRange(1 * rate, 2 * rate)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        markers.setCurrentMarkerId(0);
+        session->getWaveViewModelInput()->setCursorFrame(5);
+        freq.zoomToFrameRange(FrameRange(10 * rate, 15 * rate));
+        freq.commitRequestedRange();
+        session->showMarker(marker, c.fit, c.select, false);
+        freq.commitRequestedRange();
+        EXPECT_EQ(markers.getCurrentMarkerId(), id);
+        EXPECT_EQ(session->getWaveViewModelInput()->getCursorFrame(), 1 * rate);
+        EXPECT_EQ(session->getWaveViewModelInput()->getSelection(), c.selection);
+        const FrameRange visible = freq.getVisibleFrames();
+        EXPECT_LE(visible.start, marker.range.start);
+        EXPECT_GE(visible.end, marker.range.end);
+    }
+
+    // A change through the session is one undoable step.
+    FileMarkerInfo before;
+    marker.getInfo(before);
+    FileMarker moved = marker;
+    moved.setRange(FrameRange(3 * rate, 4 * rate), false);
+    const int steps = commands(*session);
+    session->changeMarker(before, moved);
+    EXPECT_EQ(commands(*session), steps + 1);
+    EXPECT_EQ(markers.findMarkerById(id)->range, FrameRange(3 * rate, 4 * rate));
+    ASSERT_TRUE(session->undo());
+    EXPECT_EQ(markers.findMarkerById(id)->range, FrameRange(1 * rate, 2 * rate));
+}
+
 // ---------------------------------------------------------------- sliders
 
 TEST_F(FileSessionEditsTest, SliderEditsCommitTheirKindAndUndoToTheSnapshot)

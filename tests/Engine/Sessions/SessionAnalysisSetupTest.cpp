@@ -383,6 +383,50 @@ TEST_F(SessionAnalysisSetupTest, AnEggHistoryWindowWithItsThreadClosesAndDropsIt
     EXPECT_EQ(viewOf(second).getEggHistoryViewModelInput(), nullptr);
 }
 
+TEST_F(SessionAnalysisSetupTest, TheSessionHandsOutTheEggModelsOfItsWindowAndSizesTheHistory)
+{
+    auto session = openSession(writeWav(QStringLiteral("a.wav"), 0.5, 1.0));
+    FileSessionViewData& view = viewOf(*session);
+    const int32_t otherBits = WindowVisibility::defaultWord &
+                              ~(WindowVisibility::ShortTermViews | WindowVisibility::EggHistory);
+
+    // Without the EGG panes: no models, and a size changes nothing.
+    services.options.windowLayout.windowVisibility = otherBits;
+    session->setViewSize(false, 300, 100, false, 200, 100);
+    EXPECT_EQ(session->getShortTermWaveViewModel(), nullptr);
+    EXPECT_FALSE(session->hasShortTermWaveViewModel());
+    EXPECT_EQ(session->getEggHistoryViewModelInput(), nullptr);
+    EXPECT_EQ(session->getEggHistorySpectrogram(), nullptr);
+    const int32_t linkedWidth = session->getLinkedWaveViewModelInput()->pixelWidth;
+    session->setEggHistoryViewSize(321, 77);
+    EXPECT_EQ(session->getLinkedWaveViewModelInput()->pixelWidth, linkedWidth);
+
+    services.options.windowLayout.windowVisibility = otherBits | WindowVisibility::EggHistory;
+    session->setViewSize(false, 300, 100, false, 200, 100);
+    EXPECT_TRUE(session->hasShortTermWaveViewModel());
+    EXPECT_EQ(session->getShortTermWaveViewModel(), view.getShortTermWaveViewModel());
+    ASSERT_NE(session->getEggHistoryViewModelInput(), nullptr);
+    EXPECT_EQ(session->getEggHistoryViewModelInput(), view.getEggHistoryViewModelInput());
+    ASSERT_NE(session->getEggHistorySpectrogram(), nullptr);
+    EXPECT_EQ(session->getEggHistorySpectrogram(), view.getEggHistorySpectrogram());
+
+    struct Size
+    {
+        int32_t width;
+        int32_t height;
+    };
+    for (const Size size : {Size{321, 77}, Size{640, 120}}) {
+        SCOPED_TRACE(size.width);
+        session->setEggHistoryViewSize(size.width, size.height);
+        EXPECT_EQ(session->getEggHistoryViewModelInput()->width, size.width);
+        EXPECT_EQ(session->getLinkedWaveViewModelInput()->pixelWidth, size.width);
+        const FrequencyViewSettings layout = session->getEggHistorySpectrogram()->getBuffer().getSettings();
+        EXPECT_EQ(layout.columnCapacity, size.width);
+        EXPECT_EQ(layout.pixelCount, size.height);
+        EXPECT_EQ(layout.fixedCount, EggHistoryAnalyzer::valueCount);
+    }
+}
+
 TEST_F(SessionAnalysisSetupTest, TheSelectionAverageIsFollowedOnlyWhileItIsShown)
 {
     LTASManager manager;
