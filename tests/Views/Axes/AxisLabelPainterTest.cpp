@@ -641,9 +641,13 @@ TEST(AxisLabelPainterTest, RecordedDrawings)
              EXPECT_EQ(lowest, d.pixel(50));
              EXPECT_EQ(d.countAt(d.pixel(100)), 1);
              EXPECT_EQ(d.countAt(d.pixel(1000)), 1);
-             // Each decade's top is labelled.
-             for (const char* top : {"5000", "1000", "100"})
-                 EXPECT_NE(std::find(d.labels().begin(), d.labels().end(), QString(top)), d.labels().end()) << top;
+             // The tops of the full decades are labelled; the range's end
+             // would reach past the axis's end, where an empty title still
+             // sets the limit.
+             const std::vector<QString> labels = d.labels();
+             for (const char* top : {"1000", "100"})
+                 EXPECT_NE(std::find(labels.begin(), labels.end(), QString(top)), labels.end()) << top;
+             EXPECT_EQ(std::find(labels.begin(), labels.end(), QStringLiteral("5000")), labels.end());
              for (const Recorder::Text& t : d.recorder.labels)
                  EXPECT_EQ(t.origin.x() + (d.width(t.text) >> 1), d.pixel(t.text.toDouble()));
          }},

@@ -13,8 +13,7 @@
 // is no display or GL 3.3 (1 under CI=true), 2 on a usage or file error.
 //
 //   sox -n -r 48000 -b 16 tone.wav synth 3 sine 440
-//   xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" env QT_QPA_PLATFORM=xcb \
-//     spectro_demo --wav tone.wav --shot a440.png
+//   xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96" env QT_QPA_PLATFORM=xcb spectro_demo --wav tone.wav --shot a440.png
 #include "Analysis/FreqViewModelInput.h"
 #include "Engine/AppEngine.h"
 #include "GL/GlContext.h"

@@ -321,12 +321,7 @@ const FrameRange& Scene::getDrawnRange() const
 
 bool Scene::show(int timeoutMs)
 {
-    if (!window)
-        return false;
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        window->setPosition(screen->geometry().topLeft());
-    window->setPaintingEnabled(true);
-    return FakeScene::waitFor([this] { return window->isExposed() && window->swapCount > 0; }, timeoutMs);
+    return window && FakeScene::showWindow(*window, timeoutMs);
 }
 
 bool Scene::waitForAnalysis(int timeoutMs)
@@ -349,13 +344,7 @@ bool Scene::waitForAnalysis(int timeoutMs)
 
 QImage Scene::captureFrame(int timeoutMs)
 {
-    if (!window)
-        return QImage();
-    window->requestCapture();
-    window->update();
-    if (!FakeScene::waitFor([this] { return window->hasCapture(); }, timeoutMs))
-        return QImage();
-    return window->takeCapture();
+    return window ? FakeScene::captureWindowFrame(*window, timeoutMs) : QImage();
 }
 
 std::unique_ptr<Scene> makeToneScene(const QString& folder, int displayType, bool verticalSpectrum, bool withWindow)

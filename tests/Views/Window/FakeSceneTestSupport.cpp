@@ -358,12 +358,26 @@ void Scene::setLoad(int overlayTexts, bool uploadEveryFrame)
     }
 }
 
-bool Scene::show(int timeoutMs)
+bool showWindow(SceneGlWindow& window, int timeoutMs)
 {
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        window->setPosition(screen->geometry().topLeft());
-    window->setPaintingEnabled(true);
-    return waitFor([this] { return window->isExposed() && window->swapCount > 0; }, timeoutMs);
+        window.setPosition(screen->geometry().topLeft());
+    window.setPaintingEnabled(true);
+    return waitFor([&window] { return window.isExposed() && window.swapCount > 0; }, timeoutMs);
+}
+
+QImage captureWindowFrame(SceneGlWindow& window, int timeoutMs)
+{
+    window.requestCapture();
+    window.update();
+    if (!waitFor([&window] { return window.hasCapture(); }, timeoutMs))
+        return QImage();
+    return window.takeCapture();
+}
+
+bool Scene::show(int timeoutMs)
+{
+    return showWindow(*window, timeoutMs);
 }
 
 bool Scene::renderFrames(int count, int timeoutMs)
@@ -381,11 +395,7 @@ bool Scene::renderFrames(int count, int timeoutMs)
 
 QImage Scene::captureFrame(int timeoutMs)
 {
-    window->requestCapture();
-    window->update();
-    if (!waitFor([this] { return window->hasCapture(); }, timeoutMs))
-        return QImage();
-    return window->takeCapture();
+    return captureWindowFrame(*window, timeoutMs);
 }
 
 void Scene::settle(int quietMs, int timeoutMs)

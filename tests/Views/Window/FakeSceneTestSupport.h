@@ -233,6 +233,12 @@ private:
 // done's last answer.
 bool waitFor(const std::function<bool()>& done, int timeoutMs);
 
+// Enables the window's painting, shows it at the screen's top-left and
+// waits until it is exposed and a frame was presented; false on time-out.
+bool showWindow(SceneGlWindow& window, int timeoutMs);
+// Requests a frame of the window and returns it read back; null on time-out.
+QImage captureWindowFrame(SceneGlWindow& window, int timeoutMs);
+
 // The 3.3 core format of the views' window when the probe found one, else
 // the default format.
 QSurfaceFormat windowFormat();
