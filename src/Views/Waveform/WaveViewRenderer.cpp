@@ -1,0 +1,330 @@
+#include "Waveform/WaveViewRenderer.h"
+#include "Settings/ColorTable.h"
+#include "Util/Rounding.h"
+#include <QMatrix4x4>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t opaque = 0xFF000000u;
+
+// Colour-table entries the renderer uses whatever the view.
+enum ColorEntry : int {
+    PlaybackPositionLine = 3,
+    TimeCursorLine = 4,
+    SelectionLine = 5,
+    OszillogramLine = 19,
+    WaveViewMinMax = 22,
+    WaveViewRms = 23,
+    SelectedScaleBackground = 64,
+    TimeRangeSlider = 68
+};
+
+uint32_t tableColor(int index)
+{
+    return ColorTable::getColor(index) | opaque;
+}
+
+// The matrix of the linear columns: symmetric about the centre, or bars
+// rising from the bottom edge (the mirrored half falls below the view).
+QMatrix4x4 linearMatrix(const WaveFrame& frame)
+{
+    QMatrix4x4 matrix;
+    if (frame.symmetric) {
+        matrix.scale(1.0f, frame.amplitudeFactor, 1.0f);
+    } else {
+        matrix.translate(0.0f, -1.0f, 0.0f);
+        matrix.scale(1.0f, 2.0f * frame.amplitudeFactor, 1.0f);
+    }
+    return matrix;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- DbAmplitudeMapping
+
+DbAmplitudeMapping DbAmplitudeMapping::make(double dbFloor, double dbRange, bool symmetric)
+{
+    DbAmplitudeMapping m;
+    const double low = symmetric ? 0.0 : -1.0;
+    const double range = dbRange != 0.0 ? dbRange : 1.0;
+    m.lowOutput = static_cast<float>(low);
+    m.threshold = static_cast<float>(std::pow(10.0, dbFloor * 0.05));
+    m.multFactor = static_cast<float>((1.0 - low) / range * 20.0 / std::log(10.0));
+    m.addFactor = static_cast<float>((low + 1.0) / 2.0 - (1.0 - low) / range * (dbFloor + range / 2.0));
+    return m;
+}
+
+float DbAmplitudeMapping::map(float a) const
+{
+    const float compared = lowOutput < 0.0f ? a : std::fabs(a);
+    if (!(compared > threshold))
+        return lowOutput;
+    const float y = std::log(std::fabs(a)) * multFactor + addFactor;
+    return a < 0.0f ? -y : y;
+}
+
+// ---------------------------------------------------------------- WaveColors
+
+WaveColors WaveColors::fromColorTable(int rmsIndex, int minMaxIndex, int backgroundIndex)
+{
+    WaveColors c;
+    c.background = ColorTable::getColor(backgroundIndex);
+    c.selectionBackground = tableColor(SelectedScaleBackground);
+    c.selectionLine = tableColor(SelectionLine);
+    c.rms = tableColor(rmsIndex);
+    c.minMax = tableColor(minMaxIndex);
+    c.boxRms = tableColor(WaveViewRms);
+    c.boxMinMax = tableColor(WaveViewMinMax);
+    c.rangeBox = tableColor(TimeRangeSlider);
+    c.cursor = tableColor(PlaybackPositionLine);
+    c.sampleLine = tableColor(OszillogramLine);
+    c.sampleLineWidth = ColorTable::getWidth(OszillogramLine);
+    c.hover = tableColor(TimeCursorLine);
+    return c;
+}
+
+// ---------------------------------------------------------------- WaveColumnBatch
+
+WaveColumnBatch::WaveColumnBatch(LineSink* sink, int columns, bool withBackground)
+    : sink(sink), columnCount(std::clamp(columns, 0, maxColumns)), backgroundIndices(withBackground ? 6 : 0)
+{
+    markerFirstIndex = backgroundIndices + 18 * columnCount;
+}
+
+void WaveColumnBatch::addBackgroundBand(int x0, int x1, uint32_t rgba)
+{
+    // Vertex order of the band (0, 1 top, 2, 3 bottom), indices 0 2 1 2 3 1.
+    LineSinkBandWriter(sink).addBand(x0, x1, rgba);
+}
+
+void WaveColumnBatch::addColumns(const WaveFrame& frame, const WaveColors& colors)
+{
+    const std::vector<WaveColumn>& ring = *frame.ring;
+    const int ringSize = static_cast<int>(ring.size());
+    const float xScale = sink->getXScale();
+    for (int i = 0; i < columnCount; ++i) {
+        const WaveColumn& e = ring[static_cast<size_t>((i + frame.ringStart) % ringSize)];
+        const float x0 = static_cast<float>(i + frame.leftInset) * xScale - 1.0f;
+        const float x1 = x0 + xScale;
+        float r = e.rms * 0.75f;
+        float top;
+        float bottom;
+        if (frame.symmetric) {
+            top = e.max;
+            bottom = e.min;
+            if (top < 0.0f) {
+                top = 0.0f;
+                r = 0.0f;
+            }
+            if (bottom > 0.0f) {
+                bottom = 0.0f;
+                r = 0.0f;
+            }
+        } else {
+            top = std::max(std::fabs(e.max), std::fabs(e.min));
+            bottom = -top;
+        }
+        const int pixel = i + frame.leftInset;
+        const bool inBox = frame.drawRangeBox && pixel >= frame.rangeBoxPixels.first &&
+                           pixel < frame.rangeBoxPixels.second;
+        const uint32_t outer = inBox ? colors.boxMinMax : colors.minMax;
+        const uint32_t inner = inBox ? colors.boxRms : colors.rms;
+        const int b = sink->getVertexCount();
+        sink->addVertex(x0, top, outer);
+        sink->addVertex(x1, top, outer);
+        sink->addVertex(x0, r, inner);
+        sink->addVertex(x1, r, inner);
+        sink->addVertex(x0, -r, inner);
+        sink->addVertex(x1, -r, inner);
+        sink->addVertex(x0, bottom, outer);
+        sink->addVertex(x1, bottom, outer);
+        sink->addQuadIndices(b);
+        sink->addQuadIndices(b + 2);
+        sink->addQuadIndices(b + 4);
+    }
+}
+
+void WaveColumnBatch::addVerticalLine(int p, uint32_t rgba)
+{
+    const float xScale = sink->getXScale();
+    sink->addClipQuad(static_cast<float>(p) * xScale - 1.0f, 2.0f, static_cast<float>(p + 1) * xScale - 1.0f, -2.0f,
+                      rgba);
+}
+
+void WaveColumnBatch::addHorizontalLine(int y, uint32_t rgba)
+{
+    const float yScale = sink->getYScale();
+    sink->addClipQuad(-1.0f, 1.0f - static_cast<float>(y) * yScale, 1.0f, 1.0f - static_cast<float>(y + 1) * yScale,
+                      rgba);
+}
+
+void WaveColumnBatch::addRangeBox(int x0, int x1, uint32_t rgba)
+{
+    // One-pixel quads in place of GL lines, so that the whole frame stays in
+    // one kind of draw.
+    const float xScale = sink->getXScale();
+    const float yScale = sink->getYScale();
+    const float left = static_cast<float>(x0) * xScale - 1.0f;
+    const float right = static_cast<float>(x1) * xScale - 1.0f;
+    for (float y : {0.9f, 0.0f, -0.9f + yScale})
+        sink->addClipQuad(left, y, right, y - yScale, rgba);
+    sink->addClipQuad(left, 0.9f, left + xScale, -0.9f, rgba);
+    sink->addClipQuad(right - xScale, 0.9f, right, -0.9f, rgba);
+}
+
+int WaveColumnBatch::markerIndexCount() const
+{
+    return sink->getIndexCount() - markerFirstIndex;
+}
+
+// ---------------------------------------------------------------- WaveViewRenderer
+
+void WaveViewRenderer::initialize()
+{
+    batch.initialize();
+    dbBatch.initialize();
+    lineBatch.initialize();
+    initialized = true;
+}
+
+void WaveViewRenderer::setViewportSize(int width, int height)
+{
+    const int w = std::max(width, 1);
+    const int h = std::max(height, 1);
+    xScale = 2.0f / static_cast<float>(w);
+    yScale = 2.0f / static_cast<float>(h);
+    batch.setViewportSize(w, h);
+    dbBatch.setViewportSize(w, h);
+    lineBatch.setViewportSize(w, h);
+}
+
+void WaveViewRenderer::draw(const WaveFrame& frame)
+{
+    if (!initialized)
+        return;
+    if (frame.rawSamples) {
+        drawSamples(frame);
+        return;
+    }
+    const int available = frame.ring && !frame.ring->empty() ? frame.columnCount : 0;
+    const int columns = std::max(0, std::min(available, frame.width - frame.leftInset));
+    if (frame.decibel)
+        drawDecibelColumns(frame, columns);
+    else
+        drawLinearColumns(frame, columns);
+}
+
+WaveColumnBatch WaveViewRenderer::fillBatch(LineSink& sink, const WaveFrame& frame, int columns,
+                                            bool withBackground, bool withMarkers)
+{
+    WaveColumnBatch layout(&sink, columns, withBackground);
+    if (withBackground) {
+        const bool band = frame.showsSelection && frame.selectionPixels.first < frame.selectionPixels.second;
+        const int x0 = band ? frame.selectionPixels.first : -1;
+        const int x1 = band ? frame.selectionPixels.second : -1;
+        layout.addBackgroundBand(x0, x1, colors.selectionBackground);
+    }
+    if (layout.getColumnCount() > 0)
+        layout.addColumns(frame, colors);
+    if (withMarkers)
+        addMarkers(layout, frame);
+    return layout;
+}
+
+void WaveViewRenderer::addMarkers(WaveColumnBatch& layout, const WaveFrame& frame)
+{
+    if (frame.hoverX >= 0)
+        layout.addVerticalLine(frame.hoverX, colors.hover);
+    if (frame.hoverY >= 0)
+        layout.addHorizontalLine(frame.hoverY, colors.hover);
+    if (frame.showsSelection && frame.selectionPixels.first < frame.selectionPixels.second) {
+        layout.addVerticalLine(frame.selectionPixels.first, colors.selectionLine);
+        layout.addVerticalLine(frame.selectionPixels.second, colors.selectionLine);
+    }
+    if (frame.cursorPixel >= 0)
+        layout.addVerticalLine(frame.cursorPixel, colors.cursor);
+    if (frame.drawRangeBox && frame.rangeBoxPixels.first < frame.rangeBoxPixels.second)
+        layout.addRangeBox(frame.rangeBoxPixels.first, frame.rangeBoxPixels.second, colors.rangeBox);
+}
+
+void WaveViewRenderer::drawMarkers(const WaveColumnBatch& layout)
+{
+    batch.setMvpMatrix(QMatrix4x4());
+    batch.draw(layout.markerIndexCount(), layout.markerIndex());
+}
+
+void WaveViewRenderer::drawLinearColumns(const WaveFrame& frame, int columns)
+{
+    batch.bindForDrawing(true);
+    LineSinkBinding binding(&batch);
+    const WaveColumnBatch layout = fillBatch(batch, frame, columns, true, true);
+    batch.uploadVertices();
+    batch.uploadIndices();
+    batch.setMvpMatrix(QMatrix4x4());
+    batch.draw(layout.firstColumnIndex());
+    batch.setMvpMatrix(linearMatrix(frame));
+    batch.draw(layout.columnIndexCount(), layout.firstColumnIndex());
+    drawMarkers(layout);
+}
+
+void WaveViewRenderer::drawBackgroundOnly(const WaveFrame& frame)
+{
+    const WaveColumnBatch layout = fillBatch(batch, frame, 0, true, true);
+    batch.uploadVertices();
+    batch.uploadIndices();
+    batch.setMvpMatrix(QMatrix4x4());
+    batch.draw(layout.firstColumnIndex());
+}
+
+void WaveViewRenderer::drawDecibelColumns(const WaveFrame& frame, int columns)
+{
+    {
+        batch.bindForDrawing(true);
+        LineSinkBinding binding(&batch);
+        drawBackgroundOnly(frame);
+    }
+    if (columns > 0) {
+        dbBatch.bindForDrawing(true);
+        LineSinkBinding binding(&dbBatch);
+        const WaveColumnBatch layout = fillBatch(dbBatch, frame, columns, false, false);
+        dbBatch.uploadVertices();
+        dbBatch.uploadIndices();
+        dbBatch.setDbScale(frame.db.threshold, frame.db.lowOutput, frame.db.multFactor, frame.db.addFactor);
+        dbBatch.draw(layout.columnIndexCount(), 0);
+    }
+    batch.bindForDrawing(false);
+    LineSinkBinding binding(&batch);
+    drawMarkers(WaveColumnBatch(&batch, 0, true));
+}
+
+void WaveViewRenderer::drawSamples(const WaveFrame& frame)
+{
+    {
+        batch.bindForDrawing(true);
+        LineSinkBinding binding(&batch);
+        drawBackgroundOnly(frame);
+    }
+    const std::vector<float>* samples = frame.samples;
+    // The curve needs two samples and a stretch of frames to spread them over.
+    const int64_t span = static_cast<int64_t>(frame.lastFrame) - frame.firstFrame;
+    if (samples && samples->size() >= 2 && span > 0 && frame.sampleColumns > 0) {
+        lineBatch.bindForDrawing(true);
+        // Two vertices a point: at most 32,768 points fit the 16-bit indices.
+        const size_t count = std::min(samples->size(), static_cast<size_t>(LineNormalSink::maxVertices / 2));
+        const float x = static_cast<float>(frame.leftInset) * xScale - 1.0f;
+        const float dx = xScale * static_cast<float>(frame.sampleColumns) / static_cast<float>(span);
+        LineNormalSinkWriter writer(&lineBatch, colors.sampleLine, colors.sampleLineWidth * xScale);
+        const auto value = [&](size_t k) { return frame.decibel ? frame.db.map((*samples)[k]) : (*samples)[k]; };
+        writer.moveTo(x, value(0));
+        for (size_t k = 1; k < count; ++k)
+            writer.lineTo(x + static_cast<float>(k) * dx, value(k));
+        lineBatch.setMvpMatrix(frame.decibel ? QMatrix4x4() : linearMatrix(frame));
+        lineBatch.draw(writer.upload());
+        lineBatch.releaseAfterDrawing();
+    }
+    batch.bindForDrawing(false);
+    LineSinkBinding binding(&batch);
+    drawMarkers(WaveColumnBatch(&batch, 0, true));
+}

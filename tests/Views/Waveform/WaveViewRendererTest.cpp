@@ -1,0 +1,278 @@
+// The waveform's GL drawing read back from a framebuffer object: where a
+// column's bar ends in the linear and decibel amplitudes of both layouts,
+// the selection band, the raw-sample curve and its degenerate inputs, and
+// the column cap that keeps a frame within the 16-bit indices.
+#include "Views/GL/GlTestSupport.h"
+#include "Waveform/WaveViewRenderer.h"
+#include <QImage>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int viewWidth = 100;
+constexpr int viewHeight = 100;
+const QColor background(0, 0, 0);
+
+// Distinct opaque colours (red in the low byte).
+WaveColors testColors()
+{
+    WaveColors c;
+    c.minMax = 0xFF0000FFu;             // red
+    c.rms = 0xFF00FF00u;                // green
+    c.boxMinMax = c.minMax;
+    c.boxRms = c.rms;
+    c.selectionBackground = 0xFFFF0000u; // blue
+    c.selectionLine = 0xFFFFFFFFu;      // white
+    c.cursor = 0xFF00FFFFu;             // yellow
+    c.hover = 0xFFFF00FFu;              // magenta
+    c.rangeBox = 0xFFFFFF00u;           // cyan
+    c.sampleLine = 0xFF0000FFu;
+    c.sampleLineWidth = 2.0f;
+    return c;
+}
+
+WaveColumn column(float max, float min, float rms)
+{
+    WaveColumn c;
+    c.max = max;
+    c.min = min;
+    c.rms = rms;
+    return c;
+}
+
+// The topmost and bottommost rows of column x that are not background;
+// (-1, -1) for an empty column.
+std::pair<int, int> coveredRows(const QImage& image, int x)
+{
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        if (image.pixelColor(x, y) != background) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    return {top, bottom};
+}
+
+class WaveViewRendererTest : public GlTestSupport::CorePathGlFixture
+{
+protected:
+    QImage render(const WaveFrame& frame, const std::string& shot = std::string())
+    {
+        WaveViewRenderer& renderer = glOwned<WaveViewRenderer>();
+        renderer.initialize();
+        renderer.setColors(testColors());
+        renderer.setViewportSize(viewWidth, viewHeight);
+        const QImage image = GlTestSupport::drawIntoFbo(QSize(viewWidth, viewHeight), [&] {
+            GlTestSupport::logGlSamples("waveform FBO");
+            renderer.draw(frame);
+            expectNoGlError();
+        });
+        if (!shot.empty())
+            GlTestSupport::saveTestImage(image, QString::fromStdString("WaveViewRenderer-" + shot));
+        return image;
+    }
+
+    // Every column holds entry; count columns from pixel 0.
+    WaveFrame columnsFrame(const WaveColumn& entry, int count)
+    {
+        ring.assign(static_cast<size_t>(count), entry);
+        WaveFrame frame;
+        frame.width = viewWidth;
+        frame.height = viewHeight;
+        frame.ring = &ring;
+        frame.columnCount = count;
+        return frame;
+    }
+
+    std::vector<WaveColumn> ring;
+    std::vector<float> samples;
+};
+
+struct BarCase
+{
+    const char* name;
+    bool symmetric;
+    bool decibel;
+    double maxAmplitude;   // linear
+    double dbFloor;
+    double dbRange;
+    WaveColumn entry;
+    int expectedTop;       // -1: the column stays empty
+    int expectedBottom;
+};
+
+TEST_F(WaveViewRendererTest, ColumnsEndWhereTheirAmplitudeMapsInEachLayout)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const float halfLevel = static_cast<float>(std::pow(10.0, -30.0 / 20.0));
+    const BarCase cases[] = {
+        // The larger magnitude (0.25) at maximum amplitude 0.5 reaches half
+        // the height, from the bottom edge.
+        {"skylineLinear", false, false, 0.5, 0, 0, column(0.1f, -0.25f, 0.05f), 50, 99},
+        // -30 dB on a -60..0 axis is half the height.
+        {"skylineDecibel", false, true, 1, -60, 60, column(halfLevel, -halfLevel, 0.01f), 50, 99},
+        // The floor itself draws nothing above the bottom edge.
+        {"skylineDecibelFloor", false, true, 1, -60, 60, column(0.001f, -0.001f, 0.0f), -1, -1},
+        // A negative maximum leaves the upper half empty; the trough at -0.5
+        // reaches half way down.
+        {"symmetricNegativeMaximum", true, false, 1, 0, 0, column(-0.2f, -0.5f, 0.3f), 50, 74},
+        {"symmetricLinear", true, false, 1, 0, 0, column(0.5f, -0.5f, 0.2f), 25, 74},
+        // Mirrored levels about the centre: -30 dB of a -60..0 axis is a
+        // quarter of the height either way.
+        {"symmetricDecibel", true, true, 1, -60, 60, column(halfLevel, -halfLevel, 0.0f), 25, 74},
+    };
+    for (const BarCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaveFrame frame = columnsFrame(c.entry, 40);
+        frame.symmetric = c.symmetric;
+        frame.decibel = c.decibel;
+        frame.amplitudeFactor = static_cast<float>(1.0 / c.maxAmplitude);
+        frame.db = DbAmplitudeMapping::make(c.dbFloor, c.dbRange, c.symmetric);
+        const QImage image = render(frame, c.name);
+        ASSERT_FALSE(image.isNull());
+        const std::pair<int, int> rows = coveredRows(image, 20);
+        EXPECT_EQ(rows.first, c.expectedTop);
+        EXPECT_EQ(rows.second, c.expectedBottom);
+        // Columns past the drawn ones stay background.
+        EXPECT_EQ(coveredRows(image, 60).first, -1);
+    }
+}
+
+TEST_F(WaveViewRendererTest, TheSelectionBandFillsOnlyTheColumnsBetweenItsPixels)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    WaveFrame frame = columnsFrame(column(0.0f, 0.0f, 0.0f), 0);
+    frame.selectionPixels = {30, 60};
+    frame.cursorPixel = 80;
+    const QImage image = render(frame, "selection");
+    ASSERT_FALSE(image.isNull());
+    const QColor blue(0, 0, 255);
+    const QColor white(255, 255, 255);
+    EXPECT_EQ(image.pixelColor(29, 50), background);
+    EXPECT_EQ(image.pixelColor(30, 50), white);    // the edge line
+    EXPECT_EQ(image.pixelColor(31, 50), blue);
+    EXPECT_EQ(image.pixelColor(59, 50), blue);
+    EXPECT_EQ(image.pixelColor(60, 50), white);
+    EXPECT_EQ(image.pixelColor(61, 50), background);
+    EXPECT_EQ(image.pixelColor(80, 10), QColor(255, 255, 0));
+    EXPECT_EQ(image.pixelColor(81, 10), background);
+
+    // An empty selection, or one the view does not show, draws neither.
+    for (std::pair<int, int> pixels : {std::make_pair(40, 40), std::make_pair(50, 20)}) {
+        frame.selectionPixels = pixels;
+        const QImage empty = render(frame);
+        for (int x = 0; x < viewWidth; ++x) {
+            if (x != 80) {
+                ASSERT_EQ(empty.pixelColor(x, 50), background) << x;
+            }
+        }
+    }
+    frame.selectionPixels = {30, 60};
+    frame.showsSelection = false;
+    EXPECT_EQ(render(frame).pixelColor(45, 50), background);
+}
+
+TEST_F(WaveViewRendererTest, TheSampleCurveNeedsTwoSamplesAndAStretchOfFrames)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    WaveFrame frame;
+    frame.width = viewWidth;
+    frame.height = viewHeight;
+    frame.rawSamples = true;
+    frame.symmetric = true;
+    frame.decibel = false;
+    frame.samples = &samples;
+    frame.sampleColumns = viewWidth;
+    frame.hoverX = 10;
+
+    // A flat line at +0.5 over the whole width, a quarter from the top.
+    samples.assign(51, 0.5f);
+    frame.firstFrame = 0;
+    frame.lastFrame = 50;
+    QImage image = render(frame, "samples");
+    ASSERT_FALSE(image.isNull());
+    const std::pair<int, int> rows = coveredRows(image, 50);
+    EXPECT_NEAR(rows.first, 24, 1);
+    EXPECT_NEAR(rows.second, 25, 1);
+
+    // One sample, or frames that give the samples no width: only the
+    // markers (the hover line at x 10).
+    struct Degenerate
+    {
+        const char* name;
+        size_t count;
+        int32_t last;
+    };
+    for (const Degenerate& d : {Degenerate{"oneSample", 1, 50}, Degenerate{"noFrames", 51, 0}}) {
+        SCOPED_TRACE(d.name);
+        samples.assign(d.count, 0.5f);
+        frame.lastFrame = d.last;
+        image = render(frame);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(coveredRows(image, 50).first, -1);
+        EXPECT_EQ(image.pixelColor(10, 50), QColor(255, 0, 255));
+    }
+}
+
+TEST(WaveColumnBatchTest, ColumnsAreCappedBelowTheIndexLimit)
+{
+    // No GL needed: the batch only fills the CPU arrays here.
+    ScaledLineSink sink;
+    sink.setViewportSize(9000, 100);
+    std::vector<WaveColumn> ring(9000, column(0.5f, -0.5f, 0.1f));
+    WaveFrame frame;
+    frame.width = 9000;
+    frame.ring = &ring;
+    frame.columnCount = 9000;
+    frame.hoverX = 1;
+    frame.hoverY = 1;
+    frame.selectionPixels = {2, 3};
+    frame.cursorPixel = 4;
+    frame.drawRangeBox = true;
+    frame.rangeBoxPixels = {5, 8000};
+
+    WaveColumnBatch layout(&sink, frame.columnCount, true);
+    EXPECT_EQ(layout.getColumnCount(), WaveColumnBatch::maxColumns);
+    layout.addBackgroundBand(2, 3, 1);
+    layout.addColumns(frame, testColors());
+    for (int i = 0; i < 4; ++i)
+        layout.addVerticalLine(i, 1);
+    layout.addHorizontalLine(1, 1);
+    layout.addRangeBox(5, 8000, 1);
+    EXPECT_LE(sink.getVertexCount(), LineSink::maxVertices);
+    EXPECT_EQ(layout.markerIndex(), 6 + 18 * WaveColumnBatch::maxColumns);
+    int largest = 0;
+    for (uint16_t index : sink.getIndices())
+        largest = std::max<int>(largest, index);
+    EXPECT_LT(largest, sink.getVertexCount());
+}
+
+TEST(DbAmplitudeMappingTest, FloorAndTopMapToTheEdges)
+{
+    struct Case
+    {
+        bool symmetric;
+        float amplitude;
+        float expected;
+    };
+    const DbAmplitudeMapping skyline = DbAmplitudeMapping::make(-35.0, 30.0, false);
+    const DbAmplitudeMapping symmetric = DbAmplitudeMapping::make(-35.0, 30.0, true);
+    const float floorLevel = static_cast<float>(std::pow(10.0, -35.0 / 20.0));
+    const float topLevel = static_cast<float>(std::pow(10.0, -5.0 / 20.0));
+    for (const Case& c : {Case{false, floorLevel, -1.0f}, Case{false, floorLevel * 0.5f, -1.0f},
+                          Case{false, topLevel, 1.0f}, Case{false, -topLevel, -1.0f}, Case{true, topLevel, 1.0f},
+                          Case{true, -topLevel, -1.0f}, Case{true, floorLevel * 0.5f, 0.0f}}) {
+        const DbAmplitudeMapping& m = c.symmetric ? symmetric : skyline;
+        EXPECT_NEAR(m.map(c.amplitude), c.expected, 1e-4) << c.symmetric << " " << c.amplitude;
+    }
+}
+
+} // namespace
