@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
+  # the music font is drawn at build time
+  python3-fonttools
   # libraries the program links against
   qtbase5-dev qttools5-dev-tools libqt5opengl5-dev libqt5svg5-dev
   portaudio19-dev librtmidi-dev libsndfile1-dev libfftw3-dev libasound2-dev
