@@ -1,15 +1,16 @@
 // Frame time of a scrolling spectrogram in the GL window area against two
-// baselines measured in the same run: 1600x1000, one session with a
-// spectrogram pane (vertical frequency axis, 1,024 bins, 1300 columns), a
-// spectrum pane beside it and waveform and time-ruler stand-ins below (fills
-// only), while a feeder thread hands new columns over through the
+// baselines measured in the same run: 1600x1000, one session on a 10 s,
+// 220 Hz tone with a spectrogram pane (vertical frequency axis, 1,024 bins,
+// 1300 columns), a spectrum pane beside it and the time ruler and the
+// waveform below, while a feeder thread hands new columns over through the
 // spectrogram's ColumnTripleBuffer at 44,100 / hop columns a second (hop =
 // lrint(441,000 / pane width): ten seconds across the pane).
 //   empty        every pane only filled;
 //   bare         plus one quad over the spectrogram pane sampling an R32F
 //                texture of the same size through the colour map (the least
 //                a spectrogram can cost);
-//   spectrogram  the spectrogram and spectrum painters with the feeder.
+//   spectrogram  the spectrogram and spectrum painters with the feeder, and
+//                the time ruler and the waveform drawing the session's tone.
 // Frames run back to back (continuous rendering, no frame-interval cap),
 // each finished with glFinish; 60 frames warm up each configuration, 600
 // are timed. The three run in turn three times and each keeps its fastest
@@ -17,9 +18,11 @@
 // the other rounds measure the neighbours. Target: spectrogram - empty <=
 // 1.5 x (bare - empty). Prints the figures; exits 0 whatever they are.
 // Needs a display (Xvfb with a 1920x1200 screen).
+#include "Views/FrequencyView/FrequencyViewTestSupport.h"
 #include "Views/Painters/PainterTestSupport.h"
 #include "Views/Window/FakeSceneTestSupport.h"
 #include "Analysis/FreqViewModelInput.h"
+#include "Analysis/RangeModel.h"
 #include "Analysis/SpectrumModel.h"
 #include "Drawing/DeviceContextQt.h"
 #include "Engine/AppEngine.h"
@@ -28,8 +31,11 @@
 #include "Painters/FreqViewGLPainter.h"
 #include "Painters/SpectrumGLPainter.h"
 #include "Sessions/FileSession.h"
+#include "Sessions/FileSessionViewData.h"
 #include "Sessions/PaneStackLayout.h"
 #include "Util/Rounding.h"
+#include "Waveform/TimeRulerView.h"
+#include "Waveform/WaveView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -40,6 +46,7 @@
 #include <QOpenGLTexture>
 #include <QOpenGLVertexArrayObject>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -49,6 +56,7 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -65,8 +73,7 @@ const QRect waveformArea(0, 760, 1600, 240);
 
 enum class Load { Empty, Bare, Painters };
 
-// A pane that only fills its rectangle (the waveform and time-ruler
-// stand-ins, and the others while nothing is drawn over them).
+// A pane that only fills its rectangle while nothing is drawn over it.
 class PaneFill : public OpenGLChildWindow
 {
 public:
@@ -188,6 +195,33 @@ private:
     BarePass bare;
 };
 
+// The session's time ruler or waveform; the baselines see only its
+// background fill. Keeps the time its draws take on the GUI thread (where
+// the GL driver may do the geometry's work before it returns).
+template <class View>
+class WaveformPane : public View
+{
+public:
+    WaveformPane(FileSession* session, MultiOpenGLWindow* parent, int id) : View(session, parent, id) {}
+    void paintGL() override
+    {
+        if (load != Load::Painters)
+            return;
+        QElapsedTimer clock;
+        clock.start();
+        View::paintGL();
+        paintNs += clock.nsecsElapsed();
+        ++paints;
+    }
+    double msPerPaint() const { return paints > 0 ? static_cast<double>(paintNs) / 1e6 / paints : 0.0; }
+
+    Load load = Load::Empty;
+
+private:
+    int64_t paintNs = 0;
+    int64_t paints = 0;
+};
+
 class SpectrumPane : public PaneFill
 {
 public:
@@ -214,7 +248,9 @@ private:
 };
 
 // The document view of the one session: the four panes in the session's
-// rectangle.
+// rectangle, the frequency panes' sizes given to the session as the real
+// document view gives them, so that the time ruler and the waveform follow
+// its frames.
 class TimingView : public MainView, public MultiOpenGLWindowHost, public MultiOpenGLWindow::MultiOpenGLParentView
 {
 public:
@@ -234,13 +270,16 @@ public:
     {
         if (!window) {
             window = std::make_unique<MultiOpenGLWindow>(glWindow, this, session);
-            panes.push_back(new SpectrogramPane(window.get(), session, &fake, columns));
-            panes.push_back(new SpectrumPane(window.get(), session, &fake));
-            panes.push_back(new PaneFill(window.get(), 2, 0xff303030u));
-            panes.push_back(new PaneFill(window.get(), 3, 0xff102030u));
+            fills.push_back(new SpectrogramPane(window.get(), session, &fake, columns));
+            fills.push_back(new SpectrumPane(window.get(), session, &fake));
+            ruler = new WaveformPane<TimeRulerView>(session, window.get(), 2);
+            wave = new WaveformPane<WaveView>(session, window.get(), 3);
+            panes = {fills[0], fills[1], ruler, wave};
         }
         const QRect area = session->getWindowGeometry();
         window->setGeometry(area);
+        session->setViewSize(true, spectrogramArea.width(), spectrogramArea.height(), true, spectrumArea.width(),
+                             spectrumArea.height());
         const QRect places[] = {spectrogramArea, spectrumArea, rulerArea, waveformArea};
         for (size_t i = 0; i < panes.size(); ++i)
             panes[i]->setGeometry(places[i].translated(area.topLeft()));
@@ -258,9 +297,30 @@ public:
 
     void setLoad(Load load)
     {
-        for (PaneFill* pane : panes)
+        for (PaneFill* pane : fills)
             pane->load = load;
+        ruler->load = load;
+        wave->load = load;
     }
+
+    // Filled columns of the ruler's and the waveform's outputs: a tone
+    // fills every visible one.
+    std::pair<int, int> filledColumns() const
+    {
+        auto filled = [](const WaveViewModelOutput* output) {
+            int n = 0;
+            if (!output || output->columns.empty())
+                return n;
+            for (int c = 0; c < output->columnCount; ++c) {
+                const size_t slot = static_cast<size_t>((c + output->ringOffset) % output->columns.size());
+                if (!isEmptyWaveColumn(output->columns[slot]))
+                    ++n;
+            }
+            return n;
+        };
+        return {filled(ruler->getOutput()), filled(wave->getOutput())};
+    }
+    std::pair<double, double> msPerPaint() const { return {ruler->msPerPaint(), wave->msPerPaint()}; }
 
 private:
     FileSession* session;
@@ -269,7 +329,43 @@ private:
     double devicePixelRatio;
     PainterScene::FakePainterParent fake;
     std::unique_ptr<MultiOpenGLWindow> window;
-    std::vector<PaneFill*> panes;
+    std::vector<PaneFill*> fills;
+    WaveformPane<TimeRulerView>* ruler = nullptr;
+    WaveformPane<WaveView>* wave = nullptr;
+    std::vector<OpenGLChildWindow*> panes;
+};
+
+// An engine with one session on a 10 s, 220 Hz tone at 44.1 kHz, its update
+// threads stopped: the benchmark feeds the spectrogram itself.
+class ToneSession
+{
+public:
+    ToneSession()
+    {
+        engine = std::make_unique<AppEngine>();
+        engine->createImplementation(false);
+        if (!folder.isValid())
+            return;
+        const QString path = folder.filePath(QStringLiteral("tone.wav"));
+        if (!FrequencyScene::writeSineWav(path, 44100, 10.0, 220.0))
+            return;
+        FileSession* opened = engine->createFileSession(false, nullptr);
+        if (!opened || !opened->openFile(path, nullptr))
+            return;
+        opened->getViewData()->stopThreads();
+        session = opened;
+    }
+    ToneSession(const ToneSession&) = delete;
+    ToneSession& operator=(const ToneSession&) = delete;
+
+    bool isValid() const { return session != nullptr; }
+    FileSession* getSession() const { return session; }
+    AppEngine& getEngine() const { return *engine; }
+
+private:
+    QTemporaryDir folder;
+    std::unique_ptr<AppEngine> engine;
+    FileSession* session = nullptr;
 };
 
 // Hands a new column over every 1 / rate seconds, as the spectrogram's
@@ -390,7 +486,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    PainterScene::PainterSession scene(10.0);
+    ToneSession scene;
     if (!scene.isValid()) {
         std::printf("the session could not be made\n");
         return 1;
@@ -447,6 +543,22 @@ int main(int argc, char** argv)
         std::printf("the GL window could not be shown\n");
         return 1;
     }
+    // The session's view update gives the time ruler the whole file and the
+    // waveform the frequency panes' frames; its spectrogram pass is stopped
+    // again, since the feeder stands in for it.
+    std::pair<int, int> filled{0, 0};
+    const bool drawn = FakeScene::waitFor(
+        [&] {
+            engine.updateViewsIfIdle();
+            filled = view->filledColumns();
+            return filled.first > 0 && filled.second > 0;
+        },
+        10000);
+    session->getViewData()->stopThreads();
+    if (!drawn) {
+        std::printf("the time ruler and the waveform got no columns (%d, %d)\n", filled.first, filled.second);
+        return 1;
+    }
 
     Feeder feeder(buffer, columns, columnsPerSecond);
     Figures figures[3];
@@ -481,8 +593,13 @@ int main(int argc, char** argv)
                 "spectrum %dx%d, %d warm-up and %d timed frames, best of %d rounds\n",
                 columns, spectrogramArea.height(), binCount, hop, columnsPerSecond, static_cast<long long>(published),
                 spectrumArea.width(), spectrumArea.height(), warmUpFrames, timedFrames, rounds);
+    const std::pair<double, double> paints = view->msPerPaint();
+    std::printf("time ruler %dx%d, %d columns filled, %.3f ms a paint on the GUI thread; "
+                "waveform %dx%d, %d columns filled, %.3f ms\n",
+                rulerArea.width(), rulerArea.height(), filled.first, paints.first, waveformArea.width(),
+                waveformArea.height(), filled.second, paints.second);
     const char* names[3] = {"empty: fills only", "bare: one R32F quad through the colour map",
-                            "spectrogram and spectrum painters, feeder running"};
+                            "painters, ruler and waveform, feeder running"};
     for (int i = 0; i < 3; ++i)
         std::printf("%-52s %8.3f ms/frame %8.1f fps\n", names[i], figures[i].msPerFrame, figures[i].fps);
     std::printf("%-52s %8.3f ms (bare - empty %.3f ms)\n", "spectrogram - empty", painters, bare);
