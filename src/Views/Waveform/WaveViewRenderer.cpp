@@ -1,7 +1,11 @@
 #include "Waveform/WaveViewRenderer.h"
+#include "GL/GlContext.h"
 #include "Settings/ColorTable.h"
 #include "Util/Rounding.h"
 #include <QMatrix4x4>
+#include <QOpenGLFunctions>
+#include <QOpenGLTexture>
+#include <QVector4D>
 #include <algorithm>
 #include <cmath>
 
@@ -85,6 +89,30 @@ WaveColors WaveColors::fromColorTable(int rmsIndex, int minMaxIndex, int backgro
     return c;
 }
 
+// ---------------------------------------------------------------- WaveColumnBands
+
+WaveColumnBands WaveColumnBands::of(const WaveColumn& e, bool symmetric)
+{
+    WaveColumnBands b;
+    b.rms = e.rms * 0.75f;
+    if (symmetric) {
+        b.top = e.max;
+        b.bottom = e.min;
+        if (b.top < 0.0f) {
+            b.top = 0.0f;
+            b.rms = 0.0f;
+        }
+        if (b.bottom > 0.0f) {
+            b.bottom = 0.0f;
+            b.rms = 0.0f;
+        }
+    } else {
+        b.top = std::max(std::fabs(e.max), std::fabs(e.min));
+        b.bottom = -b.top;
+    }
+    return b;
+}
+
 // ---------------------------------------------------------------- WaveColumnBatch
 
 WaveColumnBatch::WaveColumnBatch(LineSink* sink, int columns, bool withBackground)
@@ -105,27 +133,13 @@ void WaveColumnBatch::addColumns(const WaveFrame& frame, const WaveColors& color
     const int ringSize = static_cast<int>(ring.size());
     const float xScale = sink->getXScale();
     for (int i = 0; i < columnCount; ++i) {
-        const WaveColumn& e = ring[static_cast<size_t>((i + frame.ringStart) % ringSize)];
+        const WaveColumnBands bands =
+            WaveColumnBands::of(ring[static_cast<size_t>((i + frame.ringStart) % ringSize)], frame.symmetric);
         const float x0 = static_cast<float>(i + frame.leftInset) * xScale - 1.0f;
         const float x1 = x0 + xScale;
-        float r = e.rms * 0.75f;
-        float top;
-        float bottom;
-        if (frame.symmetric) {
-            top = e.max;
-            bottom = e.min;
-            if (top < 0.0f) {
-                top = 0.0f;
-                r = 0.0f;
-            }
-            if (bottom > 0.0f) {
-                bottom = 0.0f;
-                r = 0.0f;
-            }
-        } else {
-            top = std::max(std::fabs(e.max), std::fabs(e.min));
-            bottom = -top;
-        }
+        const float top = bands.top;
+        const float r = bands.rms;
+        const float bottom = bands.bottom;
         const int pixel = i + frame.leftInset;
         const bool inBox = frame.drawRangeBox && pixel >= frame.rangeBoxPixels.first &&
                            pixel < frame.rangeBoxPixels.second;
@@ -179,6 +193,134 @@ int WaveColumnBatch::markerIndexCount() const
     return sink->getIndexCount() - markerFirstIndex;
 }
 
+// ---------------------------------------------------------------- WaveColumnTexture
+
+namespace {
+
+struct ColumnQuadVertex
+{
+    float x;
+    float y;
+    float column;
+};
+
+QVector4D colorVector(uint32_t rgba)
+{
+    return QVector4D(static_cast<float>(rgba & 0xFFu), static_cast<float>((rgba >> 8) & 0xFFu),
+                     static_cast<float>((rgba >> 16) & 0xFFu), static_cast<float>(rgba >> 24)) /
+           255.0f;
+}
+
+} // namespace
+
+WaveColumnTexture::WaveColumnTexture() = default;
+
+WaveColumnTexture::~WaveColumnTexture()
+{
+    buffers.destroy();
+}
+
+void WaveColumnTexture::initialize()
+{
+    buffers.create();
+    if (loadBatchProgram(&program, ":/res/wave_columns_vshader.glsl", ":/res/wave_columns_fshader.glsl")) {
+        positionLocation = program.attributeLocation("a_position");
+        columnLocation = program.attributeLocation("a_column");
+        program.release();
+    }
+    buffers.setLayout(sizeof(ColumnQuadVertex),
+                      {{positionLocation, 2, GL_FLOAT, false, 0}, {columnLocation, 1, GL_FLOAT, false, 8}});
+    const uint16_t quad[] = {0, 1, 2, 0, 2, 3};
+    buffers.bind();
+    buffers.uploadIndices(std::vector<uint16_t>(std::begin(quad), std::end(quad)));
+    buffers.release();
+}
+
+void WaveColumnTexture::fillEdges(const WaveFrame& frame, int columns, std::vector<float>& out)
+{
+    // The same scaling the column quads get on the GPU: the linear matrix
+    // (symmetric y * f; skyline 2 f y - 1) or the decibel mapping.
+    const float linearScale = frame.symmetric ? frame.amplitudeFactor : 2.0f * frame.amplitudeFactor;
+    const float linearOffset = frame.symmetric ? 0.0f : -1.0f;
+    const auto clipY = [&](float amplitude) {
+        return frame.decibel ? frame.db.map(amplitude) : amplitude * linearScale + linearOffset;
+    };
+    const std::vector<WaveColumn>& ring = *frame.ring;
+    const size_t ringSize = ring.size();
+    out.resize(static_cast<size_t>(columns) * 4);
+    for (int i = 0; i < columns; ++i) {
+        const WaveColumnBands b =
+            WaveColumnBands::of(ring[static_cast<size_t>(i + frame.ringStart) % ringSize], frame.symmetric);
+        float* texel = &out[static_cast<size_t>(i) * 4];
+        texel[0] = clipY(b.top);
+        texel[1] = clipY(b.rms);
+        texel[2] = clipY(-b.rms);
+        texel[3] = clipY(b.bottom);
+    }
+}
+
+bool WaveColumnTexture::ensureTexture(int rows)
+{
+    if (texture && textureRows >= rows)
+        return true;
+    texture.reset();
+    textureRows = 0;
+    auto made = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
+    made->setFormat(QOpenGLTexture::RGBA32F);
+    made->setSize(rowTexels, rows);
+    made->setMipLevels(1);
+    made->allocateStorage(QOpenGLTexture::RGBA, QOpenGLTexture::Float32);
+    if (!made->isStorageAllocated())
+        return false;
+    made->setMinMagFilters(QOpenGLTexture::Nearest, QOpenGLTexture::Nearest);
+    made->setWrapMode(QOpenGLTexture::ClampToEdge);
+    texture = std::move(made);
+    textureRows = rows;
+    return true;
+}
+
+bool WaveColumnTexture::draw(const WaveFrame& frame, int columns, const WaveColors& colors, float xScale)
+{
+    if (!isUsable())
+        return false;
+    const int rows = (columns + rowTexels - 1) / rowTexels;
+    if (!ensureTexture(rows))
+        return false;
+    fillEdges(frame, columns, edges);
+    // Whole rows go up; the padding past the last column is never sampled.
+    edges.resize(static_cast<size_t>(rows) * rowTexels * 4, 0.0f);
+    texture->setData(0, 0, 0, rowTexels, rows, 1, QOpenGLTexture::RGBA, QOpenGLTexture::Float32, edges.data());
+
+    const float x0 = static_cast<float>(frame.leftInset) * xScale - 1.0f;
+    const float x1 = static_cast<float>(frame.leftInset + columns) * xScale - 1.0f;
+    const float n = static_cast<float>(columns);
+    const std::vector<ColumnQuadVertex> quad = {{x0, 1.0f, 0.0f}, {x1, 1.0f, n}, {x1, -1.0f, n}, {x0, -1.0f, 0.0f}};
+    // The range box in column numbers; an empty range without one.
+    float boxFirst = 0.0f;
+    float boxEnd = 0.0f;
+    if (frame.drawRangeBox) {
+        boxFirst = static_cast<float>(frame.rangeBoxPixels.first - frame.leftInset);
+        boxEnd = static_cast<float>(frame.rangeBoxPixels.second - frame.leftInset);
+    }
+
+    buffers.bind();
+    buffers.uploadVertices(quad);
+    program.bind();
+    program.setUniformValue("u_edges", 0);
+    program.setUniformValue("u_textureSize", static_cast<float>(rowTexels), static_cast<float>(textureRows));
+    program.setUniformValue("u_box", boxFirst, boxEnd);
+    program.setUniformValue("u_outer", colorVector(colors.minMax));
+    program.setUniformValue("u_inner", colorVector(colors.rms));
+    program.setUniformValue("u_boxOuter", colorVector(colors.boxMinMax));
+    program.setUniformValue("u_boxInner", colorVector(colors.boxRms));
+    bindTextureOnUnit(texture.get(), 0, true);
+    buffers.drawTriangles(6);
+    bindTextureOnUnit(texture.get(), 0, false);
+    program.release();
+    buffers.release();
+    return true;
+}
+
 // ---------------------------------------------------------------- WaveViewRenderer
 
 void WaveViewRenderer::initialize()
@@ -186,6 +328,7 @@ void WaveViewRenderer::initialize()
     batch.initialize();
     dbBatch.initialize();
     lineBatch.initialize();
+    columnTexture.initialize();
     initialized = true;
 }
 
@@ -210,10 +353,33 @@ void WaveViewRenderer::draw(const WaveFrame& frame)
     }
     const int available = frame.ring && !frame.ring->empty() ? frame.columnCount : 0;
     const int columns = std::max(0, std::min(available, frame.width - frame.leftInset));
-    if (frame.decibel)
+    if (columnTexture.isUsable())
+        drawTexturedColumns(frame, columns);
+    else if (frame.decibel)
         drawDecibelColumns(frame, columns);
     else
         drawLinearColumns(frame, columns);
+}
+
+void WaveViewRenderer::drawTexturedColumns(const WaveFrame& frame, int columns)
+{
+    {
+        batch.bindForDrawing(true);
+        LineSinkBinding binding(&batch);
+        drawBackgroundOnly(frame);
+    }
+    if (columns > 0 && !columnTexture.draw(frame, columns, colors, xScale)) {
+        // No texture to be had: the columns as quads, the markers still in
+        // the batch drawn after them.
+        if (frame.decibel)
+            drawDecibelColumns(frame, columns);
+        else
+            drawLinearColumns(frame, columns);
+        return;
+    }
+    batch.bindForDrawing(false);
+    LineSinkBinding binding(&batch);
+    drawMarkers(WaveColumnBatch(&batch, 0, true));
 }
 
 WaveColumnBatch WaveViewRenderer::fillBatch(LineSink& sink, const WaveFrame& frame, int columns,

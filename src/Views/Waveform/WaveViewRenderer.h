@@ -2,9 +2,13 @@
 #include "Audio/PeakPyramid.h"
 #include "GL/LineNormalSink.h"
 #include "GL/LineSink.h"
+#include <QOpenGLShaderProgram>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
+
+class QOpenGLTexture;
 
 // The decibel axis of a waveform as the dB vertex shader applies it: a
 // magnitude above threshold maps to
@@ -80,6 +84,20 @@ struct WaveFrame
     std::pair<int, int> rangeBoxPixels{-1, -1};
 };
 
+// The amplitudes a column's bands span, before any vertical scaling: the
+// outer band from top to +rms, the RMS band from +rms to -rms, the outer
+// band again from -rms to bottom. Symmetric: the peak and the trough, each
+// clamped to its half (and no RMS band once either crosses the centre);
+// skyline: the larger magnitude both ways.
+struct WaveColumnBands
+{
+    float top = 0.0f;
+    float rms = 0.0f;
+    float bottom = 0.0f;
+
+    static WaveColumnBands of(const WaveColumn& column, bool symmetric);
+};
+
 // The vertex layout of one frame in a LineSink: an optional background band
 // (4 vertices), 8 vertices and 18 indices per column, then the marker lines
 // (hover, selection edges, cursor) and the range-box outline. Columns are
@@ -122,10 +140,54 @@ private:
     int markerFirstIndex = 0;
 };
 
+// The columns of a frame as one quad: texel i of a float texture holds the
+// clip y of column i's band edges (peak, +RMS, -RMS, trough, scaled on the
+// CPU as the column quads' matrix or decibel shader would), and the fragment
+// shader ("wave_columns_*.glsl") picks each pixel's colour. A few thousand
+// one-pixel quads cost the software rasteriser far more than the pixels.
+// The texture holds rowTexels columns a row, so it stays within any
+// texture size limit.
+//
+// GUI thread; initialize and draw with the owner's context current, and
+// destroy it so (a texture deleted without a context leaks).
+class WaveColumnTexture
+{
+public:
+    static constexpr int rowTexels = 1024;
+
+    WaveColumnTexture();
+    ~WaveColumnTexture();
+    WaveColumnTexture(const WaveColumnTexture&) = delete;
+    WaveColumnTexture& operator=(const WaveColumnTexture&) = delete;
+
+    void initialize();
+    // True once the program linked.
+    bool isUsable() const { return program.isLinked(); }
+    // The four clip y edges of the first columns of frame, column after
+    // column (what the texture receives).
+    static void fillEdges(const WaveFrame& frame, int columns, std::vector<float>& edges);
+    // Draws columns columns of frame from pixel leftInset in a viewport of
+    // the scales given (2 / width, 2 / height); false, having drawn nothing,
+    // when the program did not link or the texture could not be made.
+    bool draw(const WaveFrame& frame, int columns, const WaveColors& colors, float xScale);
+
+private:
+    bool ensureTexture(int rows);
+
+    QOpenGLShaderProgram program;
+    BatchBuffers buffers;
+    int positionLocation = -1;
+    int columnLocation = -1;
+    std::unique_ptr<QOpenGLTexture> texture;
+    int textureRows = 0;
+    std::vector<float> edges;
+};
+
 // The GL drawing of a waveform view: columns in linear or decibel amplitude
-// (the logarithm in the vertex shader), the raw-sample curve, the selection
-// band and edges, the cursor and hover lines and the time ruler's box. At
-// most four indexed draws a frame.
+// (one textured quad, or, where its shader cannot be used, three quads a
+// column with the logarithm in the vertex shader), the raw-sample curve,
+// the selection band and edges, the cursor and hover lines and the time
+// ruler's box. At most four draws a frame.
 //
 // GUI thread; initialize and draw with the view's context current.
 class WaveViewRenderer
@@ -147,6 +209,9 @@ public:
     const ScaledLineSink& getBatch() const { return batch; }
     const ScaledDBLineSink& getDbBatch() const { return dbBatch; }
     const LineNormalSink& getLineBatch() const { return lineBatch; }
+    // True when the columns go through the column texture (its shader
+    // linked), false when they fall back to quads.
+    bool drawsColumnTexture() const { return columnTexture.isUsable(); }
 
 private:
     // Background band first, then the columns (n of them), the marker lines
@@ -154,6 +219,7 @@ private:
     WaveColumnBatch fillBatch(LineSink& sink, const WaveFrame& frame, int columns, bool withBackground,
                               bool withMarkers);
     void addMarkers(WaveColumnBatch& layout, const WaveFrame& frame);
+    void drawTexturedColumns(const WaveFrame& frame, int columns);
     void drawLinearColumns(const WaveFrame& frame, int columns);
     void drawDecibelColumns(const WaveFrame& frame, int columns);
     void drawSamples(const WaveFrame& frame);
@@ -169,4 +235,5 @@ private:
     LineNormalSink lineBatch;
     ScaledLineSink batch;
     ScaledDBLineSink dbBatch;
+    WaveColumnTexture columnTexture;
 };

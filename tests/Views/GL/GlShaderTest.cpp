@@ -35,6 +35,7 @@ const Program programs[] = {
     {"wave_aggregate_vshader.glsl", "wave_aggregate_fshader.glsl"},
     {"posColMvp_vshader.glsl", "wave_aggregate_fshader.glsl"},
     {"wave_aggregate_db_vshader.glsl", "wave_aggregate_fshader.glsl"},
+    {"wave_columns_vshader.glsl", "wave_columns_fshader.glsl"},
     {"line_normal_vshader.glsl", "line_normal_fshader.glsl"},
     {"texturedRect_vshader.glsl", "texturedRect_fshader.glsl"},
     {"texturedRect_vshader.glsl", "texturedRectSwizzleTransparent_fshader.glsl"},
@@ -71,7 +72,7 @@ void expectProgramsBuild(bool withInstanced)
         EXPECT_TRUE(program.link()) << program.log().toStdString();
         ++vertexFiles;
     }
-    EXPECT_EQ(vertexFiles, withInstanced ? 15 : 14);
+    EXPECT_EQ(vertexFiles, withInstanced ? 16 : 15);
 }
 
 // The batches build their own programs and find their attributes.

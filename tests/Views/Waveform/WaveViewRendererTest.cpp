@@ -3,9 +3,13 @@
 // the selection band, the raw-sample curve and its degenerate inputs, and
 // the column cap that keeps a frame within the 16-bit indices.
 #include "Views/GL/GlTestSupport.h"
+#include "GL/GlContext.h"
 #include "Waveform/WaveViewRenderer.h"
 #include <QImage>
+#include <QOpenGLFunctions>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -58,20 +62,42 @@ std::pair<int, int> coveredRows(const QImage& image, int x)
     return {top, bottom};
 }
 
+// The renderer's drawing of frame read back, in a viewport of size.
+QImage renderFrame(WaveViewRenderer& renderer, const WaveFrame& frame, const WaveColors& colors, QSize size)
+{
+    renderer.initialize();
+    renderer.setColors(colors);
+    renderer.setViewportSize(size.width(), size.height());
+    return GlTestSupport::drawIntoFbo(size, [&] {
+        GlTestSupport::logGlSamples("waveform FBO");
+        renderer.draw(frame);
+    });
+}
+
+// A symmetric linear frame of count columns of entry (maximum amplitude 1).
+WaveFrame symmetricFrame(std::vector<WaveColumn>& ring, const WaveColumn& entry, int count, int width)
+{
+    ring.assign(static_cast<size_t>(count), entry);
+    WaveFrame frame;
+    frame.width = width;
+    frame.height = viewHeight;
+    frame.symmetric = true;
+    frame.decibel = false;
+    frame.ring = &ring;
+    frame.columnCount = count;
+    return frame;
+}
+
 class WaveViewRendererTest : public GlTestSupport::CorePathGlFixture
 {
 protected:
-    QImage render(const WaveFrame& frame, const std::string& shot = std::string())
+    QImage render(const WaveFrame& frame, const std::string& shot = std::string(),
+                  const WaveColors& colors = testColors(), QSize size = QSize(viewWidth, viewHeight))
     {
         WaveViewRenderer& renderer = glOwned<WaveViewRenderer>();
-        renderer.initialize();
-        renderer.setColors(testColors());
-        renderer.setViewportSize(viewWidth, viewHeight);
-        const QImage image = GlTestSupport::drawIntoFbo(QSize(viewWidth, viewHeight), [&] {
-            GlTestSupport::logGlSamples("waveform FBO");
-            renderer.draw(frame);
-            expectNoGlError();
-        });
+        const QImage image = renderFrame(renderer, frame, colors, size);
+        expectNoGlError();
+        EXPECT_TRUE(renderer.drawsColumnTexture());
         if (!shot.empty())
             GlTestSupport::saveTestImage(image, QString::fromStdString("WaveViewRenderer-" + shot));
         return image;
@@ -142,6 +168,63 @@ TEST_F(WaveViewRendererTest, ColumnsEndWhereTheirAmplitudeMapsInEachLayout)
         // Columns past the drawn ones stay background.
         EXPECT_EQ(coveredRows(image, 60).first, -1);
     }
+}
+
+TEST_F(WaveViewRendererTest, ColumnsStartAtTheInsetAndTakeTheBoxColoursInsideTheRangeBox)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    WaveColors colors = testColors();
+    colors.boxMinMax = 0xFF808080u;   // grey
+    colors.boxRms = 0xFF008080u;      // olive
+    WaveFrame frame = symmetricFrame(ring, column(0.5f, -0.5f, 0.4f), 40, viewWidth);
+    frame.leftInset = 10;
+    frame.drawRangeBox = true;
+    frame.rangeBoxPixels = {20, 30};
+    const QImage image = render(frame, "rangeBox", colors);
+    ASSERT_FALSE(image.isNull());
+    const QColor red(255, 0, 0);
+    const QColor green(0, 255, 0);
+    const QColor grey(128, 128, 128);
+    const QColor olive(128, 128, 0);
+    // Row 30 lies in the peak band (clip 0.39), row 45 in the RMS band
+    // (clip 0.09; the box's centre line takes row 50), row 70 in the trough
+    // band (clip -0.41).
+    struct Probe
+    {
+        int x;
+        int y;
+        QColor expected;
+    };
+    for (const Probe& p : {Probe{9, 45, background}, Probe{10, 30, red}, Probe{10, 45, green}, Probe{19, 70, red},
+                           Probe{21, 30, grey}, Probe{21, 45, olive}, Probe{28, 70, grey}, Probe{30, 45, green},
+                           Probe{49, 45, green}, Probe{50, 45, background}})
+        EXPECT_EQ(image.pixelColor(p.x, p.y), p.expected) << p.x << "," << p.y;
+}
+
+TEST_F(WaveViewRendererTest, EveryColumnOfAFrameWiderThanATextureRowKeepsItsOwnHeight)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // Column i reaches (i % 8 + 1) / 10 up and down: a column fetched from
+    // the wrong texel shows at once.
+    const int width = WaveColumnTexture::rowTexels + 200;
+    WaveFrame frame = symmetricFrame(ring, column(0.0f, 0.0f, 0.0f), width - 3, width);
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const float level = static_cast<float>(i % 8 + 1) / 10.0f;
+        ring[i] = column(level, -level, 0.0f);
+    }
+    frame.ringStart = 5;
+    frame.leftInset = 3;
+    const QImage image = render(frame, "wide", testColors(), QSize(width, viewHeight));
+    ASSERT_FALSE(image.isNull());
+    for (int x : {3, 4, 10, WaveColumnTexture::rowTexels - 1, WaveColumnTexture::rowTexels,
+                  WaveColumnTexture::rowTexels + 3, WaveColumnTexture::rowTexels + 4, width - 1}) {
+        const int i = (x - frame.leftInset + frame.ringStart) % static_cast<int>(ring.size());
+        const int half = (i % 8 + 1) * 5;   // pixels either side of the centre
+        EXPECT_EQ(coveredRows(image, x), std::make_pair(50 - half, 49 + half)) << "x " << x;
+    }
+    EXPECT_EQ(coveredRows(image, 2).first, -1);
 }
 
 TEST_F(WaveViewRendererTest, TheSelectionBandFillsOnlyTheColumnsBetweenItsPixels)
@@ -220,6 +303,33 @@ TEST_F(WaveViewRendererTest, TheSampleCurveNeedsTwoSamplesAndAStretchOfFrames)
         EXPECT_EQ(coveredRows(image, 50).first, -1);
         EXPECT_EQ(image.pixelColor(10, 50), QColor(255, 0, 255));
     }
+}
+
+// Where no 3.3 core context can be made (Mesa made to report 3.0) the
+// column shader, rewritten into legacy GLSL, draws the same bars.
+TEST(WaveViewRendererLegacyGlRunTest, TheRewrittenColumnShaderDrawsTheBars)
+{
+    const char* override = std::getenv("MESA_GL_VERSION_OVERRIDE");
+    if (!override || std::strcmp(override, "3.0") != 0)
+        GTEST_SKIP() << "needs MESA_GL_VERSION_OVERRIDE=3.0 (the ViewsTests.legacyGl entry)";
+    resetGlProbeForTesting();
+    EXPECT_FALSE(probeGl33Core(false));
+    LUMO_GL_CONTEXT_OR_SKIP_WITH(gl, QSurfaceFormat());
+    std::vector<WaveColumn> ring;
+    {
+        WaveViewRenderer renderer;
+        const WaveFrame frame = symmetricFrame(ring, column(0.5f, -0.5f, 0.2f), 40, viewWidth);
+        const QImage image = renderFrame(renderer, frame, testColors(), QSize(viewWidth, viewHeight));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(renderer.drawsColumnTexture());
+        GlTestSupport::saveTestImage(image, "WaveViewRenderer-legacy");
+        EXPECT_EQ(coveredRows(image, 20), std::make_pair(25, 74));
+        EXPECT_EQ(image.pixelColor(20, 30), QColor(255, 0, 0));
+        EXPECT_EQ(image.pixelColor(20, 50), QColor(0, 255, 0));
+        EXPECT_EQ(coveredRows(image, 60).first, -1);
+        EXPECT_EQ(gl.functions()->glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    resetGlProbeForTesting();
 }
 
 TEST(WaveColumnBatchTest, ColumnsAreCappedBelowTheIndexLimit)
