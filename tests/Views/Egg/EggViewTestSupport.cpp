@@ -1,4 +1,5 @@
 #include "Views/Egg/EggViewTestSupport.h"
+#include "Support/AudioTestSupport.h"
 #include "Analysis/SpectrogramModel.h"
 #include "Analysis/TimeRulerEventManager.h"
 #include "Audio/DataSources.h"
@@ -10,7 +11,6 @@
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/PaneStackLayout.h"
-#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <cmath>
@@ -19,30 +19,26 @@
 namespace EggScene
 {
 
+double eggPulse(double t, double hz)
+{
+    const double phase = std::fmod(t * hz, 1.0);
+    if (phase < 0.1)
+        return (1.0 - std::cos(M_PI * phase / 0.1)) / 2.0;
+    if (phase < 0.45)
+        return (1.0 + std::cos(M_PI * (phase - 0.1) / 0.35)) / 2.0;
+    return 0.0;
+}
+
 bool writeAudioAndEggWav(const QString& path, double seconds)
 {
-    SF_INFO info = {};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    const auto frames = static_cast<sf_count_t>(std::lround(seconds * rate));
-    std::vector<float> samples(static_cast<size_t>(2 * frames));
-    for (sf_count_t i = 0; i < frames; ++i) {
+    const auto frames = static_cast<size_t>(std::lround(seconds * rate));
+    std::vector<float> samples(2 * frames);
+    for (size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / rate;
-        const double phase = std::fmod(t * pulseHz, 1.0);
-        double egg = 0.0;
-        if (phase < 0.1)
-            egg = (1.0 - std::cos(M_PI * phase / 0.1)) / 2.0;
-        else if (phase < 0.45)
-            egg = (1.0 + std::cos(M_PI * (phase - 0.1) / 0.35)) / 2.0;
-        samples[static_cast<size_t>(2 * i)] = static_cast<float>(0.4 * std::sin(2.0 * M_PI * pulseHz * t));
-        samples[static_cast<size_t>(2 * i + 1)] = static_cast<float>(0.8 * egg - 0.4);
+        samples[2 * i] = static_cast<float>(0.4 * std::sin(2.0 * M_PI * pulseHz * t));
+        samples[2 * i + 1] = static_cast<float>(0.8 * eggPulse(t, pulseHz) - 0.4);
     }
-    const bool written = sf_writef_float(file, samples.data(), frames) == frames;
-    return sf_close(file) == 0 && written;
+    return AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, samples);
 }
 
 // ---------------------------------------------------------------- document view

@@ -40,6 +40,9 @@ constexpr double pulseHz = 150.0;
 // Left: a sine at pulseHz (amplitude 0.4); right: an EGG-like pulse train
 // at pulseHz (a fast rise, a slower fall, a closed plateau). 16-bit PCM.
 bool writeAudioAndEggWav(const QString& path, double seconds);
+// The EGG-like pulse at time t of a train at hz, 0..1: a fast rise over the
+// first tenth of the period, a slower fall to 0.45 of it, then closed.
+double eggPulse(double t, double hz);
 
 class DocumentView : public MainView, public MultiOpenGLWindowHost, public MultiOpenGLWindow::MultiOpenGLParentView
 {

@@ -7,6 +7,7 @@
 // bottom. The sound is a sung-like tone (harmonics of 220 Hz) with an EGG
 // channel beside it. Needs a display and a 3.3 core context.
 #include "Ambitus/AmbitusView.h"
+#include "Support/AudioTestSupport.h"
 #include "Analysis/FreqViewModelInput.h"
 #include "Analysis/LinLogConverter.h"
 #include "Analysis/TimeRulerEventManager.h"
@@ -27,11 +28,11 @@
 #include "Sessions/PaneStackLayout.h"
 #include "Settings/ColorTable.h"
 #include "Ui/MainView.h"
+#include "Views/Egg/EggViewTestSupport.h"
 #include "Views/Window/SceneTestSupport.h"
 #include "Waveform/TimeRulerView.h"
 #include "Waveform/WaveView.h"
 #include "Window/MultiOpenGLWindow.h"
-#include <QFile>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -51,31 +52,17 @@ constexpr double voiceHz = 220.0;
 // plateau). 16-bit PCM.
 bool writeVoiceWav(const QString& path, double seconds)
 {
-    SF_INFO info = {};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!file)
-        return false;
-    const auto frames = static_cast<sf_count_t>(std::lround(seconds * rate));
-    std::vector<float> samples(static_cast<size_t>(2 * frames));
-    for (sf_count_t i = 0; i < frames; ++i) {
+    const auto frames = static_cast<size_t>(std::lround(seconds * rate));
+    std::vector<float> samples(2 * frames);
+    for (size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / rate;
         double voice = 0.0;
         for (int h = 1; h <= 5; ++h)
             voice += 0.3 / h * std::sin(2.0 * M_PI * h * voiceHz * t);
-        const double phase = std::fmod(t * voiceHz, 1.0);
-        double egg = 0.0;
-        if (phase < 0.1)
-            egg = (1.0 - std::cos(M_PI * phase / 0.1)) / 2.0;
-        else if (phase < 0.45)
-            egg = (1.0 + std::cos(M_PI * (phase - 0.1) / 0.35)) / 2.0;
-        samples[static_cast<size_t>(2 * i)] = static_cast<float>(voice);
-        samples[static_cast<size_t>(2 * i + 1)] = static_cast<float>(0.8 * egg - 0.4);
+        samples[2 * i] = static_cast<float>(voice);
+        samples[2 * i + 1] = static_cast<float>(0.8 * EggScene::eggPulse(t, voiceHz) - 0.4);
     }
-    const bool written = sf_writef_float(file, samples.data(), frames) == frames;
-    return sf_close(file) == 0 && written;
+    return AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, samples);
 }
 
 // The rectangles of the views in the session window (logical pixels). The
