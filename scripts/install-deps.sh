@@ -16,6 +16,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth locales-all fonts-dejavu-core jackd2 sox espeak-ng praat ffmpeg midicsv
+  # the program's start-up test: find its window, capture the screen, close it over Xlib
+  xdotool imagemagick libx11-dev
 )
 
 missing=()
