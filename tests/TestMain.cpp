@@ -18,10 +18,12 @@
 #endif
 
 // Qt's platform plugins and font caches keep a few allocations until exit
-// on purpose; they are not ours to report.
+// on purpose; they are not ours to report. Nor is what libjack keeps of a
+// client that found no server (the MIDI and device scans try one).
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libqoffscreen.so\n"
+           "leak:libjack.so\n"
            "leak:libqxcb.so\n"
            "leak:libQt5XcbQpa.so\n"
            "leak:libQt5Gui.so\n"

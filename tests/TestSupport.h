@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the test programs.
+#include "Platform/DpiScale.h"
 #include "Text/Format.h"
 #include "Text/StringTable.h"
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QStringList>
 #include <QtEndian>
 #include <locale.h>
+#include <sys/resource.h>
+#include <csignal>
 #include <ostream>
 
 // gtest prints a QString as its text in failure messages.
@@ -113,3 +116,50 @@ inline QStringList readLogEntries(const QString& path)
         entries << line.mid(19);
     return entries;
 }
+
+// Widgets made while it lives see the resolution given; the one before
+// comes back afterwards.
+class ScopedDpi
+{
+public:
+    explicit ScopedDpi(int dpi)
+        : oldX(DpiScale::instance()->getLogicalDpiX()), oldY(DpiScale::instance()->getLogicalDpiY())
+    {
+        DpiScale::setDpiForTesting(dpi, dpi);
+    }
+    ~ScopedDpi() { DpiScale::setDpiForTesting(oldX, oldY); }
+    ScopedDpi(const ScopedDpi&) = delete;
+    ScopedDpi& operator=(const ScopedDpi&) = delete;
+
+private:
+    int oldX, oldY;
+};
+
+// Lets every file this process writes stop at limit bytes, with the signal
+// of an overlong file ignored so that the write fails instead (as on a full
+// disk); both come back afterwards.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit lowered = previous;
+        lowered.rlim_cur = limit;
+        valid = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool isValid() const { return valid; }
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+    bool valid = false;
+};

@@ -112,6 +112,12 @@ QString AnalysisViewData::getElementName() const
     return QStringLiteral("AnalysisViewData");
 }
 
+AnalysisViewSchemaManager& getAnalysisViewSchemaManager()
+{
+    static AnalysisViewSchemaManager manager(QStringLiteral("AnalysisViewDataTable"));
+    return manager;
+}
+
 // ---------------------------------------------------------------- PeakReportHtml
 
 int PeakReportHtml::textWidth(const QString& text) const

@@ -4,6 +4,7 @@
 #include "Platform/Timer.h"
 #include "Settings/FontTable.h"
 #include "Settings/LoadableFromXML.h"
+#include "Settings/SchemaManager.h"
 #include "Util/FrameRange.h"
 #include <QFont>
 #include <QString>
@@ -48,6 +49,14 @@ public:
     bool flag1 = false;
     int32_t type = None;
 };
+
+// The named report definitions of the analysis dock (element
+// "AnalysisViewDataTable"). Its records carry no default mark, so a settings
+// profile gets them all only while writeDefaultPresets is set.
+using AnalysisViewSchemaManager = SchemaManager<AnalysisViewData, IsCategorized, TranslateNames>;
+
+// The process-wide analysis-view preset store, built on first use.
+AnalysisViewSchemaManager& getAnalysisViewSchemaManager();
 
 namespace AnalysisTypes {
 class AnalysisType;

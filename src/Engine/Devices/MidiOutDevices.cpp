@@ -470,7 +470,13 @@ void FSMidiOutDevice::open(unsigned int)
     }
     driver->setSynth(synth);
     driver->configure(settings);
-    player->start();
+    // Opening follows every engine start and device change, not a user's
+    // command: with no output device the synthesizer is ready but unheard,
+    // and that goes to the log rather than to a message box.
+    if (deviceOptions.outputDevices.empty())
+        Logger::logMessageNarrow("FluidSynth: no playback device, the synthesizer is not heard.");
+    else
+        player->start();
     opened = true;
 }
 

@@ -69,6 +69,14 @@ void AppEngine::createImplementation(bool start)
         engine->startUp();
 }
 
+void AppEngine::destroyImplementation()
+{
+    if (!engine)
+        return;
+    engine->prepareShutdown();
+    engine.reset();
+}
+
 void AppEngine::setMainApp(MainApp* app)
 {
     engine->setMainApp(app);
@@ -102,6 +110,18 @@ void AppEngine::initializeEngine()
 void AppEngine::initializeAnalyzers()
 {
     engine->initializeAnalyzers();
+}
+
+void AppEngine::createInputVolumeControl()
+{
+    engine->recreateInputVolumeControl();
+}
+
+void AppEngine::enableInputMonitoring()
+{
+    engine->setInputMonitoringEnabled(true);
+    if (AppEngineState* state = engine->getCurrentState())
+        state->startLevelMeter();
 }
 
 AnalysisTypes::AnalysisType* AppEngine::getAnalysisViewAdapter() const
@@ -175,6 +195,16 @@ SliderDataCache& AppEngine::getSliderDataCache()
 Options::ToneGeneratorOptions& AppEngine::getToneGeneratorOptions()
 {
     return engine->getToneGeneratorOptions();
+}
+
+IPAChartData& AppEngine::getIPAChartData()
+{
+    return engine->getIPAChartData();
+}
+
+AnalysisViewData& AppEngine::getAnalysisViewData()
+{
+    return engine->getAnalysisViewData();
 }
 
 ListenerList<CustomUIListener>& AppEngine::getCustomUIListeners()

@@ -9,6 +9,7 @@ class AppEngineImplementation;
 namespace AnalysisTypes {  // analysis dock
 class AnalysisType;
 }
+class AnalysisViewData;
 class AppEngineListener;
 class AppEngineState;
 class DeviceChangeListener;
@@ -25,6 +26,7 @@ struct FrameRange;  // view requests
 class MarkerDatabase;
 class FileSessionManagerBase;
 class InputLevelListener;
+class IPAChartData;
 class LinLogConverter;
 class LTASManager;
 class MainApp;
@@ -68,6 +70,10 @@ public:
     // Makes the engine of a handle made without one; start runs the full
     // start (the program's own start-up starts it step by step instead).
     void createImplementation(bool start);
+    // Shuts the engine down and deletes it, when there is one: its threads
+    // have ended when this returns, and the handle is without an engine
+    // afterwards (a second call does nothing).
+    void destroyImplementation();
     bool hasImplementation() const { return engine != nullptr; }
     AppEngineImplementation* getImplementation() const { return engine.get(); }
 
@@ -79,6 +85,13 @@ public:
     void setGermanNoteNames(bool german);
     void initializeEngine();
     void initializeAnalyzers();
+    // The input volume control for the registered main application window,
+    // opened on the input device. Without a registered window there is
+    // nothing to control and nothing is made.
+    void createInputVolumeControl();
+    // Sets the engine's input-active flag and asks the current state to
+    // start the input level monitoring.
+    void enableInputMonitoring();
     // The current analysis of the analysis dock (null before
     // initializeAnalyzers).
     AnalysisTypes::AnalysisType* getAnalysisViewAdapter() const;
@@ -100,6 +113,9 @@ public:
     const std::vector<RecoveredRecording>& getRecoveredRecordings() const;
     SliderDataCache& getSliderDataCache();
     Options::ToneGeneratorOptions& getToneGeneratorOptions();
+    IPAChartData& getIPAChartData();
+    // The analysis dock's current report definition.
+    AnalysisViewData& getAnalysisViewData();
     ListenerList<CustomUIListener>& getCustomUIListeners();
     DeviceOptionsManager& getDeviceOptionsManager();
     FileConverterCache& getFileConverterCache();

@@ -14,6 +14,7 @@
 #include "Ui/MainAppWindow.h"
 #include "Platform/Timer.h"
 #include "Options/DataExportOptions.h"
+#include "Options/IPAChartData.h"
 #include "Options/ImageExportOptions.h"
 #include "Options/QuillonOptions.h"
 #include "Markers/FileMarker.h"
@@ -134,6 +135,7 @@ public:
     Options::ExportDataOptions& getExportDataOptions() { return exportDataOptions; }
     SliderDataCache& getSliderDataCache() { return sliderDataCache; }
     Options::ToneGeneratorOptions& getToneGeneratorOptions() { return toneGeneratorOptions; }
+    IPAChartData& getIPAChartData() { return ipaChartData; }
     CustomUIListener::Registry& getCustomUIListeners() { return customUIListeners; }
     DeviceOptionsManager& getDeviceOptionsManager() { return deviceOptions; }
     FileConverterCache& getFileConverterCache() { return fileConverterCache; }
@@ -651,6 +653,7 @@ private:
     Options::ExportDataOptions exportDataOptions;
     SliderDataCache sliderDataCache;
     Options::ToneGeneratorOptions toneGeneratorOptions;
+    IPAChartData ipaChartData;
     ListenerList<AppEngineListener> appEngineListeners;
     ListenerList<DeviceChangeListener> deviceChangeListeners;
     ListenerList<InputLevelListener> inputLevelListeners;

@@ -350,4 +350,28 @@ void ToolbarSchemeProxy::read(Element& element)
     if (&table != &scheme.table) table.rows = scheme.table.rows;
 }
 
+ColorGradientSchemeProxy::ColorGradientSchemeProxy(ColorGradientManager* manager, ColorGradientModel* target)
+    : SchemaManagerProxy(manager), target(target)
+{
+}
+
+ColorGradientSchemeProxy::~ColorGradientSchemeProxy() = default;
+
+void ColorGradientSchemeProxy::read(Element& element)
+{
+    LocaleGuard guard;
+    readScheme(element);
+    // A manager without a current preset has nothing to give: the gradient
+    // in use stays.
+    if (target && manager->currentSchema) *target = *manager->currentSchema;
+}
+
+void ColorGradientSchemeProxy::write(Element& element)
+{
+    LocaleGuard guard;
+    // Without a current preset the gradient in use is the one written.
+    if (!manager->currentSchema && target) scheme = *target;
+    SchemaManagerProxy::write(element);
+}
+
 } // namespace ProfileProxies

@@ -1,4 +1,5 @@
 #pragma once
+#include "Settings/ColorGradientModel.h"
 #include "Settings/ColorTable.h"
 #include "Settings/LoadableFromXML.h"
 #include "Settings/SettingsSections.h"
@@ -188,6 +189,25 @@ public:
 
     // Also gives the scheme's rows to the process-wide toolbar table.
     void read(AdvXMLParser::Element& element) override;
+};
+
+// The current colour map (element "ColorGradientTable"): the scheme read
+// becomes the target gradient (the options' current one). Writing takes the
+// manager's current gradient, or the target when the manager has none.
+class ColorGradientSchemeProxy : public SchemaManagerProxy<ColorGradientManager, ColorGradientModel>
+{
+public:
+    ColorGradientSchemeProxy(ColorGradientManager* manager, ColorGradientModel* target);
+    ~ColorGradientSchemeProxy() override;
+
+    // Makes the named gradient current, or imports the embedded one under
+    // "Imported Profile" (a numbered name beside a read-only preset of that
+    // name); either way the target becomes a copy of it.
+    void read(AdvXMLParser::Element& element) override;
+    void write(AdvXMLParser::Element& element) override;
+
+private:
+    ColorGradientModel* target;
 };
 
 // ============================================================================

@@ -283,6 +283,7 @@ void QuillonOptions::setDefaults(bool resetCompanions)
     const QString keptLameDllPath = lameDllPath;
     static_cast<QuillonOptionsValues&>(*this) = QuillonOptionsValues();
     lameDllPath = keptLameDllPath;
+    storedInitialNumSliders = initialNumSliders;
     if (resetCompanions) {
         analyzerData.setDefaults();
         displayType->setDefaults();
@@ -294,10 +295,17 @@ void QuillonOptions::setDefaults(bool resetCompanions)
 void QuillonOptions::read(Element& element)
 {
     const bool overlaying = isOverlayMode();
-    if (!overlaying) setDefaults(false);
+    if (overlaying) {
+        restoreStartupFeatures();
+        initialNumSliders = storedInitialNumSliders;
+    } else {
+        setDefaults(false);
+        restoreStartupFeatures();
+    }
 
     QuillonOptionsValues& values = *this;
     for (const OptionField& field : optionFields()) readField(field, element, values);
+    storedInitialNumSliders = initialNumSliders;
     // Clamped also when the attribute is absent.
     levelMeterUpdateFreq = limitLevelMeterUpdateFreq(levelMeterUpdateFreq);
 
@@ -313,7 +321,14 @@ void QuillonOptions::read(Element& element)
 
 void QuillonOptions::write(Element& element)
 {
-    const QuillonOptionsValues& values = *this;
+    QuillonOptionsValues values = *this;
+    values.initialNumSliders = storedInitialNumSliders;
+    if (safeMode) {
+        values.reopenLastSession = keptStartupFeatures.reopenLastSession;
+        values.enableLevelMeter = keptStartupFeatures.enableLevelMeter;
+        values.autoCheckUpdates = keptStartupFeatures.autoCheckUpdates;
+        values.autoStartRecording = keptStartupFeatures.autoStartRecording;
+    }
     for (const OptionField& field : optionFields()) writeField(field, element, values);
 }
 
@@ -340,16 +355,45 @@ void QuillonOptions::writeCursorFlags(Element& element)
 void QuillonOptions::applySafeMode()
 {
     if (!safeMode) return;
+    keptStartupFeatures = StartupFeatures{reopenLastSession, enableLevelMeter, autoCheckUpdates, autoStartRecording};
+    switchOffStartupFeatures();
+}
+
+void QuillonOptions::switchOffStartupFeatures()
+{
     reopenLastSession = false;
     enableLevelMeter = false;
     autoCheckUpdates = false;
     autoStartRecording = false;
 }
 
+void QuillonOptions::restoreStartupFeatures()
+{
+    if (!safeMode) return;
+    reopenLastSession = keptStartupFeatures.reopenLastSession;
+    enableLevelMeter = keptStartupFeatures.enableLevelMeter;
+    autoCheckUpdates = keptStartupFeatures.autoCheckUpdates;
+    autoStartRecording = keptStartupFeatures.autoStartRecording;
+}
+
 void QuillonOptions::setSafeMode(bool on)
 {
-    safeMode = on;
-    applySafeMode();
+    if (on && safeMode) {
+        // Already on: what was kept when it was switched on stays.
+        switchOffStartupFeatures();
+    } else if (on) {
+        safeMode = true;
+        applySafeMode();
+    } else {
+        restoreStartupFeatures();
+        safeMode = false;
+    }
+}
+
+void QuillonOptions::setInitialNumSliders(int32_t count)
+{
+    initialNumSliders = count;
+    storedInitialNumSliders = count;
 }
 
 // --- QuillonOptions: display mode ----------------------------------------------

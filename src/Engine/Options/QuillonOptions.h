@@ -256,11 +256,17 @@ public:
 
     // Safe mode turns the start-up features off (reopening the last session,
     // the level meter, the update check, starting to record); it holds
-    // through every later reset and read.
+    // through every later reset and read. It is a choice for one run: the
+    // settings are written with the four values they had before (the values
+    // read last while it is on), and switching it off gives them back.
     void setSafeMode(bool on);
     bool isSafeMode() const { return safeMode; }
     // Limited to 1..10.
     void setLevelMeterUpdateFreq(int32_t frequency);
+    // The number of sliders of a new layout, also as the value the settings
+    // are written with. The start-up sets the field alone to 0 for its own
+    // run; that does not reach the files, which keep the value read last.
+    void setInitialNumSliders(int32_t count);
     // Only 0 and 1 are taken.
     void setMidiExport(uint32_t mode);
     // logLevel when it is 0..5, else 3.
@@ -293,12 +299,29 @@ public:
     FormantPathNode& getDefaultFormantNode() { return *defaultFormantNode; }
 
 private:
+    // In safe mode: keeps the four start-up features aside, then switches
+    // them off. restoreStartupFeatures puts the kept values back (before a
+    // read, so that a read over them leaves absent ones as they were).
     void applySafeMode();
+    void restoreStartupFeatures();
+    void switchOffStartupFeatures();
     // A mode without either view becomes 2; the spectrogram content is
     // switched on when the display type has none.
     void applyDisplayModeRule();
 
+    // The four start-up features as they were before safe mode switched
+    // them off; what the settings are written with while it is on.
+    struct StartupFeatures
+    {
+        bool reopenLastSession = true;
+        bool enableLevelMeter = true;
+        bool autoCheckUpdates = true;
+        bool autoStartRecording = false;
+    };
+
     bool safeMode = false;  // chosen at start-up, never stored
+    StartupFeatures keptStartupFeatures;
+    int32_t storedInitialNumSliders = 0;  // "initialNumSliders" as read or set
     ListenerList<OutputZoomListener> outputZoomListeners;
     ListenerList<OptionsChangeListener> optionsChangeListeners;
     ListenerList<AmplitudeChangeListener> amplitudeChangeListeners;

@@ -521,8 +521,11 @@ void writeTextFile(const QString& path, const QString& text)
     // The text goes to a temporary file beside the target, which replaces the
     // target only once everything is written: a full disk or a crash midway
     // leaves the old file as it was.
+    // Unbuffered: a buffered write that fails only when close flushes it
+    // (a full disk, a file-size limit) goes unnoticed by commit, which would
+    // then put the cut-off file in place of the old one.
     QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly))
+    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw IOException(QStringLiteral("ERROR: Could not open file: ") + path + QStringLiteral(" for writing."));
 
     QByteArray bytes;
@@ -532,11 +535,17 @@ void writeTextFile(const QString& path, const QString& text)
     bytes.resize(start + text.size() * 2);
     qToLittleEndian<quint16>(text.utf16(), text.size(), bytes.data() + start);
 
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw IOException(QStringLiteral("ERROR: Could not write file: ") + path + QStringLiteral(" (") + reason
-                          + QStringLiteral(")."));
+    // A short write is retried: the call after it fails with the reason
+    // (a size limit or a full disk) that the short one does not report.
+    for (qint64 written = 0; written < bytes.size();) {
+        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
+        if (count <= 0) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            throw IOException(QStringLiteral("ERROR: Could not write file: ") + path + QStringLiteral(" (") + reason
+                              + QStringLiteral(")."));
+        }
+        written += count;
     }
     if (!file.commit())
         throw IOException(QStringLiteral("ERROR: Could not write file: ") + path + QStringLiteral(" (")

@@ -451,3 +451,9 @@ bool ColorGradientModel::isNotDefault() const
 }
 
 template class SchemaManager<ColorGradientModel, IsNotCategorized, TranslateNames>;
+
+ColorGradientManager& getColorGradientSchemaManager()
+{
+    static ColorGradientManager manager(QStringLiteral("ColorGradientTable"));
+    return manager;
+}

@@ -137,3 +137,6 @@ private:
 // The colour-map manager: the named gradients of the settings files, element
 // "ColorGradientTable", one "ColorGradient" per preset.
 using ColorGradientManager = SchemaManager<ColorGradientModel, IsNotCategorized, TranslateNames>;
+
+// The process-wide colour-gradient preset store, built on first use.
+ColorGradientManager& getColorGradientSchemaManager();

@@ -231,3 +231,9 @@ void SettingsSchema::syncProfileHeader(const QString& name)
     profile.contentDescription = contentDescription;
     profile.tag = tag;
 }
+
+SettingsSchemaManager& getSettingsSchemaManager()
+{
+    static SettingsSchemaManager manager(QStringLiteral("SettingsSchemaTable"));
+    return manager;
+}

@@ -82,3 +82,8 @@ public:
 
 // The named settings profiles (element "SettingsSchemaTable").
 using SettingsSchemaManager = SchemaManager<SettingsSchema, IsCategorized, TranslateNames>;
+
+// The process-wide settings-profile store, built on first use. The
+// application registers it as HotkeyTable::profileManager, through which the
+// profile hotkeys find their profiles.
+SettingsSchemaManager& getSettingsSchemaManager();

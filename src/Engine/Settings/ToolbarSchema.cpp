@@ -116,3 +116,9 @@ QString ToolbarSchema::getElementName() const
 {
     return QStringLiteral("ToolbarSchema");
 }
+
+ToolbarSchemaManager& getToolbarSchemaManager()
+{
+    static ToolbarSchemaManager manager(QStringLiteral("ToolbarSchemaTable"));
+    return manager;
+}

@@ -84,3 +84,6 @@ public:
 
 // The named toolbar layouts (element "ToolbarSchemaTable").
 using ToolbarSchemaManager = SchemaManager<ToolbarSchema, IsNotCategorized, TranslateNames>;
+
+// The process-wide toolbar scheme store, built on first use.
+ToolbarSchemaManager& getToolbarSchemaManager();

@@ -1,5 +1,7 @@
 #include "Tones/ToneGenerator.h"
 #include "Util/Rounding.h"
+#include "Xml/AdvXMLParser.h"
+#include "Xml/XmlValues.h"
 #include <algorithm>
 #include <cmath>
 
@@ -87,4 +89,15 @@ const FormantPathNode& ToneGeneratorOptions::getCurrentNode() const
     return const_cast<ToneGeneratorOptions*>(this)->getCurrentNode();
 }
 
+QString ToneGeneratorOptions::getElementName() const
+{
+    return QStringLiteral("ToneGeneratorOptions");
+}
+
 }  // namespace Options
+
+ToneGeneratorSchemaManager& getToneGeneratorSchemaManager()
+{
+    static ToneGeneratorSchemaManager manager(QStringLiteral("ToneGeneratorOptionsTable"));
+    return manager;
+}

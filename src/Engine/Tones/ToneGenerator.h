@@ -1,13 +1,29 @@
 #pragma once
 #include "Options/FormantPathNode.h"
+#include "Settings/KeptXmlContent.h"
+#include "Settings/LoadableFromXML.h"
+#include "Settings/SchemaManager.h"
 #include <cstdint>
 #include <vector>
 
 namespace Options {
 
-// What the tone generator makes when a sound is generated into a file.
-struct ToneGeneratorOptions
+// What the tone generator makes when a sound is generated into a file, and
+// a tone-generator preset (element "ToneGeneratorOptions").
+//
+// The settings files carry the generator's parameters as the element's
+// content; until they are read into fields the record keeps that content as
+// read and writes it back unchanged. Copies copy every field and the kept
+// content.
+struct ToneGeneratorOptions : public KeptContentRecord
 {
+    ToneGeneratorOptions() = default;
+    ToneGeneratorOptions(const ToneGeneratorOptions& other) = default;
+    ToneGeneratorOptions& operator=(const ToneGeneratorOptions& other) = default;
+    ~ToneGeneratorOptions() override = default;
+
+    QString getElementName() const override;
+
     double duration = 1.0;      // seconds
     double frequency = 440.0;   // Hz
     double level = 0.5;         // peak amplitude, 0 ... 1 (1 = full scale)
@@ -28,6 +44,12 @@ struct ToneGeneratorOptions
 };
 
 }  // namespace Options
+
+// The named tone-generator presets (element "ToneGeneratorOptionsTable").
+using ToneGeneratorSchemaManager = SchemaManager<Options::ToneGeneratorOptions, IsCategorized, TranslateNames>;
+
+// The process-wide tone-generator preset store, built on first use.
+ToneGeneratorSchemaManager& getToneGeneratorSchemaManager();
 
 // Renders a sine tone block by block into its own buffer of mono samples.
 class ToneGenerator

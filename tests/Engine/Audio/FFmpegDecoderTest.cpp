@@ -385,35 +385,6 @@ TEST_F(FFmpegDecoderTest, CancellingReturnsFalseAndRemovesThePartialFile)
     EXPECT_FALSE(decoder.isOpen());
 }
 
-// Lowers the limit of the size of files this process may write for the
-// scope, so that writes fail part way (EFBIG instead of SIGXFSZ).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        active = getrlimit(RLIMIT_FSIZE, &previous) == 0;
-        if (active) {
-            rlimit lowered = previous;
-            lowered.rlim_cur = bytes;
-            active = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-        }
-    }
-    ~FileSizeLimit()
-    {
-        if (active)
-            setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    bool isActive() const { return active; }
-
-private:
-    rlimit previous{};
-    bool active = false;
-    void (*previousHandler)(int) = SIG_DFL;
-};
-
 TEST_F(FFmpegDecoderTest, AShortWriteFailsAndRemovesTheTarget)
 {
     const QString source = media().get("stereo.ogg");   // about 115 kB of 16-bit stereo
@@ -423,7 +394,7 @@ TEST_F(FFmpegDecoderTest, AShortWriteFailsAndRemovesTheTarget)
     bool result = true;
     {
         FileSizeLimit limit(16 * 1024);
-        ASSERT_TRUE(limit.isActive());
+        ASSERT_TRUE(limit.isValid());
         result = decoder.convertFile(narrow(source).constData(), narrow(out).constData(), nullptr);
     }
     EXPECT_FALSE(result);

@@ -4,8 +4,7 @@
 #include "Audio/FileManagerTestSupport.h"
 #include "Audio/Command.h"
 #include "Audio/DataCommands.h"
-#include <csignal>
-#include <sys/resource.h>
+#include "TestSupport.h"
 
 namespace SaveTestSupport {
 
@@ -82,28 +81,7 @@ inline bool apply(EditedStore& s, const Edit& e, int32_t extraSource)
                              false);
 }
 
-// Makes every file write beyond bytes fail (as on a full disk) for the
-// scope.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
+using ::FileSizeLimit;
 
-private:
-    rlimit saved = {};
-    void (*previous)(int) = nullptr;
-};
 
 }  // namespace SaveTestSupport

@@ -1,6 +1,7 @@
 #include "Devices/MidiOutDevices.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Support/JackServerTestSupport.h"
+#include "Audio/FileManagerTestSupport.h"
 #include "Platform/LogFile.h"
 #include <QElapsedTimer>
 #include <QFile>
@@ -314,6 +315,24 @@ TEST_F(FSMidiOutDeviceTest, AFileThatIsNoSoundFontLeavesTheDeviceClosedAndCanBeR
     device->open(0);
     EXPECT_TRUE(device->isReady());
     EXPECT_TRUE(device->isOpened());
+}
+
+TEST_F(FSMidiOutDeviceTest, WithoutAPlaybackDeviceOpeningOnlyLogs)
+{
+    if (!QFileInfo(FSMidiOutDevice::systemSoundFontPath).isFile())
+        GTEST_SKIP() << "no General MIDI sound font installed";
+    // The engine opens the synthesizer at every start: on a machine without
+    // an output device that must not stop the start on a message box.
+    FileManagerTestSupport::ShownMessages shown;
+    CapturedLog log;
+    auto device = makeDevice();
+    device->setSoundFont(FSMidiOutDevice::systemSoundFontPath);
+    device->open(0);
+    EXPECT_TRUE(device->isReady());
+    EXPECT_TRUE(shown.shown.isEmpty()) << shown.shown.join('|').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("FluidSynth: no playback device, the synthesizer is not heard.")), 1)
+        << log.text().toStdString();
+    EXPECT_FALSE(device->getPlayer().hasStream());
 }
 
 TEST_F(FSMidiOutDeviceTest, ANoteRendersAsStereoAndResetSilencesUntilTheNextOpen)

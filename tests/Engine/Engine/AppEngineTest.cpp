@@ -5,6 +5,7 @@
 #include "Analysis/LTASManager.h"
 #include "Devices/MixerVolumeControl.h"
 #include "StubMainWindow.h"
+#include "Support/EngineTestSupport.h"
 #include "Audio/FileConverterCache.h"
 #include "Devices/PortAudioPlayer.h"
 #include "Sessions/FileSession.h"
@@ -421,4 +422,91 @@ TEST(RecorderFactoryTest, ChoosesTheRecorderByTheInput)
         EXPECT_EQ(tagged->kind, tone ? 2 : 1);
     }
     RecorderFactory::setMakers({}, {});
+}
+
+// --- The start-up and shut-down steps of the application ------------------------
+
+namespace
+{
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+}
+
+// The main window's close destroys the engine: when that returns, every
+// thread the engine started (here the long-term average worker) has ended and
+// the engine has logged its end; the handle then has no engine and a second
+// call finds nothing to do.
+TEST(AppEngineTest, DestroyImplementationEndsTheEngineBeforeItReturns)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString logPath = dir.filePath(QStringLiteral("log.txt"));
+    LogFile::instance()->open(logPath, 3, true);
+    const int threadsBefore = threadCount();
+    auto handle = makeEngine(dir.path());
+    handle->getDeviceOptionsManager().midiOutDeviceIndex = 0;
+    handle->initializeEngine();
+    handle->initializeAnalyzers();
+    EngineTestSupport::openActiveSession(*handle->getImplementation(), dir, 44100);
+    handle->getImplementation()->getLTASManager().startThread();
+    EXPECT_GT(threadCount(), threadsBefore);
+
+    handle->destroyImplementation();
+    EXPECT_FALSE(handle->hasImplementation());
+    EXPECT_EQ(handle->getImplementation(), nullptr);
+    EXPECT_EQ(handle->getMainApp(), nullptr);
+    EXPECT_EQ(handle->getLTASManager(), nullptr);
+    EXPECT_EQ(handle->getCurrentState(), nullptr);
+    EXPECT_LE(threadCount(), threadsBefore);
+    EXPECT_TRUE(messageTexts(logPath).contains(QStringLiteral("AppEngine destroyed")));
+
+    const int lines = messageTexts(logPath).size();
+    handle->destroyImplementation();
+    EXPECT_EQ(messageTexts(logPath).size(), lines);
+    LogFile::resetForTesting();
+}
+
+// The application asks for the input volume control right after the
+// engine's start, before its main window exists (the window registers
+// itself when it is made): without a window nothing is made and nothing
+// breaks; with one the control is made for it.
+TEST(AppEngineTest, InputVolumeControlIsMadeOnlyForARegisteredWindow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto handle = makeEngine(dir.path());
+    handle->getDeviceOptionsManager().midiOutDeviceIndex = 0;
+    handle->initializeEngine();
+    AppEngineImplementation& engine = *handle->getImplementation();
+
+    handle->createInputVolumeControl();
+    EXPECT_EQ(engine.getInputVolumeControl(), nullptr);
+
+    StubMainWindow window;
+    FileSessionManager::MainAppWindow::setRegistered(&window);
+    handle->createInputVolumeControl();
+    EXPECT_NE(engine.getInputVolumeControl(), nullptr);
+    handle->destroyImplementation();
+    FileSessionManager::MainAppWindow::setRegistered(nullptr);
+}
+
+// The preset stores copy their current presets into the engine's records:
+// the analysis dock's current analysis reports with the very record the
+// facade hands out, and the vowel-chart record is the engine's own.
+TEST(AppEngineTest, VowelChartAndAnalysisViewRecordsAreTheEnginesOwn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto handle = makeEngine(dir.path());
+    AppEngineImplementation& engine = *handle->getImplementation();
+    EXPECT_EQ(&handle->getIPAChartData(), &engine.getIPAChartData());
+    EXPECT_EQ(&handle->getAnalysisViewData(), &engine.getAnalysisViewData());
+
+    handle->getDeviceOptionsManager().midiOutDeviceIndex = 0;
+    handle->initializeEngine();
+    handle->initializeAnalyzers();
+    ASSERT_NE(handle->getAnalysisViewAdapter(), nullptr);
+    EXPECT_EQ(&handle->getAnalysisViewAdapter()->getData(), &handle->getAnalysisViewData());
 }

@@ -821,3 +821,39 @@ TEST_F(EngineStatesTest, TheFacadeTellsRecordingFromIdleAndPlaying)
     ASSERT_EQ(stateType(), AppEngineState::WaitingType);
     check({"waiting again", true, true});
 }
+
+// The application turns the input monitoring on once its window is up: the
+// engine's flag is set and the waiting state starts the level meter, unless
+// the level meter is off (as in safe mode) or nobody listens.
+TEST_F(EngineStatesTest, EnablingInputMonitoringStartsTheLevelMeterWhenItIsWanted)
+{
+    struct Case
+    {
+        const char* name;
+        bool levelMeter;
+        bool listener;
+        bool monitoring;
+    } cases[] = {
+        {"meter on, listened to", true, true, true},
+        {"meter off", false, true, false},
+        {"nobody listens", true, false, false},
+    };
+    engine->getDeviceOptionsManager().inputDevices = {AudioDeviceEntry{QStringLiteral("Tone Generator"), 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->setInputMonitoringEnabled(false);
+        engine->setLevelMonitoring(false);
+        const int startsBefore = recorder->starts;
+        ThreadProbe probe;
+        if (c.listener) engine->addLevelMeterListener(&probe);
+        engine->getOptions().enableLevelMeter = c.levelMeter;
+
+        handle->enableInputMonitoring();
+        EXPECT_TRUE(engine->isInputMonitoringEnabled());
+        EXPECT_EQ(engine->isLevelMonitoring(), c.monitoring);
+        EXPECT_EQ(recorder->starts - startsBefore, c.monitoring ? 1 : 0);
+
+        engine->setLevelMonitoring(false);
+        engine->removeLevelMeterListener(&probe);
+    }
+}

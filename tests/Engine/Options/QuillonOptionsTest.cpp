@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -873,3 +874,103 @@ TEST(FrequencyFilterDataTest, CopiesAndEnabledBands)
 }
 
 } // namespace
+
+// --- What one run's choices leave in the settings files ----------------------------
+
+namespace {
+
+// The written values of the four start-up features and "initialNumSliders".
+struct StoredStartup
+{
+    QString reopenLastSession, enableLevelMeter, autoCheckUpdates, autoStartRecording, initialNumSliders;
+    bool operator==(const StoredStartup& o) const
+    {
+        return reopenLastSession == o.reopenLastSession && enableLevelMeter == o.enableLevelMeter &&
+               autoCheckUpdates == o.autoCheckUpdates && autoStartRecording == o.autoStartRecording &&
+               initialNumSliders == o.initialNumSliders;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const StoredStartup& s)
+{
+    return out << s.reopenLastSession.toStdString() << ' ' << s.enableLevelMeter.toStdString() << ' '
+               << s.autoCheckUpdates.toStdString() << ' ' << s.autoStartRecording.toStdString() << ' '
+               << s.initialNumSliders.toStdString();
+}
+
+StoredStartup storedStartup(QuillonOptions& options)
+{
+    StoredStartup stored;
+    for (const auto& [name, value] : writtenAttributes(options)) {
+        if (name == QLatin1String("reopenLastSession")) stored.reopenLastSession = value;
+        if (name == QLatin1String("enableLevelMeter")) stored.enableLevelMeter = value;
+        if (name == QLatin1String("autoCheckUpdates")) stored.autoCheckUpdates = value;
+        if (name == QLatin1String("autoStartRecording")) stored.autoStartRecording = value;
+        if (name == QLatin1String("initialNumSliders")) stored.initialNumSliders = value;
+    }
+    return stored;
+}
+
+} // namespace
+
+// Safe mode and the start-up's "no sliders in the first window" are choices
+// of one run: the settings are written with what was read (defaults, then
+// the user's file laid over them), whether safe mode came before or after
+// the reads, while the live record has the four features off.
+TEST(QuillonOptionsTest, OneRunsSafeModeAndSliderCountAreNotStored)
+{
+    const QString defaults = QStringLiteral(
+        "<Options reopenLastSession=\"false\" enableLevelMeter=\"true\" autoCheckUpdates=\"true\" "
+        "autoStartRecording=\"true\" initialNumSliders=\"4\"/>");
+    const QString user = QStringLiteral("<Options enableLevelMeter=\"false\" initialNumSliders=\"6\"/>");
+    struct Case
+    {
+        const char* name;
+        bool safeModeFirst;   // set before the reads, as the start-up does
+        bool safeModeAfter;   // set after the reads
+        bool withUserFile;
+        StoredStartup expected;
+    } cases[] = {
+        {"no safe mode", false, false, true, {"false", "false", "true", "true", "6"}},
+        {"safe mode before the reads", true, false, true, {"false", "false", "true", "true", "6"}},
+        {"safe mode before, defaults only", true, false, false, {"false", "true", "true", "true", "4"}},
+        {"safe mode after the reads", false, true, true, {"false", "false", "true", "true", "6"}},
+        {"safe mode before and again after", true, true, true, {"false", "false", "true", "true", "6"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuillonOptions options(false);
+        if (c.safeModeFirst) options.setSafeMode(true);
+        readFrom(options, defaults);
+        if (c.withUserFile) readOverlaid(options, user);
+        if (c.safeModeAfter) options.setSafeMode(true);
+        options.initialNumSliders = 0;  // the start-up's choice for its first window
+
+        if (c.safeModeFirst || c.safeModeAfter) {
+            EXPECT_FALSE(options.reopenLastSession || options.enableLevelMeter || options.autoCheckUpdates ||
+                         options.autoStartRecording);
+        }
+        EXPECT_EQ(storedStartup(options), c.expected);
+    }
+}
+
+// Leaving safe mode gives the four features their values back; a slider
+// count set as a setting (not for one run) is what gets written.
+TEST(QuillonOptionsTest, LeavingSafeModeAndSettingTheSliderCountAreStored)
+{
+    QuillonOptions options(false);
+    readFrom(options, QStringLiteral("<Options reopenLastSession=\"true\" enableLevelMeter=\"false\" "
+                                     "autoCheckUpdates=\"false\" autoStartRecording=\"true\" initialNumSliders=\"3\"/>"));
+    options.setSafeMode(true);
+    options.setSafeMode(false);
+    EXPECT_TRUE(options.reopenLastSession);
+    EXPECT_FALSE(options.enableLevelMeter);
+    EXPECT_FALSE(options.autoCheckUpdates);
+    EXPECT_TRUE(options.autoStartRecording);
+
+    options.setInitialNumSliders(2);
+    EXPECT_EQ(options.initialNumSliders, 2);
+    EXPECT_EQ(storedStartup(options), (StoredStartup{"true", "false", "false", "true", "2"}));
+    readFrom(options, QStringLiteral("<Options/>"));
+    EXPECT_EQ(storedStartup(options).initialNumSliders, QStringLiteral("0"));
+}

@@ -1,5 +1,6 @@
 #include "Platform/FileUtils.h"
 #include "Util/Exceptions.h"
+#include "TestSupport.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +10,9 @@
 #include <QVector>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -275,27 +278,27 @@ TEST_F(FileUtilsTest, TextFileErrorMessages)
 
 TEST_F(FileUtilsTest, FailedWriteKeepsTheOldFile)
 {
-    const QString file = path(QStringLiteral("UserSettings.tn"));
-    writeTextFile(file, QStringLiteral("old settings"));
-    const QByteArray old = readBytes(file);
-
-    // The file system refuses to grow a file beyond the limit: the write
-    // fails part way through.
-    struct sigaction ignore = {}, previousAction = {};
-    ignore.sa_handler = SIG_IGN;
-    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previousAction), 0);
-    struct rlimit previousLimit;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
-    struct rlimit small = previousLimit;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const QString message = messageOfWrite(file, QString(100000, QLatin1Char('n')));
-    ::setrlimit(RLIMIT_FSIZE, &previousLimit);
-    ::sigaction(SIGXFSZ, &previousAction, nullptr);
-
-    EXPECT_TRUE(message.startsWith(QStringLiteral("ERROR: Could not write file: ") + file)) << message.toStdString();
-    EXPECT_EQ(readBytes(file), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("UserSettings.tn")});
+    // The file system refuses to grow a file beyond the limit, so the write
+    // fails part way through: for a text larger than Qt's write buffer and
+    // for one that fits in it (whose failure a buffered write would only meet
+    // at commit, putting a cut-off file in place).
+    const int sizes[] = {100000, 6000};
+    for (int size : sizes) {
+        SCOPED_TRACE(size);
+        const QString file = path(QStringLiteral("UserSettings.tn"));
+        writeTextFile(file, QStringLiteral("old settings"));
+        const QByteArray old = readBytes(file);
+        QString message;
+        {
+            FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.isValid());
+            message = messageOfWrite(file, QString(size, QLatin1Char('n')));
+        }
+        EXPECT_EQ(message, QStringLiteral("ERROR: Could not write file: ") + file + QStringLiteral(" (")
+                               + QString::fromLocal8Bit(std::strerror(EFBIG)) + QStringLiteral(")."));
+        EXPECT_EQ(readBytes(file), old);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("UserSettings.tn")});
+    }
 }
 
 TEST_F(FileUtilsTest, WriteIntoReadOnlyFolderKeepsTheOldFile)

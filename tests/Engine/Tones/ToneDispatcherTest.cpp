@@ -1,9 +1,15 @@
 #include "Tones/ToneDispatcher.h"
 #include "Analysis/FrequencyConversion.h"
+#include "Analysis/ViewListeners.h"
+#include "Markers/FileMarker.h"
+#include "Util/FrameRange.h"
+#include <QMetaType>
 #include <QStringList>
+#include <QVariant>
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 
 namespace
 {
@@ -412,4 +418,35 @@ TEST_F(ToneDispatcherTest, MidiInputStartsAndStopsPianoTones)
     const ToneEntry& a4 = dispatcher.getTones(nullptr, 0).front();
     EXPECT_EQ(a4.noteIndex, 57);
     EXPECT_FLOAT_EQ(a4.frequency, static_cast<float>(FrequencyConverter::instance().noteFrequency(57)));
+}
+
+// --- Values handed between threads by queued signals ------------------------------------------
+
+// The program registers these as meta-types: each must be default
+// constructible and copyable, and a tone selection must arrive whole.
+static_assert(std::is_default_constructible_v<ToneSelectionOwner> && std::is_copy_constructible_v<ToneSelectionOwner> &&
+              std::is_copy_assignable_v<ToneSelectionOwner>);
+static_assert(std::is_default_constructible_v<FrameRange> && std::is_copy_constructible_v<FrameRange>);
+static_assert(std::is_default_constructible_v<FileMarker> && std::is_copy_constructible_v<FileMarker>);
+static_assert(std::is_default_constructible_v<TimeRange> && std::is_copy_constructible_v<TimeRange>);
+static_assert(std::is_same_v<ToneGroup, int>);
+
+Q_DECLARE_METATYPE(ToneSelectionOwner)
+
+TEST(ToneSelectionOwnerTest, ASelectionTravelsWholeAsARegisteredValue)
+{
+    const int id = qRegisterMetaType<ToneSelectionOwner>("ToneSelectionOwner");
+    EXPECT_EQ(QMetaType::type("ToneSelectionOwner"), id);
+    ToneSelectionOwner owner;
+    owner.getSelection(ToneGroups::overtone).insertSorted(initToneFromFrequency(7, 440.0f));
+    owner.getSelection(ToneGroups::piano).insertSorted(initToneFromNote(3, 57));
+
+    const QVariant carried = QVariant::fromValue(owner);
+    owner.getSelection(ToneGroups::overtone).clear();
+    const ToneSelectionOwner arrived = carried.value<ToneSelectionOwner>();
+    ASSERT_EQ(arrived.getSelection(ToneGroups::overtone).size(), 1u);
+    EXPECT_EQ(arrived.getSelection(ToneGroups::overtone).front().id, 7);
+    ASSERT_EQ(arrived.getSelection(ToneGroups::piano).size(), 1u);
+    EXPECT_EQ(arrived.getSelection(ToneGroups::piano).front().id, 3);
+    EXPECT_TRUE(arrived.getSelection(ToneGroups::third).empty());
 }

@@ -1,6 +1,7 @@
 #include "Views/Graph/GraphTestSupport.h"
 #include "Platform/DpiScale.h"
 #include <QSignalSpy>
+#include "TestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <vector>
@@ -9,21 +10,6 @@ using namespace GraphTestSupport;
 
 namespace {
 
-// Views made while it lives see the resolution given; the one before
-// comes back afterwards.
-class ScopedDpi
-{
-public:
-    explicit ScopedDpi(int dpi)
-        : oldX(DpiScale::instance()->getLogicalDpiX()), oldY(DpiScale::instance()->getLogicalDpiY())
-    {
-        DpiScale::setDpiForTesting(dpi, dpi);
-    }
-    ~ScopedDpi() { DpiScale::setDpiForTesting(oldX, oldY); }
-
-private:
-    int oldX, oldY;
-};
 
 uint32_t packed(const QColor& c)
 {
