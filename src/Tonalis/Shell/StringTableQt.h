@@ -1,8 +1,8 @@
 #pragma once
+#include "Shell/UserContentTranslator.h"
 #include "Text/StringTable.h"
-#include <QHash>
 #include <QObject>
-#include <QPair>
+#include <QStringList>
 #include <QString>
 #include <QVector>
 
@@ -11,15 +11,16 @@
 // table is filled, so lookups always speak the current display language.
 // The application holds exactly one; while it lives it is the table that
 // StringTable::getInstance() returns.
+//
+// A translation is taken only when its printf conversions are those of the
+// English text (same number, order and kinds): the engine formats these texts
+// with its own arguments, and a translation asking for other ones would put
+// wrong values in. Otherwise the English text stands.
 class StringTableQt : public QObject, public StringTable
 {
     Q_OBJECT
 
 public:
-    // A stored user-content text that was looked up, with its translation
-    // (empty when none was known).
-    using UserContentQuery = QPair<QString, QString>;
-
     StringTableQt();
     ~StringTableQt() override;
 
@@ -45,16 +46,18 @@ public:
     // Number of texts; 556 after every fill.
     int getTextCount() const { return texts.size(); }
 
-    // Translations of stored names (preset names and the like), keyed by the
-    // stored text. Empty until the application loads them.
-    void setUserContentTranslations(const QHash<QString, QString>& translations);
-    // Every distinct text translateUserContent looked up, in the order of the
-    // first lookup.
-    const QVector<UserContentQuery>& getQueriedUserContent() const { return queriedUserContent; }
+    // Translations of stored names (preset names and the like); empty until
+    // the application loads the file of the display language into it.
+    UserContentTranslator& getUserContentTranslator() { return userContent; }
+
+    // The printf conversions of a text as the program's formatter reads them,
+    // one letter per argument taken: "i" signed and "u" unsigned integer
+    // (each followed by its bit count), "f" floating point, "s" text, "c"
+    // character, "p" pointer, "n" count; a "*" width or precision is an "i32"
+    // of its own. Flags, widths and precisions do not count.
+    static QStringList printfConversions(const QString& text);
 
 private:
     QVector<QString> texts;
-    QHash<QString, QString> userContentTranslations;
-    QVector<UserContentQuery> queriedUserContent;
-    QHash<QString, int> queriedIndex;
+    UserContentTranslator userContent;
 };

@@ -1,10 +1,15 @@
+#include "Platform/LogFile.h"
 #include "Settings/LoadableFromXML.h"
 #include "Shell/StringTableQt.h"
 #include "TestSupport.h"
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -205,23 +210,121 @@ TEST(StringTableQtTest, RefillFollowsTheInstalledTranslators)
     EXPECT_EQ(table.getTextCount(), 556);
 }
 
-TEST(StringTableQtTest, TranslatesUserContentOutsideOverlayMode)
+TEST(StringTableQtTest, TranslatesUserContentThroughItsTranslator)
 {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("TranslationsDE.tn");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Warm-up,Einsingen\nBlank,\n");
+    }
     StringTableQt table;
-    table.setUserContentTranslations({{"Warm-up", "Einsingen"}, {"Blank", ""}});
+    ASSERT_TRUE(table.getUserContentTranslator().loadFromFile(path));
+    StringTable& base = table;
 
     {
         LoadableFromXML::OverlayScope overlay;
-        EXPECT_EQ(table.translateUserContent("Warm-up"), "Warm-up");
-        EXPECT_TRUE(table.getQueriedUserContent().isEmpty());
+        EXPECT_EQ(base.translateUserContent("Warm-up"), "Warm-up");
+        EXPECT_TRUE(table.getUserContentTranslator().getQueried().isEmpty());
     }
 
-    EXPECT_EQ(table.translateUserContent("Warm-up"), "Einsingen");
-    EXPECT_EQ(table.translateUserContent("My preset"), "My preset");
-    EXPECT_EQ(table.translateUserContent("Blank"), "Blank"); // an empty translation counts as none
-    EXPECT_EQ(table.translateUserContent("Warm-up"), "Einsingen");
+    EXPECT_EQ(base.translateUserContent("Warm-up"), "Einsingen");
+    EXPECT_EQ(base.translateUserContent("My preset"), "My preset");
+    EXPECT_EQ(base.translateUserContent("Blank"), "Blank"); // a line without translation is no entry
+    EXPECT_EQ(base.translateUserContent("Warm-up"), "Einsingen");
 
-    const QVector<StringTableQt::UserContentQuery> expected = {
-        {"Warm-up", "Einsingen"}, {"My preset", ""}, {"Blank", ""}};
-    EXPECT_EQ(table.getQueriedUserContent(), expected);
+    const QMap<QString, QString> expected = {{"Blank", ""}, {"My preset", ""}, {"Warm-up", "Einsingen"}};
+    EXPECT_EQ(table.getUserContentTranslator().getQueried(), expected);
+}
+
+namespace {
+
+// A display language whose translations ask for other arguments than the
+// English texts, next to ones that keep them.
+class PlaceholderTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        if (std::strcmp(context, "StringTableQt") != 0)
+            return QString();
+        for (const auto& entry : entries) {
+            if (entry.first == sourceText)
+                return entry.second;
+        }
+        return QString();
+    }
+    std::vector<std::pair<QString, QString>> entries;
+};
+
+} // namespace
+
+TEST(StringTableQtTest, TakesOnlyTranslationsWithTheEnglishConversions)
+{
+    struct Case { int id; const char* translation; const char* expected; };
+    const Case cases[] = {
+        {33, "Klang %s", "Sound %d"},                                 // another kind
+        {24, "Aufnahme %d von %d", "take %d"},                        // one more
+        {24, "Aufnahme", "take %d"},                                  // one less
+        {6, "%s verbleibend: %.1f (%s)", "%.1f %s remaining (%s)"},   // another order
+        {2, "%lli Kan\xC3\xA4le", "%i channels"},                      // another integer size
+        {7, "% sicher MB", "MB"},                                     // "% s" is a conversion with a flag
+        {8, "%*s GB", "GB"},                                          // a width taken from the arguments
+        {0, "Einkanal", "Einkanal"},                                  // nothing to format
+        {7, "100 % MB", "100 % MB"},                                  // "% M" is no conversion
+        {2, "%5i Kan\xC3\xA4le%%", "%5i Kan\xC3\xA4le%%"},             // widths and "%%" do not count
+        {6, "%.2f %S verbleibend (%s)", "%.2f %S verbleibend (%s)"},  // %S is %s, precisions are free
+        {9, "%i Stunden und %i Minuten", "%i Stunden und %i Minuten"},
+        {101, "Anzeige %1", "Anzeige %1"},                            // Qt's positional argument
+    };
+    PlaceholderTranslator translator;
+    for (const Case& c : cases) {
+        StringTableQt table;
+        translator.entries = {{*table.getEntry(c.id), QString::fromUtf8(c.translation)}};
+        ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+        table.initTexts();
+        QCoreApplication::removeTranslator(&translator);
+        EXPECT_EQ(*table.getEntry(c.id), QString::fromUtf8(c.expected)) << c.id << " " << c.translation;
+        EXPECT_EQ(table.getTextCount(), 556);
+    }
+}
+
+TEST(StringTableQtTest, ConversionsFollowTheFormattersReading)
+{
+    struct Case { QString text; QStringList conversions; };
+    const Case cases[] = {
+        {"plain", {}},
+        {"%d %i %u %x %o", {"i32", "i32", "u32", "u32", "u32"}},
+        {"%hhd %hd %ld %lld %I64d %I32u %zu", {"i8", "i16", "i32", "i64", "i64", "u32", "u64"}},
+        {"%f %.1f %e %g %a", {"f", "f", "f", "f", "f"}},
+        {"%s %S %ls %c %p %n", {"s", "s", "s", "c", "p", "n"}},
+        {"%-8.*f|%*d", {"i32", "f", "i32", "i32"}},
+        {"50%% %1 %q", {}},
+        {"ends with %", {}},
+        {"ends with %*", {"i32"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StringTableQt::printfConversions(c.text), c.conversions) << c.text.toStdString();
+}
+
+TEST(StringTableQtTest, AnIdOutsideTheTableIsLogged)
+{
+    QTemporaryDir folder;
+    const QString logPath = folder.filePath("log.txt");
+    LogFile::instance()->open(logPath, 3, true);
+    {
+        StringTableQt table;
+        QString out = "stale";
+        table.getText(556, out);
+        EXPECT_TRUE(out.isEmpty());
+        table.getText(0, out);
+        EXPECT_EQ(out, "Mono");
+    }
+    LogFile::resetForTesting();
+    const QStringList entries = readLogEntries(logPath);
+    const QStringList logged = entries.filter("String id");
+    ASSERT_EQ(logged.size(), 1) << entries.join("\n").toStdString();
+    EXPECT_TRUE(logged.first().endsWith("String id 556 is outside the string table")) << logged.first().toStdString();
 }
