@@ -1,0 +1,6 @@
+#include "OptionPages/AnalysisViewFrame.h"
+
+AnalysisViewFrame::AnalysisViewFrame(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("AnalysisViewFrame"));
+}

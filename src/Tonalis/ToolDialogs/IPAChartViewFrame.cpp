@@ -1,0 +1,6 @@
+#include "ToolDialogs/IPAChartViewFrame.h"
+
+IPAChartViewFrame::IPAChartViewFrame(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("IPAChartViewFrame"));
+}
