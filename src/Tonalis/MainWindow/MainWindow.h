@@ -1,0 +1,50 @@
+#pragma once
+#include "Ui/MainAppWindow.h"
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QPointer>
+
+// The application's one top-level window, so far a frame: the title, the
+// empty analysis and vowel-chart docks, the start-up signal at every show,
+// and an orderly close. It is the engine's main application window from
+// construction to destruction.
+class MainWindow : public QMainWindow, public FileSessionManager::MainAppWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Builds the docks. Called once, after the engine made its input volume
+    // control and before the first show.
+    void initMainWindow();
+
+    QDockWidget* getAnalysisDock() const { return analysisDock; }
+    QDockWidget* getVowelChartDock() const { return vowelChartDock; }
+
+    // FileSessionManager::MainAppWindow
+    void onInputVolumeChanged() override {}
+    void onOutputVolumeChanged() override {}
+    void startLevelMeterTimer() override {}
+    void stopLevelMeterTimer() override {}
+    void onRecordingStateChanged() override {}
+    QWidget* getMainWidget() override { return this; }
+    void onSelectionEmptyChanged(bool empty) override { (void)empty; }
+    void onLTASThreadFinished() override {}
+    QMenu* createFileContextMenu() override { return nullptr; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // Stops playback and recording and lets every session ask to be saved;
+    // a cancelled question keeps the window open, otherwise the window
+    // closes and, the last window gone, the event loop ends.
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void createDockWindows();
+
+    QPointer<QDockWidget> analysisDock;
+    QPointer<QDockWidget> vowelChartDock;
+};

@@ -1,0 +1,18 @@
+#include "Shell/MetaTypes.h"
+#include "Analysis/ViewListeners.h"
+#include "Markers/FileMarker.h"
+#include "Tones/ToneDispatcher.h"
+#include "Util/FrameRange.h"
+#include <QMetaType>
+
+void registerMetaTypes()
+{
+    // ToneGroup is an int alias: the name becomes another name of int.
+    qRegisterMetaType<ToneGroup>("TonePlayer::ToneGroup");
+    qRegisterMetaType<ToneSelectionOwner>("ToneSelectionOwner");
+    qRegisterMetaType<ToneSelectionOwner*>("ToneSelectionOwner*");
+    registerFrameRangeMetaTypes();
+    registerFileMarkerMetaType();
+    qRegisterMetaType<TimeRange>("TimeRange");
+    qRegisterMetaType<qlonglong>("int64");
+}

@@ -1,0 +1,328 @@
+# shellcheck shell=bash
+# Shared by the program-level tests of lumoapp (sourced, not run). They drive
+# the real program: started in a home folder of its own, found on the X
+# server by its window title, closed the way a window manager closes it, its
+# log and its settings files read afterwards.
+#
+# The caller sets, before sourcing:
+#   LUMOAPP        the program
+#   CLOSE_HELPER   CloseWindowHelper (sends WM_DELETE_WINDOW)
+#   RESULTS        folder for screenshots (build/test/test-results)
+#   TEST_MAIN      tests/TestMain.cpp, whose leak suppressions the program gets
+set -uo pipefail
+
+readonly LUMO_TITLE="Larkspire Video Pro"
+readonly LUMO_DATA_FOLDER="Brannock Software/Larkspire Video Pro"
+readonly LUMO_UUID_PATTERN='^\{?[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\}?$'
+
+LUMO_WORK="$(mktemp -d)"
+LUMO_PID=""
+LUMO_STATUS=""
+LUMO_RUN=0
+lumo_cleanup_hooks=()
+
+lumo_cleanup() {
+  local hook
+  if [ -n "$LUMO_PID" ] && kill -0 "$LUMO_PID" 2>/dev/null; then
+    kill -KILL "$LUMO_PID" 2>/dev/null
+    wait "$LUMO_PID" 2>/dev/null
+  fi
+  for hook in "${lumo_cleanup_hooks[@]}"; do "$hook"; done
+  rm -rf "$LUMO_WORK"
+}
+trap lumo_cleanup EXIT
+
+lumo_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+lumo_note() {
+  echo "-- $*"
+}
+
+# Tools the tests cannot do without: skipped (77) when missing, failed on CI.
+lumo_require_tools() {
+  local tool missing=()
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "${CI:-}" = true ]; then
+    lumo_fail "missing tools: ${missing[*]}"
+  fi
+  echo "skipped: missing tools: ${missing[*]}"
+  exit 77
+}
+
+# A locale the tests run the program under: skipped (77) when the system
+# lacks it, failed on CI.
+lumo_require_locale() {
+  local wanted="${1,,}"
+  wanted="${wanted//-/}"
+  locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '-' | grep -qxF "$wanted" && return 0
+  [ "${CI:-}" = true ] && lumo_fail "the locale $1 is not installed"
+  echo "skipped: the locale $1 is not installed"
+  exit 77
+}
+
+# The sanitised program gets the leak suppressions of the test programs
+# (TestMain.cpp answers them from __lsan_default_suppressions, which the
+# program does not have): Qt's platform plugins and font caches keep a few
+# allocations until exit on purpose. They are read from TestMain.cpp so the
+# two lists cannot drift apart. A sanitizer finding ends the run with an
+# error exit; the report goes to the program's standard error.
+lumo_sanitizer_environment() {
+  local suppressions="$LUMO_WORK/lsan.supp"
+  sed -n 's/^[[:space:]]*"\(leak:[^"\\]*\)\\n".*$/\1/p' "$TEST_MAIN" >"$suppressions"
+  [ -s "$suppressions" ] || lumo_fail "no leak suppressions found in $TEST_MAIN"
+  # Mesa's drivers keep their caches until they are unloaded at exit.
+  printf '%s\n' "leak:swrast_dri.so" "leak:libGLX_mesa.so" "leak:libLLVM" >>"$suppressions"
+  # The JACK MIDI input of RtMidi keeps its ring buffers when no JACK
+  # server answers; the program's own code is not in those stacks.
+  printf '%s\n' "leak:jack_ringbuffer_create" "leak:librtmidi.so" "leak:libjack.so" >>"$suppressions"
+  export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0:exitcode=23"
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:exitcode=23"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  # The GL shader cache would write below the fresh home at every start.
+  export MESA_SHADER_CACHE_DISABLE=true
+}
+
+# A fresh home folder with every XDG user folder inside it. The runtime
+# folder (where the shown signal listens) is private, as the session's is.
+lumo_new_home() {
+  export HOME
+  HOME="$(mktemp -d "$LUMO_WORK/home.XXXXXX")"
+  export XDG_CONFIG_HOME="$HOME/.config"
+  export XDG_DATA_HOME="$HOME/.local/share"
+  export XDG_CACHE_HOME="$HOME/.cache"
+  export XDG_STATE_HOME="$HOME/.local/state"
+  export XDG_RUNTIME_DIR="$HOME/runtime"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
+
+lumo_data_folder() { echo "$XDG_DATA_HOME/$LUMO_DATA_FOLDER"; }
+lumo_log_path() { echo "$(lumo_data_folder)/LarkspireVideoPro.log"; }
+lumo_settings_path() { echo "$(lumo_data_folder)/UserSettings.tn"; }
+lumo_conf_path() { echo "$XDG_CONFIG_HOME/Brannock Software/Larkspire Video Pro.conf"; }
+
+# The log as UTF-8 text, one entry a line (lines of an entry of several lines
+# as they are), the "MM/DD/YY HH:MM:SS: " prefix taken off, the level tag
+# ("(Message) ", "(Error)   ", ...) kept. Empty while there is no log.
+lumo_log_lines() {
+  local log
+  log="$(lumo_log_path)"
+  [ -f "$log" ] || return 0
+  iconv -f UTF-16 -t UTF-8 "$log" | tr -d '\r' | sed -E 's#^[0-9]{2}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}: ##'
+}
+
+# Starts the program with the arguments given, in the background; its
+# standard output and error go to files of this run. Sets LUMO_PID.
+lumo_start() {
+  LUMO_RUN=$((LUMO_RUN + 1))
+  LUMO_OUT="$LUMO_WORK/run$LUMO_RUN.out"
+  LUMO_ERR="$LUMO_WORK/run$LUMO_RUN.err"
+  "$LUMOAPP" "$@" >"$LUMO_OUT" 2>"$LUMO_ERR" &
+  LUMO_PID=$!
+  LUMO_STATUS=""
+  lumo_note "started lumoapp $* (pid $LUMO_PID)"
+}
+
+lumo_show_output() {
+  echo "--- standard error of run $LUMO_RUN:" >&2
+  tail -n 60 "$LUMO_ERR" >&2
+  echo "--- log of run $LUMO_RUN:" >&2
+  lumo_log_lines | tail -n 40 >&2
+}
+
+# The ids of the program's windows whose title is exactly title, once at
+# least one is mapped; fails when none comes within seconds or the program
+# ends first.
+lumo_wait_window() {
+  local title="$1" seconds="$2" ids
+  ids="$(timeout "$seconds" xdotool search --sync --onlyvisible --name "^${title}\$" 2>/dev/null)"
+  if [ -z "$ids" ]; then
+    lumo_show_output
+    kill -0 "$LUMO_PID" 2>/dev/null || lumo_fail "lumoapp ended before the window \"$title\" appeared"
+    lumo_fail "no window \"$title\" within $seconds s"
+  fi
+  echo "$ids"
+}
+
+# The texts of the log's entries of level "message" (3), the level tag
+# taken off.
+lumo_log_messages() {
+  lumo_log_lines | sed -n 's/^(Message) //p'
+}
+
+# Messages the program may show in a box ("Application message") while it
+# starts, by the machine it runs on. The one allowed by default: a machine
+# without any playback device (a test machine without sound hardware and
+# without a JACK server) is told so when the built-in synthesizer opens.
+# A test that gives the program a device empties the list.
+LUMO_ALLOWED_START_MESSAGES=("Cannot start playback because there is no playback device.")
+
+# The ids of the visible main window once it is mapped, as lumo_wait_window.
+# A message box that comes first is answered with OK when the log's last
+# error is one of LUMO_ALLOWED_START_MESSAGES (its screenshot goes to
+# RESULTS/shot); any other box fails the test.
+lumo_wait_main_window() {
+  local seconds="$1" shot="$2" deadline=$((SECONDS + $1)) ids box error allowed found
+  while :; do
+    ids="$(xdotool search --onlyvisible --name "^${LUMO_TITLE}\$" 2>/dev/null)"
+    if [ -n "$ids" ]; then
+      echo "$ids"
+      return 0
+    fi
+    box="$(xdotool search --onlyvisible --name "^Application message\$" 2>/dev/null | head -n1)"
+    if [ -n "$box" ]; then
+      sleep 0.3
+      lumo_screenshot "$shot" >&2
+      error="$(lumo_log_lines | sed -n 's/^(Error) *//p' | tail -n1)"
+      found=""
+      for allowed in "${LUMO_ALLOWED_START_MESSAGES[@]}"; do
+        [ "$error" = "$allowed" ] && found=1
+      done
+      [ -n "$found" ] || { lumo_show_output; lumo_fail "a message box at start-up, the log's last error: \"$error\""; }
+      lumo_note "answered the start-up box \"$error\"" >&2
+      xdotool windowfocus --sync "$box" 2>/dev/null
+      xdotool key --clearmodifiers Return
+      sleep 0.5
+      continue
+    fi
+    if ! kill -0 "$LUMO_PID" 2>/dev/null; then
+      lumo_show_output
+      lumo_fail "lumoapp ended before the window \"$LUMO_TITLE\" appeared"
+    fi
+    if [ $SECONDS -ge $deadline ]; then
+      lumo_show_output
+      lumo_fail "no window \"$LUMO_TITLE\" within $seconds s"
+    fi
+    sleep 0.2
+  done
+}
+
+# Waits until the log holds a message entry of every text given.
+lumo_wait_log_lines() {
+  local seconds="$1" line missing deadline=$((SECONDS + $1))
+  shift
+  while :; do
+    missing=()
+    for line in "$@"; do
+      lumo_log_messages | grep -qxF -- "$line" || missing+=("$line")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ $SECONDS -ge $deadline ]; then
+      lumo_show_output
+      lumo_fail "the log lacks, after $seconds s: ${missing[*]}"
+    fi
+    sleep 0.2
+  done
+}
+
+# Waits at most seconds for the program to end; LUMO_STATUS is its exit
+# value then. Fails (and kills it) when it does not end in time.
+lumo_wait_exit() {
+  local seconds="$1" deadline
+  deadline=$(( $(date +%s%N) + seconds * 1000000000 ))
+  while kill -0 "$LUMO_PID" 2>/dev/null; do
+    if [ "$(date +%s%N)" -ge "$deadline" ]; then
+      lumo_show_output
+      lumo_fail "lumoapp did not end within $seconds s"
+    fi
+    sleep 0.05
+  done
+  wait "$LUMO_PID"
+  LUMO_STATUS=$?
+  LUMO_PID=""
+}
+
+# Sends WM_DELETE_WINDOW to the windows and expects the program to end
+# within 10 s with exit value 0 and no sanitizer report.
+lumo_close_and_expect_clean_exit() {
+  "$CLOSE_HELPER" "$@" || lumo_fail "CloseWindowHelper could not ask the window to close"
+  lumo_wait_exit 10
+  lumo_expect_clean_exit
+}
+
+# The leak reports of the run's standard error whose stacks reach anything
+# but the allocator and modules unloaded before exit (a driver or plugin
+# that was dlclose'd, shown as "<unknown module>"): the program's own code
+# stays loaded, so a leak of ours always names a module.
+lumo_leaks_with_known_frames() {
+  awk '
+    /^(Direct|Indirect) leak of/ { if (block != "" && known) print block; block = $0; known = 0; inside = 1; next }
+    inside && /^ *#[0-9]+ / {
+      block = block "\n" $0
+      if ($1 != "#0" && $0 !~ /\((<unknown module>|[^)]*lib(ub|a)san\.so[^)]*)\)$/) known = 1
+      next
+    }
+    inside { if (block != "" && known) print block; block = ""; inside = 0 }
+    END { if (block != "" && known) print block }
+  ' "$LUMO_ERR"
+}
+
+lumo_expect_clean_exit() {
+  if grep -qE 'ERROR: AddressSanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer' "$LUMO_ERR"; then
+    lumo_show_output
+    lumo_fail "sanitizer report in run $LUMO_RUN"
+  fi
+  if grep -q 'ERROR: LeakSanitizer' "$LUMO_ERR"; then
+    local leaks
+    leaks="$(lumo_leaks_with_known_frames)"
+    if [ -n "$leaks" ]; then
+      lumo_show_output
+      printf '%b\n' "$leaks" >&2
+      lumo_fail "leaks in run $LUMO_RUN"
+    fi
+    # Only leaks of unloaded modules: LeakSanitizer's exit value (23) is
+    # theirs, not the program's.
+    lumo_note "run $LUMO_RUN: leak reports only from modules unloaded before exit"
+    [ "$LUMO_STATUS" = 23 ] && LUMO_STATUS=0
+  fi
+  if [ "$LUMO_STATUS" != 0 ]; then
+    lumo_show_output
+    lumo_fail "lumoapp exited with $LUMO_STATUS, not 0"
+  fi
+}
+
+# A settings file as UTF-8 text: the program writes them in UTF-16 with a
+# byte-order mark; a file without a mark is taken as UTF-8.
+lumo_settings_text() {
+  local file="$1" mark
+  mark="$(head -c 2 "$file" | od -An -tx1 | tr -d ' \n')"
+  case "$mark" in
+    fffe|feff) iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r' ;;
+    *) tr -d '\r' <"$file" ;;
+  esac
+}
+
+# The tag attribute of the root element of "UserSettings.tn".
+lumo_settings_tag() {
+  local file="${1:-$(lumo_settings_path)}"
+  [ -f "$file" ] || lumo_fail "no $file"
+  local tag
+  tag="$(lumo_settings_text "$file" | grep -o -m1 -E '<[A-Za-z][^>?!]*[[:space:]]tag="[^"]*"' | sed -E 's/.*tag="([^"]*)"/\1/')"
+  if [ -z "$tag" ]; then
+    lumo_settings_text "$file" | head -c 600 >&2
+    lumo_fail "no tag attribute in $file (its beginning above)"
+  fi
+  echo "$tag"
+}
+
+# The value of key in [section] of a Qt settings file.
+lumo_conf_value() {
+  local file="$1" section="$2" key="$3"
+  awk -v section="[$section]" -v key="$key" '
+    /^\[/ { inside = ($0 == section); next }
+    inside && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }
+  ' "$file"
+}
+
+# A screenshot of the whole X screen to RESULTS/name.
+lumo_screenshot() {
+  mkdir -p "$RESULTS"
+  import -window root "$RESULTS/$1" || lumo_fail "could not capture the screen"
+  lumo_note "screenshot $RESULTS/$1"
+}

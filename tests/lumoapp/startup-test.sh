@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# lumoapp starts, shows its main window, and ends in order when the window
+# is closed the way a window manager closes it; a second start in the same
+# home keeps what the first one saved.
+#
+#   startup-test.sh LUMOAPP CLOSE_HELPER RESULTS TEST_MAIN [--jack]
+#
+# With --jack a JACK server (dummy back end) runs for the whole test, so the
+# program's audio devices meet a live server at start-up and shut-down.
+# Runs on the X server of its caller (xcb).
+LUMOAPP="$1" CLOSE_HELPER="$2" RESULTS="$3" TEST_MAIN="$4"
+with_jack="${5:-}"
+source "$(dirname "$0")/lumoapp-test-lib.sh"
+
+lumo_require_tools xdotool import iconv
+[ -n "${DISPLAY:-}" ] || lumo_fail "no DISPLAY: run under an X server"
+export QT_QPA_PLATFORM=xcb
+lumo_sanitizer_environment
+lumo_new_home
+shot=startup.png
+
+if [ "$with_jack" = --jack ]; then
+  lumo_require_tools jackd jack_wait
+  shot=startup-jack.png
+  jack_name="lumoapp-test-$$"
+  jackd --no-realtime -n "$jack_name" -d dummy -r 44100 -p 256 -C 2 -P 2 >"$LUMO_WORK/jackd.log" 2>&1 &
+  jack_pid=$!
+  stop_jack() {
+    kill -TERM "$jack_pid" 2>/dev/null
+    local _
+    for _ in $(seq 150); do kill -0 "$jack_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$jack_pid" 2>/dev/null
+    wait "$jack_pid" 2>/dev/null
+  }
+  lumo_cleanup_hooks+=(stop_jack)
+  if ! jack_wait -s "$jack_name" -w -t 5 | grep -q available; then
+    cat "$LUMO_WORK/jackd.log" >&2
+    lumo_fail "the JACK server did not come up"
+  fi
+  # The program connects to this server only and never starts one itself.
+  export JACK_DEFAULT_SERVER="$jack_name" JACK_NO_START_SERVER=1
+  # The server is a playback device: no box may come at start-up.
+  LUMO_ALLOWED_START_MESSAGES=()
+  lumo_note "JACK server $jack_name (pid $jack_pid)"
+fi
+
+# The start-up milestones, in the order the program reaches them.
+milestones=(
+  "initialized AppEngine"
+  "mainView was shown"
+  "completed initialization"
+)
+
+# First start: fresh home, no user settings yet.
+lumo_start
+windows="$(lumo_wait_main_window 120 "${shot%.png}-message.png")" || exit 1
+lumo_wait_log_lines 30 "${milestones[@]}"
+order="$(lumo_log_messages | grep -nxF -e "${milestones[0]}" -e "${milestones[1]}" -e "${milestones[2]}" | cut -d: -f2- | tr '\n' '|')"
+[ "$order" = "${milestones[0]}|${milestones[1]}|${milestones[2]}|" ] \
+  || lumo_fail "milestones out of order or repeated: $order"
+# The shown signal listens from the first show on.
+[ -S "$XDG_RUNTIME_DIR/BE9CD044-439E-4c84-9BEE-357BC9726D85" ] \
+  || lumo_fail "no shown-signal socket in the runtime folder"
+sleep 1  # let the first frames land before the capture
+lumo_screenshot "$shot"
+lumo_close_and_expect_clean_exit $windows
+lumo_note "first run ended with 0"
+
+settings="$(lumo_settings_path)"
+[ -f "$settings" ] || lumo_fail "no UserSettings.tn after the first run"
+tag="$(lumo_settings_tag)" || exit 1
+[[ "$tag" =~ $LUMO_UUID_PATTERN ]] || lumo_fail "the settings tag is not a UUID: \"$tag\""
+conf="$(lumo_conf_path)"
+[ -f "$conf" ] || lumo_fail "no $conf"
+language="$(lumo_conf_value "$conf" application language)"
+[ "$language" = 0 ] || lumo_fail "application/language is \"$language\", not 0"
+# The log is the user's own: nobody else may read it.
+mode="$(stat -c %a "$(lumo_log_path)")"
+[ "$mode" = 600 ] || lumo_fail "the log has mode $mode, not 600"
+
+# Second start: the saved settings are read back and the tag is kept.
+lumo_start
+windows="$(lumo_wait_main_window 120 "${shot%.png}-message.png")" || exit 1
+lumo_wait_log_lines 30 "${milestones[@]}"
+lumo_close_and_expect_clean_exit $windows
+second_tag="$(lumo_settings_tag)" || exit 1
+[ "$second_tag" = "$tag" ] || lumo_fail "the second run changed the tag from $tag to $second_tag"
+language="$(lumo_conf_value "$conf" application language)"
+[ "$language" = 0 ] || lumo_fail "after the second run application/language is \"$language\", not 0"
+
+if [ "$with_jack" = --jack ]; then
+  kill -0 "$jack_pid" 2>/dev/null || lumo_fail "the JACK server ended while the program ran"
+  # The program saw the server: its device list names an output device.
+  outputs="$(lumo_log_lines | sed -n '/^Output Devices:$/,/^Midiout Devices:$/p' | sed '1d;$d')"
+  [ -n "$outputs" ] || lumo_fail "the log lists no output device with the JACK server running"
+  lumo_note "output devices: $(echo $outputs)"
+fi
+echo "PASS: lumoapp started, showed \"$LUMO_TITLE\", ended with 0 twice; tag $tag kept"
