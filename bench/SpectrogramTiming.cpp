@@ -54,6 +54,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -452,7 +453,17 @@ struct Figures
 {
     double msPerFrame = -1.0;
     double fps = 0.0;
+    // Processor time of the whole process (every llvmpipe thread) a frame:
+    // steadier than the frame time when other work shares the cores.
+    double cpuMsPerFrame = -1.0;
 };
+
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 Figures measure(FakeScene::SceneGlWindow& window)
 {
@@ -463,12 +474,15 @@ Figures measure(FakeScene::SceneGlWindow& window)
     QElapsedTimer clock;
     const int timedStart = window.swapCount;
     clock.start();
+    const double cpuStart = processCpuMs();
     if (!FakeScene::waitFor([&] { return window.swapCount >= timedStart + timedFrames; }, 600000))
         return figures;
+    const double cpu = processCpuMs() - cpuStart;
     const double elapsed = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     const int frames = window.swapCount - timedStart;
     figures.msPerFrame = elapsed / frames;
     figures.fps = 1000.0 / figures.msPerFrame;
+    figures.cpuMsPerFrame = cpu / frames;
     return figures;
 }
 
@@ -562,6 +576,7 @@ int main(int argc, char** argv)
 
     Feeder feeder(buffer, columns, columnsPerSecond);
     Figures figures[3];
+    double cpuBest[3] = {-1.0, -1.0, -1.0};
     const Load loads[3] = {Load::Empty, Load::Bare, Load::Painters};
     window->setContinuousRendering(true);
     for (int round = 0; round < rounds; ++round) {
@@ -578,6 +593,8 @@ int main(int argc, char** argv)
             }
             if (figures[i].msPerFrame <= 0.0 || measured.msPerFrame < figures[i].msPerFrame)
                 figures[i] = measured;
+            if (cpuBest[i] <= 0.0 || measured.cpuMsPerFrame < cpuBest[i])
+                cpuBest[i] = measured.cpuMsPerFrame;
         }
     }
     window->setContinuousRendering(false);
@@ -604,6 +621,10 @@ int main(int argc, char** argv)
         std::printf("%-52s %8.3f ms/frame %8.1f fps\n", names[i], figures[i].msPerFrame, figures[i].fps);
     std::printf("%-52s %8.3f ms (bare - empty %.3f ms)\n", "spectrogram - empty", painters, bare);
     std::printf("%-52s %8.2f (target <= 1.5) %s\n", "ratio", ratio, ratio <= 1.5 ? "ok" : "OVER TARGET");
+    // The same comparison in processor time, each load's least of its rounds.
+    const double cpuBare = cpuBest[1] - cpuBest[0];
+    std::printf("processor ms/frame: empty %.3f, bare %.3f, painters %.3f; ratio %.2f\n", cpuBest[0], cpuBest[1],
+                cpuBest[2], cpuBare > 0.0 ? (cpuBest[2] - cpuBest[0]) / cpuBare : 0.0);
     std::printf("GL_SAMPLES %d, LP_NUM_THREADS %s, cores %d, renderer %s\n", [&] {
         GLint samples = -1;
         window->context()->functions()->glGetIntegerv(GL_SAMPLES, &samples);
