@@ -7,10 +7,13 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QTranslator>
 #include <QtEndian>
 #include <locale.h>
 #include <sys/resource.h>
 #include <csignal>
+#include <cstring>
+#include <vector>
 #include <ostream>
 
 // gtest prints a QString as its text in failure messages.
@@ -162,4 +165,30 @@ private:
     rlimit previous{};
     void (*previousHandler)(int) = nullptr;
     bool valid = false;
+};
+
+// A display language that knows a few texts: each entry translates one
+// source text in one context (a null context: in every context). Texts it
+// does not know stay in the source language.
+class TableTranslator : public QTranslator
+{
+public:
+    struct Entry
+    {
+        const char* context;
+        const char* source;
+        QString translation;
+    };
+    explicit TableTranslator(std::vector<Entry> entries) : entries(std::move(entries)) {}
+    bool isEmpty() const override { return entries.empty(); }
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        for (const Entry& entry : entries)
+            if ((!entry.context || std::strcmp(context, entry.context) == 0) && std::strcmp(source, entry.source) == 0)
+                return entry.translation;
+        return QString();
+    }
+
+private:
+    std::vector<Entry> entries;
 };

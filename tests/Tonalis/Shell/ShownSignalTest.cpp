@@ -21,6 +21,9 @@ protected:
         savedRuntime = qgetenv("XDG_RUNTIME_DIR");
         hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+        // A main window shown by an earlier test of this process left its
+        // signal listening under the old folder.
+        closeMainWindowShownSignal();
     }
     void TearDown() override
     {

@@ -17,30 +17,6 @@ namespace {
 // numbers pin it to "C" (ThreadLocaleScope) so they read the same on every
 // machine.
 
-// A display language that knows three texts of the table, plus one text of
-// another context that must not leak into the table.
-class FewWordsTranslator : public QTranslator
-{
-public:
-    bool isEmpty() const override { return false; }
-    QString translate(const char* context, const char* sourceText, const char* disambiguation,
-                      int n) const override
-    {
-        Q_UNUSED(disambiguation);
-        Q_UNUSED(n);
-        if (std::strcmp(context, "StringTableQt") == 0) {
-            if (std::strcmp(sourceText, "Mono") == 0)
-                return QStringLiteral("Einkanal");
-            if (std::strcmp(sourceText, "Sound %d") == 0)
-                return QStringLiteral("Klang %d");
-            if (std::strcmp(sourceText, "Markers") == 0)
-                return QString::fromUtf8("Markierungen \xC3\xBC");
-        }
-        if (std::strcmp(context, "OtherContext") == 0 && std::strcmp(sourceText, "Stereo") == 0)
-            return QStringLiteral("wrong context");
-        return QString();
-    }
-};
 
 const QString eggHint = QStringLiteral(
     "Please change the channel display to \"L:Audio R:EGG\" or \"L:EGG R:Audio\" to view EGG content.");
@@ -179,7 +155,12 @@ TEST(StringTableQtTest, RefillFollowsTheInstalledTranslators)
 {
     StringTableQt table;
     const QString* mono = table.getEntry(0);
-    FewWordsTranslator translator;
+    // Three texts of the table, plus one text of another context that must
+    // not leak into the table.
+    TableTranslator translator({{"StringTableQt", "Mono", QStringLiteral("Einkanal")},
+                                {"StringTableQt", "Sound %d", QStringLiteral("Klang %d")},
+                                {"StringTableQt", "Markers", QString::fromUtf8("Markierungen \xC3\xBC")},
+                                {"OtherContext", "Stereo", QStringLiteral("wrong context")}});
     ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
     table.initTexts();
     QCoreApplication::removeTranslator(&translator);

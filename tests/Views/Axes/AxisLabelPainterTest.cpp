@@ -11,6 +11,7 @@
 #include "Util/FrameNumberFormatter.h"
 #include "Util/Rounding.h"
 #include "Views/GL/GlTestSupport.h"
+#include "TestSupport.h"
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QImage>
@@ -117,10 +118,10 @@ bool isBottomUp(Pass pass)
 
 // Makes the pixel constants those of dpi for its lifetime, then those of
 // the resolution before.
-class ScopedDpi
+class ScopedAxisDpi
 {
 public:
-    explicit ScopedDpi(int dpi)
+    explicit ScopedAxisDpi(int dpi)
         : active(dpi > 0), oldX(DpiScale::instance()->getLogicalDpiX()), oldY(DpiScale::instance()->getLogicalDpiY())
     {
         if (!active)
@@ -128,7 +129,7 @@ public:
         DpiScale::setDpiForTesting(dpi, dpi);
         AxisLabelPainter::resetPixelConstantsForTesting();
     }
-    ~ScopedDpi()
+    ~ScopedAxisDpi()
     {
         if (!active)
             return;
@@ -724,7 +725,7 @@ TEST(AxisLabelPainterTest, RecordedDrawings)
     };
     for (const PaintCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ScopedDpi dpi(c.dpi);
+        ScopedAxisDpi dpi(c.dpi);
         const std::unique_ptr<Drawing> d = draw(c);
         expectFrame(*d);
         c.check(*d);
@@ -738,7 +739,7 @@ TEST(AxisLabelPainterTest, PixelConstantsFollowTheResetHook)
 {
     const AxisPixelConstants before = AxisLabelPainter::pixelConstants();
     {
-        ScopedDpi dpi(192);
+        ScopedAxisDpi dpi(192);
         EXPECT_EQ(AxisLabelPainter::pixelConstants().majorTick, 6);
         EXPECT_EQ(AxisLabelPainter::pixelConstants().rotatedExtra, 9); // lrint(9.332)
         EXPECT_EQ(AxisLabelPainter::pixelConstants().bottomMargin, 3); // lrint(2.8)
@@ -777,24 +778,6 @@ void expectRow(const TitleRow& row)
     }
 }
 
-// Answers a few titles in another language, words in odd white space.
-class GermanTitles : public QTranslator
-{
-public:
-    QString translate(const char* context, const char* source, const char* disambiguation, int n) const override
-    {
-        (void)context, (void)disambiguation, (void)n;
-        const QString text = QString::fromUtf8(source);
-        if (text == QLatin1String("First Resonance Frequency"))
-            return QStringLiteral("Erste  \tFrequenz");
-        if (text == QLatin1String("Frequency (Hz)"))
-            return QStringLiteral("Frequenz");
-        if (text == QLatin1String("Time (s)"))
-            return QStringLiteral(" Zeit   [s]  (Sek.) extra ");
-        return QString();
-    }
-};
-
 } // namespace
 
 TEST(AxisLabelPainterTest, TitleTableSplitsTheTitlesIntoWords)
@@ -820,7 +803,10 @@ TEST(AxisLabelPainterTest, TitleTableSplitsTheTitlesIntoWords)
 TEST(AxisLabelPainterTest, LanguageChangeReplacesEveryWordOfEveryRow)
 {
     AxisLabelPainter::buildTitleTable(true);
-    GermanTitles german;
+    // A few titles in another language, words in odd white space.
+    TableTranslator german({{nullptr, "First Resonance Frequency", QStringLiteral("Erste  \tFrequenz")},
+                            {nullptr, "Frequency (Hz)", QStringLiteral("Frequenz")},
+                            {nullptr, "Time (s)", QStringLiteral(" Zeit   [s]  (Sek.) extra ")}});
     QCoreApplication::installTranslator(&german);
     // Built already: without force nothing changes.
     AxisLabelPainter::buildTitleTable(false);
