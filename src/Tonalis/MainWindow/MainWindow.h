@@ -1,14 +1,15 @@
 #pragma once
+#include "MainWindow/MainWindowBase.h"
 #include "Ui/MainAppWindow.h"
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QPointer>
 
 // The application's one top-level window, so far a frame: the title, the
-// empty analysis and vowel-chart docks, the start-up signal at every show,
-// and an orderly close. It is the engine's main application window from
-// construction to destruction.
-class MainWindow : public QMainWindow, public FileSessionManager::MainAppWindow
+// shared actions and menus, the empty analysis and vowel-chart docks, the
+// start-up signal at every show, and an orderly close. It is the engine's
+// main application window from construction to destruction.
+class MainWindow : public MainWindowBase, public FileSessionManager::MainAppWindow
 {
     Q_OBJECT
 
@@ -16,9 +17,11 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Builds the docks. Called once, after the engine made its input volume
-    // control and before the first show.
+    // Builds the actions, menus and docks. Called once, after the engine
+    // made its input volume control and before the first show.
     void initMainWindow();
+
+    VtViewBase* getActiveViewBase() override { return nullptr; }
 
     QDockWidget* getAnalysisDock() const { return analysisDock; }
     QDockWidget* getVowelChartDock() const { return vowelChartDock; }
@@ -33,6 +36,26 @@ public:
     void onSelectionEmptyChanged(bool empty) override { (void)empty; }
     void onLTASThreadFinished() override {}
     QMenu* createFileContextMenu() override { return nullptr; }
+
+public slots:
+    // The file commands the window connects itself; they get their work
+    // with the file commands.
+    void OnFileSave() {}
+    void OnFileSaveAs() {}
+    void OnFileClose() {}
+    void OnToolsSaveprofile() {}
+
+protected slots:
+    // The base's menus, less the entries this program does not offer.
+    void createMenus() override;
+    // The base's connections, plus exit, the window's own file commands, a
+    // refresh after every undo and redo, and the second marker-list entry.
+    void connectActions() override;
+    // The recent-file and window lists are still empty.
+    void createRecentFileActions() override {}
+    void insertRecentFileActions() override {}
+    void createWindowListActions() override {}
+    void insertWindowListActions() override {}
 
 protected:
     void showEvent(QShowEvent* event) override;
