@@ -1,7 +1,7 @@
 #version 330
-// The one quad over a waveform's columns: a_column runs from 0 at its left
-// edge to the column count at its right, v_y is the clip y the fragment
-// lies at.
+// The one quad over a whole waveform view: a_column is the column number
+// (the pixel counted from the first column, negative over the inset) at
+// each edge, v_y the clip y the fragment lies at.
 in vec4 a_position;
 in float a_column;
 out float v_column;

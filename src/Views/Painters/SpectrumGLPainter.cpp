@@ -67,6 +67,7 @@ void SpectrumGLPainter::initializeGL()
     filterLines.initialize();
     curve.initialize();
     temperedGrid.initialize();
+    fillTexture.initialize();
     initializeSliderOverlay(sliderOverlay, *parent);
     glReady = true;
 }
@@ -85,6 +86,8 @@ void SpectrumGLPainter::ensureFillSink()
         fill->setWindowExtent(devicePixels(viewWidth, pixelRatio), devicePixels(viewHeight, pixelRatio));
     }
     fill->updateColors(options);
+    if (mode != 1 && mode != 2 && fillTexture.isUsable())
+        fillTexture.setGradient(TexturedPolygonSink::gradientImage(options.getColorGradient()));
     temperedGrid.updateColors(options);
     fillSinkValid = true;
 }
@@ -174,8 +177,28 @@ bool SpectrumGLPainter::buildPoints(const std::vector<float>& values, bool axisV
     return true;
 }
 
+bool SpectrumGLPainter::drawFillTexture(bool axisVertical)
+{
+    if (!fillTexture.isUsable())
+        return false;
+    SpectrumFillColoring coloring;
+    const QPoint origin = parent->viewportOrigin();
+    coloring.intensityAlongX = axisVertical;
+    coloring.windowOffset = static_cast<float>(axisVertical ? origin.x() : origin.y());
+    if (const auto* plain = dynamic_cast<const MonochromePolygonSink*>(fill.get())) {
+        coloring.color = plain->getColor();
+    } else {
+        coloring.gradient = true;
+        coloring.windowWidth = static_cast<float>(devicePixels(axisVertical ? viewWidth : viewHeight, pixelRatio));
+    }
+    return fillTexture.draw(pointIntensity, pointPosition, axisVertical, devicePixels(viewWidth, pixelRatio),
+                            devicePixels(viewHeight, pixelRatio), coloring);
+}
+
 void SpectrumGLPainter::drawFill(bool axisVertical)
 {
+    if (drawFillTexture(axisVertical))
+        return;
     PolygonSink& sink = *fill;
     sink.setOrientation(axisVertical);
     const QPoint origin = parent->viewportOrigin();

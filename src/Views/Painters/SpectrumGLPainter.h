@@ -6,6 +6,7 @@
 #include "GL/LineSink.h"
 #include "GL/PolygonSink.h"
 #include "Painters/FreqViewGLPainterBase.h"
+#include "Painters/SpectrumFillTexture.h"
 #include <QMatrix4x4>
 #include <cstdint>
 #include <memory>
@@ -54,6 +55,9 @@ public:
 
     // The fill sink in use (null before the first frame).
     const PolygonSink* getFillSink() const { return fill.get(); }
+    // True when the fill is drawn as one textured quad (its shader linked),
+    // false when it falls back to the fill sink's quads.
+    bool drawsFillTexture() const { return fillTexture.isUsable(); }
 
 private:
     void initializeGL();
@@ -65,6 +69,8 @@ private:
     // of values; false when there are fewer than two.
     bool buildPoints(const std::vector<float>& values, bool axisVertical);
     void drawFill(bool axisVertical);
+    // The fill through the fill texture; false when it cannot draw.
+    bool drawFillTexture(bool axisVertical);
     void drawCurve(uint32_t color, float widthPixels, bool axisVertical);
     void drawAverages(bool axisVertical);
     void drawLines(float pitchHz);
@@ -86,6 +92,7 @@ private:
     // The average spectra are drawn in their jobs' colours at this width.
     float averageWidth = 1.0f;
     std::unique_ptr<PolygonSink> fill;
+    SpectrumFillTexture fillTexture;
     LineNormalSink curve;
     LineSink lines;
     SpectrumBackground temperedGrid;

@@ -63,11 +63,11 @@ const Options::QuillonOptions& WaveViewBase::options() const
     return *session->getOptions();
 }
 
-bool WaveViewBase::getBackgroundColor(uint32_t& rgba)
+bool WaveViewBase::getBackgroundColor(uint32_t&)
 {
-    // Opaque: nothing of the frame below may show through the inset.
-    rgba = backgroundColor | 0xFF000000u;
-    return true;
+    // No fill from the window: the renderer paints every pixel of the view,
+    // the inset and the opaque background included, in the columns' pass.
+    return false;
 }
 
 // ---------------------------------------------------------------- options

@@ -5,6 +5,8 @@
 #include <QMatrix4x4>
 #include <QOpenGLFunctions>
 #include <QOpenGLTexture>
+#include <QRect>
+#include <QVector2D>
 #include <QVector4D>
 #include <algorithm>
 #include <cmath>
@@ -211,6 +213,37 @@ QVector4D colorVector(uint32_t rgba)
            255.0f;
 }
 
+// Fills the current viewport with rgba (made opaque), by a clear cut to the
+// viewport: the quad paths have no pass of their own for the background.
+void clearViewport(uint32_t rgba)
+{
+    QOpenGLFunctions* f = currentGLFunctions();
+    if (!f)
+        return;
+    GLint viewport[4] = {0, 0, 0, 0};
+    f->glGetIntegerv(GL_VIEWPORT, viewport);
+    GLfloat previous[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    f->glGetFloatv(GL_COLOR_CLEAR_VALUE, previous);
+    const bool scissored = f->glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE;
+    GLint box[4] = {0, 0, 0, 0};
+    f->glGetIntegerv(GL_SCISSOR_BOX, box);
+    // Within a scissor already set, as a drawn quad would be.
+    QRect cut(viewport[0], viewport[1], viewport[2], viewport[3]);
+    if (scissored)
+        cut &= QRect(box[0], box[1], box[2], box[3]);
+    if (cut.isEmpty())
+        return;
+    const QVector4D c = colorVector(rgba | opaque);
+    f->glEnable(GL_SCISSOR_TEST);
+    f->glScissor(cut.x(), cut.y(), cut.width(), cut.height());
+    f->glClearColor(c.x(), c.y(), c.z(), c.w());
+    f->glClear(GL_COLOR_BUFFER_BIT);
+    f->glClearColor(previous[0], previous[1], previous[2], previous[3]);
+    f->glScissor(box[0], box[1], box[2], box[3]);
+    if (!scissored)
+        f->glDisable(GL_SCISSOR_TEST);
+}
+
 } // namespace
 
 WaveColumnTexture::WaveColumnTexture() = default;
@@ -279,40 +312,50 @@ bool WaveColumnTexture::ensureTexture(int rows)
     return true;
 }
 
-bool WaveColumnTexture::draw(const WaveFrame& frame, int columns, const WaveColors& colors, float xScale)
+bool WaveColumnTexture::draw(const WaveFrame& frame, int columns, const WaveColors& colors, int viewportWidth)
 {
     if (!isUsable())
         return false;
-    const int rows = (columns + rowTexels - 1) / rowTexels;
+    const int rows = std::max((columns + rowTexels - 1) / rowTexels, 1);
     if (!ensureTexture(rows))
         return false;
-    fillEdges(frame, columns, edges);
-    // Whole rows go up; the padding past the last column is never sampled.
-    edges.resize(static_cast<size_t>(rows) * rowTexels * 4, 0.0f);
-    texture->setData(0, 0, 0, rowTexels, rows, 1, QOpenGLTexture::RGBA, QOpenGLTexture::Float32, edges.data());
-
-    const float x0 = static_cast<float>(frame.leftInset) * xScale - 1.0f;
-    const float x1 = static_cast<float>(frame.leftInset + columns) * xScale - 1.0f;
-    const float n = static_cast<float>(columns);
-    const std::vector<ColumnQuadVertex> quad = {{x0, 1.0f, 0.0f}, {x1, 1.0f, n}, {x1, -1.0f, n}, {x0, -1.0f, 0.0f}};
-    // The range box in column numbers; an empty range without one.
-    float boxFirst = 0.0f;
-    float boxEnd = 0.0f;
-    if (frame.drawRangeBox) {
-        boxFirst = static_cast<float>(frame.rangeBoxPixels.first - frame.leftInset);
-        boxEnd = static_cast<float>(frame.rangeBoxPixels.second - frame.leftInset);
+    if (columns > 0) {
+        fillEdges(frame, columns, edges);
+        // Whole rows go up; the padding past the last column is never sampled.
+        edges.resize(static_cast<size_t>(rows) * rowTexels * 4, 0.0f);
+        texture->setData(0, 0, 0, rowTexels, rows, 1, QOpenGLTexture::RGBA, QOpenGLTexture::Float32,
+                         edges.data());
     }
+
+    // The quad covers the viewport; its column numbers start below zero
+    // over the inset.
+    const float left = static_cast<float>(-frame.leftInset);
+    const float right = static_cast<float>(viewportWidth - frame.leftInset);
+    const std::vector<ColumnQuadVertex> quad = {
+        {-1.0f, 1.0f, left}, {1.0f, 1.0f, right}, {1.0f, -1.0f, right}, {-1.0f, -1.0f, left}};
+    // The range box and the selection band in column numbers; an empty
+    // range without them.
+    const auto columnRange = [&](bool shown, std::pair<int, int> pixels) {
+        if (!shown || pixels.first >= pixels.second)
+            return QVector2D(0.0f, 0.0f);
+        return QVector2D(static_cast<float>(pixels.first - frame.leftInset),
+                         static_cast<float>(pixels.second - frame.leftInset));
+    };
 
     buffers.bind();
     buffers.uploadVertices(quad);
     program.bind();
     program.setUniformValue("u_edges", 0);
     program.setUniformValue("u_textureSize", static_cast<float>(rowTexels), static_cast<float>(textureRows));
-    program.setUniformValue("u_box", boxFirst, boxEnd);
+    program.setUniformValue("u_columnCount", static_cast<float>(columns));
+    program.setUniformValue("u_box", columnRange(frame.drawRangeBox, frame.rangeBoxPixels));
+    program.setUniformValue("u_band", columnRange(frame.showsSelection, frame.selectionPixels));
     program.setUniformValue("u_outer", colorVector(colors.minMax));
     program.setUniformValue("u_inner", colorVector(colors.rms));
     program.setUniformValue("u_boxOuter", colorVector(colors.boxMinMax));
     program.setUniformValue("u_boxInner", colorVector(colors.boxRms));
+    program.setUniformValue("u_selection", colorVector(colors.selectionBackground));
+    program.setUniformValue("u_background", colorVector(colors.background | opaque));
     bindTextureOnUnit(texture.get(), 0, true);
     buffers.drawTriangles(6);
     bindTextureOnUnit(texture.get(), 0, false);
@@ -336,6 +379,7 @@ void WaveViewRenderer::setViewportSize(int width, int height)
 {
     const int w = std::max(width, 1);
     const int h = std::max(height, 1);
+    viewportWidth = w;
     xScale = 2.0f / static_cast<float>(w);
     yScale = 2.0f / static_cast<float>(h);
     batch.setViewportSize(w, h);
@@ -347,39 +391,36 @@ void WaveViewRenderer::draw(const WaveFrame& frame)
 {
     if (!initialized)
         return;
+    // The band and the markers are the same in every path; the marker
+    // lines go last, over the columns or the curve.
+    uploadBandAndMarkers(frame);
     if (frame.rawSamples) {
         drawSamples(frame);
-        return;
+    } else {
+        const int available = frame.ring && !frame.ring->empty() ? frame.columnCount : 0;
+        const int columns = std::max(0, std::min(available, frame.width - frame.leftInset));
+        // The textured quad paints the whole view; without it (no program
+        // or no texture) the columns go as quads over a cleared background.
+        if (!columnTexture.draw(frame, columns, colors, viewportWidth)) {
+            clearViewport(colors.background);
+            if (frame.decibel) {
+                drawBand();
+                drawDecibelColumns(frame, columns);
+            } else {
+                drawLinearColumns(frame, columns);
+            }
+        }
     }
-    const int available = frame.ring && !frame.ring->empty() ? frame.columnCount : 0;
-    const int columns = std::max(0, std::min(available, frame.width - frame.leftInset));
-    if (columnTexture.isUsable())
-        drawTexturedColumns(frame, columns);
-    else if (frame.decibel)
-        drawDecibelColumns(frame, columns);
-    else
-        drawLinearColumns(frame, columns);
+    drawMarkers();
 }
 
-void WaveViewRenderer::drawTexturedColumns(const WaveFrame& frame, int columns)
+void WaveViewRenderer::uploadBandAndMarkers(const WaveFrame& frame)
 {
-    {
-        batch.bindForDrawing(true);
-        LineSinkBinding binding(&batch);
-        drawBackgroundOnly(frame);
-    }
-    if (columns > 0 && !columnTexture.draw(frame, columns, colors, xScale)) {
-        // No texture to be had: the columns as quads, the markers still in
-        // the batch drawn after them.
-        if (frame.decibel)
-            drawDecibelColumns(frame, columns);
-        else
-            drawLinearColumns(frame, columns);
-        return;
-    }
-    batch.bindForDrawing(false);
+    batch.bindForDrawing(true);
     LineSinkBinding binding(&batch);
-    drawMarkers(WaveColumnBatch(&batch, 0, true));
+    markerLayout = fillBatch(batch, frame, 0, true, true);
+    batch.uploadVertices();
+    batch.uploadIndices();
 }
 
 WaveColumnBatch WaveViewRenderer::fillBatch(LineSink& sink, const WaveFrame& frame, int columns,
@@ -415,62 +456,56 @@ void WaveViewRenderer::addMarkers(WaveColumnBatch& layout, const WaveFrame& fram
         layout.addRangeBox(frame.rangeBoxPixels.first, frame.rangeBoxPixels.second, colors.rangeBox);
 }
 
-void WaveViewRenderer::drawMarkers(const WaveColumnBatch& layout)
+void WaveViewRenderer::drawBand()
 {
+    batch.bindForDrawing(false);
+    LineSinkBinding binding(&batch);
     batch.setMvpMatrix(QMatrix4x4());
-    batch.draw(layout.markerIndexCount(), layout.markerIndex());
+    batch.draw(markerLayout.firstColumnIndex());
+}
+
+void WaveViewRenderer::drawMarkers()
+{
+    batch.bindForDrawing(false);
+    LineSinkBinding binding(&batch);
+    batch.setMvpMatrix(QMatrix4x4());
+    batch.draw(markerLayout.markerIndexCount(), markerLayout.markerIndex());
 }
 
 void WaveViewRenderer::drawLinearColumns(const WaveFrame& frame, int columns)
 {
+    // The band, the columns and the markers in one batch, which the marker
+    // draw then takes from.
     batch.bindForDrawing(true);
     LineSinkBinding binding(&batch);
-    const WaveColumnBatch layout = fillBatch(batch, frame, columns, true, true);
+    markerLayout = fillBatch(batch, frame, columns, true, true);
     batch.uploadVertices();
     batch.uploadIndices();
     batch.setMvpMatrix(QMatrix4x4());
-    batch.draw(layout.firstColumnIndex());
+    batch.draw(markerLayout.firstColumnIndex());
     batch.setMvpMatrix(linearMatrix(frame));
-    batch.draw(layout.columnIndexCount(), layout.firstColumnIndex());
-    drawMarkers(layout);
-}
-
-void WaveViewRenderer::drawBackgroundOnly(const WaveFrame& frame)
-{
-    const WaveColumnBatch layout = fillBatch(batch, frame, 0, true, true);
-    batch.uploadVertices();
-    batch.uploadIndices();
-    batch.setMvpMatrix(QMatrix4x4());
-    batch.draw(layout.firstColumnIndex());
+    batch.draw(markerLayout.columnIndexCount(), markerLayout.firstColumnIndex());
 }
 
 void WaveViewRenderer::drawDecibelColumns(const WaveFrame& frame, int columns)
 {
-    {
-        batch.bindForDrawing(true);
-        LineSinkBinding binding(&batch);
-        drawBackgroundOnly(frame);
-    }
-    if (columns > 0) {
-        dbBatch.bindForDrawing(true);
-        LineSinkBinding binding(&dbBatch);
-        const WaveColumnBatch layout = fillBatch(dbBatch, frame, columns, false, false);
-        dbBatch.uploadVertices();
-        dbBatch.uploadIndices();
-        dbBatch.setDbScale(frame.db.threshold, frame.db.lowOutput, frame.db.multFactor, frame.db.addFactor);
-        dbBatch.draw(layout.columnIndexCount(), 0);
-    }
-    batch.bindForDrawing(false);
-    LineSinkBinding binding(&batch);
-    drawMarkers(WaveColumnBatch(&batch, 0, true));
+    if (columns <= 0)
+        return;
+    dbBatch.bindForDrawing(true);
+    LineSinkBinding binding(&dbBatch);
+    const WaveColumnBatch layout = fillBatch(dbBatch, frame, columns, false, false);
+    dbBatch.uploadVertices();
+    dbBatch.uploadIndices();
+    dbBatch.setDbScale(frame.db.threshold, frame.db.lowOutput, frame.db.multFactor, frame.db.addFactor);
+    dbBatch.draw(layout.columnIndexCount(), 0);
 }
 
 void WaveViewRenderer::drawSamples(const WaveFrame& frame)
 {
-    {
-        batch.bindForDrawing(true);
-        LineSinkBinding binding(&batch);
-        drawBackgroundOnly(frame);
+    // No columns: the textured quad paints just the background and band.
+    if (!columnTexture.draw(frame, 0, colors, viewportWidth)) {
+        clearViewport(colors.background);
+        drawBand();
     }
     const std::vector<float>* samples = frame.samples;
     // The curve needs two samples and a stretch of frames to spread them over.
@@ -490,7 +525,4 @@ void WaveViewRenderer::drawSamples(const WaveFrame& frame)
         lineBatch.draw(writer.upload());
         lineBatch.releaseAfterDrawing();
     }
-    batch.bindForDrawing(false);
-    LineSinkBinding binding(&batch);
-    drawMarkers(WaveColumnBatch(&batch, 0, true));
 }

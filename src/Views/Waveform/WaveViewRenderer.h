@@ -140,11 +140,13 @@ private:
     int markerFirstIndex = 0;
 };
 
-// The columns of a frame as one quad: texel i of a float texture holds the
-// clip y of column i's band edges (peak, +RMS, -RMS, trough, scaled on the
-// CPU as the column quads' matrix or decibel shader would), and the fragment
-// shader ("wave_columns_*.glsl") picks each pixel's colour. A few thousand
-// one-pixel quads cost the software rasteriser far more than the pixels.
+// A waveform view as one quad: texel i of a float texture holds the clip y
+// of column i's band edges (peak, +RMS, -RMS, trough, scaled on the CPU as
+// the column quads' matrix or decibel shader would), and the fragment
+// shader ("wave_columns_*.glsl") picks each pixel's colour: a column's
+// band, else the selection band, else the background. Each pixel is filled
+// once; a few thousand one-pixel quads, or a background pass under the
+// columns, cost the software rasteriser far more than the pixels.
 // The texture holds rowTexels columns a row, so it stays within any
 // texture size limit.
 //
@@ -166,10 +168,11 @@ public:
     // The four clip y edges of the first columns of frame, column after
     // column (what the texture receives).
     static void fillEdges(const WaveFrame& frame, int columns, std::vector<float>& edges);
-    // Draws columns columns of frame from pixel leftInset in a viewport of
-    // the scales given (2 / width, 2 / height); false, having drawn nothing,
-    // when the program did not link or the texture could not be made.
-    bool draw(const WaveFrame& frame, int columns, const WaveColors& colors, float xScale);
+    // Paints the whole viewport, viewportWidth pixels wide: columns columns
+    // of frame from pixel leftInset (none for 0) over the selection band and
+    // the opaque background; false, having drawn nothing, when the program
+    // did not link or the texture could not be made.
+    bool draw(const WaveFrame& frame, int columns, const WaveColors& colors, int viewportWidth);
 
 private:
     bool ensureTexture(int rows);
@@ -183,11 +186,13 @@ private:
     std::vector<float> edges;
 };
 
-// The GL drawing of a waveform view: columns in linear or decibel amplitude
-// (one textured quad, or, where its shader cannot be used, three quads a
-// column with the logarithm in the vertex shader), the raw-sample curve,
-// the selection band and edges, the cursor and hover lines and the time
-// ruler's box. At most four draws a frame.
+// The GL drawing of a waveform view, over the whole view, background
+// included (the window gives it no fill of its own): columns in linear or
+// decibel amplitude (one textured quad that paints the background and the
+// selection band as well, or, where it cannot be used, a cleared
+// background, the band and three quads a column with the logarithm in the
+// vertex shader), the raw-sample curve, the selection edges, the cursor and
+// hover lines and the time ruler's box. At most four draws a frame.
 //
 // GUI thread; initialize and draw with the view's context current.
 class WaveViewRenderer
@@ -219,16 +224,18 @@ private:
     WaveColumnBatch fillBatch(LineSink& sink, const WaveFrame& frame, int columns, bool withBackground,
                               bool withMarkers);
     void addMarkers(WaveColumnBatch& layout, const WaveFrame& frame);
-    void drawTexturedColumns(const WaveFrame& frame, int columns);
+    // The selection band and the markers into batch (markerLayout); the
+    // band is drawn from it only where the textured quad is not.
+    void uploadBandAndMarkers(const WaveFrame& frame);
+    void drawBand();
+    void drawMarkers();
+    // Band, columns and markers refilled into batch, band and columns drawn.
     void drawLinearColumns(const WaveFrame& frame, int columns);
     void drawDecibelColumns(const WaveFrame& frame, int columns);
     void drawSamples(const WaveFrame& frame);
-    // The background band and the markers on batch; the columns (or the
-    // curve) are drawn by the caller between the two.
-    void drawBackgroundOnly(const WaveFrame& frame);
-    void drawMarkers(const WaveColumnBatch& layout);
 
     bool initialized = false;
+    int viewportWidth = 1;
     float xScale = 0.0f;
     float yScale = 0.0f;
     WaveColors colors;
@@ -236,4 +243,5 @@ private:
     ScaledLineSink batch;
     ScaledDBLineSink dbBatch;
     WaveColumnTexture columnTexture;
+    WaveColumnBatch markerLayout{&batch, 0, true};
 };

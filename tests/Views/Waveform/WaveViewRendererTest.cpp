@@ -262,6 +262,71 @@ TEST_F(WaveViewRendererTest, TheSelectionBandFillsOnlyTheColumnsBetweenItsPixels
     EXPECT_EQ(render(frame).pixelColor(45, 50), background);
 }
 
+// The window gives the view no fill of its own: every pixel, the inset and
+// the rows above and below the bars included, comes from the renderer, the
+// background opaque though its table entry has no alpha, the selection band
+// under the columns and past them.
+TEST_F(WaveViewRendererTest, TheRendererPaintsEveryPixelOfTheViewOverWhatLiesBelow)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const QColor below(128, 128, 128);
+    const QColor backdrop(0x99, 0x66, 0x33);
+    const QColor blue(0, 0, 255);
+    const QColor red(255, 0, 0);
+    const QColor green(0, 255, 0);
+    WaveColors colors = testColors();
+    colors.background = 0x00336699u;
+    struct Probe
+    {
+        int x;
+        int y;
+        QColor color;
+    };
+    // Pixels 10..49 hold columns (rows 25..74); the band spans 40..69.
+    const std::vector<Probe> columnProbes = {{5, 50, backdrop}, {20, 5, backdrop}, {20, 30, red},  {20, 50, green},
+                                             {45, 5, blue},     {45, 30, red},     {45, 95, blue}, {60, 50, blue},
+                                             {80, 50, backdrop}, {99, 99, backdrop}};
+    const std::vector<Probe> bandOnlyProbes = {
+        {5, 50, backdrop}, {20, 50, backdrop}, {45, 50, blue}, {60, 5, blue}, {80, 50, backdrop}};
+    struct Case
+    {
+        const char* name;
+        bool rawSamples;
+        int columns;
+        bool decibel;
+        const std::vector<Probe>* probes;
+    };
+    for (const Case& c : {Case{"linear columns", false, 40, false, &columnProbes},
+                          Case{"no columns", false, 0, false, &bandOnlyProbes},
+                          Case{"raw samples without a curve", true, 0, false, &bandOnlyProbes},
+                          Case{"decibel, no columns", false, 0, true, &bandOnlyProbes}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<WaveColumn> columns;
+        WaveFrame frame = symmetricFrame(columns, column(0.5f, -0.5f, 0.2f), c.columns, viewWidth);
+        frame.leftInset = 10;
+        frame.decibel = c.decibel;
+        frame.db = DbAmplitudeMapping::make(-60.0, 60.0, true);
+        frame.rawSamples = c.rawSamples;
+        frame.selectionPixels = {40, 70};
+        WaveViewRenderer& renderer = glOwned<WaveViewRenderer>();
+        renderer.initialize();
+        renderer.setColors(colors);
+        renderer.setViewportSize(viewWidth, viewHeight);
+        const QImage image = GlTestSupport::drawIntoFbo(
+            QSize(viewWidth, viewHeight), [&] { renderer.draw(frame); }, below);
+        expectNoGlError();
+        ASSERT_FALSE(image.isNull());
+        if (c.columns > 0)
+            GlTestSupport::saveTestImage(image, "WaveViewRenderer-wholeView");
+        for (const Probe& p : *c.probes)
+            EXPECT_EQ(image.pixelColor(p.x, p.y), p.color) << p.x << "," << p.y;
+        for (int y = 0; y < viewHeight; ++y)
+            for (int x = 0; x < viewWidth; ++x)
+                ASSERT_NE(image.pixelColor(x, y), below) << x << "," << y;
+    }
+}
+
 TEST_F(WaveViewRendererTest, TheSampleCurveNeedsTwoSamplesAndAStretchOfFrames)
 {
     if (IsSkipped() || HasFatalFailure())
