@@ -1,8 +1,11 @@
 #include "MainWindow/MainWindow.h"
+#include "DocumentView/VtViewBase.h"
 #include "Engine/AppEngine.h"
 #include "OptionPages/AnalysisViewFrame.h"
+#include "Sessions/FileSession.h"
 #include "Shell/ShownSignal.h"
 #include "ToolDialogs/IPAChartViewFrame.h"
+#include "Ui/MainView.h"
 #include <QAction>
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -48,6 +51,20 @@ void MainWindow::initMainWindow()
     createDockWindows();
     retranslateUi();
     resize(1024, 720);
+}
+
+VtViewBase* MainWindow::getActiveViewBase()
+{
+    // The current handle, as the views ask it: the program-wide one in the
+    // program.
+    const AppEngine* engine = AppEngine::getCurrent();
+    if (!engine || !engine->hasImplementation() || !engine->hasActiveFileSession())
+        return nullptr;
+    const FileSession* session = engine->getActiveFileSession();
+    MainView* mainView = session ? session->getMainView() : nullptr;
+    // The document view is both the sessions' view and the window's command
+    // interface; a view that is not one has no commands.
+    return dynamic_cast<VtViewBase*>(mainView);
 }
 
 void MainWindow::createMenus()

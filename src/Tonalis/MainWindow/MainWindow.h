@@ -21,7 +21,9 @@ public:
     // made its input volume control and before the first show.
     void initMainWindow();
 
-    VtViewBase* getActiveViewBase() override { return nullptr; }
+    // The command interface of the active session's document view; null
+    // without an engine, an active session or a view on it.
+    VtViewBase* getActiveViewBase() override;
 
     QDockWidget* getAnalysisDock() const { return analysisDock; }
     QDockWidget* getVowelChartDock() const { return vowelChartDock; }

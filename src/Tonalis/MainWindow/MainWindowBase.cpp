@@ -59,8 +59,6 @@ void MainWindowBase::retranslateUi()
                              [this](int id) { return getContextMenuFromID(ContextMenuID::ContextMenu(id)); });
 }
 
-void MainWindowBase::onUpdateActions() {}
-
 void MainWindowBase::aboutToShowPopupMenu()
 {
     onUpdateActions();

@@ -196,7 +196,8 @@ public slots:
     virtual void OnEggHistoryDisplayDEGGWavegram() {}
     virtual void OnUpdateEggHistoryDisplayDEGGWavegram(QAction&) {}
 
-    // Commands of the document on screen, forwarded to the active view.
+    // Commands of the document on screen, each handed to the operation of
+    // the same name of the active view; ignored while no view is active.
     void OnFileFileinfo();
     void OnFileExportData();
     void OnEditUndo();
@@ -347,7 +348,11 @@ protected slots:
     // Connects each action whose handler is the base's; 2, 3, 5, 10, 80 and
     // 102 are the main window's to connect.
     virtual void connectActions();
-    // Refreshes the enabled and checked states of the actions.
+    // Refreshes the states of the actions: the window's update handlers
+    // above, in their order, then the active view's update operations; the
+    // view's actions keep their last states while no view is active. A
+    // main window that refreshes controls of its own does so first and
+    // then calls this.
     virtual void onUpdateActions();
     // Every menu runs this before it opens, so no entry shows a stale state.
     virtual void aboutToShowPopupMenu();
@@ -357,6 +362,8 @@ protected slots:
     virtual void insertWindowListActions() = 0;
 
 private:
+    // Calls the command on the active view; nothing without one.
+    void forwardToView(void (VtViewBase::*command)());
     // The entries of one menu; see MainWindowMenus.cpp.
     void addMenuEntries(QMenu* menu, const int* entries, size_t count);
     QMenu* makeMenu(QMenu* menu, const char* objectName);
