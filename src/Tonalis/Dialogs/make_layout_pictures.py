@@ -17,9 +17,10 @@ writes res/*.png and layout_pictures.qrc there.
 """
 import math
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts"))
+from build_images import png_bytes, write_if_changed  # noqa: E402
 
 WIDTH = 854
 HEIGHT = 480
@@ -58,15 +59,9 @@ class Canvas:
             self.pixels[start:start + len(run)] = run
 
     def png(self):
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
         stride = self.width * 3
-        raw = b"".join(b"\x00" + bytes(self.pixels[y * stride:(y + 1) * stride]) for y in range(self.height))
-        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
-        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-                + chunk(b"IEND", b""))
+        rows = (self.pixels[y * stride:(y + 1) * stride] for y in range(self.height))
+        return png_bytes(self.width, self.height, rows)
 
 
 def window_frame(canvas):
@@ -165,17 +160,6 @@ def classic_layout():
     harmonics(canvas, x0, y0, x1, y1 - 124, False)
     spectrum(canvas, x0, y1 - 120, x1, y1, False)
     return canvas
-
-
-def write_if_changed(path, data):
-    try:
-        with open(path, "rb") as existing:
-            if existing.read() == data:
-                return
-    except OSError:
-        pass
-    with open(path, "wb") as out:
-        out.write(data)
 
 
 def main():

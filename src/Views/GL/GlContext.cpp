@@ -300,3 +300,18 @@ void bindTextureOnUnit(QOpenGLTexture* texture, unsigned int unit, bool bind)
         texture->release();
     f->glActiveTexture(static_cast<GLenum>(previous));
 }
+
+std::unique_ptr<QOpenGLTexture> makeFloatDataTexture(QOpenGLTexture::TextureFormat format,
+                                                     QOpenGLTexture::PixelFormat pixelFormat, int width, int height)
+{
+    auto made = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
+    made->setFormat(format);
+    made->setSize(width, height);
+    made->setMipLevels(1);
+    made->allocateStorage(pixelFormat, QOpenGLTexture::Float32);
+    if (!made->isStorageAllocated())
+        return nullptr;
+    made->setMinMagFilters(QOpenGLTexture::Nearest, QOpenGLTexture::Nearest);
+    made->setWrapMode(QOpenGLTexture::ClampToEdge);
+    return made;
+}

@@ -1,4 +1,6 @@
 #pragma once
+#include <QOpenGLTexture>
+#include <memory>
 #include <QOpenGLShader>
 #include <QString>
 #include <QStringList>
@@ -8,7 +10,6 @@
 class QOpenGLFunctions;
 class QOpenGLFunctions_3_3_Core;
 class QOpenGLShaderProgram;
-class QOpenGLTexture;
 
 // The GL context the views draw with, decided once per process: a 3.3
 // core-profile context, or, where none can be made, whatever the platform
@@ -100,6 +101,12 @@ void enableVertexAttribute(int location, int components, unsigned int type, bool
 // it read back, which already includes it (GL_INVALID_ENUM, and the unit is
 // left at 0). Nothing without a current context.
 void bindTextureOnUnit(QOpenGLTexture* texture, unsigned int unit, bool bind);
+
+// A float data texture of width x height texels (one mip level, nearest
+// filtering, clamped), as the column and coverage textures the painters read
+// per pixel; null when the driver cannot allocate it.
+std::unique_ptr<QOpenGLTexture> makeFloatDataTexture(QOpenGLTexture::TextureFormat format,
+                                                     QOpenGLTexture::PixelFormat pixelFormat, int width, int height);
 
 // The legacy rewrite of a GLSL 3.30 text by plain text replacement, every
 // occurrence, in this order: "#version 330" -> "" (angle mode: "precision

@@ -14,7 +14,7 @@ foreach(orientation horiz vert)
 endforeach()
 add_custom_command(OUTPUT ${KEY_TEXTURES_PNGS} ${KEY_TEXTURES_QRC}
   COMMAND Python3::Interpreter ${KEY_TEXTURES_SCRIPT} ${KEY_TEXTURES_DIR}
-  DEPENDS ${KEY_TEXTURES_SCRIPT}
+  DEPENDS ${KEY_TEXTURES_SCRIPT} ${PROJECT_SOURCE_DIR}/scripts/build_images.py
   COMMENT "Drawing the key textures")
 set(KEY_TEXTURES_CPP ${KEY_TEXTURES_DIR}/qrc_KeyTextures.cpp)
 add_custom_command(OUTPUT ${KEY_TEXTURES_CPP}

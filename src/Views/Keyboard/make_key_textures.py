@@ -16,9 +16,10 @@ Standard library only. Usage: make_key_textures.py <output folder>
 writes images/*.png and key_textures.qrc there.
 """
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts"))
+from build_images import png_bytes, write_if_changed  # noqa: E402
 
 OCTAVE = 532
 BREADTH = 444
@@ -89,28 +90,6 @@ def octave_rows(variant, vertical):
             row.extend(pixel(a, b, variant))
         rows.append(bytes(row))
     return width, height, rows
-
-
-def png_bytes(width, height, rows):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    raw = b"".join(b"\x00" + row for row in rows)
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9))
-            + chunk(b"IEND", b""))
-
-
-def write_if_changed(path, data):
-    try:
-        with open(path, "rb") as existing:
-            if existing.read() == data:
-                return
-    except OSError:
-        pass
-    with open(path, "wb") as out:
-        out.write(data)
 
 
 def main():

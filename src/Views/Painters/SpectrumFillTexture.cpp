@@ -131,16 +131,9 @@ bool SpectrumFillTexture::ensureTexture(int rows)
         return true;
     texture.reset();
     textureRows = 0;
-    auto made = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
-    made->setFormat(QOpenGLTexture::R32F);
-    made->setSize(rowTexels, rows);
-    made->setMipLevels(1);
-    made->allocateStorage(QOpenGLTexture::Red, QOpenGLTexture::Float32);
-    if (!made->isStorageAllocated())
+    texture = makeFloatDataTexture(QOpenGLTexture::R32F, QOpenGLTexture::Red, rowTexels, rows);
+    if (!texture)
         return false;
-    made->setMinMagFilters(QOpenGLTexture::Nearest, QOpenGLTexture::Nearest);
-    made->setWrapMode(QOpenGLTexture::ClampToEdge);
-    texture = std::move(made);
     textureRows = rows;
     return true;
 }

@@ -298,16 +298,9 @@ bool WaveColumnTexture::ensureTexture(int rows)
         return true;
     texture.reset();
     textureRows = 0;
-    auto made = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
-    made->setFormat(QOpenGLTexture::RGBA32F);
-    made->setSize(rowTexels, rows);
-    made->setMipLevels(1);
-    made->allocateStorage(QOpenGLTexture::RGBA, QOpenGLTexture::Float32);
-    if (!made->isStorageAllocated())
+    texture = makeFloatDataTexture(QOpenGLTexture::RGBA32F, QOpenGLTexture::RGBA, rowTexels, rows);
+    if (!texture)
         return false;
-    made->setMinMagFilters(QOpenGLTexture::Nearest, QOpenGLTexture::Nearest);
-    made->setWrapMode(QOpenGLTexture::ClampToEdge);
-    texture = std::move(made);
     textureRows = rows;
     return true;
 }
