@@ -25,21 +25,6 @@ namespace {
 const QString logName = QStringLiteral("Larkspire Log Layout");
 const QString linName = QStringLiteral("Larkspire Lin Layout");
 
-// The source tree's resources folder (with the shipped "DefaultSettings.tn");
-// compilers may name this file relative to the build folder.
-QString sourceResourcesFolder()
-{
-    const QString file = QStringLiteral(__FILE__);
-    const QStringList bases = {QString(), QStringLiteral(LUMO_TEST_BINARY_DIR "/../../")};
-    for (const QString& base : bases) {
-        const QFileInfo info(QFileInfo(file).isAbsolute() ? file : base + file);
-        const QString folder = info.absolutePath() + QStringLiteral("/../../../Resources/");
-        if (QFileInfo::exists(folder + QStringLiteral("DefaultSettings.tn")))
-            return QFileInfo(folder).canonicalFilePath() + QStringLiteral("/");
-    }
-    return QString();
-}
-
 void saveShot(QWidget& window, const QString& name)
 {
     QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));

@@ -16,21 +16,6 @@ using namespace SettingsFilesTestSupport;
 
 namespace {
 
-// The source tree's resources folder; compilers may name this file
-// relative to the build folder.
-QString sourceResourcesFolder()
-{
-    const QString file = QStringLiteral(__FILE__);
-    const QStringList bases = {QString(), QStringLiteral(LUMO_TEST_BINARY_DIR "/../../")};
-    for (const QString& base : bases) {
-        const QFileInfo info(QFileInfo(file).isAbsolute() ? file : base + file);
-        const QString folder = info.absolutePath() + QStringLiteral("/../../../Resources/");
-        if (QFileInfo::exists(folder + QStringLiteral("DefaultSettings.tn")))
-            return QFileInfo(folder).canonicalFilePath() + QStringLiteral("/");
-    }
-    return QString();
-}
-
 QString readSettings(const QString& path)
 {
     QString text;

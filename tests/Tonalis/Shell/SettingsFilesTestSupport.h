@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -24,6 +25,22 @@
 #endif
 
 namespace SettingsFilesTestSupport {
+
+// The source tree's resources folder (with the shipped "DefaultSettings.tn");
+// compilers may name this file relative to the build folder.
+inline QString sourceResourcesFolder()
+{
+    const QString file = QStringLiteral(__FILE__);
+    const QStringList bases = {QString(), QStringLiteral(LUMO_TEST_BINARY_DIR "/../../")};
+    for (const QString& base : bases) {
+        const QFileInfo info(QFileInfo(file).isAbsolute() ? file : base + file);
+        const QString folder = info.absolutePath() + QStringLiteral("/../../../Resources/");
+        if (QFileInfo::exists(folder + QStringLiteral("DefaultSettings.tn")))
+            return QFileInfo(folder).canonicalFilePath() + QStringLiteral("/");
+    }
+    return QString();
+}
+
 
 // Around code that lets the engine take over device settings: the MIDI
 // devices are opened, and without a JACK server libjack keeps the buffers of
