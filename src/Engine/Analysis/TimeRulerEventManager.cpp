@@ -341,12 +341,12 @@ void TimeRulerEventManager::notifySpectrogramRange(const FrameRange& frames)
         listener->onRangeShown(frames, seconds);
 }
 
-bool TimeRulerEventManager::stopThreads()
+bool TimeRulerEventManager::stopThreads(bool wait)
 {
-    bool stopped = spectrogramThread.stop();
-    stopped = spectrumThread.stop() && stopped;
+    bool stopped = spectrogramThread.stop(wait);
+    stopped = spectrumThread.stop(wait) && stopped;
     if (eggHistoryThread)
-        stopped = eggHistoryThread->stop() && stopped;
+        stopped = eggHistoryThread->stop(wait) && stopped;
     return stopped;
 }
 

@@ -104,8 +104,9 @@ public:
     void notifySpectrogramRange(const FrameRange& frames);
 
     // Stops the spectrogram, spectrum and (when present) EGG history
-    // threads; true when none runs afterwards.
-    bool stopThreads();
+    // threads; true when none runs afterwards. Without wait the threads are
+    // only asked to end after their pass (true when none was active).
+    bool stopThreads(bool wait = true);
 
     // ---- flags and optional parts
     void setEnabled(bool on) { enabled = on ? 1 : 0; }

@@ -76,6 +76,17 @@ bool ViewUpdateWorker::stopAndWait()
     return wait();
 }
 
+bool ViewUpdateWorker::requestStop()
+{
+    LUMO_ASSERT_GUI_THREAD();
+    QMutexLocker lock(&mutex);
+    if (!active)
+        return true;
+    stopRequested = 1;
+    condition.wakeOne();
+    return false;
+}
+
 bool ViewUpdateWorker::awaitRequest(bool retrySoon, bool pauseWhenPending)
 {
     QMutexLocker lock(&mutex);
@@ -159,9 +170,9 @@ bool FreqViewSpectrogramUpdateThread::computeNow(FreqViewModelInput& state)
     return leftOver;
 }
 
-bool FreqViewSpectrogramUpdateThread::stop()
+bool FreqViewSpectrogramUpdateThread::stop(bool wait)
 {
-    return stopAndWait();
+    return wait ? stopAndWait() : requestStop();
 }
 
 void FreqViewSpectrogramUpdateThread::notifyOwner(const FrameRange& frames)
@@ -232,9 +243,9 @@ void FreqViewSpectrumUpdateThread::requestSpectrum(int32_t newFrame, int32_t new
     });
 }
 
-bool FreqViewSpectrumUpdateThread::stop()
+bool FreqViewSpectrumUpdateThread::stop(bool wait)
 {
-    const bool stopped = stopAndWait();
+    const bool stopped = wait ? stopAndWait() : requestStop();
     QMutexLocker lock(&mutex);
     frame = -1;
     return stopped;

@@ -68,18 +68,23 @@ protected:
         {
             QMutexLocker lock(&mutex);
             store();
-            if (active) {
+            if (active && !stopRequested) {
                 pending = 1;
                 condition.wakeOne();
             } else {
-                active = true;
-                stopRequested = 0;
                 startWorker = true;
             }
         }
         if (startWorker) {
-            // A worker that has just left run may still be winding down.
+            // A worker that has just left run, or one asked to stop without
+            // waiting, may still be winding down: it would not take this
+            // request, so a new one starts once it is gone.
             wait();
+            {
+                QMutexLocker lock(&mutex);
+                active = true;
+                stopRequested = 0;
+            }
             start(QThread::NormalPriority);
         }
     }
@@ -87,6 +92,9 @@ protected:
     // Asks the worker to end and waits for it; at once when it does not run.
     // True when no worker runs afterwards.
     bool stopAndWait();
+    // Asks the worker to end without waiting: it finishes its pass and
+    // leaves. True when no worker was active.
+    bool requestStop();
 
     // Worker side, at the top of each pass: false when asked to stop, else
     // take() copies the request, under the mutex.
@@ -157,9 +165,11 @@ public:
     // One pass over state (whose pending changes are cleared), hand-over and
     // notification; true when the batch was left over.
     bool computeNow(FreqViewModelInput& state);
-    // Asks the worker to end and waits for it; at once when it does not run.
-    // True when no worker runs afterwards.
-    bool stop();
+    // Asks the worker to end; with wait, waits for it (at once when it does
+    // not run) and is true when no worker runs afterwards; without, the
+    // worker ends after its pass and the result says whether none was
+    // active.
+    bool stop(bool wait = true);
 
     void setSynchronous(bool on) { synchronous = on ? 1 : 0; }
     bool isSynchronous() const { return synchronous != 0; }
@@ -214,7 +224,7 @@ public:
     // pass.
     void requestSpectrum(int32_t frame, int32_t totalFrames, bool averaged);
     // As for the spectrogram thread; the requested frame goes back to -1.
-    bool stop();
+    bool stop(bool wait = true);
 
     int32_t getRequestedFrame() const;
 

@@ -237,6 +237,24 @@ LTASManager* AppEngine::getLTASManager() const
     return engine ? &engine->getLTASManager() : nullptr;
 }
 
+void AppEngine::onLtasReady()
+{
+    if (engine)
+        engine->onLTASReadyInUIThread();
+}
+
+ToneDispatcher* AppEngine::getToneDispatcher() const
+{
+    return engine ? &engine->getToneDispatcher() : nullptr;
+}
+
+SampleFormatInfo AppEngine::getAudioFormat() const
+{
+    if (!engine)
+        return SampleFormatInfo();
+    return *engine->getAudioFormat();
+}
+
 FileSessionManagerBase& AppEngine::getFileSessionManager()
 {
     return *engine;
@@ -523,9 +541,9 @@ FileSession* AppEngine::getRecordingFileSession()
     return engine->getRecordingFileSession();
 }
 
-bool AppEngine::isUnusedEmptySession() const
+bool AppEngine::canReuseActiveView() const
 {
-    return engine->isUnusedEmptySession();
+    return engine && engine->canReuseActiveView();
 }
 
 bool AppEngine::confirmCloseFileSessions(bool includeActive)

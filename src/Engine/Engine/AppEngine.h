@@ -37,6 +37,8 @@ class CustomUIListener;
 template <typename T>
 class ListenerList;
 class SliderDataCache;
+struct SampleFormatInfo;
+class ToneDispatcher;
 namespace Options {
 class ExportDataOptions;
 class ImageExportOptions;
@@ -123,6 +125,15 @@ public:
     PaneStackLayout& getPaneLayout();
     // The worker of the long-term average spectra; null without an engine.
     LTASManager* getLTASManager() const;
+    // GUI thread, after the worker reported ready: takes its results, tells
+    // every session (the active one first) and updates the views. Nothing
+    // without an engine.
+    void onLtasReady();
+    // The engine's tone dispatcher; null without an engine.
+    ToneDispatcher* getToneDispatcher() const;
+    // The active file's audio format while it holds frames, else the
+    // recording format of the device options; all zero without an engine.
+    SampleFormatInfo getAudioFormat() const;
     FileSessionManagerBase& getFileSessionManager();
     AppEngineState* getCurrentState() const;
     void setContextMenuFrequency(float hz);
@@ -140,8 +151,15 @@ public:
     virtual FileSession* getActiveFileSession() const;
     int32_t getFileSessionCount() const;
     bool isFileOpen(int64_t fileId) const;
+    // Activates the most recently activated session recording can write
+    // into, else asks the application for a new document (a bare session
+    // when nothing answers), commits the pending view changes of every
+    // session and returns the active one.
     FileSession* getRecordingFileSession();
-    bool isUnusedEmptySession() const;
+    // The active session's document view can take a file in place of a
+    // new one: it has a main view, nothing to save and no frames. False
+    // without an engine.
+    bool canReuseActiveView() const;
     bool confirmCloseFileSessions(bool includeActive);
     void applyToFileSessions(FileSessionOperation& operation);
     bool queryFileSessions(FileSessionQueryOperation& query);

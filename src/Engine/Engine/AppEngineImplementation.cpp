@@ -16,6 +16,7 @@
 #include "Sessions/FileSessionViewData.h"
 #include "Tones/ToneSources.h"
 // --- end of device-change includes
+#include "Ui/MainApp.h"
 #include "Ui/MainView.h"
 #include "Analysis/FrequencyConversion.h"
 #include "Analysis/WaveViewModelInput.h"
@@ -710,17 +711,26 @@ FileSession* AppEngineImplementation::getRecordingFileSession()
             (rate == wantedRate && channels == wantedChannels && code == wantedCode))
             taken = it->get();
     }
+    bool activated = false;
     if (taken) {
         const std::vector<FileSession*> handles = taken->getHandles();
         if (!handles.empty() && handles.front()) {
             setActiveFileSession(handles.front(), true);
-            return activeSession;
+            activated = true;
         }
     }
-    // A new window for the recording; the application's own new-document
-    // path (which also opens its document view) takes this over once the
-    // application can be asked.
-    createFileSession(true, nullptr);
+    if (!activated) {
+        // The application's new document brings its document view along;
+        // without an application window to make one, a bare session still
+        // takes the recording.
+        const size_t before = sessions.size();
+        if (mainApp)
+            mainApp->newDocument();
+        if (sessions.size() == before)
+            createFileSession(true, nullptr);
+    }
+    FileSessionOperations::CommitChangesAndUpdateViews commit;
+    applyToFileSessions(commit);
     return activeSession;
 }
 
@@ -810,7 +820,7 @@ bool AppEngineImplementation::isFileOpen(int64_t fileId) const
     });
 }
 
-bool AppEngineImplementation::isUnusedEmptySession() const
+bool AppEngineImplementation::canReuseActiveView() const
 {
     if (!activeSession || !activeSession->isUnchanged() || !activeSession->getMainView())
         return false;

@@ -189,8 +189,10 @@ public:
     // The newest session with that database file id made active; false when
     // none has it.
     bool activateFileSessionByFileId(int64_t fileId);
-    // A session recording can write into: the newest whose store is empty or
-    // has the recording format and can be saved in place; else a new one.
+    // A session recording can write into: the most recently activated whose
+    // store is empty or has the recording format and can be saved in place;
+    // else the application's new document (a bare session without one).
+    // The sessions then commit their pending view changes.
     FileSession* getRecordingFileSession();
     // Asks the main view of every session (newest first, the active one only
     // with includeActive) whether it may close; false at the first refusal.
@@ -202,7 +204,7 @@ public:
     bool queryFileSessions(FileSessionQueryOperation& query);
     bool isFileOpen(int64_t fileId) const;
     // The active session has nothing to save, no frames and a main view.
-    bool isUnusedEmptySession() const;
+    bool canReuseActiveView() const;
     void copySelection();
     void cutSelection();
     void paste();

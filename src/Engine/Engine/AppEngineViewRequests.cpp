@@ -5,6 +5,7 @@
 #include "Audio/FileManager.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Tones/ToneDispatcher.h"
+#include "Ui/MainApp.h"
 #include "Ui/MainAppWindow.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionOperations.h"
@@ -105,6 +106,8 @@ void AppEngineImplementation::commitRequestedUpdate()
     case 3:
         options.notifyOptionsChanged();
         commitSliderChange(false);
+        if (mainApp)
+            mainApp->updateLayout("update level 3", "Engine\\AppEngine", __LINE__);
         break;
     case 4: {
         CustomUIListener::notifyAll(customUIListeners);

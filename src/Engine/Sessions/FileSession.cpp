@@ -232,7 +232,16 @@ void FileSession::notifyMainViewActivated() const
     if (MainView* view = getMainView())
         view->onSessionActivated(viewData);
 }
-void FileSession::setFrequencyAxisFlag(bool flag) { viewData->setFrequencyAxisFlag(flag); }
+void FileSession::setFrequencyAxisFlag(bool primary, bool secondary)
+{
+    viewData->setFrequencyAxisFlag(primary, secondary);
+}
+
+void FileSession::stopThreads(bool wait)
+{
+    if (viewData)
+        viewData->stopThreads(wait);
+}
 void FileSession::setFrequencyScale(const LinLogConverter& converter) { viewData->setFrequencyScale(converter); }
 
 void FileSession::deactivate()
@@ -260,6 +269,7 @@ PlaybackDataSource* FileSession::getPlaybackSource() const
 }
 
 void FileSession::initNewFile() { ref.get()->initNewFile(*viewData); }
+bool FileSession::rebuildPeakData() { return ref.get()->rebuildPeakData(*viewData, nullptr); }
 bool FileSession::openFile(const QString& path, WaveViewLoadListener* progress, QString* reason)
 {
     return ref.get()->openFile(*viewData, path, progress, reason);
@@ -277,6 +287,7 @@ void FileSession::synchronizeWindows() { ref.get()->synchronizeWindows(); }
 void FileSession::setTreatAsUnchanged(bool value) { ref.get()->setTreatAsUnchanged(value); }
 void FileSession::setMarkerTrackingFlag() { ref.get()->setMarkerTrackingFlag(); }
 void FileSession::clearSyncedFlags() { ref.get()->clearSyncedFlags(); }
+void FileSession::setAudioModified(bool modified) { ref.get()->setAudioModified(modified); }
 bool FileSession::isUnchanged() const { return ref.get()->isUnchanged(); }
 
 void FileSession::showMarker(const FileMarker& marker, bool fitToMarker, bool selectRange, bool animate)

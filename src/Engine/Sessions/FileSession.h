@@ -193,7 +193,12 @@ public:
     int32_t getWindowPlacementIndex() const;
     bool getWindowFlag2() const;
     void setMainView(MainView* view);
-    void setFrequencyAxisFlag(bool flag);
+    // The orientation of the primary and secondary frequency axes (true:
+    // vertical).
+    void setFrequencyAxisFlag(bool primary, bool secondary);
+    // Stops the window's update threads; without wait they are only asked
+    // to end after their current pass.
+    void stopThreads(bool wait);
     void setFrequencyScale(const LinLogConverter& converter);
 
     // Window state.
@@ -208,6 +213,10 @@ public:
 
     // File lifecycle.
     void initNewFile();
+    // Builds the waveform peaks of the file anew (after the displayed
+    // channels changed) and redraws the window's overview waveform; false
+    // when the peaks cannot be built.
+    bool rebuildPeakData();
     // False when the file cannot be opened; reason, when given, then says
     // why in words the shell can show.
     bool openFile(const QString& path, WaveViewLoadListener* progress, QString* reason = nullptr);
@@ -222,6 +231,9 @@ public:
     void setTreatAsUnchanged(bool value);
     void setMarkerTrackingFlag();
     void clearSyncedFlags();
+    // Marks the audio as changed since new, open or save (or, with false,
+    // as unchanged again); the markers keep their own state.
+    void setAudioModified(bool modified);
     bool isUnchanged() const;
 
     // Markers. showMarker makes the marker current and brings it into view:

@@ -105,6 +105,8 @@ public:
     bool isUnchanged() const;
     void setTreatAsUnchanged(bool value) { treatAsUnchanged = value; }
     void setMarkerTrackingFlag() { unchangedSinceSave = true; }
+    // The audio counts as changed (or unchanged) since new, open or save.
+    void setAudioModified(bool modified) { unchangedSinceSave = !modified; }
     // Clears storeSynced and unchangedSinceSave.
     void clearSyncedFlags();
     // Syncs the store to disk once per change and lets the window's

@@ -98,10 +98,10 @@ bool FileSessionViewData::setWindowPlacement(const QRect& rect, bool flag1, bool
     return changed;
 }
 
-void FileSessionViewData::stopThreads()
+void FileSessionViewData::stopThreads(bool wait)
 {
     if (timeRuler)
-        timeRuler->stopThreads();
+        timeRuler->stopThreads(wait);
 }
 
 void FileSessionViewData::updateViews(bool force)
@@ -110,10 +110,10 @@ void FileSessionViewData::updateViews(bool force)
         timeRuler->updateViews(force);
 }
 
-void FileSessionViewData::setFrequencyAxisFlag(bool flag)
+void FileSessionViewData::setFrequencyAxisFlag(bool primary, bool secondary)
 {
-    axes[0].vertical = flag;
-    axes[1].vertical = flag;
+    axes[0].vertical = primary;
+    axes[1].vertical = secondary;
 }
 
 void FileSessionViewData::setFrequencyScale(const LinLogConverter& converter)

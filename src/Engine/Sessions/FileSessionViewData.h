@@ -71,8 +71,8 @@ public:
     // Axis 0 belongs to the primary, axis 1 to the secondary frequency view;
     // any other index reads as 0.
     LinLogConverter& getLinLogConverter(int32_t index) { return axes[index == 1 ? 1 : 0]; }
-    // The same byte option on both axes.
-    void setFrequencyAxisFlag(bool flag);
+    // The orientation of each axis: true runs it vertically.
+    void setFrequencyAxisFlag(bool primary, bool secondary);
     // Both axes take the converter's settings, each keeping its own pixel
     // extent and orientation; the frequency views are invalidated.
     void setFrequencyScale(const LinLogConverter& converter);
@@ -90,8 +90,9 @@ public:
 
     // The window's update threads: stopped before any model of the window
     // is reconfigured; the pending view changes committed (force: follow
-    // the play position even when not centred).
-    void stopThreads();
+    // the play position even when not centred). Without wait the threads
+    // are only asked to end after their pass.
+    void stopThreads(bool wait = true);
     void updateViews(bool force);
 
     bool isInactive() const { return inactive; }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -323,6 +324,45 @@ TEST(ViewUpdateThreadsTest, AStoppedThreadStartsAgainOnTheNextRequest)
     ASSERT_TRUE(waitFor([&] { return model.passCount() >= 2; }));
     EXPECT_TRUE(thread.stop());
     EXPECT_EQ(model.passCount(), 2);
+}
+
+TEST(ViewUpdateThreadsTest, StoppingWithoutWaitingLetsThePassFinishAndLosesNoLaterRequest)
+{
+    FakeColumnModel model;
+    model.holdFirstPass = true;
+    FakeOwner owner;
+    FreqViewSpectrogramUpdateThread thread(&owner, &model);
+    FreqViewModelInput state = makeState();
+
+    thread.requestUpdate(state);
+    state.clearPendingChanges();
+    ASSERT_TRUE(model.entered.tryAcquire(1, 20000));
+    // The pass is held: a waiting stop would block here.
+    EXPECT_FALSE(thread.stop(false));
+    EXPECT_TRUE(thread.isRunning());
+
+    // A request while the asked-to-stop worker still computes must not go
+    // to that worker (it leaves without taking it): a new worker computes
+    // it once the old one is gone. The request waits for the old worker,
+    // so the pass is let go from elsewhere.
+    std::unique_ptr<QThread> releaser(QThread::create([&model] {
+        QThread::msleep(30);
+        model.gate.release();
+    }));
+    releaser->start();
+    state.setWidth(130);
+    thread.requestUpdate(state);
+    state.clearPendingChanges();
+    ASSERT_TRUE(waitFor([&] { return model.passCount() >= 2; }));
+    releaser->wait();
+    settle();
+    EXPECT_EQ(model.passCount(), 2);
+    EXPECT_EQ(model.pass(1).width, 130);
+
+    // Asked to stop without waiting, an idle worker ends on its own.
+    EXPECT_FALSE(thread.stop(false));
+    EXPECT_TRUE(waitFor([&] { return !thread.isRunning(); }));
+    EXPECT_TRUE(thread.stop(false));
 }
 
 TEST(ViewUpdateThreadsTest, SynchronousRequestsComputeOnTheCallerAndNotifyTheirOwnCallback)

@@ -510,3 +510,66 @@ TEST(AppEngineTest, VowelChartAndAnalysisViewRecordsAreTheEnginesOwn)
     ASSERT_NE(handle->getAnalysisViewAdapter(), nullptr);
     EXPECT_EQ(&handle->getAnalysisViewAdapter()->getData(), &handle->getAnalysisViewData());
 }
+
+TEST(AppEngineTest, TheAudioFormatIsTheActiveFilesWhileItHoldsFramesElseTheRecordingFormat)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case
+    {
+        const char* what;
+        int32_t fileFrames;   // -1: no session, 0: an empty one
+        int32_t fileChannels;
+        int32_t rate;
+        int32_t channels;
+    };
+    // The device options ask for mono at 48 kHz; the file is 44.1 kHz.
+    const Case cases[] = {
+        {"no session", -1, 0, 48000, 1},
+        {"an empty session", 0, 0, 48000, 1},
+        {"a stereo file", 441, 2, 44100, 2},
+        {"a mono file", 441, 1, 44100, 1},
+    };
+    for (const Case& c : cases) {
+        auto handle = EngineTestSupport::makeEngine(dir.path());
+        DeviceOptionsManager& devices = handle->getDeviceOptionsManager();
+        devices.inputSamplingRate2 = 48000;
+        devices.inputChannelFormat3 = 0;
+        if (c.fileFrames == 0)
+            handle->createFileSession(true, nullptr);
+        else if (c.fileFrames > 0)
+            EngineTestSupport::openActiveSession(*handle->getImplementation(), dir, c.fileFrames, c.fileChannels);
+        const SampleFormatInfo format = handle->getAudioFormat();
+        EXPECT_EQ(format.sampleRate, c.rate) << c.what;
+        EXPECT_EQ(format.numChannels, c.channels) << c.what;
+    }
+}
+
+TEST(AppEngineTest, LtasReadyTellsEverySessionAndTheToneDispatcherIsTheSessionsOwn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto handle = EngineTestSupport::makeEngine(dir.path());
+    FileSession* inactive = handle->createFileSession(false, nullptr);
+    FileSession* active = EngineTestSupport::openActiveSession(*handle->getImplementation(), dir, 4410);
+    for (FileSession* session : {inactive, active})
+        session->getFreqViewModelInput()->clearPendingChanges();
+
+    handle->onLtasReady();
+    // Both spectrogram inputs are to show the new averages.
+    for (FileSession* session : {inactive, active})
+        EXPECT_LE(session->getFreqViewModelInput()->updateLevel, 6);
+
+    ASSERT_NE(handle->getToneDispatcher(), nullptr);
+    EXPECT_EQ(handle->getToneDispatcher(), active->getToneDispatcher());
+}
+
+TEST(AppEngineTest, AHandleWithoutAnEngineAnswersEmpty)
+{
+    AppEngine handle;
+    EXPECT_FALSE(handle.canReuseActiveView());
+    EXPECT_EQ(handle.getToneDispatcher(), nullptr);
+    EXPECT_EQ(handle.getAudioFormat().sampleRate, 0);
+    EXPECT_EQ(handle.getAudioFormat().numChannels, 0);
+    handle.onLtasReady();
+}

@@ -466,19 +466,19 @@ TEST_F(SessionRegistryTest, ConfirmingTheCloseAsksTheViewsNewestFirstAndStopsAtA
         session->setMainView(nullptr);
 }
 
-TEST_F(SessionRegistryTest, AnUnusedEmptySessionNeedsAViewNoFramesAndNothingToSave)
+TEST_F(SessionRegistryTest, TheActiveViewCanBeReusedWithAViewNoFramesAndNothingToSave)
 {
-    EXPECT_FALSE(handle->isUnusedEmptySession());
+    EXPECT_FALSE(handle->canReuseActiveView());
     FileSession* empty = engine->createFileSession(true, nullptr);
-    EXPECT_FALSE(handle->isUnusedEmptySession());   // no view yet
+    EXPECT_FALSE(handle->canReuseActiveView());   // no view yet
     StubMainView view;
     empty->setMainView(&view);
-    EXPECT_TRUE(handle->isUnusedEmptySession());
+    EXPECT_TRUE(handle->canReuseActiveView());
 
     FileSession* loaded = openSession(writeWav(QStringLiteral("a.wav"), 44100, 441));
     loaded->setMainView(&view);
     engine->setActiveFileSession(loaded, false);
-    EXPECT_FALSE(handle->isUnusedEmptySession());
+    EXPECT_FALSE(handle->canReuseActiveView());
     loaded->setMainView(nullptr);
     empty->setMainView(nullptr);
 }

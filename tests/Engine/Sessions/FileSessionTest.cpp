@@ -18,6 +18,7 @@
 #include "TestSupport.h"
 #include "Tones/SliderData.h"
 #include <QFile>
+#include <cmath>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QDir>
@@ -422,6 +423,19 @@ TEST_F(FileSessionTest, NewFileIsUnchangedUntilItsMarkersOrDataChange)
         {"the whole-file marker following the audio",
          [](FileSession& s) { s.getImplementation()->updateWholeFileMarker(); }, false, true},
         {"a marker, but treated as unchanged", [](FileSession& s) { addMarker(s, 0.0, 0.0, "point"); }, true, true},
+        {"the audio marked as modified", [](FileSession& s) { s.setAudioModified(true); }, false, false},
+        {"the audio marked as modified and then as unchanged",
+         [](FileSession& s) {
+             s.setAudioModified(true);
+             s.setAudioModified(false);
+         },
+         false, true},
+        {"a marker, the audio marked as unchanged",
+         [](FileSession& s) {
+             addMarker(s, 0.0, 0.0, "point");
+             s.setAudioModified(false);
+         },
+         false, false},
     };
     for (const Case& c : cases) {
         FileSession session(services, nullptr);
@@ -435,6 +449,50 @@ TEST_F(FileSessionTest, NewFileIsUnchangedUntilItsMarkersOrDataChange)
         c.change(session);
         EXPECT_EQ(session.isUnchanged(), c.unchangedAfter) << c.what;
     }
+}
+
+TEST_F(FileSessionTest, EachFrequencyAxisTakesItsOwnOrientation)
+{
+    FileSession session(services, nullptr);
+    session.initNewFile();
+    const bool flags[][2] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    for (const auto& f : flags) {
+        session.setFrequencyAxisFlag(f[0], f[1]);
+        EXPECT_EQ(session.getLinLogConverter(0).vertical, f[0]) << f[0] << f[1];
+        EXPECT_EQ(session.getLinLogConverter(1).vertical, f[1]) << f[0] << f[1];
+    }
+}
+
+TEST_F(FileSessionTest, RebuiltPeaksFollowTheDisplayedChannel)
+{
+    // Left loud, right quiet: the peaks of "both" are the left channel's.
+    const int32_t frames = 4410;
+    std::vector<float> samples(static_cast<size_t>(frames) * 2);
+    for (int32_t i = 0; i < frames; ++i) {
+        const float wave = static_cast<float>(std::sin(i * 0.05));
+        samples[static_cast<size_t>(i) * 2] = 0.8f * wave;
+        samples[static_cast<size_t>(i) * 2 + 1] = 0.01f * wave;
+    }
+    const QString file = path(QStringLiteral("stereo.wav"));
+    ASSERT_TRUE(writeSoundFile(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, samples));
+    std::unique_ptr<FileSession> session = openSession(file);
+    const float both = session->getMaxLevelDb();
+
+    // The displayed channel, in order: left, right, left again, both again.
+    // Changing the channel alone leaves the old peaks; the rebuilt ones are
+    // the channel's.
+    const int32_t modes[] = {2, 3, 2, 1};
+    std::vector<float> levels;
+    for (int32_t mode : modes) {
+        const float before = session->getMaxLevelDb();
+        ASSERT_TRUE(session->getImplementation()->setChannelMode(mode)) << mode;
+        EXPECT_FLOAT_EQ(session->getMaxLevelDb(), before) << mode;
+        ASSERT_TRUE(session->rebuildPeakData()) << mode;
+        levels.push_back(session->getMaxLevelDb());
+    }
+    EXPECT_NEAR(levels[1] - levels[0], 20.0 * std::log10(0.01 / 0.8), 1.0);
+    EXPECT_NEAR(levels[2], levels[0], 0.01);
+    EXPECT_NEAR(levels[3], both, 0.01);
 }
 
 // ---------------------------------------------------------------- saving and the stored copy

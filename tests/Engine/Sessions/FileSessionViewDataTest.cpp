@@ -183,12 +183,12 @@ TEST(FileSessionViewDataTest, AxesTakeAScaleButKeepTheirOwnPixels)
     EXPECT_EQ(view.getLinLogConverter(1).pixelExtent, 80.0);
     EXPECT_EQ(view.getFreqViewModelInput().updateLevel, 0);
 
-    view.setFrequencyAxisFlag(true);
+    view.setFrequencyAxisFlag(true, false);
     EXPECT_TRUE(view.getLinLogConverter(0).vertical);
-    EXPECT_TRUE(view.getLinLogConverter(1).vertical);
-    view.setFrequencyAxisFlag(false);
-    EXPECT_FALSE(view.getLinLogConverter(0).vertical);
     EXPECT_FALSE(view.getLinLogConverter(1).vertical);
+    view.setFrequencyAxisFlag(false, true);
+    EXPECT_FALSE(view.getLinLogConverter(0).vertical);
+    EXPECT_TRUE(view.getLinLogConverter(1).vertical);
 }
 
 TEST(FileSessionViewDataTest, TheWaveInputsMoveTheWindowsFrequencyModel)
