@@ -15,6 +15,23 @@
 
 using FuzzSupport::finding;
 
+namespace {
+
+bool samplesBeginWithStreamSignature(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4096);
+    const int data = head.indexOf("data");
+    if (data < 0 || head.size() < data + 12)
+        return false;
+    const QByteArray first = head.mid(data + 8, 4);
+    return first == "OggS" || first == "wvpk";
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     FuzzSupport::startTarget("FFmpegImportFuzz");
@@ -45,17 +62,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             finding("a failed conversion left its target file");
     } else {
         SoundFile file;
-        if (!file.open(target, SFM_READ))
-            finding("a converted file that libsndfile cannot open");
-        if (file.info.format != (SF_FORMAT_WAV | SF_FORMAT_PCM_16) || file.info.channels < 1 || file.info.channels > 2
-            || file.info.samplerate <= 0)
-            finding("a converted file that is not 16-bit WAV of one or two channels");
-        std::vector<short> buffer(4096 * 2);
-        sf_count_t total = 0;
-        for (sf_count_t got; (got = file.readf_short(buffer.data(), 4096)) > 0;)
-            total += got;
-        if (total != file.info.frames)
-            finding("a converted file whose frames do not read to the end");
+        if (!file.open(target, SFM_READ)) {
+            // libsndfile refuses a WAV file whose samples happen to begin
+            // with the signature of a compressed stream ("OggS", "wvpk"): a
+            // limit of the library, not of the conversion.
+            if (!samplesBeginWithStreamSignature(target))
+                finding("a converted file that libsndfile cannot open");
+        } else {
+            if (file.info.format != (SF_FORMAT_WAV | SF_FORMAT_PCM_16) || file.info.channels < 1
+                || file.info.channels > 2 || file.info.samplerate <= 0)
+                finding("a converted file that is not 16-bit WAV of one or two channels");
+            std::vector<short> buffer(4096 * 2);
+            sf_count_t total = 0;
+            for (sf_count_t got; (got = file.readf_short(buffer.data(), 4096)) > 0;)
+                total += got;
+            if (total != file.info.frames)
+                finding("a converted file whose frames do not read to the end");
+        }
     }
     FuzzSupport::clearTempFolder();
     return 0;

@@ -201,6 +201,15 @@ void execute(sqlite3x::sqlite3_connection& connection, const char* sql)
     connection.executenonquery(sql);
 }
 
+// True when the table does not exist yet, or its id column is its row key.
+bool idIsRowKey(sqlite3x::sqlite3_connection& connection, const char* table, const char* column)
+{
+    const std::string columns = std::string("FROM pragma_table_info('") + table + "')";
+    if (connection.executeint("SELECT COUNT(*) " + columns + ";") == 0)
+        return true;
+    return connection.executeint("SELECT COUNT(*) " + columns + " WHERE name='" + column + "' AND pk=1;") == 1;
+}
+
 void executeWithId(sqlite3x::sqlite3_connection& connection, const char* sql, int64_t id)
 {
     sqlite3_command command(connection, sql);
@@ -297,6 +306,16 @@ bool MarkerDatabase::openConnection(const QString& path)
         // A file of an early beta: refused, and left as it is.
         closeConnection();
         Logger::showErrorById(oldVersionMessageId);
+        return false;
+    }
+
+    // The tables existed already when the file comes from elsewhere or was
+    // damaged: markers and files are found by their ids, so ids that are no
+    // row keys would let a save report success and read nothing back.
+    // Such a file is refused and left as it is.
+    if (!idIsRowKey(db, "markers", "marker_id") || !idIsRowKey(db, "files", "file_id")) {
+        closeConnection();
+        logError("The marker database %s has tables of another layout and is not used.", path);
         return false;
     }
 

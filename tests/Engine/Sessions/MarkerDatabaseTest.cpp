@@ -80,6 +80,43 @@ TEST_F(MarkerDatabaseTest, FreshFileIsVersion4AndPrivate)
     EXPECT_EQ(count("SELECT COUNT(*) FROM meta"), 1);
 }
 
+// A file whose tables were made with another layout (as a damaged or foreign
+// file may hold them): ids that are no row keys would let a save report
+// success and read nothing back, so the file is refused and left as it is.
+TEST_F(MarkerDatabaseTest, TablesWhoseIdsAreNoRowKeysAreRefusedAndLeftAsTheyAre)
+{
+    const char* layouts[] = {
+        "CREATE TABLE markers (marker_id INTEGER, file_id INTEGER, startFrame INTEGER, endFrame INTEGER, "
+        "color INTEGER, rtfContent BLOB, xml TEXT);",
+        "CREATE TABLE files (file_id INTEGER, fullpath TEXT UNIQUE, filename TEXT, size INTEGER, lastchange "
+        "INTEGER, lastaccess DATETIME, samplingrate INTEGER, numframes INTEGER, xml TEXT);",
+    };
+    for (const char* layout : layouts) {
+        SCOPED_TRACE(layout);
+        QFile::remove(dbPath);
+        QDir().mkpath(QFileInfo(dbPath).absolutePath());
+        {
+            sqlite3x::sqlite3_connection other;
+            other.open16(dbPath);
+            other.executenonquery("CREATE TABLE meta (key TEXT PRIMARY KEY, value INTEGER);");
+            other.executenonquery("INSERT INTO meta (key, value) VALUES ('version', 4);");
+            other.executenonquery(layout);
+        }
+        QFile file(dbPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        EXPECT_FALSE(db.open(dbPath));
+        EXPECT_TRUE(log.contains(QStringLiteral("The marker database ") + QFileInfo(dbPath).absoluteFilePath()
+                                 + QStringLiteral(" has tables of another layout and is not used.")))
+            << log.entries().join('\n').toStdString();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
+    }
+}
+
 // Writes an old-version database the way earlier program versions left it:
 // full-text tables of the older module, one file with one marker.
 void writeOldDatabase(const QString& path, int version)
