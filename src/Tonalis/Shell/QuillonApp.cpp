@@ -86,12 +86,6 @@ SettingsFolders CQuillonApp::settingsFolders() const
 {
     SettingsFolders folders = programSettingsFolders();
     folders.userDataFolder = userDataFolder;
-    // The resource look-up of an empty name always answers the program's
-    // own folder; the folder that holds the default settings is the one the
-    // resources really are in (beside the program when installed, the
-    // resource folder of a build tree otherwise).
-    folders.resourcesFolder =
-        QFileInfo(getResourcePathString(QStringLiteral("DefaultSettings.tn"))).absolutePath() + QLatin1Char('/');
     return folders;
 }
 

@@ -74,7 +74,6 @@ bool WaveViewBase::getBackgroundColor(uint32_t&)
 
 void WaveViewBase::onCustomUIChanged()
 {
-    backgroundColor = ColorTable::getColor(colorIndexes.background);
     if (input)
         input->invalidate(WaveViewModelInputBase::Full);
     if (session) {

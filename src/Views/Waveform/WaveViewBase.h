@@ -150,7 +150,6 @@ protected:
     int leftInset = 0;
     WaveViewRenderer renderer;
     bool drawRangeBox = false;
-    uint32_t backgroundColor = 0;
     ColorIndexes colorIndexes;
     bool symmetricLayout = false;
     bool decibelAmplitude = true;
