@@ -25,6 +25,18 @@ public:
     // without an engine, an active session or a view on it.
     VtViewBase* getActiveViewBase() override;
 
+    // The work that needs the window on the screen, posted by the first
+    // show: the GL area, the previous session or a new document, the panes;
+    // it ends by posting the application's own post-start-up work.
+    void postStartup();
+    // Run by the application after postStartup: the first start's welcome,
+    // or recording at start when asked for. Always true.
+    bool processStartupOptions();
+    // Once after the first show: tells how many recordings of a crashed run
+    // were saved and where, with a button that opens their folder.
+    void showRecoveredRecordingsMessage();
+    void ShowWelcomeDialog();
+
     QDockWidget* getAnalysisDock() const { return analysisDock; }
     QDockWidget* getVowelChartDock() const { return vowelChartDock; }
 
