@@ -1,4 +1,5 @@
 #pragma once
+#include <QRect>
 #include <cstdint>
 
 class FileSessionImplementation;
@@ -34,4 +35,30 @@ public:
     // Asks the user to save or discard the changes; true when closing must
     // be aborted. Nothing to ask by default.
     virtual bool saveModifiedOrAbortClosing() { return false; }
+
+    // The width of the panes beside the analyzer view that carries the
+    // frequency axis (piano strip and staff); with onlyWhenVertical, 0
+    // while that view's frequency axis runs horizontally.
+    virtual int32_t getSidePanelWidth(bool /*onlyWhenVertical*/) const { return 0; }
+    // The union of the chosen parts (a bit word of view parts) in global
+    // screen coordinates; innerOut, when given, gets it in the view's
+    // window coordinates. Nothing by default.
+    virtual void getViewPartsRect(int32_t /*parts*/, QRect* /*out*/, QRect* /*innerOut*/) const {}
+    // An outline over rect (global screen coordinates), and away again.
+    virtual void drawBoundingRect(const QRect& /*rect*/) {}
+    virtual void hideBoundingRect() {}
+    // Brings the pane that shows the window forward.
+    virtual void activate() {}
+    // The analyzer views take their slider overlay again and repaint.
+    virtual void refreshAnalyzerViews() {}
+    virtual void repaintAnalyzerView() {}
+    // Asks the window to close the view; false when it stays.
+    virtual bool closeView() { return false; }
+    // The analyzer views read their display options again.
+    virtual void applyOptionsToAnalyzerViews() {}
+    virtual bool getViewFlag() const { return false; }
+    // The main window's actions follow the view's state again.
+    virtual void refreshActions(int32_t /*reason*/) {}
+    // The main analyzer view's child window is updated.
+    virtual void updateAnalyzerView() {}
 };

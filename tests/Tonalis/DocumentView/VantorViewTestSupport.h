@@ -1,0 +1,106 @@
+#pragma once
+// The document view's tests: a real engine with its pane layout, a real GL
+// area (shown only by the tests that draw), a host that records what the
+// view asks of it, and a tone written as a WAV for the view's session.
+#include "DocumentView/DocumentHost.h"
+#include "Window/MultiOpenGLMdiParentWindow.h"
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AppEngine;
+class FileSession;
+class VantorView;
+
+namespace VantorViewTest {
+
+// Shaders and pictures of the views, and the types their queued signals
+// carry; once per process.
+void initViewResources();
+
+// A GL area that reads the next frame back before it is swapped.
+class CaptureGlArea : public MultiOpenGLMdiParentWindow
+{
+public:
+    using MultiOpenGLMdiParentWindow::MultiOpenGLMdiParentWindow;
+
+    // Requests a frame and returns it read back (device pixels); null on
+    // time-out.
+    QImage capture(int timeoutMs = 10000);
+    // Shows the window with painting on at the screen's top-left and waits
+    // for a presented frame; false on time-out.
+    bool showAndWait(int timeoutMs = 10000);
+
+    int swapCount = 0;
+
+protected:
+    void paintOverGL() override;
+
+private:
+    bool captureNext = false;
+    QImage captured;
+};
+
+// The window hosting the document views: registers itself for its
+// lifetime and records the view's requests.
+class RecordingHost : public DocumentHost
+{
+public:
+    explicit RecordingHost(MultiOpenGLMdiParentWindow* area) : area(area) { DocumentHost::set(this); }
+    ~RecordingHost() { DocumentHost::set(nullptr); }
+
+    MultiOpenGLMdiParentWindow* getGlArea() override { return area; }
+    void activatePaneOf(int id) override { activatedPanes.push_back(id); }
+    bool activateSessionAt(const QPoint& point) override
+    {
+        activationPoints.push_back(point);
+        return false;
+    }
+    bool closeDocumentView(VantorView*) override { return false; }
+    void refreshActions() override { ++actionRefreshes; }
+    void updateWindowState() override { ++windowStateUpdates; }
+    void attachAnalysisView(FileSession&) override { ++analysisAttachments; }
+    void redrawVowelChart() override {}
+
+    MultiOpenGLMdiParentWindow* area;
+    std::vector<int> activatedPanes;
+    std::vector<QPoint> activationPoints;
+    int actionRefreshes = 0;
+    int windowStateUpdates = 0;
+    int analysisAttachments = 0;
+};
+
+// A 16-bit mono WAV of a 440 Hz sine with its second harmonic, at 44.1 kHz.
+bool writeTone(const QString& path, double seconds);
+
+// Processes events until done answers true or the time is out.
+bool waitFor(const std::function<bool()>& done, int timeoutMs);
+
+// The share of pixels in rect that differ from its most common colour.
+double shareOfContent(const QImage& frame, const QRect& rect);
+
+// The engine, its GL area and the host; views are made by the tests.
+class Scene
+{
+public:
+    Scene();
+    ~Scene();
+
+    // Places the session's window at rect (not as the current window of
+    // its pane, so that no layout pass runs yet) and shows its piano and
+    // staff.
+    static void placeWindow(FileSession* session, const QRect& rect);
+    // Opens the tone in the session; false when that failed.
+    bool openTone(FileSession* session, double seconds = 2.0);
+
+    QTemporaryDir folder;
+    std::unique_ptr<AppEngine> engine;
+    std::unique_ptr<CaptureGlArea> area;
+    std::unique_ptr<RecordingHost> host;
+};
+
+} // namespace VantorViewTest
