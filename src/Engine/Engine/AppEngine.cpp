@@ -152,6 +152,12 @@ void AppEngine::clearPendingUpdates()
         engine->clearPendingUpdates();
 }
 
+void AppEngine::restartTimer()
+{
+    if (engine)
+        engine->restartTimer();
+}
+
 Options::QuillonOptions& AppEngine::getOptions()
 {
     return engine->getOptions();

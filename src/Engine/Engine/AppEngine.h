@@ -102,6 +102,9 @@ public:
     void prepareShutdown();
     void shutdownEngine();
     void clearPendingUpdates();
+    // Starts the current state's timer again, as after a shut-down that was
+    // prepared and then given up; nothing without an engine.
+    void restartTimer();
 
     // Records the engine owns.
     Options::QuillonOptions& getOptions();

@@ -1,70 +1,172 @@
 #include "MainWindow/MainWindow.h"
+#include "DocumentView/VantorView.h"
 #include "DocumentView/VtViewBase.h"
 #include "Engine/AppEngine.h"
 #include "OptionPages/AnalysisViewFrame.h"
+#include "Platform/DpiScale.h"
 #include "Sessions/FileSession.h"
-#include "Shell/ShownSignal.h"
+#include "Tabs/MdiChildWidget.h"
+#include "Tabs/MdiParentWidget.h"
 #include "ToolDialogs/IPAChartViewFrame.h"
 #include "Ui/MainView.h"
+#include "Util/Rounding.h"
 #include <QAction>
-#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QSignalBlocker>
 
 namespace {
 
 QDockWidget* makeDock(QMainWindow* window, const QString& objectName, const QString& title, QWidget* content)
 {
     auto* dock = new QDockWidget(title, window);
+    // Named before anything could restore the window state, which finds
+    // the docks by name.
     dock->setObjectName(objectName);
     dock->setWidget(content);
     window->addDockWidget(Qt::RightDockWidgetArea, dock);
     return dock;
 }
 
+constexpr int windowListSize = 10;
+
 } // namespace
 
-MainWindow::MainWindow(QWidget* parent) : MainWindowBase(parent)
+AppEngine* MainWindow::engine()
+{
+    AppEngine* handle = AppEngine::getCurrent();
+    return handle && handle->hasImplementation() ? handle : nullptr;
+}
+
+MainWindow::MainWindow(QWidget* parent)
+    : MainWindowBase(parent), statusBarReadouts(statusBarEngine),
+      channelDisplay(new ChannelDisplayCombo(statusBarEngine, this))
 {
     setWindowTitle(QStringLiteral("Larkspire Video Pro"));
     setObjectName(QStringLiteral("MainWindow"));
+    if (AppEngine* handle = engine()) {
+        paneLayout = &handle->getPaneLayout();
+        registeredEngine = handle;
+    }
     FileSessionManager::MainAppWindow::setRegistered(this);
+    if (registeredEngine) {
+        // The options record skips a listener it already holds.
+        registeredOptions = &registeredEngine->getOptions();
+        registeredOptions->addOptionsChangeListener(this);
+        registeredOptions->addOutputZoomListener(this);
+    }
+    addVolumeControlListener(this);
+    setAcceptDrops(true);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    // The signal comes from the thread that computed the spectrum; the
+    // automatic connection queues the redraw into this thread.
+    connect(this, &MainWindow::ltasThreadHasFinished, this, &MainWindow::redrawLTASinUIThread);
+    DocumentHost::set(this);
 }
 
 MainWindow::~MainWindow()
 {
+    if (eventFilterInstalled && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+    if (SystemMonitor::getCurrentClient() == this)
+        SystemMonitor::setCurrentClient(nullptr);
+    deviceWindow.reset();
+    // The record is the engine's: only while that engine still lives.
+    if (registeredOptions && AppEngine::isAlive(registeredEngine) && registeredEngine->hasImplementation()
+        && &registeredEngine->getOptions() == registeredOptions) {
+        registeredOptions->removeOutputZoomListener(this);
+        registeredOptions->removeOptionsChangeListener(this);
+    }
+    removeVolumeControlListener(this);
     if (FileSessionManager::MainAppWindow::getRegistered() == this)
         FileSessionManager::MainAppWindow::setRegistered(nullptr);
+    if (DocumentHost::get() == this)
+        DocumentHost::set(nullptr);
+    // The tab area reads the pane layout while it goes; it goes first.
+    delete mdiParent.data();
 }
 
 void MainWindow::initMainWindow()
 {
+    AppEngine* handle = engine();
+    if (handle && paneLayout) {
+        mdiParent = new MdiParentWidget(*paneLayout, handle->getFileSessionManager(),
+                                        handle->getOptions().windowLayout, this);
+        mdiParent->setObjectName(QStringLiteral("MdiParent"));
+        paneHost = &mdiParent->getPlaceholder();
+        connect(mdiParent, &MdiParentWidget::activateFileSession, this, &MainWindow::onActivateFileSession);
+        connect(mdiParent, &MdiParentWidget::requestFileSessionClose, this, &MainWindow::onRequestFileSessionClose);
+    } else {
+        // Without an engine there are no panes: a bare placeholder keeps the
+        // docks from taking the whole window.
+        paneHost = new MdiChildWidget(this);
+    }
+    paneHost->setObjectName(QStringLiteral("PaneHost"));
+    if (mdiParent)
+        setCentralWidget(mdiParent);
+    else
+        setCentralWidget(paneHost);
+
     createActions();
     createMenus();
     connectActions();
     createToolBars();
-    // The documents' area; without a central widget the docks would take
-    // the whole window.
-    auto* documentArea = new QWidget(this);
-    documentArea->setObjectName(QStringLiteral("DocumentArea"));
-    setCentralWidget(documentArea);
+
+    createStatusBar();
     createDockWindows();
     retranslateUi();
     resize(1024, 720);
+
+    if (!handle || !handle->getOptions().isSafeMode())
+        restoreWindowState();
+    setUnifiedTitleAndToolBarOnMac(false);
+    updateAcceleratorTable();
+
+    profileMessageTimer.setInterval(2000);
+    connect(&profileMessageTimer, &QTimer::timeout, this, &MainWindow::OnResetProfile);
+    focusTimer.setInterval(5000);
+    focusTimer.setSingleShot(true);
+    connect(&focusTimer, &QTimer::timeout, this, &MainWindow::resetFocus);
+    deviceChangeTimer.setInterval(1500);
+    deviceChangeTimer.setSingleShot(true);
+    connect(&deviceChangeTimer, &QTimer::timeout, this, &MainWindow::onDeviceChangedTimer);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->installEventFilter(this);
+        eventFilterInstalled = true;
+    }
+
+    // The outline drawn around a window part being captured.
+    boundingRect = new QWidget(this, Qt::Window | Qt::FramelessWindowHint);
+    boundingRect->setObjectName(QStringLiteral("BoundingRect"));
+    boundingRect->setAttribute(Qt::WA_NoSystemBackground);
+    boundingRect->setAttribute(Qt::WA_TransparentForMouseEvents);
+    boundingRect->setWindowOpacity(0.5);
+    boundingRect->hide();
+
+    if (handle) {
+        SystemMonitor::setCurrentClient(this);
+        deviceWindow = std::make_unique<media::SystemMessageWindow>();
+    }
+    initialised = true;
 }
 
 VtViewBase* MainWindow::getActiveViewBase()
 {
-    // The current handle, as the views ask it: the program-wide one in the
-    // program.
-    const AppEngine* engine = AppEngine::getCurrent();
-    if (!engine || !engine->hasImplementation() || !engine->hasActiveFileSession())
+    const AppEngine* handle = engine();
+    if (!handle || !handle->hasActiveFileSession())
         return nullptr;
-    const FileSession* session = engine->getActiveFileSession();
+    const FileSession* session = handle->getActiveFileSession();
     MainView* mainView = session ? session->getMainView() : nullptr;
     // The document view is both the sessions' view and the window's command
     // interface; a view that is not one has no commands.
     return dynamic_cast<VtViewBase*>(mainView);
+}
+
+VantorView* MainWindow::getActiveVantorView()
+{
+    return dynamic_cast<VantorView*>(getActiveViewBase());
 }
 
 void MainWindow::createMenus()
@@ -110,35 +212,132 @@ void MainWindow::connectActions()
             &MainWindow::OnViewMarkerlist);
 }
 
+void MainWindow::retranslateUi()
+{
+    if (undoToolAction)
+        undoToolAction->setToolTip(tr("Undo"));
+    if (redoToolAction)
+        redoToolAction->setToolTip(tr("Redo"));
+    MainWindowBase::retranslateUi();
+    if (QAction* about = getActionFromID(ActionID::ID_APP_ABOUT))
+        about->setText(tr("&About Larkspire Video"));
+    if (QAction* showAll = getActionFromID(ActionID::ID_MARKERS_SHOWALLMARKERS))
+        OnUpdateMarkersShowallmarkers(*showAll);
+}
+
+void MainWindow::createWindowListActions()
+{
+    for (int i = 0; i < windowListSize; ++i) {
+        auto* action = new QAction(this);
+        action->setObjectName(QStringLiteral("WindowListEntry%1").arg(i));
+        action->setVisible(false);
+        connect(action, &QAction::triggered, this, &MainWindow::activateWindowFromList);
+        windowListActions.push_back(action);
+    }
+}
+
+void MainWindow::insertWindowListActions()
+{
+    QMenu* menu = getMenuBarMenu(WindowMenu);
+    if (!menu)
+        return;
+    for (QAction* action : windowListActions)
+        menu->addAction(action);
+}
+
+void MainWindow::activateWindowFromList()
+{
+    auto* action = qobject_cast<QAction*>(sender());
+    AppEngine* handle = engine();
+    if (!action || !handle)
+        return;
+    if (handle->activateFileSessionByFileId(action->data().toLongLong()))
+        onUpdateFileSessions();
+}
+
 void MainWindow::createDockWindows()
 {
     analysisDock = makeDock(this, QStringLiteral("AnalysisDock"), tr("Analysis"), new AnalysisViewFrame);
     vowelChartDock = makeDock(this, QStringLiteral("VowelChartDock"), tr("Vowel Chart"), new IPAChartViewFrame);
-    tabifyDockWidget(analysisDock, vowelChartDock);
-}
-
-void MainWindow::showEvent(QShowEvent* event)
-{
-    signalMainWindowShown();
-    QMainWindow::showEvent(event);
-}
-
-void MainWindow::moveEvent(QMoveEvent* event)
-{
-    notifyWindowMoved();
-    QMainWindow::moveEvent(event);
-}
-
-void MainWindow::closeEvent(QCloseEvent* event)
-{
-    AppEngine& engine = AppEngine::getInstance();
-    engine.prepareShutdown();
-    if (!engine.confirmCloseFileSessions(true)) {
-        engine.clearPendingUpdates();
-        event->ignore();
-        return;
+    // The marker list itself comes later; the dock stands in for it with
+    // its name and title.
+    markerDock = makeDock(this, QStringLiteral("FileMarkerList"), tr("Files / Markers"), new QWidget);
+    const struct
+    {
+        QDockWidget* dock;
+        ActionID::Action action;
+    } docks[] = {{analysisDock, ActionID::ID_VIEW_ANALYSIS},
+                 {vowelChartDock, ActionID::ID_VIEW_VOWELCHART},
+                 {markerDock, ActionID::ID_VIEW_MARKERLIST}};
+    QDockWidget* base = nullptr;
+    for (const auto& entry : docks) {
+        if (QAction* action = getActionFromID(entry.action))
+            action->setCheckable(true);
+        if (!entry.dock)
+            continue;
+        if (base)
+            tabifyDockWidget(base, entry.dock);
+        else
+            base = entry.dock;
     }
-    // The engine stays until the program has saved the user settings from
-    // its live records; the program ends it after that.
-    event->accept();
+}
+
+void MainWindow::createStatusBar()
+{
+    statusBarReadouts.createStatusBar(*this);
+}
+
+void MainWindow::updateChannelDisplayCombo()
+{
+    channelDisplay->updateChannelDisplayCombo();
+}
+
+void MainWindow::onChangeChannelDisplay()
+{
+    channelDisplay->onChangeChannelDisplay();
+}
+
+int MainWindow::getToolbarIconSize() const
+{
+    AppEngine* handle = engine();
+    const int32_t option = handle ? handle->getOptions().toolbarIconSize : 2;
+    double factor = 1.0;
+    switch (option) {
+    case 0: factor = 0.5; break;
+    case 1: factor = 0.75; break;
+    case 3: factor = 1.5; break;
+    case 4: factor = 2.0; break;
+    default: break;
+    }
+    return int(roundHalfUp(DpiScale::instance()->scaleY(21.0) * factor));
+}
+
+void MainWindow::notImplemented(QWidget* parent)
+{
+    QMessageBox::information(parent, QStringLiteral("Larkspire Video Pro"), tr("This feature is not yet implemented."),
+                             QMessageBox::Ok);
+}
+
+void MainWindow::setComboIndexSilently(QPointer<QComboBox>& combo, int index)
+{
+    if (!combo || index == -1)
+        return;
+    const QSignalBlocker blocker(combo.data());
+    combo->setCurrentIndex(index);
+}
+
+void MainWindow::resetFocus()
+{
+    setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::attachAnalysisView(FileSession& session)
+{
+    // The analysis dock has no views yet to show the session in.
+    (void)session;
+}
+
+void MainWindow::redrawVowelChart()
+{
+    // The vowel-chart dock draws no chart yet.
 }

@@ -1,0 +1,309 @@
+#include "Analysis/AnalyzerDisplayMode.h"
+#include "Analysis/WaveViewModelInput.h"
+#include "DocumentView/VantorView.h"
+#include "Engine/AppEngine.h"
+#include "MainWindow/MainWindow.h"
+#include "Platform/FileUtils.h"
+#include "Sessions/FileSession.h"
+#include "Sessions/FileSessionOperations.h"
+#include "Sessions/PaneStackLayout.h"
+#include "Shell/NewFileNames.h"
+#include "Tabs/MdiChildWidget.h"
+#include "Tabs/MdiParentWidget.h"
+#include "ToolDialogs/FileProgressDialog.h"
+#include "Window/MultiOpenGLMdiParentWindow.h"
+#include <QAction>
+#include <QDebug>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <new>
+
+namespace {
+
+// Fills one window-list entry per session, active session first; the count
+// goes on past the last entry, so the caller knows which entries to hide.
+class WindowActionsUpdater : public FileSessionOperation
+{
+public:
+    explicit WindowActionsUpdater(const std::vector<QAction*>& actions) : actions(actions) {}
+
+    void apply(FileSession& session) override
+    {
+        if (size_t(count) < actions.size()) {
+            QAction* action = actions[size_t(count)];
+            action->setText(MainWindow::tr("&%1 %2").arg(count + 1).arg(session.getFileName()));
+            action->setData(QVariant::fromValue<qlonglong>(session.getDatabaseFileId()));
+            action->setVisible(true);
+        }
+        ++count;
+    }
+
+    const std::vector<QAction*>& actions;
+    int count = 0;
+};
+
+} // namespace
+
+VantorView* MainWindow::createDocumentView(bool newFile, const QString& title, FileSession* session)
+{
+    AppEngine* handle = engine();
+    if (!handle)
+        return nullptr;
+    handle->stopPlaybackAndRecording(true, true);
+
+    VantorView* view = nullptr;
+    bool madeHere = false;
+    if (!newFile && handle->canReuseActiveView())
+        view = getActiveVantorView();
+    if (!view) {
+        view = new VantorView(paneHost, session);
+        madeHere = true;
+    }
+    FileSession* viewSession = view->getSession();
+    if (!viewSession) {
+        // A view without a session of its own can show nothing.
+        if (madeHere)
+            delete view;
+        return nullptr;
+    }
+    view->setTitle(newFile ? nextNewFileName() : title);
+    if (madeHere && paneLayout)
+        paneLayout->addWindow(viewSession->getId());
+    onUpdateFileSessions();
+    if (!newFile)
+        return view;
+
+    viewSession->setNewFileName(view->getTitle());
+    try {
+        initNewFileSession(*viewSession);
+    } catch (const std::bad_alloc&) {
+        QMessageBox::critical(this, QStringLiteral("Not enough Memory"), QStringLiteral("Not enough memory"));
+        // A view on a session that has no file would be an empty shell the
+        // user could neither fill nor save: it goes, and so does its session.
+        delete view;
+        handle->closeFileSession(viewSession);
+        if (paneLayout)
+            paneLayout->removeClosedWindows();
+        onUpdateFileSessions();
+        return nullptr;
+    }
+    onUpdateFileSessions();
+    handle->stopPlaybackAndRecording(true, true);
+    return view;
+}
+
+void MainWindow::initNewFileSession(FileSession& session)
+{
+    session.initNewFile();
+}
+
+void MainWindow::OnFileNew()
+{
+    createDocumentView(true, QString(), nullptr);
+}
+
+void MainWindow::OnFileClose()
+{
+    closeDocumentView(getActiveVantorView());
+}
+
+void MainWindow::OnFileSave()
+{
+    // Saving comes with the document view's file commands.
+}
+
+void MainWindow::OnFileSaveAs()
+{
+    onUpdateFileSessions();
+}
+
+bool MainWindow::closeDocumentView(VantorView* view)
+{
+    if (!view || !view->queryClose())
+        return false;
+    FileSession* session = view->getSession();
+    delete view;
+    if (AppEngine* handle = engine()) {
+        if (session)
+            handle->closeFileSession(session);
+    }
+    QTimer::singleShot(0, this, &MainWindow::onUpdateFileSessions);
+    return true;
+}
+
+void MainWindow::onActivateFileSession(int fileSessionId)
+{
+    qDebug() << "MainWindow::onActivateFileSession " << fileSessionId;
+    if (AppEngine* handle = engine())
+        handle->activateFileSession(fileSessionId);
+}
+
+void MainWindow::onRequestFileSessionClose(int fileSessionId)
+{
+    AppEngine* handle = engine();
+    if (handle && handle->activateFileSession(fileSessionId))
+        OnFileClose();
+}
+
+bool MainWindow::activateSessionAt(const QPoint& glWindowPoint)
+{
+    AppEngine* handle = engine();
+    if (!handle || !paneLayout || !paneLayout->selectStackAt(glWindowPoint))
+        return false;
+    const int32_t id = paneLayout->getStack(paneLayout->getCurrentStack()).currentId();
+    return handle->activateFileSession(id);
+}
+
+void MainWindow::activatePaneOf(int fileSessionId)
+{
+    if (paneLayout && paneLayout->activatePane(fileSessionId))
+        onUpdateFileSessions();
+}
+
+MultiOpenGLMdiParentWindow* MainWindow::getGlArea()
+{
+    return glWindow.data();
+}
+
+void MainWindow::onUpdateFileSessions()
+{
+    if (mdiParent)
+        mdiParent->rebuildTabs();
+    else if (paneHost)
+        paneHost->requestUpdate();
+    updateWindowState();
+    updateChannelDisplayCombo();
+}
+
+void MainWindow::updateWindowState()
+{
+    AppEngine* handle = engine();
+    if (handle) {
+        FileSessionOperations::UpdateWindowTitle titles;
+        handle->applyToFileSessions(titles);
+    }
+    VantorView* view = getActiveVantorView();
+    const QString product = QStringLiteral("Larkspire Video Pro");
+    if (view && !view->getTitle().isEmpty())
+        setWindowTitle(view->getTitle() + tr(" - ") + product);
+    else
+        setWindowTitle(product);
+
+    QAction* save = getActionFromID(ActionID::ID_FILE_SAVE);
+    QAction* saveAll = getActionFromID(ActionID::ID_FILE_SAVEALL);
+    if (save && saveAll) {
+        if (view && view->isModified()) {
+            save->setEnabled(true);
+            saveAll->setEnabled(true);
+        } else {
+            save->setEnabled(false);
+            FileSessionOperations::IsModified modified;
+            saveAll->setEnabled(handle && handle->queryFileSessions(modified));
+        }
+    }
+    for (ActionID::Action id : {ActionID::ID_FILE_SAVE, ActionID::ID_FILE_SAVE_AS, ActionID::ID_FILE_SAVEALL,
+                                ActionID::ID_FILE_CLOSE}) {
+        if (QAction* action = getActionFromID(id))
+            action->setVisible(view != nullptr);
+    }
+    onUpdateActions();
+    updateWindowListActions();
+}
+
+void MainWindow::updateWindowListActions()
+{
+    WindowActionsUpdater updater(windowListActions);
+    if (AppEngine* handle = engine())
+        handle->applyToFileSessions(updater);
+    for (size_t i = size_t(updater.count); i < windowListActions.size(); ++i)
+        windowListActions[i]->setVisible(false);
+}
+
+bool MainWindow::activeSelectionIsEmpty() const
+{
+    const AppEngine* handle = engine();
+    if (!handle || !handle->hasActiveFileSession())
+        return true;
+    const FileSession* session = handle->getActiveFileSession();
+    const WaveViewModelInput* wave = session ? session->getWaveViewModelInput() : nullptr;
+    return !wave || wave->getSelection().isEmpty();
+}
+
+void MainWindow::onUpdateActions()
+{
+    OnUpdateNumSliders();
+    OnUpdateNoteCombos();
+    OnUpdateScaleSpinBoxes();
+    OnUpdateBrightnessContrastSliders();
+    if (VantorView* view = getActiveVantorView())
+        view->updateUndoRedoToolActions(undoToolAction, redoToolAction);
+    if (QAction* markerList = getActionFromID(ActionID::ID_VIEW_MARKERLIST_TWO))
+        OnUpdateViewMarkerlist(*markerList);
+    selectionEmpty = activeSelectionIsEmpty();
+    updateChannelDisplayCombo();
+    MainWindowBase::onUpdateActions();
+}
+
+void MainWindow::updateLayout(const char* msg, const char* file, int line)
+{
+    // The texts only name the caller.
+    (void)msg;
+    (void)file;
+    (void)line;
+    AppEngine* handle = engine();
+    if (paneLayout && handle) {
+        paneLayout->invalidateGeometry();
+        Options::QuillonOptions& options = handle->getOptions();
+        paneLayout->setScaleSharing(options.windowLayout, getAnalyzerDisplayMode(options)->showsSpectrogram());
+        FileSessionOperations::InvalidateViewLayout invalidate;
+        handle->applyToFileSessions(invalidate);
+    }
+    if (mdiParent)
+        mdiParent->rebuildTabs();
+    if (paneHost)
+        paneHost->requestUpdate();
+}
+
+QMenu* MainWindow::createFileContextMenu()
+{
+    auto* menu = new QMenu(mdiParent ? static_cast<QWidget*>(mdiParent.data()) : this);
+    for (ActionID::Action id :
+         {ActionID::ID_FILE_SAVE, ActionID::ID_FILE_CLOSE, ActionID::ID_WINDOW_CLOSEALLBUTACTIVE}) {
+        if (QAction* action = getActionFromID(id))
+            menu->addAction(action);
+    }
+    QAction* explorer = menu->addAction(showInExplorerText());
+    connect(explorer, &QAction::triggered, this, &MainWindow::showActiveFileInExplorer);
+    menu->addSeparator();
+    const AppEngine* handle = engine();
+    if (handle && handle->getFileSessionCount() > 1) {
+        for (ActionID::Action id : {ActionID::ID_WINDOW_TILEHORIZONTALLY, ActionID::ID_WINDOW_TILEVERTICALLY}) {
+            if (QAction* action = getActionFromID(id))
+                menu->addAction(action);
+        }
+    }
+    if (QAction* off = getActionFromID(ActionID::ID_WINDOW_TILING_OFF))
+        menu->addAction(off);
+    return menu;
+}
+
+void MainWindow::showActiveFileInExplorer()
+{
+    VantorView* view = getActiveVantorView();
+    if (view && view->getSession())
+        showInExplorer(view->getSession()->getFilePath());
+}
+
+std::unique_ptr<WaveViewLoadListener> MainWindow::createProgress(const QString& title)
+{
+    AppEngine* handle = engine();
+    if (!handle || !handle->hasActiveFileSession())
+        return nullptr;
+    auto dialog = std::make_unique<FileProgressDialog>(handle->getActiveFileSession(), QString(), nullptr, this,
+                                                       false);
+    const QString label = title.isEmpty() ? tr("Edit file") : title;
+    dialog->setWindowTitle(label);
+    dialog->setActionText(label, true);
+    return dialog;
+}
