@@ -18,15 +18,19 @@
 #include "Shell/LanguageManager.h"
 #include "Shell/SettingsFiles.h"
 #include "Shell/WebHelp.h"
+#include "Tones/TestSignalWriter.h"
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSysInfo>
 #include <QTextStream>
+#include <QThread>
 #include <QtMath>
 #include <fcntl.h>
 #include <unistd.h>
@@ -55,6 +59,28 @@ void makePrivateFile(const QString& path)
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+int executeProgram(const QString& program, const QStringList& arguments)
+{
+    return QProcess::execute(program, arguments);
+}
+
+CQuillonApp::ProgramRunner programRunner = &executeProgram;
+
+// The wait cursor while the sample files are made, back however the work
+// ends.
+class WaitCursorScope
+{
+public:
+    WaitCursorScope()
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QCoreApplication::processEvents();
+    }
+    ~WaitCursorScope() { QApplication::restoreOverrideCursor(); }
+    WaitCursorScope(const WaitCursorScope&) = delete;
+    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
+};
+
 } // namespace
 
 CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
@@ -70,6 +96,7 @@ CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
 
 CQuillonApp::~CQuillonApp()
 {
+    onVersionCheckFinished();
     Logger::setApplication(nullptr);
     if (AppEngine::getInstance().getMainApp() == this)
         AppEngine::getInstance().setMainApp(nullptr);
@@ -332,12 +359,70 @@ void CQuillonApp::captureSettingsSchema(SettingsSchema& schema)
     profileSections.captureSettingsSchema(schema);
 }
 
-void CQuillonApp::copySampleFiles() {}
+QString CQuillonApp::getSampleFolder()
+{
+    // The user data folder is the application-data location of these
+    // names, whatever names the running process was given. Without one
+    // there is no sample folder (never one relative to the working folder).
+    const QString userData = ::getUserDataFolder();
+    return userData.isEmpty() ? QString() : userData + QStringLiteral("Sample Files");
+}
+
+void CQuillonApp::copySampleFiles()
+{
+    const QString folder = getSampleFolder();
+    if (folder.isEmpty())
+        return;
+    installDefaultRecordingDestinationCreator();
+    createFolderForFile(withTrailingBackslash(folder));
+    TestSignalWriter::writeAll(folder);
+}
+
+void CQuillonApp::setProgramRunnerForTesting(ProgramRunner runner)
+{
+    programRunner = runner ? runner : &executeProgram;
+}
+
+void CQuillonApp::openSampleFiles()
+{
+    const QString folder = QDir::toNativeSeparators(getSampleFolder());
+    if (folder.isEmpty())
+        return;
+    WaitCursorScope waitCursor;
+    if (!TestSignalWriter::allFilesExist(folder)) {
+        // The program itself writes them, as at installation: its path and
+        // switch go to it as they are, without a shell between.
+        const int result = programRunner(QCoreApplication::applicationFilePath(), {QStringLiteral("/install")});
+        qDebug() << "sample files: the \"/install\" run returned" << result;
+    }
+    // The sample folder itself too: the copy below writes into it.
+    createFolderForFile(withTrailingBackslash(folder));
+    const QString shipped = QFileInfo(getResourcePathString(QStringLiteral("Sample Files/"))).absoluteFilePath();
+    copyFolderContents(shipped, folder, false);
+}
+
+void CQuillonApp::updateLayout(const char* reason, const char* source, int32_t line)
+{
+    windowCalls().updateLayout(reason, source, line);
+}
+
+void CQuillonApp::newDocument()
+{
+    windowCalls().newDocument();
+}
+
+bool CQuillonApp::openMarkerFile(const FileMarker& marker, bool& opened)
+{
+    return windowCalls().openMarkerFile(marker, opened);
+}
+
+void CQuillonApp::updateAcceleratorTable()
+{
+    windowCalls().updateAcceleratorTable();
+}
 
 void CQuillonApp::saveDockLayout(Options::AuxWindowLayout& layout)
 {
-    // The window's docks are not arranged from profiles yet: the layout
-    // keeps what it holds.
     (void)layout;
 }
 
@@ -346,11 +431,29 @@ void CQuillonApp::restoreDockLayout(const Options::AuxWindowLayout& layout)
     (void)layout;
 }
 
-bool CQuillonApp::openMarkerFile(const FileMarker& marker, bool& opened)
+bool CQuillonApp::popupMenuAtWindow(int32_t menu, const QPoint& globalPosition, bool showExtra)
 {
-    (void)marker;
-    opened = false;
-    return false;
+    return windowCalls().popupMenu(menu, globalPosition, showExtra);
+}
+
+bool CQuillonApp::popupMenuAtWidget(int32_t menu, const QPoint& position, QWidget* widget, bool showExtra)
+{
+    return windowCalls().popupMenuAtWidget(menu, position, widget, showExtra);
+}
+
+void CQuillonApp::setContinuousRendering(bool on)
+{
+    windowCalls().setContinuousRendering(on);
+}
+
+void CQuillonApp::loadFile(const QString& fileName)
+{
+    windowCalls().loadFile(fileName);
+}
+
+bool CQuillonApp::OpenDocumentFile(const QString& fileName)
+{
+    return windowCalls().openDocumentFile(fileName);
 }
 
 QString CQuillonApp::loadString(int id)
@@ -367,4 +470,21 @@ void CQuillonApp::showMessage(const QString& text)
 void CQuillonApp::onPlayerThreadEnded(int exitCode)
 {
     AppEngine::getInstance().onPlayerThreadEnded(exitCode);
+}
+
+void CQuillonApp::onPostStartup()
+{
+    windowCalls().processStartupOptions();
+    // With "autoCheckUpdates" on (never in safe mode) the update check is
+    // scheduled here once it exists.
+}
+
+void CQuillonApp::onVersionCheckFinished()
+{
+    if (!updateCheckThread)
+        return;
+    // finished() comes just before the thread's own end.
+    updateCheckThread->wait();
+    delete updateCheckThread;
+    updateCheckThread = nullptr;
 }
