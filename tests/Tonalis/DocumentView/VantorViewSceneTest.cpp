@@ -60,7 +60,7 @@ TEST(VantorViewSceneTest, DefaultLayoutIsDrawnByTheRealViews)
     panes.addWindow(session->getId());
     panes.setTilingMode(0);
     scene.area->resize(1200, 800);
-    if (!scene.area->showAndWait())
+    if (!FakeScene::showWindow(*scene.area, 10000))
         LEAVE_WITHOUT_GL("the GL area was not shown and painted");
 
     // The GL area places the session's window; that lays the view out.
@@ -74,7 +74,7 @@ TEST(VantorViewSceneTest, DefaultLayoutIsDrawnByTheRealViews)
             return false;
         },
         3000);
-    const QImage frame = scene.area->capture();
+    const QImage frame = FakeScene::captureWindowFrame(*scene.area, 10000);
     ASSERT_FALSE(frame.isNull());
     QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     EXPECT_TRUE(frame.save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/VantorViewDefaultLayout.png")));

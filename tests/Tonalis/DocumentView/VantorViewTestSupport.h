@@ -3,6 +3,7 @@
 // area (shown only by the tests that draw), a host that records what the
 // view asks of it, and a tone written as a WAV for the view's session.
 #include "DocumentView/DocumentHost.h"
+#include "Views/Window/FakeSceneTestSupport.h"
 #include "Window/MultiOpenGLMdiParentWindow.h"
 #include <QImage>
 #include <QRect>
@@ -23,27 +24,8 @@ namespace VantorViewTest {
 void initViewResources();
 
 // A GL area that reads the next frame back before it is swapped.
-class CaptureGlArea : public MultiOpenGLMdiParentWindow
-{
-public:
-    using MultiOpenGLMdiParentWindow::MultiOpenGLMdiParentWindow;
-
-    // Requests a frame and returns it read back (device pixels); null on
-    // time-out.
-    QImage capture(int timeoutMs = 10000);
-    // Shows the window with painting on at the screen's top-left and waits
-    // for a presented frame; false on time-out.
-    bool showAndWait(int timeoutMs = 10000);
-
-    int swapCount = 0;
-
-protected:
-    void paintOverGL() override;
-
-private:
-    bool captureNext = false;
-    QImage captured;
-};
+// The GL area a scene shows and reads frames back from.
+using CaptureGlArea = FakeScene::SceneGlWindow;
 
 // The window hosting the document views: registers itself for its
 // lifetime and records the view's requests.
@@ -78,10 +60,10 @@ public:
 bool writeTone(const QString& path, double seconds);
 
 // Processes events until done answers true or the time is out.
-bool waitFor(const std::function<bool()>& done, int timeoutMs);
+using FakeScene::waitFor;
 
 // The share of pixels in rect that differ from its most common colour.
-double shareOfContent(const QImage& frame, const QRect& rect);
+using FakeScene::shareOfContent;
 
 // The engine, its GL area and the host; views are made by the tests.
 class Scene

@@ -282,23 +282,6 @@ public:
     QString error;
 };
 
-// The share of rect's pixels in the frame whose colour differs from the
-// rect's most common one (its background).
-double shareOfContent(const QImage& frame, const QRect& rect)
-{
-    std::map<QRgb, int> counts;
-    const QRect inside = rect.intersected(frame.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            ++counts[frame.pixel(x, y) | 0xFF000000u];
-    int most = 0;
-    int total = 0;
-    for (const auto& entry : counts) {
-        most = std::max(most, entry.second);
-        total += entry.second;
-    }
-    return total ? 1.0 - static_cast<double>(most) / total : 0.0;
-}
 
 QRect device(const QRect& rect, double ratio)
 {
@@ -367,7 +350,7 @@ TEST(TimeDomainSceneTest, EveryViewOfTheSessionDrawsInItsOwnRectangle)
     };
     // Each view draws inside its own rectangle: none is left as one colour.
     for (const auto& v : views)
-        EXPECT_GT(shareOfContent(frame, device(v.rect, ratio)), v.least) << v.name;
+        EXPECT_GT(FakeScene::shareOfContent(frame, device(v.rect, ratio)), v.least) << v.name;
     EXPECT_EQ(view.spectrogram->getDeviceRect(), device(layout.spectrogram, ratio));
     EXPECT_EQ(view.keyboard->getDeviceRect(), device(layout.keyboard, ratio));
 

@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QThread>
 #include <QWheelEvent>
+#include <algorithm>
+#include <map>
 
 namespace FakeScene
 {
@@ -356,6 +358,22 @@ void Scene::setLoad(int overlayTexts, bool uploadEveryFrame)
         for (FakeBitmapChild* bitmap : view->getBitmaps())
             bitmap->uploadEveryFrame = uploadEveryFrame;
     }
+}
+
+double shareOfContent(const QImage& frame, const QRect& rect)
+{
+    std::map<QRgb, int> counts;
+    const QRect inside = rect.intersected(frame.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[frame.pixel(x, y) | 0xFF000000u];
+    int most = 0;
+    int total = 0;
+    for (const auto& entry : counts) {
+        most = std::max(most, entry.second);
+        total += entry.second;
+    }
+    return total ? 1.0 - static_cast<double>(most) / total : 0.0;
 }
 
 bool showWindow(SceneGlWindow& window, int timeoutMs)

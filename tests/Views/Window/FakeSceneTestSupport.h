@@ -233,6 +233,10 @@ private:
 // done's last answer.
 bool waitFor(const std::function<bool()>& done, int timeoutMs);
 
+// The share of rect's pixels in the frame whose colour differs from the
+// rect's most common one (its background): 0 for a plain rectangle.
+double shareOfContent(const QImage& frame, const QRect& rect);
+
 // Enables the window's painting, shows it at the screen's top-left and
 // waits until it is exposed and a frame was presented; false on time-out.
 bool showWindow(SceneGlWindow& window, int timeoutMs);
