@@ -271,6 +271,13 @@ public:
     bool redo();
     void discardRedoCommands();
 
+    // ---- edits the document view forwards (delete, crop, fade, normalize,
+    // silence, replay take)
+    // ---- end of edits
+
+    // ---- markers, filter and MIDI export the document view forwards
+    // ---- end of markers
+
 protected:
     // A window with no file and no view data behind it, for doubles of the
     // engine's registry that override what they answer.

@@ -174,6 +174,18 @@ public:
     // The working visibility word of the last layout pass.
     int32_t getLayoutFlags() const { return layoutFlags; }
 
+    // ---- commands: files (open, save)
+    // ---- end of commands: files
+
+    // ---- commands: edit, selection, transport, undo, the command interface
+    // ---- end of commands: edit
+
+    // ---- commands: markers, sliders, filters, rulers
+    // ---- end of commands: markers
+
+    // ---- dividers and layout input states
+    // ---- end of dividers
+
 signals:
     void windowTitleChanged(const QString& text);
 
@@ -231,4 +243,9 @@ private:
     QImage frameImageH;
     QImage frameImageV;
     QPointer<QWidget> boundingRectWidget;
+
+    // ---- members: files
+    // ---- members: edit
+    // ---- members: markers
+    // ---- members: dividers
 };

@@ -177,6 +177,15 @@ public slots:
     void restoreWindowState() {}
     void saveWindowState() {}
 
+    // ---- files, recent files, window state and session restore
+    // ---- end of files
+
+    // ---- shortcuts, window-wide actions, zoom proxy
+    // ---- end of shortcuts
+
+    // ---- command handlers and display toggles
+    // ---- end of handlers
+
 protected slots:
     // The base's menus, less the entries this program does not offer.
     void createMenus() override;
@@ -264,4 +273,8 @@ private:
     bool postStartupPosted = false;
     bool resetProfileOnClick = false;
     bool eventFilterInstalled = false;
+
+    // ---- members: files
+    // ---- members: shortcuts
+    // ---- members: handlers
 };
