@@ -10,11 +10,13 @@
 LUMOAPP="$1" CLOSE_HELPER="$2" RESULTS="$3" TEST_MAIN="$4"
 source "$(dirname "$0")/lumoapp-test-lib.sh"
 
-lumo_require_tools xdotool import iconv
+lumo_require_tools xdotool import convert iconv
 [ -n "${DISPLAY:-}" ] || lumo_fail "no DISPLAY: run under an X server"
 export QT_QPA_PLATFORM=xcb
 lumo_sanitizer_environment
 lumo_new_home
+# Not a first start: no welcome dialog stands between a run and its close.
+lumo_seed_settings_store
 
 # Two runs without a limit: the first writes the settings file, the second
 # reads it back and writes it as every later run does; its file is the one
@@ -23,6 +25,7 @@ for _ in 1 2; do
   lumo_start
   windows="$(lumo_wait_main_window 120 failed-save-message.png)" || exit 1
   lumo_wait_log_lines 30 "completed initialization"
+  lumo_wait_main_window_drawn "$windows" 120 failed-save-not-drawn.png
   lumo_close_and_expect_clean_exit $windows
 done
 settings="$(lumo_settings_path)"
@@ -36,7 +39,9 @@ cp -p "$settings" "$LUMO_WORK/before.tn"
 settings_size=$(stat -c %s "$settings")
 others_size=$(find "$HOME" -type f ! -name UserSettings.tn ! -name tnMetaData.db -printf '%s\n' | sort -n | tail -n1)
 others_size=${others_size:-0}
-limit_kib=$(( (others_size + settings_size) / 2 / 1024 ))
+# The half-way point rounded up to whole KiB: the log grows with the program
+# and may leave little room below the settings file.
+limit_kib=$(( ((others_size + settings_size) / 2 + 1023) / 1024 ))
 if [ $((limit_kib * 1024)) -lt $((others_size + 1024)) ] || [ $((limit_kib * 1024)) -ge "$settings_size" ]; then
   lumo_fail "cannot make only the settings write fail: UserSettings.tn has $settings_size bytes," \
     "the largest other file $others_size"
@@ -55,6 +60,7 @@ LUMO_PID=$!
 lumo_note "started lumoapp under the limit (pid $LUMO_PID)"
 windows="$(lumo_wait_main_window 120 failed-save-message.png)" || exit 1
 lumo_wait_log_lines 30 "completed initialization"
+lumo_wait_main_window_drawn "$windows" 120 failed-save-not-drawn.png
 "$CLOSE_HELPER" $windows || lumo_fail "CloseWindowHelper could not ask the window to close"
 
 box="$(lumo_wait_window "Unhandled Exception" 30 | head -n1)" || exit 1

@@ -7,7 +7,7 @@
 LUMOAPP="$1" CLOSE_HELPER="$2" RESULTS="$3" TEST_MAIN="$4"
 source "$(dirname "$0")/lumoapp-test-lib.sh"
 
-lumo_require_tools xdotool iconv
+lumo_require_tools xdotool import convert iconv
 [ -n "${DISPLAY:-}" ] || lumo_fail "no DISPLAY: run under an X server"
 export QT_QPA_PLATFORM=xcb
 lumo_sanitizer_environment
@@ -17,9 +17,12 @@ lumo_require_locale de_DE.UTF-8
 run_under() {
   local locale="$1" copy="$2" windows
   lumo_new_home
+  # Not a first start: no welcome dialog stands between the run and its close.
+  lumo_seed_settings_store
   LC_ALL="$locale" LANG="$locale" lumo_start
   windows="$(lumo_wait_main_window 120 "locale-$locale-message.png")" || exit 1
   lumo_wait_log_lines 30 "completed initialization"
+  lumo_wait_main_window_drawn "$windows" 120 "locale-$locale-not-drawn.png"
   lumo_close_and_expect_clean_exit $windows
   [ -f "$(lumo_settings_path)" ] || lumo_fail "no UserSettings.tn after the run under $locale"
   # The tag is new in every fresh home; everything else must match.

@@ -88,6 +88,30 @@ lumo_sanitizer_environment() {
   export MESA_SHADER_CACHE_DISABLE=true
 }
 
+# Starts a JACK dummy server of the test's own (real-time paced, two
+# capture and two playback ports at 44.1 kHz), waits until it answers and
+# stops it, by its PID, when the test ends. The program connects to it
+# only and never starts one itself. Sets LUMO_JACK_NAME and LUMO_JACK_PID.
+lumo_start_jack_server() {
+  LUMO_JACK_NAME="$1"
+  jackd --no-realtime -n "$LUMO_JACK_NAME" -d dummy -r 44100 -p 256 -C 2 -P 2 >"$LUMO_WORK/jackd.log" 2>&1 &
+  LUMO_JACK_PID=$!
+  lumo_cleanup_hooks+=(lumo_stop_jack_server)
+  if ! jack_wait -s "$LUMO_JACK_NAME" -w -t 5 | grep -q available; then
+    cat "$LUMO_WORK/jackd.log" >&2
+    lumo_fail "the JACK server did not come up"
+  fi
+  export JACK_DEFAULT_SERVER="$LUMO_JACK_NAME" JACK_NO_START_SERVER=1
+}
+
+lumo_stop_jack_server() {
+  kill -TERM "$LUMO_JACK_PID" 2>/dev/null
+  local _
+  for _ in $(seq 150); do kill -0 "$LUMO_JACK_PID" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$LUMO_JACK_PID" 2>/dev/null
+  wait "$LUMO_JACK_PID" 2>/dev/null
+}
+
 # A fresh home folder with every XDG user folder inside it. The runtime
 # folder (where the shown signal listens) is private, as the session's is.
 lumo_new_home() {
@@ -163,6 +187,81 @@ lumo_log_messages() {
 # A test that gives the program a device empties the list.
 LUMO_ALLOWED_START_MESSAGES=("Cannot start playback because there is no playback device.")
 
+# Whether the window is transient for another one (a dialog or a box of the
+# program, not its main window).
+lumo_is_transient() {
+  xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null | grep -q 'window id'
+}
+
+# The ids of the visible top-level windows of the program whose title ends
+# with the product name and that are transient for none: the main window,
+# whose caption begins with the document's name. The welcome dialog carries
+# the bare product name but is transient for the main window.
+lumo_main_window_ids() {
+  local id
+  for id in $(xdotool search --onlyvisible --name "${LUMO_TITLE}\$" 2>/dev/null); do
+    lumo_is_transient "$id" || echo "$id"
+  done
+}
+
+# The id of the visible window titled exactly title that is transient for
+# another one, once it is mapped; empty when none comes within seconds.
+lumo_find_dialog() {
+  local title="$1" seconds="$2" deadline=$((SECONDS + $2)) id
+  while :; do
+    for id in $(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null); do
+      if lumo_is_transient "$id"; then
+        echo "$id"
+        return 0
+      fi
+    done
+    [ $SECONDS -ge $deadline ] && return 0
+    kill -0 "$LUMO_PID" 2>/dev/null || return 0
+    sleep 0.2
+  done
+}
+
+# Whether the window exists and is mapped.
+lumo_is_viewable() {
+  xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
+# Waits at most seconds for the window to be unmapped or gone; fails when
+# it stays.
+lumo_wait_unmapped() {
+  local id="$1" seconds="$2" what="$3" deadline=$((SECONDS + $2))
+  while lumo_is_viewable "$id"; do
+    [ $SECONDS -ge $deadline ] && lumo_fail "$what still shown after $seconds s"
+    sleep 0.1
+  done
+}
+
+# Focuses the window and sends it the keys.
+lumo_keys_to() {
+  local id="$1"
+  shift
+  xdotool windowfocus --sync "$id" 2>/dev/null || xdotool windowfocus "$id"
+  xdotool key --clearmodifiers "$@"
+}
+
+# The settings store as a complete earlier start of this build leaves it:
+# no first start, so no welcome dialog.
+lumo_seed_settings_store() {
+  local conf
+  conf="$(lumo_conf_path)"
+  mkdir -p "$(dirname "$conf")"
+  printf '[Settings]\nBuildNumber=4202\nInstall=0\n' >"$conf"
+}
+
+# A click with the left button at a fraction (in per cent) of the window's
+# width and height.
+lumo_click_at() {
+  local id="$1" x_percent="$2" y_percent="$3" width height
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  width=$WIDTH height=$HEIGHT
+  xdotool mousemove --window "$id" $((width * x_percent / 100)) $((height * y_percent / 100)) click 1
+}
+
 # The ids of the visible main window once it is mapped, as lumo_wait_window.
 # A message box that comes first is answered with OK when the log's last
 # error is one of LUMO_ALLOWED_START_MESSAGES (its screenshot goes to
@@ -170,7 +269,7 @@ LUMO_ALLOWED_START_MESSAGES=("Cannot start playback because there is no playback
 lumo_wait_main_window() {
   local seconds="$1" shot="$2" deadline=$((SECONDS + $1)) ids box error allowed found
   while :; do
-    ids="$(xdotool search --onlyvisible --name "^${LUMO_TITLE}\$" 2>/dev/null)"
+    ids="$(lumo_main_window_ids)"
     if [ -n "$ids" ]; then
       echo "$ids"
       return 0
@@ -228,6 +327,14 @@ lumo_wait_exit() {
   deadline=$(( $(date +%s%N) + seconds * 1000000000 ))
   while kill -0 "$LUMO_PID" 2>/dev/null; do
     if [ "$(date +%s%N)" -ge "$deadline" ]; then
+      # What kept it: a box, a dialog, or nothing on the screen at all.
+      [ -n "${DISPLAY:-}" ] && lumo_screenshot "exit-timeout-$(basename "$0" .sh)-run$LUMO_RUN.png"
+      if command -v gdb >/dev/null 2>&1; then
+        gdb -p "$LUMO_PID" -batch -ex "thread apply all bt 30" >"$LUMO_WORK/hang.txt" 2>&1
+        echo "--- stacks of the program that did not end:" >&2
+        awk '/^Thread 1 /,0' "$LUMO_WORK/hang.txt" | head -n 40 >&2
+        cp "$LUMO_WORK/hang.txt" "$RESULTS/exit-timeout-$(basename "$0" .sh)-run$LUMO_RUN.txt" 2>/dev/null
+      fi
       lumo_show_output
       lumo_fail "lumoapp did not end within $seconds s"
     fi
@@ -249,13 +356,17 @@ lumo_close_and_expect_clean_exit() {
 # The leak reports of the run's standard error whose stacks reach anything
 # but the allocator and modules unloaded before exit (a driver or plugin
 # that was dlclose'd, shown as "<unknown module>"): the program's own code
-# stays loaded, so a leak of ours always names a module.
+# stays loaded, so a leak of ours always names a module. Frames without a
+# function name count as neither: the program is built with its symbols, so
+# a frame of ours is always named; a stack made only of unnamed frames of
+# system libraries is one the fast unwinder could not follow out of them
+# (seen for the JACK client's threads while recording).
 lumo_leaks_with_known_frames() {
   awk '
     /^(Direct|Indirect) leak of/ { if (block != "" && known) print block; block = $0; known = 0; inside = 1; next }
     inside && /^ *#[0-9]+ / {
       block = block "\n" $0
-      if ($1 != "#0" && $0 !~ /\((<unknown module>|[^)]*lib(ub|a)san\.so[^)]*)\)$/) known = 1
+      if ($1 != "#0" && $0 ~ / in / && $0 !~ /\((<unknown module>|[^)]*lib(ub|a)san\.so[^)]*)\)$/) known = 1
       next
     }
     inside { if (block != "" && known) print block; block = ""; inside = 0 }
@@ -263,7 +374,10 @@ lumo_leaks_with_known_frames() {
   ' "$LUMO_ERR"
 }
 
+# No sanitizer report in the run, and the exit value expected (0 unless
+# given).
 lumo_expect_clean_exit() {
+  local expected="${1:-0}"
   if grep -qE 'ERROR: AddressSanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer' "$LUMO_ERR"; then
     lumo_show_output
     lumo_fail "sanitizer report in run $LUMO_RUN"
@@ -279,11 +393,11 @@ lumo_expect_clean_exit() {
     # Only leaks of unloaded modules: LeakSanitizer's exit value (23) is
     # theirs, not the program's.
     lumo_note "run $LUMO_RUN: leak reports only from modules unloaded before exit"
-    [ "$LUMO_STATUS" = 23 ] && LUMO_STATUS=0
+    [ "$LUMO_STATUS" = 23 ] && LUMO_STATUS="$expected"
   fi
-  if [ "$LUMO_STATUS" != 0 ]; then
+  if [ "$LUMO_STATUS" != "$expected" ]; then
     lumo_show_output
-    lumo_fail "lumoapp exited with $LUMO_STATUS, not 0"
+    lumo_fail "lumoapp exited with $LUMO_STATUS, not $expected"
   fi
 }
 
@@ -318,6 +432,50 @@ lumo_conf_value() {
     /^\[/ { inside = ($0 == section); next }
     inside && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }
   ' "$file"
+}
+
+# Waits at most seconds until a part of the window, given in per cent of
+# its width and height (left, top, width, height), is drawn dark on the
+# screen; fails with a screenshot to RESULTS/name when it does not. A window
+# that is mapped but not painted yet shows what lies below it.
+lumo_wait_dark_part() {
+  local id="$1" left="$2" top="$3" width="$4" height="$5" seconds="$6" name="$7" what="$8"
+  local deadline=$((SECONDS + $6)) shot="$LUMO_WORK/part.png" mean crop
+  local WIDTH HEIGHT X Y SCREEN WINDOW
+  while :; do
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    crop="$((WIDTH * width / 100))x$((HEIGHT * height / 100))+$((X + WIDTH * left / 100))+$((Y + HEIGHT * top / 100))"
+    import -window root "$shot" 2>/dev/null
+    mean="$(convert "$shot" -crop "$crop" +repage -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null)"
+    awk -v m="${mean:-1}" 'BEGIN { exit !(m < 0.5) }' && return 0
+    if [ $SECONDS -ge $deadline ]; then
+      lumo_screenshot "$name"
+      lumo_show_output
+      lumo_fail "$what not drawn within $seconds s (mean grey $mean of $crop)"
+    fi
+    sleep 0.5
+  done
+}
+
+# Waits at most seconds until the views draw into the main window: the
+# middle of its document area (the spectrogram of the default layout) turns
+# dark, where the empty window is light grey.
+lumo_wait_views_drawn() {
+  lumo_wait_dark_part "$1" 17 17 33 33 "$2" "$3" "the views"
+}
+
+# The same for the first of the window ids given (as lumo_wait_main_window
+# prints them). A close sent before the first frame waits for it: the
+# software GL compiles its shaders on the GUI thread, which under load and
+# the sanitizers takes longer than the close may.
+lumo_wait_main_window_drawn() {
+  local windows="$1" seconds="$2" name="$3"
+  lumo_wait_views_drawn "$(echo $windows | cut -d' ' -f1)" "$seconds" "$name"
+}
+
+# The same for the welcome dialog: the dark middle of its left picture.
+lumo_wait_welcome_drawn() {
+  lumo_wait_dark_part "$1" 10 30 25 25 "$2" "$3" "the welcome dialog"
 }
 
 # A screenshot of the whole X screen to RESULTS/name.

@@ -12,7 +12,7 @@ LUMOAPP="$1" CLOSE_HELPER="$2" RESULTS="$3" TEST_MAIN="$4"
 with_jack="${5:-}"
 source "$(dirname "$0")/lumoapp-test-lib.sh"
 
-lumo_require_tools xdotool import iconv
+lumo_require_tools xdotool xprop xwininfo import convert iconv
 [ -n "${DISPLAY:-}" ] || lumo_fail "no DISPLAY: run under an X server"
 export QT_QPA_PLATFORM=xcb
 lumo_sanitizer_environment
@@ -22,23 +22,8 @@ shot=startup.png
 if [ "$with_jack" = --jack ]; then
   lumo_require_tools jackd jack_wait
   shot=startup-jack.png
-  jack_name="lumoapp-test-$$"
-  jackd --no-realtime -n "$jack_name" -d dummy -r 44100 -p 256 -C 2 -P 2 >"$LUMO_WORK/jackd.log" 2>&1 &
-  jack_pid=$!
-  stop_jack() {
-    kill -TERM "$jack_pid" 2>/dev/null
-    local _
-    for _ in $(seq 150); do kill -0 "$jack_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL "$jack_pid" 2>/dev/null
-    wait "$jack_pid" 2>/dev/null
-  }
-  lumo_cleanup_hooks+=(stop_jack)
-  if ! jack_wait -s "$jack_name" -w -t 5 | grep -q available; then
-    cat "$LUMO_WORK/jackd.log" >&2
-    lumo_fail "the JACK server did not come up"
-  fi
-  # The program connects to this server only and never starts one itself.
-  export JACK_DEFAULT_SERVER="$jack_name" JACK_NO_START_SERVER=1
+  lumo_start_jack_server "lumoapp-test-$$"
+  jack_name="$LUMO_JACK_NAME" jack_pid="$LUMO_JACK_PID"
   # The server is a playback device: no box may come at start-up.
   LUMO_ALLOWED_START_MESSAGES=()
   lumo_note "JACK server $jack_name (pid $jack_pid)"
@@ -58,9 +43,18 @@ lumo_wait_log_lines 30 "${milestones[@]}"
 order="$(lumo_log_messages | grep -nxF -e "${milestones[0]}" -e "${milestones[1]}" -e "${milestones[2]}" | cut -d: -f2- | tr '\n' '|')"
 [ "$order" = "${milestones[0]}|${milestones[1]}|${milestones[2]}|" ] \
   || lumo_fail "milestones out of order or repeated: $order"
+# The first start asks for a layout; Escape closes the dialog and applies
+# nothing.
+welcome="$(lumo_find_dialog "$LUMO_TITLE" 60)"
+[ -n "$welcome" ] || { lumo_show_output; lumo_fail "no welcome dialog on the first start"; }
+lumo_wait_welcome_drawn "$welcome" 30 "${shot%.png}-welcome-not-drawn.png"
+lumo_screenshot "${shot%.png}-welcome.png"
+lumo_keys_to "$welcome" Escape
+lumo_wait_unmapped "$welcome" 60 "the welcome dialog"
 # The shown signal listens from the first show on.
 [ -S "$XDG_RUNTIME_DIR/BE9CD044-439E-4c84-9BEE-357BC9726D85" ] \
   || lumo_fail "no shown-signal socket in the runtime folder"
+lumo_wait_main_window_drawn "$windows" 120 "${shot%.png}-not-drawn.png"
 sleep 1  # let the first frames land before the capture
 lumo_screenshot "$shot"
 lumo_close_and_expect_clean_exit $windows
@@ -82,6 +76,7 @@ mode="$(stat -c %a "$(lumo_log_path)")"
 lumo_start
 windows="$(lumo_wait_main_window 120 "${shot%.png}-message.png")" || exit 1
 lumo_wait_log_lines 30 "${milestones[@]}"
+lumo_wait_main_window_drawn "$windows" 120 "${shot%.png}-not-drawn.png"
 lumo_close_and_expect_clean_exit $windows
 second_tag="$(lumo_settings_tag)" || exit 1
 [ "$second_tag" = "$tag" ] || lumo_fail "the second run changed the tag from $tag to $second_tag"

@@ -29,9 +29,11 @@ void MdiChildWidget::setActive(bool on)
     active = on;
     if (!starting || !glWindow)
         return;
+    // Placed first: a window shown before it is moved flashes once at its
+    // default place, over whatever lies there.
+    syncWindowGeometry();
     if (auto* gl = qobject_cast<MultiOpenGLMdiParentWindow*>(glWindow))
         gl->setPaintingEnabled(true);
-    syncWindowGeometry();
 }
 
 void MdiChildWidget::syncWindowGeometry()

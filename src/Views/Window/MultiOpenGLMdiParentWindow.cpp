@@ -439,6 +439,14 @@ bool MultiOpenGLMdiParentWindow::deliver(QObject* receiver, QEvent* event)
 bool MultiOpenGLMdiParentWindow::event(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Expose:
+        // The window system queues exposes while the native window exists;
+        // when a close destroys the native windows first (the main window
+        // going before its first frame), one delivered afterwards would
+        // paint with no surface at all.
+        if (!handle())
+            return true;
+        return QOpenGLWindow::event(event);
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         return deliver(pressReceiver(), event);
