@@ -49,6 +49,8 @@ Scene::Scene()
     initViewResources();
     engine = EngineTestSupport::makeEngine(folder.path());
     area = std::make_unique<CaptureGlArea>(&engine->getPaneLayout());
+    // Showing waits for the first presented frame.
+    QObject::connect(area.get(), &QOpenGLWindow::frameSwapped, area.get(), [a = area.get()] { ++a->swapCount; });
     if (probeGl33Core(false))
         area->setFormat(gl33CoreFormat());
     host = std::make_unique<RecordingHost>(area.get());
