@@ -120,6 +120,32 @@ inline QStringList readLogEntries(const QString& path)
     return entries;
 }
 
+// Points the user data folder (XDG_DATA_HOME: the recordings, the log,
+// the recovered takes) at folder while it lives; the variable as it was,
+// set or not, comes back afterwards.
+class UserDataFolder
+{
+public:
+    explicit UserDataFolder(const QString& folder)
+        : old(qgetenv("XDG_DATA_HOME")), had(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
+    }
+    ~UserDataFolder()
+    {
+        if (had)
+            qputenv("XDG_DATA_HOME", old);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    }
+    UserDataFolder(const UserDataFolder&) = delete;
+    UserDataFolder& operator=(const UserDataFolder&) = delete;
+
+private:
+    QByteArray old;
+    bool had;
+};
+
 // Widgets made while it lives see the resolution given; the one before
 // comes back afterwards.
 class ScopedDpi

@@ -46,24 +46,6 @@ int recordAndKill(const QString& base, int framesPerBlock, int appends)
     return completed;
 }
 
-// Points the user data folder at folder while it lives.
-struct UserDataFolder
-{
-    explicit UserDataFolder(const QString& folder) : old(qgetenv("XDG_DATA_HOME")), had(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
-    {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
-    }
-    ~UserDataFolder()
-    {
-        if (had)
-            qputenv("XDG_DATA_HOME", old);
-        else
-            qunsetenv("XDG_DATA_HOME");
-    }
-    QByteArray old;
-    bool had;
-};
-
 } // namespace
 
 TEST(RecordingRecoveryStartTest, ACrashedTakeSurvivesTheNextStartSampleForSample)

@@ -6,6 +6,7 @@
 #include "Options/QuillonOptions.h"
 #include "Support/AudioTestSupport.h"
 #include "Support/EngineTestSupport.h"
+#include "TestSupport.h"
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -24,28 +25,6 @@
 
 namespace {
 
-// Points the user data folder (where recovered recordings are kept) at a
-// folder while it lives.
-class UserDataFolder
-{
-public:
-    explicit UserDataFolder(const QString& folder)
-        : old(qgetenv("XDG_DATA_HOME")), had(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
-    {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
-    }
-    ~UserDataFolder()
-    {
-        if (had)
-            qputenv("XDG_DATA_HOME", old);
-        else
-            qunsetenv("XDG_DATA_HOME");
-    }
-
-private:
-    QByteArray old;
-    bool had;
-};
 
 // Notes the URLs the desktop is asked to open instead of opening them.
 class UrlRecorder : public QObject
