@@ -541,8 +541,11 @@ bool FileManager::getFileInfo(int textId, FrameNumberFormatter* timeFormat, Stri
     length += QLatin1Char(' ') + unitText;
 
     const QString documentPath = filePath.isEmpty() ? source.path : filePath;
-    const QString folder = withTrailingBackslash(getParentFolder(getAbsoluteNativePath(documentPath)));
-    const QString name = getFileName(documentPath, true);
+    // The text is rich text: a folder or name holding "<" or "&" must show
+    // as written, not as markup.
+    const QString folder =
+        withTrailingBackslash(getParentFolder(getAbsoluteNativePath(documentPath))).toHtmlEscaped();
+    const QString name = getFileName(documentPath, true).toHtmlEscaped();
 
     // Whole divisions, as the file-information window always showed them.
     quint64 size = static_cast<quint64>(std::max<qint64>(0, QFileInfo(documentPath).size()));

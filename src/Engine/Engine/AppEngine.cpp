@@ -788,3 +788,27 @@ void AppEngine::scrollByKind(int32_t kind)
     engine->scrollByKind(kind);
 }
 // --- end of the view-request block
+
+// --- The shell's device, scale and mixer requests
+void AppEngine::changeInputDevice(int index)
+{
+    if (engine)
+        engine->changeInputDevice(index);
+}
+
+void AppEngine::commitScaleChange()
+{
+    if (engine)
+        engine->commitScaleChange();
+}
+
+PortMixerVolumeControl* AppEngine::getInputVolumeControl() const
+{
+    return engine ? engine->getInputVolumeControl() : nullptr;
+}
+
+bool AppEngine::setInputDeviceAfterRecording(int device)
+{
+    return engine && engine->setInputDeviceAfterRecording(device) != nullptr;
+}
+// --- end of the shell's requests

@@ -32,6 +32,7 @@ class LTASManager;
 class MainApp;
 class PaneStackLayout;
 class PeakFileCache;
+class PortMixerVolumeControl;
 class SliderData;
 class CustomUIListener;
 template <typename T>
@@ -227,6 +228,16 @@ public:
     void onPlayerThreadEnded(int32_t exitCode);
     bool notifyViewClick(int32_t flags, int32_t x, int32_t y);
     void startLevelMeter();
+    // The shell's device, scale and mixer requests (nothing, or null,
+    // without an engine): the input device by its index in the device
+    // options' list; every session takes the converter's scale; the input's
+    // system volume (null before a main window registered); the input device
+    // the recording state returns to when it ends (-1: none), false without
+    // a recording state.
+    void changeInputDevice(int index);
+    void commitScaleChange();
+    PortMixerVolumeControl* getInputVolumeControl() const;
+    bool setInputDeviceAfterRecording(int device);
 
     // --- View, cursor, selection and zoom requests: forwarded to the
     // engine, which applies them to the active session.

@@ -11,6 +11,7 @@
 #include "Sessions/SessionEngineServices.h"
 #include "Sessions/FileSessionViewData.h"
 #include "Analysis/FreqViewModelInput.h"
+#include "Util/Exceptions.h"
 #include <cmath>
 
 // ---------------------------------------------------------------- ring
@@ -346,3 +347,34 @@ RangedViewBase::RangedViewBase(FileSession* session)
       timeModel(session ? session->getFreqViewModelInput() : nullptr)
 {
 }
+
+// ---------------------------------------------------------------- edits the document view forwards
+
+void FileSession::deleteSelection() { ref.get()->deleteSelection(*viewData); }
+void FileSession::cropToSelection() { ref.get()->cropToSelection(*viewData); }
+void FileSession::fadeSelection(bool fadeIn) { ref.get()->fadeSelection(*viewData, fadeIn); }
+void FileSession::normalizeSelection(double dB) { ref.get()->normalizeSelection(*viewData, dB); }
+void FileSession::replaceSelectionWithSilence() { ref.get()->replaceSelectionWithSilence(*viewData); }
+void FileSession::insertSilence(double seconds) { ref.get()->insertSilence(*viewData, seconds); }
+void FileSession::replayLastTake() { ref.get()->playLastTake(*viewData); }
+
+// ---------------------------------------------------------------- markers, filter and MIDI export
+
+int64_t FileSession::addMarker(bool edit, int32_t kind, const QString& text)
+{
+    return ref.get()->addMarker(*viewData, edit, kind, text);
+}
+void FileSession::mergeSelectedMarkers() { ref.get()->mergeSelectedMarkers(*viewData); }
+void FileSession::deleteSelectedMarkers() { ref.get()->deleteSelectedMarkers(*viewData); }
+void FileSession::applyFrequencyFilter() { ref.get()->applySpectralFilter(*viewData); }
+
+void FileSession::exportToneMidiFile(const QString& path)
+{
+    // The writer logs why it failed; the caller shows the user this text.
+    if (!ref.get()->exportToneMidiFile(path))
+        throw NMException(QStringLiteral("Could not write the MIDI file ") + path);
+}
+
+void FileSession::deleteSelectedSliders() { ref.get()->deleteSelectedSliders(*viewData); }
+void FileSession::spaceSlidersEvenly() { ref.get()->spreadSelectedSliders(*viewData); }
+void FileSession::sortSlidersByPitch() { ref.get()->arrangeSelectedSliders(*viewData); }

@@ -273,9 +273,41 @@ public:
 
     // ---- edits the document view forwards (delete, crop, fade, normalize,
     // silence, replay take)
+    // The window's selection edits, each one undoable command (see
+    // FileSessionImplementation): an empty selection makes delete, crop and
+    // replace do nothing; fade and normalize then work on the whole file.
+    void deleteSelection();
+    void cropToSelection();
+    void fadeSelection(bool fadeIn);
+    void normalizeSelection(double dB);
+    void replaceSelectionWithSilence();
+    // seconds of silence at the cursor.
+    void insertSilence(double seconds);
+    // Selects the most recent take still in the history and plays it.
+    void replayLastTake();
     // ---- end of edits
 
     // ---- markers, filter and MIDI export the document view forwards
+    // A marker over the selection (a point at the cursor when it is empty)
+    // as one undoable command; kind -1 ordinary, -3 thumb up, -4 thumb
+    // down, -6 from 5 s before to 5 s after the cursor (kept as -1). With
+    // edit the marker becomes current for the marker editor. Returns its id
+    // (an existing marker with the same range: that one's, no command).
+    int64_t addMarker(bool edit, int32_t kind, const QString& text);
+    // Undoable; nothing with too few selected markers.
+    void mergeSelectedMarkers();
+    void deleteSelectedMarkers();
+    // The slider set's frequency filter over the selection (the whole file
+    // when it is empty), one undoable command.
+    void applyFrequencyFilter();
+    // The slider set's tones as a Standard MIDI File; NMException when the
+    // file cannot be written.
+    void exportToneMidiFile(const QString& path);
+    // Slider-set edits, each one undoable step; nothing when they find
+    // nothing to change.
+    void deleteSelectedSliders();
+    void spaceSlidersEvenly();
+    void sortSlidersByPitch();
     // ---- end of markers
 
 protected:

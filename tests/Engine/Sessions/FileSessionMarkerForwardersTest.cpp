@@ -1,0 +1,247 @@
+// What a window's session handle forwards for the document view's marker,
+// filter, slider and MIDI commands: each edit reaches the shared file with
+// the selection and cursor of the window that asked, as one undoable step.
+#include "Analysis/WaveViewModelInput.h"
+#include "Audio/Command.h"
+#include "Audio/DataSources.h"
+#include "Audio/FileManagerTestSupport.h"
+#include "Markers/FileMarker.h"
+#include "Sessions/FileSession.h"
+#include "Sessions/SessionTestSupport.h"
+#include "Support/AudioTestSupport.h"
+#include "TestSupport.h"
+#include "Tones/SliderData.h"
+#include "Util/Exceptions.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using SessionTestSupport::Services;
+
+constexpr int rate = 8000;
+
+class FileSessionMarkerForwardersTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("ten.wav"));
+        ASSERT_TRUE(AudioTestSupport::writeSoundFile(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate,
+                                                     AudioTestSupport::makeSignal(10 * rate, 1, 5)));
+        first = std::make_unique<FileSession>(services, nullptr);
+        ASSERT_TRUE(first->openFile(file, nullptr));
+        // A second window on the same file, with a selection of its own.
+        second = std::make_unique<FileSession>(services, first.get());
+        select(*first, 0, 0);
+        select(*second, 0, 0);
+    }
+    void TearDown() override
+    {
+        second.reset();
+        first.reset();
+    }
+
+    static void select(FileSession& session, int32_t start, int32_t end)
+    {
+        session.getWaveViewModelInput()->setSelection(FrameRange(start, end), 0, 0);
+    }
+    int commands() const { return first->getCommandHistory()->getCount(); }
+    std::vector<float> samples() const
+    {
+        RecordingDestination* store = first->getFileManager();
+        std::vector<float> out(static_cast<size_t>(store->getNumFrames()));
+        store->readFloatFrames(out.data(), 0, store->getNumFrames(), true, false);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    ThreadLocaleScope cLocale;
+    FileManagerTestSupport::LogCapture log;
+    Services services{dir.path() + QStringLiteral("/tmp")};
+    std::unique_ptr<FileSession> first;
+    std::unique_ptr<FileSession> second;
+};
+
+TEST_F(FileSessionMarkerForwardersTest, AddMarkerTakesTheAskingWindowsSelectionOrCursorAndKind)
+{
+    struct Case
+    {
+        const char* name;
+        FrameRange selection;  // of the second window
+        int32_t cursor;        // of the second window
+        int32_t kind;
+        FrameRange expected;
+        uint32_t color;        // 0: an automatic colour (an ordinary marker)
+    };
+    const Case cases[] = {
+        {"ordinary over the selection", {rate, 3 * rate}, 0, -1, {rate, 3 * rate}, 0},
+        {"ordinary at the cursor without a selection", {0, 0}, 4 * rate, -1, {4 * rate, 4 * rate}, 0},
+        {"thumb up", {2 * rate, 5 * rate}, 0, -3, {2 * rate, 5 * rate}, static_cast<uint32_t>(-3)},
+        {"thumb down", {2 * rate, 6 * rate}, 0, -4, {2 * rate, 6 * rate}, static_cast<uint32_t>(-4)},
+        {"ten seconds around the cursor, kept ordinary", {rate, 2 * rate}, 3 * rate, -6, {0, 8 * rate},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileMarkerData& markers = first->getFileMarkerData();
+        const size_t before = markers.size();
+        const int stepsBefore = commands();
+        select(*second, c.selection.start, c.selection.end);
+        second->getWaveViewModelInput()->setCursorFrame(c.cursor);
+
+        const int64_t id = second->addMarker(false, c.kind, QString());
+        const FileMarker* added = markers.findMarkerById(id);
+        ASSERT_NE(added, nullptr);
+        EXPECT_EQ(added->range, c.expected);
+        if (c.color != 0)
+            EXPECT_EQ(added->color, c.color);
+        else  // an automatic colour, not the request code
+            EXPECT_NE(added->color, static_cast<uint32_t>(c.kind));
+        EXPECT_EQ(markers.size(), before + 1);
+        EXPECT_EQ(commands(), stepsBefore + 1);
+
+        // The same range again is the marker already there, and no step.
+        EXPECT_EQ(second->addMarker(true, c.kind, QString()), id);
+        EXPECT_EQ(commands(), stepsBefore + 1);
+    }
+    // Every marker is one step of the shared history.
+    const size_t withAll = first->getFileMarkerData().size();
+    ASSERT_TRUE(first->undo());
+    EXPECT_EQ(first->getFileMarkerData().size(), withAll - 1);
+}
+
+TEST_F(FileSessionMarkerForwardersTest, MergeAndDeleteActOnTheSelectedMarkersAsUndoableSteps)
+{
+    FileMarkerData& markers = first->getFileMarkerData();
+    select(*first, rate, 2 * rate);
+    const int64_t a = first->addMarker(false, -1, QString());
+    select(*first, 4 * rate, 5 * rate);
+    const int64_t b = first->addMarker(false, -1, QString());
+    ASSERT_EQ(markers.size(), 3u);
+
+    // One selected marker: nothing to merge.
+    markers.setMarkerSelected(a, true);
+    const int steps = commands();
+    second->mergeSelectedMarkers();
+    EXPECT_EQ(commands(), steps);
+    EXPECT_EQ(markers.size(), 3u);
+
+    markers.setMarkerSelected(b, true);
+    second->mergeSelectedMarkers();
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers.markers[1].range, FrameRange(rate, 5 * rate));
+    EXPECT_EQ(commands(), steps + 1);
+
+    second->deleteSelectedMarkers();
+    EXPECT_EQ(markers.size(), 1u);
+    EXPECT_TRUE(markers.markers.front().isWholeFileMarker());
+    // Nothing selected any more: no further step.
+    second->deleteSelectedMarkers();
+    EXPECT_EQ(commands(), steps + 2);
+
+    ASSERT_TRUE(first->undo());
+    ASSERT_TRUE(first->undo());
+    EXPECT_EQ(markers.size(), 3u);
+    EXPECT_NE(markers.findMarkerById(a), nullptr);
+    EXPECT_NE(markers.findMarkerById(b), nullptr);
+}
+
+TEST_F(FileSessionMarkerForwardersTest, TheFrequencyFilterChangesOnlyTheAskingWindowsSelectionUntilUndone)
+{
+    const std::vector<float> original = samples();
+    // A stop band over the middle of the axis takes energy out of the noise.
+    first->addFilterBand(1000.0);
+    first->getSliderData().frequencyFilter.setInclusive(false);
+    ASSERT_FALSE(first->getSliderData().frequencyFilter.bands.empty());
+    select(*second, 2 * rate, 4 * rate);
+    select(*first, 6 * rate, 8 * rate);
+
+    second->applyFrequencyFilter();
+    ASSERT_EQ(commands(), 1);
+    const std::vector<float> filtered = samples();
+    ASSERT_EQ(filtered.size(), original.size());
+    int changedInside = 0;
+    int changedOutside = 0;
+    for (size_t i = 0; i < filtered.size(); ++i) {
+        const bool inside = i >= size_t(2 * rate) && i < size_t(4 * rate);
+        if (filtered[i] != original[i])
+            ++(inside ? changedInside : changedOutside);
+    }
+    EXPECT_GT(changedInside, rate);
+    EXPECT_EQ(changedOutside, 0);
+
+    ASSERT_TRUE(first->undo());
+    EXPECT_EQ(samples(), original);
+
+    // Without a selection the whole file is filtered.
+    select(*second, 0, 0);
+    second->applyFrequencyFilter();
+    const std::vector<float> whole = samples();
+    EXPECT_NE(whole[size_t(rate / 2)], original[size_t(rate / 2)]);
+    EXPECT_NE(whole[size_t(9 * rate)], original[size_t(9 * rate)]);
+}
+
+TEST_F(FileSessionMarkerForwardersTest, SliderEditsReachTheSharedSetAsOneStepEach)
+{
+    SliderData& sliders = first->getSliderData();
+    sliders.temporal = true;
+    sliders.addSlider(0.0, 1.0, 400.0f, 0);
+    sliders.addSlider(1.0, 2.0, 200.0f, 0);
+    sliders.addSlider(2.0, 3.0, 300.0f, 0);
+    sliders.selectedSliders = {0, 2};
+    sliders.selectionBegin = 0.0;
+    sliders.selectionEnd = 6.0;
+
+    second->sortSlidersByPitch();
+    EXPECT_FLOAT_EQ(sliders.sliders[0].fundamental, 300.0f);
+    EXPECT_FLOAT_EQ(sliders.sliders[2].fundamental, 400.0f);
+    second->spaceSlidersEvenly();
+    EXPECT_FLOAT_EQ(sliders.sliders[0].end, 3.0f);
+    EXPECT_FLOAT_EQ(sliders.sliders[2].begin, 3.0f);
+    second->deleteSelectedSliders();
+    ASSERT_EQ(sliders.sliders.size(), 1u);
+    EXPECT_FLOAT_EQ(sliders.sliders[0].fundamental, 200.0f);
+    EXPECT_EQ(commands(), 3);
+
+    // With nothing selected none of them records a step.
+    second->deleteSelectedSliders();
+    second->spaceSlidersEvenly();
+    second->sortSlidersByPitch();
+    EXPECT_EQ(commands(), 3);
+
+    ASSERT_TRUE(first->undo());
+    EXPECT_EQ(sliders.sliders.size(), 3u);
+}
+
+TEST_F(FileSessionMarkerForwardersTest, MidiExportWritesAFileOrThrowsWithThePath)
+{
+    SliderData& sliders = first->getSliderData();
+    sliders.temporal = true;
+    sliders.addSlider(0.5, 1.5, 440.0f, 0);
+
+    const QString good = dir.filePath(QStringLiteral("tones.mid"));
+    second->exportToneMidiFile(good);
+    QFile written(good);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.read(4), QByteArray("MThd"));
+
+    // A regular file where a folder should be: no root rights get past it.
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString bad = dir.filePath(QStringLiteral("plain/tones.mid"));
+    try {
+        second->exportToneMidiFile(bad);
+        ADD_FAILURE() << "no exception";
+    } catch (const NMException& error) {
+        EXPECT_TRUE(error.getMessage().contains(bad)) << error.getMessage().toStdString();
+    }
+    EXPECT_EQ(commands(), 0) << "an export is no edit";
+}
+
+} // namespace
