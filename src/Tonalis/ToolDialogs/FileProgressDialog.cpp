@@ -166,7 +166,9 @@ bool FileProgressDialog::openSession()
 {
     QString reason;
     const bool opened = session->openFile(path, this, &reason);
-    if (!opened)
+    if (!opened) {
         Logger::printMessage(2, "Opening %s did not complete: %s", path, reason);
+        failureReason = reason;
+    }
     return opened;
 }

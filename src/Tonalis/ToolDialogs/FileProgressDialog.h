@@ -33,6 +33,11 @@ public:
     // True after a cancel or when the engine refused or failed the
     // operation.
     bool wasCanceled() const { return canceled; }
+    // True only when the user asked to stop (Cancel, Escape, closing).
+    bool wasCancelledByUser() const { return cancelRequested; }
+    // Why the engine refused or failed an open, in words the user can read;
+    // empty otherwise.
+    const QString& getFailureReason() const { return failureReason; }
 
     // WaveViewLoadListener.
     void setActionText(const QString& text, bool resetProgress) override;
@@ -62,6 +67,7 @@ private:
     State state = State::Waiting;
     bool cancelRequested = false;
     bool canceled = false;
+    QString failureReason;
     QLabel* actionLabel;
     QProgressBar* progressBar;
     QPushButton* cancelButton;

@@ -1,0 +1,128 @@
+// The set-selection dialog on a real engine's active session: edits apply at
+// once, Cancel gives back the selection it found to the frame, OK keeps the
+// fields' selection and moves the cursor.
+#include "Analysis/WaveViewModelInput.h"
+#include "Dialogs/SelectionDialog.h"
+#include "Engine/AppEngine.h"
+#include "Sessions/FileSession.h"
+#include "Tonalis/DocumentView/VantorViewTestSupport.h"
+#include "Util/FrameRange.h"
+#include <QDateTimeEdit>
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using ::VantorViewTest::Scene;
+
+constexpr int rate = 44100;
+
+class SelectionDialogTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        session = scene.engine->createFileSession(false, nullptr);
+        scene.engine->setActiveFileSession(session);
+        ASSERT_TRUE(scene.openTone(session, 2.0));
+    }
+    void TearDown() override { scene.engine->closeFileSession(session); }
+
+    WaveViewModelInput& wave() { return *session->getWaveViewModelInput(); }
+    FrameRange selection() { return wave().getSelection(); }
+    void select(int32_t start, int32_t end) { scene.engine->setSelection(FrameRange(start, end), 0, 0, true); }
+    static void setSeconds(QDateTimeEdit* field, double seconds)
+    {
+        field->setTime(QTime(0, 0).addMSecs(static_cast<int>(seconds * 1000.0 + 0.5)));
+    }
+    static double seconds(QDateTimeEdit* field) { return QTime(0, 0).msecsTo(field->time()) / 1000.0; }
+
+    Scene scene;
+    FileSession* session = nullptr;
+};
+
+TEST_F(SelectionDialogTest, CancelAfterSeveralEditsRestoresTheFramesExactly)
+{
+    // Not on a millisecond: the fields cannot hold these frames.
+    select(12345, 23456);
+    ASSERT_EQ(selection(), FrameRange(12345, 23456));
+    SetSelectionDialog dialog(session, nullptr);
+    EXPECT_NEAR(seconds(dialog.startField()), 12345.0 / rate, 0.001);
+    EXPECT_NEAR(seconds(dialog.lengthField()), 11111.0 / rate, 0.001);
+
+    setSeconds(dialog.startField(), 0.5);
+    EXPECT_EQ(selection().start, rate / 2) << "applied while typing";
+    setSeconds(dialog.endField(), 1.5);
+    EXPECT_EQ(selection(), FrameRange(rate / 2, rate + rate / 2));
+    EXPECT_DOUBLE_EQ(seconds(dialog.lengthField()), 1.0);
+    setSeconds(dialog.lengthField(), 0.25);
+    EXPECT_DOUBLE_EQ(seconds(dialog.endField()), 0.75);
+    EXPECT_EQ(selection(), FrameRange(rate / 2, rate * 3 / 4));
+
+    dialog.show();
+    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
+    dialog.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/SelectionDialog.png"));
+    dialog.reject();
+    EXPECT_EQ(selection(), FrameRange(12345, 23456));
+}
+
+TEST_F(SelectionDialogTest, OkKeepsTheSelectionAndPutsTheCursorAtItsStart)
+{
+    select(100, 200);
+    SetSelectionDialog dialog(session, nullptr);
+    setSeconds(dialog.endField(), 1.0);
+    setSeconds(dialog.startField(), 0.25);
+    dialog.accept();
+    EXPECT_EQ(selection(), FrameRange(rate / 4, rate));
+    EXPECT_EQ(wave().getCursorFrame(), rate / 4);
+}
+
+TEST_F(SelectionDialogTest, WithoutASelectionTheStartIsTheCursor)
+{
+    scene.engine->clearSelection(true);
+    scene.engine->setTimeCursor(rate / 2, false, true);
+    ASSERT_EQ(wave().getCursorFrame(), rate / 2);
+    SetSelectionDialog dialog(session, nullptr);
+    EXPECT_DOUBLE_EQ(seconds(dialog.startField()), 0.5);
+    setSeconds(dialog.endField(), 1.25);
+    EXPECT_EQ(selection(), FrameRange(rate / 2, rate + rate / 4));
+    dialog.accept();
+}
+
+TEST_F(SelectionDialogTest, AStartAfterTheEndShowsAPositiveLength)
+{
+    select(rate / 4, rate / 2);
+    SetSelectionDialog dialog(session, nullptr);
+    setSeconds(dialog.startField(), 1.0);
+    EXPECT_DOUBLE_EQ(seconds(dialog.lengthField()), 0.5);
+    EXPECT_DOUBLE_EQ(seconds(dialog.endField()), 0.5) << "the end stays as typed";
+    dialog.reject();
+    EXPECT_EQ(selection(), FrameRange(rate / 4, rate / 2));
+}
+
+TEST_F(SelectionDialogTest, TheStartFieldOpensOnItsLargestNonZeroSectionButHours)
+{
+    struct Case
+    {
+        double start;
+        QDateTimeEdit::Section section;
+    };
+    const Case cases[] = {{1.0, QDateTimeEdit::SecondSection},
+                          {0.0, QDateTimeEdit::SecondSection},
+                          {120.0, QDateTimeEdit::MinuteSection},
+                          {3605.0, QDateTimeEdit::SecondSection},
+                          {3720.0, QDateTimeEdit::HourSection}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        // The model's own range: the times lie beyond the tone.
+        const auto frame = static_cast<int32_t>(c.start * rate);
+        wave().setSelection(FrameRange(frame, frame + rate), 0, 0);
+        if (wave().getSelection().start != frame)
+            GTEST_SKIP() << "the model keeps the selection within the file";
+        SetSelectionDialog dialog(session, nullptr);
+        EXPECT_EQ(dialog.startField()->currentSection(), c.section);
+        dialog.reject();
+    }
+}
+
+} // namespace
