@@ -1,5 +1,6 @@
 #pragma once
 #include <QPoint>
+#include <QString>
 
 class FileSession;
 class MultiOpenGLMdiParentWindow;
@@ -41,6 +42,10 @@ public:
     virtual void attachAnalysisView(FileSession& session) = 0;
     // The vowel chart, when it exists, draws its scene again.
     virtual void redrawVowelChart() = 0;
+    // A document was saved under a new path: the window takes it as the
+    // active file's and puts it first in the recent-file list. Nothing by
+    // default.
+    virtual void addRecentFile(const QString& path) { (void)path; }
 
 protected:
     ~DocumentHost() = default;

@@ -102,9 +102,9 @@ bool VantorView::isModified() const
 
 bool VantorView::queryClose()
 {
-    // The last window of an unsaved file would ask to save here; saving
-    // from the view is not built yet, so nothing stops the close.
-    if (session && session->getHandleCount() <= 1 && isModified() && saveModifiedOrAbortClosing())
+    // Only the last window of a file asks: closing another one loses
+    // nothing.
+    if (session && session->getHandleCount() <= 1 && isModified() && !save(false, true))
         return false;
     if (session)
         session->stopThreads(false);
@@ -113,13 +113,17 @@ bool VantorView::queryClose()
 
 bool VantorView::saveModifiedOrAbortClosing()
 {
-    return false;
+    // A new, empty document or a saved file has nothing to lose: no
+    // question, and closing goes on.
+    if (!isModified())
+        return false;
+    return !save(false, true);
 }
 
 void VantorView::updateUndoRedoToolActions(QAction* undoAction, QAction* redoAction)
 {
-    (void)undoAction;
-    (void)redoAction;
+    OnUpdateToolbarEditUndo(undoAction);
+    OnUpdateToolbarEditRedo(redoAction);
 }
 
 void VantorView::setWindowTitle(const QString& text)

@@ -9,6 +9,7 @@
 #include "Ui/MainAppWindow.h"
 #include "Ui/MainView.h"
 #include "Window/MultiOpenGLWindow.h"
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -175,15 +176,256 @@ public:
     int32_t getLayoutFlags() const { return layoutFlags; }
 
     // ---- commands: files (open, save)
+    // Saves the session's file, asking first when askFirst is set and
+    // where to when saveAs is set or the file has no path yet. True to go
+    // on: saved, nothing to save or the user chose not to save; also after
+    // a plain save whose error was shown. False to stop: the user cancelled
+    // the question, the dialog or the progress, or a save asked for before
+    // a close failed (closing then would lose the audio).
+    bool save(bool saveAs, bool askFirst);
+    // Loads a slider layout file into the session and lays out again; a
+    // file that cannot be loaded is reported and leaves the old layout.
+    void loadSliderLayout(const QString& path);
+    // The Save As filters, and the one a path's suffix preselects (0 for a
+    // suffix that has none of its own).
+    static QStringList saveFilters();
+    static int saveFilterIndexFor(const QString& path);
     // ---- end of commands: files
 
     // ---- commands: edit, selection, transport, undo, the command interface
+    // Every command acts on this view's session or, through the engine, on
+    // the active one. Undo and redo stop playback and recording first (the
+    // edits stop it themselves).
+    void OnFileFileinfo() override;
+    void OnEditUndo() override;
+    void OnUpdateEditUndo(QAction& action) override;
+    void OnEditRedo() override;
+    void OnUpdateEditRedo(QAction& action) override;
+    void OnEditCut() override;
+    void OnUpdateEditCut(QAction& action) override;
+    void OnEditCopy() override;
+    void OnUpdateEditCopy(QAction& action) override;
+    void OnEditPaste() override;
+    void OnUpdateEditPaste(QAction& action) override;
+    void OnEditClear() override;
+    void OnEditCroptoselection() override;
+    void OnUpdateEditCroptoselection(QAction& action) override;
+    void OnEditSelectAll() override;
+    void OnSelectvisiblerange() override;
+    void OnEditSetselection() override;
+    void OnToolsClearselection() override;
+    void OnEditLockselection() override;
+    void OnUpdateEditLockselection(QAction& action) override;
+    void OnEditFadein() override;
+    void OnEditFadeout() override;
+    void OnEditNormalizevolume() override;
+    void OnUpdateEditNormalizevolume(QAction& action) override;
+    void OnEditReplacewithsilence() override;
+    void OnUpdateEditReplacewithsilence(QAction& action) override;
+    void OnEditInsertsilence() override;
+    void OnEditReinsertsilence() override;
+    void OnToolsZoomtoselection() override;
+    void OnViewZoomoutfully() override;
+    void OnToolsCenterOnReticule() override;
+    void OnToolsStarttonegenerator() override;
+    void OnToolsStoptonegenerator() override;
+    void OnToolsDeselectalltones() override;
+    void OnToolsRewindToStart() override;
+    // A play command within 80 ms of the one before is ignored (a held key
+    // repeats it).
+    void OnToolsPlay() override;
+    void OnToolsStopanalyzer() override;
+    void OnStartrecording() override;
+    void OnToolsForwardToEnd() override;
+    void OnToolsLoopselection() override;
+    void OnUpdateToolsLoopselection(QAction& action) override;
+    void OnReplaylasttake() override;
+    void OnToolsRewindPage() override;
+    void OnToolsRewind() override;
+    void OnToolsForward() override;
+    void OnToolsForwardPage() override;
+
+    // Which parts show, the analyzer display, labels, drawing, snapping and
+    // the waveform style: shared options, so they change every open view.
+    void OnViewTimeruler() override;
+    void OnUpdateViewTimeruler(QAction& action) override;
+    void OnViewWaveview() override;
+    void OnUpdateViewWaveview(QAction& action) override;
+    // Only ever shows the video pane; its action is never checked.
+    void OnViewVideo() override;
+    void OnUpdateViewVideo(QAction& action) override;
+    void OnViewFrequencyscale() override;
+    void OnUpdateViewFrequencyscale(QAction& action) override;
+    void OnViewIntensityscale() override;
+    void OnUpdateViewIntensityscale(QAction& action) override;
+    void OnViewFreqviewscale() override;
+    void OnUpdateViewFreqviewscale(QAction& action) override;
+    void OnViewTimelineTimeScale() override;
+    void OnUpdateViewTimelineTimeScale(QAction& action) override;
+    void OnDisplaystafflinesandclef() override;
+    void OnUpdateDisplaystafflinesandclef(QAction& action) override;
+    void OnViewResetwindowlayout() override;
+    void OnSnapoptionsSnaptomusicnotes() override;
+    void OnUpdateSnapoptionsSnaptomusicnotes(QAction& action) override;
+    void OnSnapoptionsSnaptospectralpeaks() override;
+    void OnUpdateSnapoptionsSnaptospectralpeaks(QAction& action) override;
+    void OnDisplaySpectrogram() override;
+    void OnUpdateDisplaySpectrogram(QAction& action) override;
+    void OnDisplayPitch() override;
+    void OnUpdateDisplayPitch(QAction& action) override;
+    void OnDisplaySpectrum() override;
+    void OnUpdateDisplaySpectrum(QAction& action) override;
+    void OnDisplayAveragespectrum() override;
+    void OnUpdateDisplayAveragespectrum(QAction& action) override;
+    void OnDisplayPitchOnSpectrum() override;
+    void OnUpdateDisplayPitchOnSpectrum(QAction& action) override;
+    void OnToolbarShowNotename() override;
+    void OnUpdateToolbarShowNotename(QAction& action) override;
+    void OnToolbarShowFrequency() override;
+    void OnUpdateToolbarShowFrequency(QAction& action) override;
+    void OnUsesharpaccidental() override;
+    void OnUpdateUsesharpaccidental(QAction& action) override;
+    void OnToolbarDrawTransparent() override;
+    void OnUpdateToolbarDrawTransparent(QAction& action) override;
+    void OnToolbarDrawtempered() override;
+    void OnUpdateToolbarDrawtempered(QAction& action) override;
+    void OnToolbarSnaptotempered() override;
+    void OnUpdateToolbarSnaptotempered(QAction& action) override;
+    void OnNormalizespectrum() override;
+    void OnDisplayAnalyzerOff() override;
+    void OnDisplayShowonlyspectrogram() override;
+    void OnDisplayShowonlyspectrum() override;
+    void OnDisplayShowSpectrogramSpectrum() override;
+    void OnSpectrumcontextNormalizespectrum() override;
+    void OnUpdateSpectrumcontextNormalizespectrum(QAction& action) override;
+    void OnSpectrumcontextShownotename() override;
+    void OnUpdateSpectrumcontextShownotename(QAction& action) override;
+    void OnSpectrumcontextShowcurrentfrequency() override;
+    void OnUpdateSpectrumcontextShowcurrentfrequency(QAction& action) override;
+    void OnSpectrumcontextShowcurrentintensity() override;
+    void OnUpdateSpectrumcontextShowcurrentintensity(QAction& action) override;
+    void OnRepeatalloctaves() override;
+    void OnUpdateRepeatalloctaves(QAction& action) override;
+    void OnVerticalscaletext() override;
+    void OnUpdateVerticalscaletext(QAction& action) override;
+    void OnWaveformSymmetricLinear() override;
+    void OnUpdateWaveformSymmetricLinear(QAction& action) override;
+    void OnWaveformSymmetricDecibel() override;
+    void OnUpdateWaveformSymmetricDecibel(QAction& action) override;
+    void OnWaveformSkylineLinear() override;
+    void OnUpdateWaveformSkylineLinear(QAction& action) override;
+    void OnWaveformSkylineDecibel() override;
+    void OnUpdateWaveformSkylineDecibel(QAction& action) override;
+
+    // The tool-bar undo and redo buttons: the same as the menu commands;
+    // their update also fills an UndoRedoMenu on the action with what
+    // undo (redo) would run, nearest first. action may be null.
+    virtual void OnToolbarEditUndo();
+    virtual void OnUpdateToolbarEditUndo(QAction* action);
+    virtual void OnToolbarEditRedo();
+    virtual void OnUpdateToolbarEditRedo(QAction* action);
+    virtual void OnToolbarReserved() {}
+
+    // Process-wide display flags the staff views read, not saved: the staff
+    // lines and clef (shown at start), ranges repeated in every octave (off)
+    // and whether repeating is available at all (nothing sets it yet).
+    static bool staffLinesAndClef();
+    static bool repeatAllOctaves();
+    static int octaveRepetitionAvailable();
+    static void setOctaveRepetitionAvailable(int available);
+
+    // The dialogs of the set-selection and insert-silence commands live above
+    // the document view; the window that hosts views installs them. Each
+    // runs its dialog modally on the session with the given parent; without
+    // one the command shows nothing.
+    using SessionDialogRunner = void (*)(FileSession& session, QWidget* parent);
+    static void setSelectionDialogRunner(SessionDialogRunner runner);
+    static void setInsertSilenceDialogRunner(SessionDialogRunner runner);
+
+public slots:
+    // Several undo (redo) steps at once, from the tool-bar drop-down
+    // lists: playback and recording stop, then numActions steps (none when
+    // it is not positive), then the actions are refreshed. DoUndoRedo
+    // chooses by the action id (11 undo, 12 redo); any other id runs only
+    // the stop, the refresh and the log lines.
+    void DoUndo(int numActions);
+    void DoRedo(int numActions);
+    void DoUndoRedo(int numActions, int id);
+
+public:
     // ---- end of commands: edit
 
     // ---- commands: markers, sliders, filters, rulers
+    // Markers over the selection (a point at the cursor without one).
+    void OnMarkerAdd() override;
+    void OnMarkerAddandedit() override;
+    void OnMarkerThumbUp() override;
+    void OnMarkerThumbDown() override;
+    // Ten seconds around the cursor.
+    void OnMarkerInsertrangemarker() override;
+    void OnMarkersMerge() override;
+    void OnUpdateMarkersMerge(QAction& action) override;
+    void OnMarkerDelete() override;
+    void OnUpdateMarkerDelete(QAction& action) override;
+    void OnMarkerEditfiledescription() override;
+
+    // The frequency filter of the session's slider set; every change ends
+    // with the playback filter brought in line.
+    void OnFilterAddFilter() override;
+    void OnFilterDeleteAll() override;
+    void OnFilterFilterplayback() override;
+    void OnUpdateFilterFilterplayback(QAction& action) override;
+    void OnFilterApplyfilters() override;
+    void OnUpdateFilterApplyfilters(QAction& action) override;
+    void OnFilterIsinclusive() override;
+    void OnUpdateFilterIsinclusive(QAction& action) override;
+    void OnFilterIsexclusive() override;
+    void OnUpdateFilterIsexclusive(QAction& action) override;
+
+    // Frequency and amplitude rulers.
+    void OnFreqscaleAddRulerThroughMenu() override;
+    void OnFreqscaleDeleteAllRulers() override;
+    void OnFreqscaleNewruler() override;
+    void OnFreqscaleDeleteRuler() override;
+    void OnAmplitudescaleNewruler() override;
+    void OnAmplitudescaleDeleteruler() override;
+
+    // Note sliders.
+    void OnSlidersShowsliders() override;
+    void OnUpdateSlidersShowsliders(QAction& action) override;
+    void OnToolbarFixslidersonscreen() override;
+    void OnUpdateToolbarFixslidersonscreen(QAction& action) override;
+    void OnUseTranscribeTool() override;
+    void OnUpdateUseTranscribeTool(QAction& action) override;
+    void OnInsertnoteslider() override;
+    void OnUpdateInsertnoteslider(QAction& action) override;
+    void OnToolsDeletenoteslider() override;
+    void OnUpdateToolsDeletenoteslider(QAction& action) override;
+    void OnToolsSpaceslidersevenlyacrossselection() override;
+    void OnUpdateToolsSpaceslidersevenlyacrossselection(QAction& action) override;
+    void OnSlidersSortascending() override;
+    void OnUpdateSlidersSortascending(QAction& action) override;
+    // The undertone swap, the slider's time range and the label lock need
+    // slider records the set does not hand out yet: their actions stay
+    // disabled and the commands do nothing.
+    void OnUpdateSlidersUselowestundertoneasfundamental(QAction& action) override;
+    void OnUpdateNoteslidercontextSelecttimerangeofthisslider(QAction& action) override;
+    void OnUpdateNoteslidercontextDeletethisnoteslider(QAction& action) override;
+    void OnUpdateNoteslidercontextLocklabelformat(QAction& action) override;
+
+    // Slider-layout files and the MIDI export of the slider tones.
+    void OnFileLoadsliderlayout() override;
+    void OnFileSavesliderlayout() override;
+    void OnFileExportNoteSliderAsMIDI() override;
     // ---- end of commands: markers
 
     // ---- dividers and layout input states
+    // The divider drag state (owned by the controller).
+    QuillonViewStates::ResizeGeneric* getResizeState() const { return resizeState; }
+    // The options record the view lays itself out by.
+    Options::QuillonOptions& getOptions() const { return options(); }
+    // The divider drag's band (a top-level widget; hidden between drags).
+    const QRubberBand* getRubberBand() const { return rubberBand.get(); }
     // ---- end of dividers
 
 signals:
@@ -246,6 +488,26 @@ private:
 
     // ---- members: files
     // ---- members: edit
+    // Since the last accepted play command; invalid before the first.
+    QElapsedTimer playCommandTimer;
+    // The refresh after a command: the main window's actions again.
+    void refreshAfterCommand();
+    // The selection of this view's session is not empty.
+    bool sessionHasSelection() const;
+    // Common steps of the multi-step slots; kind 1 undo, 2 redo, 0 neither.
+    void runUndoList(int numActions, int kind);
+    // The main analyzer view's frequency axis is redrawn with its labels.
+    void markMainFrequencyAxisChanged();
+    void requestUpdate(int32_t level);
+    void notifyCustomUI();
+    void relayout(const char* reason, int line);
     // ---- members: markers
+    // The session's filter bands changed: the main analyzer view redraws
+    // them and playback follows.
+    void onFilterBandsChanged(bool repaint);
+    // The rulers changed: the views take them.
+    static void commitRulerChange();
+    // The amplitude scale beside the waveform, or null.
+    class AmplitudeScale* getAmplitudeScale() const;
     // ---- members: dividers
 };

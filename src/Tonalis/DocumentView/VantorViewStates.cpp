@@ -71,7 +71,7 @@ bool isSidewaysDivider(int code)
     return code == 5 || code == 9 || code == 10 || code == 12;
 }
 
-void QuillonViewState::setDivider(int, int, bool) {}
+void QuillonViewState::setDivider(int, int, bool, const StateInfo*) {}
 
 bool QuillonViewState::offerEvent(QEvent*)
 {
@@ -104,6 +104,10 @@ bool VtvWaitState::onLeftPress(int, QPoint point)
     int code = 0;
     QPoint origin;
     OpenGLChildWindow* child = childAt(point, &origin, &code);
+    // Without the drag state no divider can be dragged.
+    QuillonViewState* resize = view->getResizeState();
+    if (!resize)
+        code = 0;
     if (code == 0) {
         QEvent* event = controller->getCurrentEvent();
         if (!child || !event || !isMouseEvent(event))
@@ -116,10 +120,8 @@ bool VtvWaitState::onLeftPress(int, QPoint point)
         return QCoreApplication::sendEvent(child, &copy);
     }
     if (code >= 4 && code <= 13) {
-        FileSession* session = view->getSession();
-        const bool rulerOnTop = session && session->getOptions() && session->getOptions()->windowLayout.timeRulerOnTop;
-        const DividerTarget target = targetOf(code, session, rulerOnTop);
-        view->setDivider(code, target.paneId, target.fromEnd);
+        const DividerTarget target = targetOf(code, view->getSession(), view->getOptions().windowLayout.timeRulerOnTop);
+        resize->setDivider(code, target.paneId, target.fromEnd, stateInfoFor(code));
         controller->setState(VantorView::ResizeStateIndex);
         return true;
     }
@@ -183,19 +185,6 @@ bool VtvWaitState::offerEvent(QEvent* event)
     const QPoint at = static_cast<QContextMenuEvent*>(event)->pos();
     OpenGLChildWindow* child = childAt(at, nullptr, nullptr);
     return child && QCoreApplication::sendEvent(child, event);
-}
-
-// ---------------------------------------------------------------- ResizeGeneric
-
-void ResizeGeneric::setDivider(int code, int, bool)
-{
-    dividerCode = code;
-}
-
-bool ResizeGeneric::onLeftRelease(int, QPoint)
-{
-    controller->setState(VantorView::WaitStateIndex);
-    return true;
 }
 
 // ---------------------------------------------------------------- DeferToChildView

@@ -1,7 +1,11 @@
 #pragma once
+#include "DocumentView/PaneLayoutBuilder.h"
 #include "Input/GuiController.h"
+#include "Options/WindowLayout.h"
+#include "Settings/MainViewLayout.h"
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 
 class OpenGLChildWindow;
 class QEvent;
@@ -15,6 +19,30 @@ class VantorView;
 // GUI thread only.
 namespace QuillonViewStates {
 
+// One kind of divider: turns the distance of the pointer from the edge the
+// divider's size counts from into a pane size within the divider's limits,
+// and writes that size into a window layout. Each kind has one process-wide
+// instance (see stateInfoFor).
+class StateInfo
+{
+public:
+    virtual ~StateInfo() = default;
+    // The accepted size in pixels, read against the view's current grid;
+    // negative when there is none (the measured pane has no extent). The
+    // base accepts the distance, at least 18.
+    virtual int computeSize(const VantorView& view, int distance) const;
+    // Writes size into layout, measured against grid (the trial grid of
+    // the drag). False when nothing was written because the grid has no
+    // room to measure against. The base writes nothing.
+    virtual bool applySize(const MainViewLayout& grid, Options::WindowLayout& layout, int size) const;
+};
+
+// The StateInfo of a divider code 4 ... 13; null for any other code.
+const StateInfo* stateInfoFor(int code);
+// Part of a divider's size that lies in the divider strip itself: 4 px at
+// 96 dpi, read from the screen once.
+int dividerMargin();
+
 class QuillonViewState : public GuiState
 {
 public:
@@ -22,9 +50,9 @@ public:
 
     void enter() override {}
     void leave(int) override {}
-    // The divider a press selected (code, the pane it measures, whether
-    // its size counts from the far edge).
-    virtual void setDivider(int code, int paneId, bool fromEnd);
+    // The divider a press selected: its code, the split whose area it moves
+    // in, whether its size counts from the far edge, and its kind.
+    virtual void setDivider(int code, int paneId, bool fromEnd, const StateInfo* info);
     // Sees the event before the controller does; true ends it.
     virtual bool offerEvent(QEvent* event);
 
@@ -57,20 +85,46 @@ private:
     QPointer<OpenGLChildWindow> hoverChild;
 };
 
-// A divider is being dragged. Dragging a divider is not built yet: the
-// state only returns to the idle state when the button is released.
+// A divider is being dragged: a band follows the pointer, and every size
+// that leaves the main analyzer pane more than 35 px each way is kept in a
+// working copy of the window layout, which becomes the options' layout
+// when the button is released. A drag that found no such size changes
+// nothing.
 class ResizeGeneric : public QuillonViewState
 {
 public:
     using QuillonViewState::QuillonViewState;
 
-    void setDivider(int code, int paneId, bool fromEnd) override;
+    void enter() override;
+    void leave(int nextIndex) override;
     bool onLeftRelease(int modifiers, QPoint point) override;
+    bool onMouseMove(int modifiers, QPoint point) override;
+    void setDivider(int code, int paneId, bool fromEnd, const StateInfo* info) override;
+    // The same with the kind the code names.
+    void setDivider(int code, int paneId, bool fromEnd) { setDivider(code, paneId, fromEnd, stateInfoFor(code)); }
 
     int getDividerCode() const { return dividerCode; }
+    bool isVertical() const { return vertical; }
+    bool isFromStart() const { return fromStart; }
+    const QRect& getDividerRect() const { return dividerRect; }
+    bool hasChanged() const { return changed; }
+    const Options::WindowLayout& getWorkingLayout() const { return workingLayout; }
+    // The band shown last (parentWidget coordinates of the view).
+    const QRectF& getRubberRect() const { return rubber; }
 
 private:
+    // The main analyzer pane must keep more than this many pixels each way.
+    static constexpr int minimumMainPane = 35;
+
     int dividerCode = 0;
+    bool vertical = true;
+    bool fromStart = true;
+    QRect dividerRect;
+    bool changed = false;
+    const StateInfo* info = nullptr;
+    MainViewLayout grid{PaneLayout::PaneCount};
+    Options::WindowLayout workingLayout;
+    QRectF rubber;
 };
 
 // A button went down on a child view: every following event goes to that

@@ -9,6 +9,7 @@
 #include "Platform/DpiScale.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionOperations.h"
+#include "Tonalis/DocumentView/ModalDialogTestSupport.h"
 #include "Tonalis/DocumentView/VantorViewTestSupport.h"
 #include "Window/MultiOpenGLWindow.h"
 #include "Window/OpenGLChildWindow.h"
@@ -114,13 +115,25 @@ TEST_F(VantorViewTest, ConstructionMakesAnActiveSessionAttachedToTheView)
     EXPECT_EQ(view->getMultiOpenGLWindow(), nullptr);
     EXPECT_EQ(view->getController().getCurrentIndex(), int(VantorView::WaitStateIndex));
     EXPECT_FALSE(view->isModified());
-    EXPECT_TRUE(view->queryClose());
-    // The session's own state; with no save question yet nothing stops the
-    // close.
+    {
+        // A new, empty document closes without a question.
+        ModalDialogs::Answerer answers;
+        EXPECT_FALSE(view->saveModifiedOrAbortClosing());
+        EXPECT_TRUE(view->queryClose());
+        EXPECT_TRUE(answers.shown.empty());
+    }
+    // The session's own state; declining to save lets the close go on.
     session->setAudioModified(true);
     EXPECT_TRUE(view->isModified());
-    EXPECT_FALSE(view->saveModifiedOrAbortClosing());
-    EXPECT_TRUE(view->queryClose());
+    {
+        ModalDialogs::Answerer answers;
+        answers.box(QMessageBox::No);
+        answers.box(QMessageBox::No);
+        EXPECT_FALSE(view->saveModifiedOrAbortClosing());
+        EXPECT_TRUE(view->queryClose());
+        EXPECT_EQ(answers.shown.size(), 2u);
+        EXPECT_EQ(answers.unexpected, 0);
+    }
     session->setAudioModified(false);
 
     // What the view passes on to its host window.

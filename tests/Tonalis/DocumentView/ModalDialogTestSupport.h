@@ -1,0 +1,150 @@
+#pragma once
+// Answers the modal message boxes and file dialogs that the code under test
+// runs in its own event loops, one step per dialog, and records what each
+// one showed. A progress dialog runs by itself and is left alone; a dialog
+// no step is left for is cancelled (and recorded), so a test never hangs.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <deque>
+#include <vector>
+
+namespace ModalDialogs {
+
+struct Shown
+{
+    QString kind; // "box" or "file"
+    QString title;
+    QString text;        // a box's text; a file dialog's typed name
+    QString informative; // a box's informative text; a file dialog's folder
+    QString filter;      // a file dialog's selected filter
+};
+
+// Accepts as the dialog's OK button would; when the dialog refuses (a
+// folder that is not there), it is made to answer anyway.
+inline void acceptFileDialog(QFileDialog& dialog)
+{
+    QDialog& plain = dialog;
+    plain.accept();
+    if (dialog.isVisible())
+        plain.done(QDialog::Accepted);
+}
+
+class Answerer
+{
+public:
+    using Step = std::function<void(QWidget&)>;
+
+    Answerer()
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
+        timer.start(15);
+    }
+
+    // A message box: the button is clicked.
+    void box(QMessageBox::StandardButton button)
+    {
+        steps.push_back([button](QWidget& widget) {
+            auto* b = qobject_cast<QMessageBox*>(&widget);
+            if (QAbstractButton* pressed = b ? b->button(button) : nullptr)
+                pressed->click();
+            else if (b)
+                b->reject();
+        });
+    }
+    // A file dialog: the path is chosen (accepted), or with an empty path
+    // the dialog is cancelled.
+    void file(const QString& path)
+    {
+        steps.push_back([path](QWidget& widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(&widget);
+            if (!dialog)
+                return;
+            if (path.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            // Typed, as a user would: selectFile would make a path in a
+            // folder that is not there relative to the dialog's folder.
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(path);
+            acceptFileDialog(*dialog);
+        });
+    }
+    // A file dialog in its own folder: the name is typed, then accepted.
+    void typedName(const QString& name)
+    {
+        steps.push_back([name](QWidget& widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(&widget);
+            if (!dialog)
+                return;
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(name);
+            acceptFileDialog(*dialog);
+        });
+    }
+
+    std::vector<Shown> shown;
+    // Dialogs that came when no step was left.
+    int unexpected = 0;
+
+private:
+    void poll()
+    {
+        QWidget* widget = QApplication::activeModalWidget();
+        // Answered already; its answer may still be running (and may have
+        // opened a box of its own, which is then the modal widget).
+        if (widget && widget == answered)
+            return;
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        auto* file = qobject_cast<QFileDialog*>(widget);
+        if (!box && !file)
+            return;
+        Shown seen;
+        seen.title = widget->windowTitle();
+        if (box) {
+            seen.kind = QStringLiteral("box");
+            seen.text = box->text();
+            seen.informative = box->informativeText();
+        } else {
+            seen.kind = QStringLiteral("file");
+            if (auto* edit = file->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                seen.text = edit->text();
+            seen.informative = file->directory().absolutePath();
+            seen.filter = file->selectedNameFilter();
+        }
+        shown.push_back(seen);
+        if (steps.empty()) {
+            ++unexpected;
+            if (box)
+                box->reject();
+            else
+                file->reject();
+            // A box without a reject button stays open: close it.
+            if (widget->isVisible())
+                widget->close();
+            return;
+        }
+        Step step = steps.front();
+        steps.pop_front();
+        answered = widget;
+        // Run from the event loop, not from this timer's slot: a box the
+        // answer opens must find the timer free to answer it.
+        QPointer<QWidget> target = widget;
+        QTimer::singleShot(0, [step, target] {
+            if (target)
+                step(*target);
+        });
+    }
+
+    QTimer timer;
+    std::deque<Step> steps;
+    QPointer<QWidget> answered;
+};
+
+} // namespace ModalDialogs
