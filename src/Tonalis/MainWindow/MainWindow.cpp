@@ -1,4 +1,5 @@
 #include "MainWindow/MainWindow.h"
+#include "Dialogs/SelectionDialog.h"
 #include "DocumentView/VantorView.h"
 #include "DocumentView/VtViewBase.h"
 #include "Engine/AppEngine.h"
@@ -90,6 +91,9 @@ MainWindow::~MainWindow()
 
 void MainWindow::initMainWindow()
 {
+    // The document views' dialogs live above their layer: the window hands
+    // them down.
+    installDocumentViewDialogs();
     AppEngine* handle = engine();
     if (handle && paneLayout) {
         mdiParent = new MdiParentWidget(*paneLayout, handle->getFileSessionManager(),
@@ -251,7 +255,7 @@ void MainWindow::activateWindowFromList()
     AppEngine* handle = engine();
     if (!action || !handle)
         return;
-    if (handle->activateFileSessionByFileId(action->data().toLongLong()))
+    if (handle->activateFileSession(action->data().toInt()))
         onUpdateFileSessions();
 }
 

@@ -155,8 +155,6 @@ public slots:
 
     void OnFileNew() override;
     void OnFileClose();
-    void OnFileSave();
-    void OnFileSaveAs();
     void OnViewSetlanguage() {}
     // Handlers of the profile, slider, mixer and shortcut work, still empty.
     void OnSelectProfile() {}
@@ -173,17 +171,230 @@ public slots:
     void onDeviceChangedTimer() {}
     void OnHotkeyTakescreenshot() {}
     void OnToolsSaveprofile() {}
-    void updateAcceleratorTable() {}
-    void restoreWindowState() {}
-    void saveWindowState() {}
 
     // ---- files, recent files, window state and session restore
+    // Stops playback and recording, then the open dialog in the folder it
+    // was last used in.
+    void OnFileOpen() override;
+    // The active document is saved where it is (a new one asks where).
+    void OnFileSave();
+    void OnFileSaveAs();
+    // Every modified session asks to be saved, the active one first; the
+    // first cancel stops the round.
+    void OnFileSaveAll() override;
+    // The same; false when the user cancelled.
+    bool SaveAllModified();
+    // The open dialog, starting in folder.
+    void open(const QString& folder);
+    void open() { OnFileOpen(); }
+    // Opens the file into a document view (an unused empty one when the
+    // active view is one) and shows it; a file already open only gets its
+    // session activated (false then). False, with nothing shown, when no
+    // file is at path; false after telling why when the open failed.
+    bool openFileByPath(const QString& path) override;
+    // The file of the recent-file entry that sent this.
+    void openRecentFile();
+    // The file at path becomes the active document's and goes first in
+    // the recent-file list.
+    void addRecentFile(const QString& path) override;
+    void updateRecentFileActions();
+    // Geometry, docks and maximised state of the last run; a first run is
+    // placed on the primary screen.
+    void restoreWindowState();
+    // Geometry, docks, the open files and the active one, for the next run.
+    void saveWindowState();
+    // Reopens the files that were open when the program last closed, when
+    // the options ask for that, and activates the one that was active.
+    void restoreSession();
+    // The docks' places into the profile's dock layout, and back.
+    void saveDockLayout(Options::AuxWindowLayout& layout);
+    void restoreDockLayout(const Options::AuxWindowLayout& layout);
+    void createRecentFileActions() override;
+    void insertRecentFileActions() override;
     // ---- end of files
 
     // ---- shortcuts, window-wide actions, zoom proxy
+    // Gives the actions the shortcuts of the process-wide hotkey table. The
+    // table is their only source: every action it names loses its keys
+    // first, so a key moved to another command leaves the old one. Profile
+    // entries whose profile the store holds trigger OnToolsSelectprofileCmd
+    // with their entry index; the screenshot entry's first key goes to the
+    // window's key filter.
+    void updateAcceleratorTable();
+    // A profile hot key (entry 185 to 227): applies the profile assigned to
+    // the entry, when the profile store still holds it.
+    virtual void OnToolsSelectprofileCmd(int index);
+    // One wheel step up (in) or down (out) at the mouse pointer, sent to the
+    // drawing area, which zooms the view under the pointer; nothing while
+    // the pointer is outside the area or there is none.
+    void OnZoominCurrent() override;
+    void OnZoomoutCurrent() override;
+    // The base's actions, then the window-wide ones (their shortcuts work
+    // without a menu holding them) and the zoom proxy on the zoom actions.
+    void createActions() override;
+    // Empty while the table gives the screenshot no key.
+    const QKeySequence& getScreenshotKeys() const { return screenshotKeys; }
     // ---- end of shortcuts
 
     // ---- command handlers and display toggles
+    // Panes, docks and scales (each flips its option and shows the change;
+    // the update handlers read the options, so the states never go stale).
+    void OnViewPiano() override;
+    void OnUpdateViewPiano(QAction& action) override;
+    void OnViewAmbitusview() override;
+    void OnUpdateViewAmbitusview(QAction& action) override;
+    void OnViewSpectrumPiano() override;
+    void OnUpdateViewSpectrumPiano(QAction& action) override;
+    void OnViewSpectrumAmbitusview() override;
+    void OnUpdateViewSpectrumAmbitusview(QAction& action) override;
+    void OnViewStatusBar() override;
+    void OnUpdateViewStatusBar(QAction& action) override;
+    // Both short-term views come and go together.
+    void OnViewShortTermAudio() override;
+    void OnUpdateViewShortTermAudio(QAction& action) override;
+    void OnViewEggHistory() override;
+    void OnUpdateViewEggHistory(QAction& action) override;
+    void OnViewWaveviewscale() override;
+    void OnUpdateViewWaveviewscale(QAction& action) override;
+    void OnViewEggHistoryTimeScale() override;
+    void OnUpdateViewEggHistoryTimeScale(QAction& action) override;
+    void OnMarkersShowmarkersonspectrogram() override;
+    void OnUpdateMarkersShowmarkersonspectrogram(QAction& action) override;
+    void OnMarkersShowmarkersontimeline() override;
+    void OnUpdateMarkersShowmarkersontimeline(QAction& action) override;
+    void OnViewFullscreen() override;
+    // Full screen as the layout's flag says: without menu bar, status bar
+    // and tab bars, or back to the normal window with them.
+    void applyFullScreen();
+    void OnViewMarkerlist() override;
+    void OnUpdateViewMarkerlist(QAction& action) override;
+    void OnViewVowelchart() override;
+    void OnUpdateViewVowelchart(QAction& action) override;
+    void OnViewAnalysis() override;
+    void OnUpdateViewAnalysis(QAction& action) override;
+    void OnToolbarScaleLinear() override;
+    void OnUpdateToolbarScalelinear(QAction& action) override;
+    void OnToolbarScaleLog() override;
+    void OnUpdateToolbarScalelog(QAction& action) override;
+    void OnScaleVerticalSpectrum() override;
+    void OnUpdateScaleVerticalSpectrum(QAction& action) override;
+    void OnScaleHorizontalSpectrum() override;
+    void OnUpdateScaleHorizontalSpectrum(QAction& action) override;
+    void OnScaleVerticalSpectrogram() override;
+    void OnUpdateScaleVerticalSpectrogram(QAction& action) override;
+    void OnScaleHorizontalSpectrogram() override;
+    void OnUpdateScaleHorizontalSpectrogram(QAction& action) override;
+    void OnToolbarAnalyzerSpectrum() override;
+    void OnUpdateToolbarAnalyzerSpectrum(QAction& action) override;
+    void OnToolbarAnalyzerSpectrogram() override;
+    void OnUpdateToolbarAnalyzerSpectrogram(QAction& action) override;
+    void OnSpectrumContextWriteCursorInfo() override;
+    void OnUpdateSpectrumContextWriteCursorInfo(QAction& action) override;
+    void OnSpectrumContextWritePitchInfo() override;
+    void OnUpdateSpectrumContextWritePitchInfo(QAction& action) override;
+    void OnEggDisplayAudio() override;
+    void OnUpdateEggDisplayAudio(QAction& action) override;
+    void OnEggDisplayDAudio() override;
+    void OnUpdateEggDisplayDAudio(QAction& action) override;
+    void OnEggDisplayEgg() override;
+    void OnUpdateEggDisplayEgg(QAction& action) override;
+    void OnEggDisplayDEgg() override;
+    void OnUpdateEggDisplayDEgg(QAction& action) override;
+    void OnEggCLCriterionLevel() override;
+    void OnUpdateEggCLCriterionLevel(QAction& action) override;
+    void OnEggCLDEGGMaxMin() override;
+    void OnUpdateEggCLDEGGMaxMin(QAction& action) override;
+    void OnEggCLDEGGCriterionLevel() override;
+    void OnUpdateEggCLDEGGCriterionLevel(QAction& action) override;
+    void OnEggHistoryDisplayCQ() override;
+    void OnUpdateEggHistoryDisplayCQ(QAction& action) override;
+    void OnEggHistoryDisplayDEGGMaxMin() override;
+    void OnUpdateEggHistoryDisplayDEGGMaxMin(QAction& action) override;
+    // The two wavegram entries show their option but are never enabled.
+    void OnEggHistoryDisplayEGGWavegram() override;
+    void OnUpdateEggHistoryDisplayEGGWavegram(QAction& action) override;
+    void OnEggHistoryDisplayDEGGWavegram() override;
+    void OnUpdateEggHistoryDisplayDEGGWavegram(QAction& action) override;
+    void OnVowelchartcontextLogarithmic() override;
+    void OnUpdateVowelchartcontextLogarithmic(QAction& action) override;
+    void OnVowelchartcontextControlrulers() override;
+    void OnUpdateVowelchartcontextControlrulers(QAction& action) override;
+    void OnVowelchartcontextShowResonanceMatrix() override;
+    void OnUpdateVowelchartcontextShowResonanceMatrix(QAction& action) override;
+    void OnVowelchartcontextShowharmonicvowels() override;
+    void OnUpdateVowelchartcontextShowharmonicvowels(QAction& action) override;
+    void OnVowelChartContextShowControlPanel() override;
+    void OnUpdateVowelChartContextShowControlPanel(QAction& action) override;
+    void OnVowelchartcontextPlayvowels() override;
+    void OnUpdateVowelchartcontextPlayvowels(QAction& action) override;
+    void OnUpdateVowelChartRecord(QAction& action) override;
+
+    // Markers: the three type filters and "show all" (which clears every
+    // type when any shows, else shows all three), the marker steps.
+    void OnMarkertypeRange() override { toggleMarkerType(1); }
+    void OnMarkertypePoint() override { toggleMarkerType(2); }
+    void OnMarkertypeAuto() override { toggleMarkerType(4); }
+    void OnUpdateMarkertypeRange(QAction& action) override;
+    void OnUpdateMarkertypePoint(QAction& action) override;
+    void OnUpdateMarkertypeAuto(QAction& action) override;
+    void OnMarkersShowallmarkers() override;
+    void OnUpdateMarkersShowallmarkers(QAction& action) override;
+    void OnUpdateNewWindowOfCurrentFile(QAction& action) override;
+    void OnUpdateEditfundamentalrangescheme(QAction& action) override;
+    void OnMarkerPrevious() override;
+    void OnMarkerNext() override;
+    void OnMarkersZoomtopreviousmarker() override;
+    void OnMarkersZoomtonextmarker() override;
+    void OnMarkersZoomtocurrentmarker() override;
+    void OnMarkerEditcurrent() override;
+
+    // Sessions and windows. Tiling first makes new documents until two
+    // sessions are open.
+    void OnWindowCloseAll() override;
+    void OnWindowCloseallbutactive() override;
+    void OnWindowTilehorizontally() override;
+    void OnWindowTilevertically() override;
+    void OnWindowTilingOff() override;
+    // A second window on the active file (one with frames), the two shown
+    // in the two panes, the newer one first.
+    void OnWindowNewwindowofcurrentfile() override;
+
+    // Help: the web help pages, the support page (a fixed https address),
+    // the log folder for a support request (nothing is sent), the sample
+    // files, the display language.
+    void OnHelpTopics() override;
+    void OnHelpShowQuickstart() override;
+    void OnHelpSupport() override;
+    void OnHelpSendsupportrequest() override;
+    void OnHelpOpensamplefiles() override;
+    void OnToggleLanguage() override;
+    static const char* supportPageAddress();
+
+    // Transport: recording makes a document first when none is active; the
+    // whole-file rewind and forward ignore a locked selection.
+    void OnStartrecording() override;
+    void OnToolsRewindToStartOfFile() override;
+    void OnToolsForwardToEndOfFile() override;
+    void OnToolsZoomin() override;
+    void OnToolsZoomout() override;
+    void OnSoundGeneratorStartRecording() override;
+    void OnSoundGeneratorStop() override;
+    void commitScaleChange();
+    // The active document view's undo and redo: the tool-bar buttons, and
+    // several steps at once from their drop-down lists (then a refresh).
+    virtual void OnToolbarEditUndo();
+    virtual void OnToolbarEditRedo();
+    virtual void DoUndo(int numActions);
+    virtual void DoRedo(int numActions);
+
+    // Volume keys: 5 points a step. The input writes the device's mixer
+    // (while it is open), the output the playback volume, both clamped.
+    void OnVolumeIncreaseinput() override { changeInputVolume(5); }
+    void OnVolumeDecreaseinput() override { changeInputVolume(-5); }
+    void OnVolumeIncreaseoutput() override { changeOutputVolume(5); }
+    void OnVolumeDecreaseoutput() override { changeOutputVolume(-5); }
+    virtual void changeInputVolume(int percentDelta);
+    virtual void changeOutputVolume(int percentDelta);
     // ---- end of handlers
 
 protected slots:
@@ -194,12 +405,9 @@ protected slots:
     void connectActions() override;
     void retranslateUi() override;
     void onUpdateActions() override;
-    // The recent-file list is still empty.
-    void createRecentFileActions() override {}
-    void insertRecentFileActions() override {}
     void createWindowListActions() override;
     void insertWindowListActions() override;
-    // A window-list entry: the session of its file becomes active.
+    // A window-list entry: the session it names becomes active.
     void activateWindowFromList();
 
 protected:
@@ -275,6 +483,26 @@ private:
     bool eventFilterInstalled = false;
 
     // ---- members: files
+    struct DockPlacement
+    {
+        QSize size;
+        QPoint position;
+        bool tabified = false;
+    };
+    // The docks in their layout order, each with its name in the layout.
+    std::vector<std::pair<QDockWidget*, QString>> layoutDocks() const;
+    void arrangeDocks();
+    std::vector<QAction*> recentFileActions;
+    QMap<QDockWidget*, int> dockAreas;
+    QMap<QDockWidget*, DockPlacement> dockGeometry;
     // ---- members: shortcuts
+    // The profile entries' actions mapped to their entry index; replaced,
+    // with its connections, by every updateAcceleratorTable. A child.
+    class QSignalMapper* profileShortcutMapper = nullptr;
+    // The ZoomActionProxy, made with the actions.
+    std::unique_ptr<QObject> zoomProxy;
     // ---- members: handlers
+    // True only while the window itself writes the input volume, so the
+    // mixer's notice of that change is not taken for an outside one.
+    bool suppressMixerEcho = false;
 };

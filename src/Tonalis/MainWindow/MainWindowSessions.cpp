@@ -33,7 +33,9 @@ public:
         if (size_t(count) < actions.size()) {
             QAction* action = actions[size_t(count)];
             action->setText(MainWindow::tr("&%1 %2").arg(count + 1).arg(session.getFileName()));
-            action->setData(QVariant::fromValue<qlonglong>(session.getDatabaseFileId()));
+            // The session, not its file: two windows of one file share the
+            // file's id, and the entry must bring back the one it names.
+            action->setData(QVariant::fromValue<int>(session.getId()));
             action->setVisible(true);
         }
         ++count;
@@ -108,16 +110,6 @@ void MainWindow::OnFileClose()
     closeDocumentView(getActiveVantorView());
 }
 
-void MainWindow::OnFileSave()
-{
-    // Saving comes with the document view's file commands.
-}
-
-void MainWindow::OnFileSaveAs()
-{
-    onUpdateFileSessions();
-}
-
 bool MainWindow::closeDocumentView(VantorView* view)
 {
     if (!view || !view->queryClose())
@@ -185,8 +177,11 @@ void MainWindow::updateWindowState()
     }
     VantorView* view = getActiveVantorView();
     const QString product = QStringLiteral("Larkspire Video Pro");
-    if (view && !view->getTitle().isEmpty())
-        setWindowTitle(view->getTitle() + tr(" - ") + product);
+    // The view's window title follows its file (with the unsaved mark);
+    // before the first update it is the title the window gave it.
+    const QString title = !view ? QString() : view->getWindowTitle().isEmpty() ? view->getTitle() : view->getWindowTitle();
+    if (!title.isEmpty())
+        setWindowTitle(title + tr(" - ") + product);
     else
         setWindowTitle(product);
 

@@ -60,7 +60,15 @@ void MainWindow::postStartup()
     // Presses on the GL area activate the session under them.
     glWindow->installEventFilter(this);
 
-    // The previous session is reopened here once files can be restored.
+    // The previous session only after a complete start of this build:
+    // processStartupOptions marks the build after this test, so a first
+    // start, or the first after another build ran, reopens nothing.
+    {
+        QSettings settings;
+        settings.beginGroup(settingsGroup);
+        if (settings.value(installKey, 1).toInt() == 0 && settings.value(buildNumberKey, 0).toInt() == buildNumber)
+            restoreSession();
+    }
 
     current->notifyFileMarkersChanged(nullptr);
     // The program always starts with at least one document.

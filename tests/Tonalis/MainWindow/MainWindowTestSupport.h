@@ -69,6 +69,9 @@ protected:
         closeMainWindowShownSignal();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder().path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder().path());
+        // A first start shows the window maximised from initMainWindow; the
+        // tests show their windows themselves when they need them shown.
+        QSettings().setValue(QStringLiteral("mainwindow/maximized"), false);
         engine = EngineTestSupport::makeEngine(dir.path());
         // A window closed here must not end the modal loops of later
         // tests: the last window's close would post the application's quit.

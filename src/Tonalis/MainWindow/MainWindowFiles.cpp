@@ -1,0 +1,229 @@
+#include "Analysis/AnalyzerDisplayMode.h"
+#include "Audio/FileManager.h"
+#include "DocumentView/VantorView.h"
+#include "Engine/AppEngine.h"
+#include "MainWindow/MainWindow.h"
+#include "Options/QuillonOptions.h"
+#include "Platform/FileUtils.h"
+#include "Sessions/FileSession.h"
+#include "Sessions/FileSessionOperations.h"
+#include "Sessions/PaneStackLayout.h"
+#include "ToolDialogs/FileProgressDialog.h"
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSettings>
+#include <QUrl>
+
+namespace {
+
+const QString recentFileListKey = QStringLiteral("recentFileList");
+const QString lastPathKey = QStringLiteral("lastpath");
+const QString lastFileKey = QStringLiteral("lastfile");
+const QString windowGroup = QStringLiteral("mainwindow");
+const QString sessionFilesKey = QStringLiteral("sessionFiles");
+const QString activeSessionFileKey = QStringLiteral("activeSessionFile");
+constexpr int recentFileCount = 10;
+
+} // namespace
+
+void MainWindow::OnFileOpen()
+{
+    if (AppEngine* handle = engine())
+        handle->stopPlaybackAndRecording(false, true);
+    open(QSettings().value(lastPathKey).toString());
+}
+
+void MainWindow::open(const QString& folder)
+{
+    QString extensions;
+    getOpenableFileExtensions(extensions);
+    const QString filter = tr("Audio Files (") + extensions + QStringLiteral(")");
+    QFileDialog dialog(this, tr("Open Audio File"), folder, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QList<QUrl> urls = dialog.selectedUrls();
+    const QString file = urls.isEmpty() ? QString() : urls.first().toLocalFile();
+    if (!openFileByPath(file))
+        return;
+    QSettings settings;
+    settings.setValue(lastPathKey, dialog.directory().absolutePath());
+    settings.setValue(lastFileKey, file);
+    setWindowFilePath(file);
+}
+
+bool MainWindow::openFileByPath(const QString& path)
+{
+    AppEngine* handle = engine();
+    if (!handle || path.isEmpty() || !fileExists(path))
+        return false;
+    FileSessionOperations::MatchesFileName match(path);
+    if (handle->queryFileSessions(match)) {
+        handle->activateFileSession(match.sessionId);
+        return false;
+    }
+
+    bool accepted = false;
+    if (VantorView* view = createDocumentView(false, getFileName(path, true), nullptr)) {
+        FileSession* session = view->getSession();
+        int kind = FileProgressDialog::OpenSession;
+        FileProgressDialog dialog(session, QDir::toNativeSeparators(path), &kind, this, false);
+        accepted = dialog.exec() == QDialog::Accepted;
+        if (accepted) {
+            addRecentFile(path);
+        } else {
+            if (!dialog.wasCancelledByUser()) {
+                dialog.close();
+                QMessageBox box(QMessageBox::Warning, tr("Open Error"), tr("Could not open the file: %1").arg(path),
+                                QMessageBox::Ok, this);
+                // The engine's words for what is wrong with the file.
+                box.setInformativeText(dialog.getFailureReason());
+                box.exec();
+            }
+            // Nothing of the file was taken in: the view goes without asking
+            // to save what it never held.
+            session->setTreatAsUnchanged(true);
+            closeDocumentView(view);
+        }
+    }
+    if (paneLayout)
+        paneLayout->invalidateGeometry();
+    onUpdateFileSessions();
+    handle->requestUpdate(3);
+    handle->notifyFileMarkersChanged(nullptr);
+    return accepted;
+}
+
+void MainWindow::createRecentFileActions()
+{
+    for (int i = 0; i < recentFileCount; ++i) {
+        auto* action = new QAction(this);
+        action->setObjectName(QStringLiteral("RecentFileEntry%1").arg(i));
+        action->setVisible(false);
+        connect(action, &QAction::triggered, this, &MainWindow::openRecentFile);
+        recentFileActions.push_back(action);
+    }
+}
+
+void MainWindow::insertRecentFileActions()
+{
+    QMenu* menu = getMenuBarMenu(FileMenu);
+    if (!menu)
+        return;
+    for (QAction* action : recentFileActions)
+        menu->addAction(action);
+}
+
+void MainWindow::openRecentFile()
+{
+    if (auto* action = qobject_cast<QAction*>(sender()))
+        openFileByPath(action->data().toString());
+}
+
+void MainWindow::addRecentFile(const QString& path)
+{
+    if (VantorView* view = getActiveVantorView()) {
+        view->getSession()->setNewFileName(fileNameOf(path));
+        // The caption names the file the document is now kept in.
+        view->setTitle(fileNameOf(path));
+    }
+    updateWindowState();
+    const QString native = QDir::toNativeSeparators(path);
+    setWindowFilePath(native);
+
+    QSettings settings;
+    QStringList files = settings.value(recentFileListKey).toStringList();
+    files.removeAll(native);
+    files.prepend(native);
+    while (files.size() > recentFileCount)
+        files.removeLast();
+    settings.setValue(recentFileListKey, files);
+    updateRecentFileActions();
+}
+
+void MainWindow::updateRecentFileActions()
+{
+    const QStringList files = QSettings().value(recentFileListKey).toStringList();
+    const int shown = std::min(int(files.size()), int(recentFileActions.size()));
+    for (int i = 0; i < int(recentFileActions.size()); ++i) {
+        QAction* action = recentFileActions[size_t(i)];
+        if (i < shown) {
+            action->setText(tr("&%1 %2").arg(i + 1).arg(fileNameOf(files[i])));
+            action->setData(QDir::toNativeSeparators(files[i]));
+            action->setVisible(true);
+        } else {
+            action->setVisible(false);
+        }
+    }
+}
+
+void MainWindow::OnFileSave()
+{
+    if (VantorView* view = getActiveVantorView())
+        view->save(false, false);
+}
+
+void MainWindow::OnFileSaveAs()
+{
+    if (VantorView* view = getActiveVantorView())
+        view->save(true, false);
+    onUpdateFileSessions();
+}
+
+void MainWindow::OnFileSaveAll()
+{
+    SaveAllModified();
+}
+
+bool MainWindow::SaveAllModified()
+{
+    bool cancelled = false;
+    if (AppEngine* handle = engine()) {
+        FileSessionOperations::SaveModifiedOrAbortClosing query;
+        cancelled = handle->queryFileSessions(query);
+    }
+    updateWindowState();
+    return !cancelled;
+}
+
+void MainWindow::restoreSession()
+{
+    AppEngine* handle = engine();
+    if (!handle || !handle->getOptions().reopenLastSession)
+        return;
+    QSettings settings;
+    settings.beginGroup(windowGroup);
+    const QStringList files = settings.value(sessionFilesKey).toStringList();
+    // A file that brings the program down while it loads is not tried
+    // again at the next start.
+    settings.setValue(sessionFilesKey, QStringList());
+    settings.sync();
+
+    QStringList reopened;
+    for (const QString& path : files) {
+        if (!fileExists(path))
+            continue;
+        if (openFileByPath(path)) {
+            reopened.append(path);
+            settings.setValue(sessionFilesKey, reopened);
+            settings.sync();
+        }
+    }
+
+    const QString active = settings.value(activeSessionFileKey).toString();
+    settings.endGroup();
+    if (!active.isEmpty()) {
+        FileSessionOperations::MatchesFileName match(active);
+        if (handle->queryFileSessions(match))
+            handle->activateFileSession(match.sessionId);
+    }
+    if (paneLayout) {
+        Options::QuillonOptions& options = handle->getOptions();
+        paneLayout->restoreFromWindowLayout(options.windowLayout, getAnalyzerDisplayMode(options)->showsSpectrogram());
+    }
+    onUpdateFileSessions();
+}

@@ -1,0 +1,417 @@
+// Opening files into the main window, the recent-file list, Save As from
+// the window, the window state kept between runs and the session restore.
+#include "MainWindowTestSupport.h"
+#include "DocumentView/VantorView.h"
+#include "Options/QuillonOptions.h"
+#include "Sessions/FileSession.h"
+#include "Support/AudioTestSupport.h"
+#include "Tonalis/DocumentView/ModalDialogTestSupport.h"
+#include "Util/FrameRange.h"
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSettings>
+#include <QTest>
+#include <cmath>
+#include <sndfile.h>
+#include <sys/stat.h>
+
+namespace {
+
+using MainWindowTestSupport::MainWindowFixture;
+
+const QString product = QStringLiteral("Larkspire Video Pro");
+
+// The real window, its post-start-up work taken as done.
+class FilesWindow : public MainWindow
+{
+public:
+    FilesWindow() { postStartupDone = true; }
+    using MainWindow::FileMenu;
+    using MainWindow::getMenuBarMenu;
+};
+
+bool writeSine(const QString& path)
+{
+    std::vector<float> samples(44100);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = float(0.5 * std::sin(2.0 * M_PI * 440.0 * double(i) / 44100.0));
+    return AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100, samples);
+}
+
+class MainWindowFilesTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        QSettings settings;
+        for (const char* key : {"recentFileList", "lastpath", "lastfile", "mainwindow"})
+            settings.remove(QLatin1String(key));
+        settings.sync();
+        sinePath = dir.filePath(QStringLiteral("sine.wav"));
+        ASSERT_TRUE(writeSine(sinePath));
+    }
+
+    static QStringList recentFiles() { return QSettings().value(QStringLiteral("recentFileList")).toStringList(); }
+    static QVariant windowValue(const char* key)
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("mainwindow"));
+        return settings.value(QLatin1String(key));
+    }
+    static void setWindowValue(const char* key, const QVariant& value)
+    {
+        QSettings settings;
+        settings.beginGroup(QStringLiteral("mainwindow"));
+        settings.setValue(QLatin1String(key), value);
+    }
+    // The visible recent-file entries of the File menu, in order.
+    static std::vector<QAction*> recentEntries(FilesWindow& window)
+    {
+        std::vector<QAction*> entries;
+        for (QAction* action : window.getMenuBarMenu(FilesWindow::FileMenu)->actions()) {
+            if (action->objectName().startsWith(QStringLiteral("RecentFileEntry")) && action->isVisible())
+                entries.push_back(action);
+        }
+        return entries;
+    }
+    int32_t activeFrames() const
+    {
+        FileSession* session = engine->getActiveFileSession();
+        return session ? session->getSelectionOrFileRange().length() : -1;
+    }
+    // What the program does after its window closed: the engine's sessions
+    // go with it.
+    void endRun()
+    {
+        QCoreApplication::sendPostedEvents();
+        while (engine->getFileSessionCount() > 0)
+            engine->closeFileSession(engine->getFileSessionManager().getFileSession(0));
+    }
+    QString copyOf(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(QFile::copy(sinePath, path));
+        return path;
+    }
+
+    QString sinePath;
+};
+
+TEST_F(MainWindowFilesTest, OpenFileNamesTheWindowAndPutsItFirstInTheRecentList)
+{
+    FilesWindow window;
+    window.initMainWindow();
+    window.OnFileNew();
+    ASSERT_EQ(engine->getFileSessionCount(), 1);
+
+    ModalDialogs::Answerer answers;
+    EXPECT_TRUE(window.openFileByPath(sinePath));
+    EXPECT_EQ(engine->getFileSessionCount(), 1) << "the unused new document takes the file";
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("sine.wav - ") + product);
+    EXPECT_EQ(activeFrames(), 44100);
+    const QString native = QDir::toNativeSeparators(sinePath);
+    ASSERT_FALSE(recentFiles().isEmpty());
+    EXPECT_EQ(recentFiles().first(), native);
+    const std::vector<QAction*> entries = recentEntries(window);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("&1 sine.wav"));
+    EXPECT_EQ(entries[0]->data().toString(), native);
+    EXPECT_EQ(window.windowFilePath(), native);
+    saveScreenshot(window, QStringLiteral("MainWindowFiles-opened"));
+
+    // Opened again it only comes forward.
+    FileSession* sine = engine->getActiveFileSession();
+    window.OnFileNew();
+    ASSERT_NE(engine->getActiveFileSession(), sine);
+    EXPECT_FALSE(window.openFileByPath(sinePath));
+    EXPECT_EQ(engine->getFileSessionCount(), 2);
+    EXPECT_EQ(engine->getActiveFileSession(), sine);
+    EXPECT_TRUE(answers.shown.empty());
+}
+
+TEST_F(MainWindowFilesTest, RecentListKeepsTheTenNewestOnceEach)
+{
+    FilesWindow window;
+    window.initMainWindow();
+    QStringList paths;
+    for (int i = 0; i < 11; ++i) {
+        paths << dir.filePath(QStringLiteral("f%1.wav").arg(i));
+        window.addRecentFile(paths.last());
+    }
+    QStringList expected;
+    for (int i = 10; i >= 1; --i)
+        expected << QDir::toNativeSeparators(paths[i]);
+    EXPECT_EQ(recentFiles(), expected) << "the oldest dropped";
+
+    window.addRecentFile(paths[5]);
+    expected.removeAll(QDir::toNativeSeparators(paths[5]));
+    expected.prepend(QDir::toNativeSeparators(paths[5]));
+    EXPECT_EQ(recentFiles(), expected) << "moved to the front, not repeated";
+    const std::vector<QAction*> entries = recentEntries(window);
+    ASSERT_EQ(entries.size(), 10u);
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("&1 f5.wav"));
+    EXPECT_EQ(entries[9]->text(), QStringLiteral("&10 f1.wav"));
+
+    // An entry whose file went: nothing opens, nothing is said, it stays.
+    ModalDialogs::Answerer answers;
+    const int sessions = engine->getFileSessionCount();
+    entries[0]->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(engine->getFileSessionCount(), sessions);
+    EXPECT_TRUE(answers.shown.empty());
+    EXPECT_EQ(recentFiles(), expected);
+
+    // One that is there opens.
+    const QString there = copyOf(QStringLiteral("there.wav"));
+    window.addRecentFile(there);
+    recentEntries(window)[0]->trigger();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("there.wav - ") + product);
+    EXPECT_EQ(activeFrames(), 44100);
+}
+
+TEST_F(MainWindowFilesTest, FailedOpenTellsWhyAndLeavesNoViewBehind)
+{
+    const QString fifo = dir.filePath(QStringLiteral("pipe.wav"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString garbage = dir.filePath(QStringLiteral("text.wav"));
+    {
+        QFile file(garbage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is no sound at all, only some words in a file");
+    }
+    const QString folder = dir.filePath(QStringLiteral("folder.wav"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct
+    {
+        QString path;
+        QString reason;
+    } cases[] = {{fifo, QStringLiteral("This is not a regular file.")},
+                 {folder, QStringLiteral("This is a folder, not a sound file.")},
+                 {garbage, QStringLiteral("The file could not be read as sound")}};
+
+    FilesWindow window;
+    window.initMainWindow();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ModalDialogs::Answerer answers;
+        answers.box(QMessageBox::Ok);
+        EXPECT_FALSE(window.openFileByPath(c.path));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(answers.shown.size(), 1u) << "no save question for the half-made view";
+        EXPECT_EQ(answers.shown[0].title, QStringLiteral("Open Error"));
+        EXPECT_EQ(answers.shown[0].text, QStringLiteral("Could not open the file: ") + c.path);
+        EXPECT_TRUE(answers.shown[0].informative.startsWith(c.reason)) << answers.shown[0].informative.toStdString();
+        EXPECT_EQ(engine->getFileSessionCount(), 0);
+        EXPECT_EQ(window.windowTitle(), product);
+        EXPECT_TRUE(recentFiles().isEmpty());
+    }
+
+    ModalDialogs::Answerer answers;
+    EXPECT_FALSE(window.openFileByPath(dir.filePath(QStringLiteral("missing.wav"))));
+    EXPECT_FALSE(window.openFileByPath(QString()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answers.shown.empty()) << "a missing file is not worth a message";
+}
+
+TEST_F(MainWindowFilesTest, OpenDialogStartsInTheLastFolderAndRemembersIt)
+{
+    FilesWindow window;
+    window.initMainWindow();
+    QSettings().setValue(QStringLiteral("lastpath"), dir.path());
+    ModalDialogs::Answerer answers;
+    answers.file(sinePath);
+    window.OnFileOpen();
+    ASSERT_EQ(answers.shown.size(), 1u);
+    EXPECT_EQ(answers.shown[0].title, QStringLiteral("Open Audio File"));
+    EXPECT_EQ(answers.shown[0].informative, QFileInfo(dir.path()).absoluteFilePath());
+    EXPECT_TRUE(answers.shown[0].filter.startsWith(QStringLiteral("Audio Files (")));
+    EXPECT_TRUE(answers.shown[0].filter.contains(QStringLiteral("*.wav")));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("sine.wav - ") + product);
+    QSettings settings;
+    EXPECT_EQ(settings.value(QStringLiteral("lastpath")).toString(), QFileInfo(dir.path()).absoluteFilePath());
+    EXPECT_EQ(settings.value(QStringLiteral("lastfile")).toString(), sinePath);
+
+    // Cancelled: nothing opens and nothing is remembered.
+    settings.remove(QStringLiteral("lastfile"));
+    answers.file(QString());
+    window.OnFileOpen();
+    EXPECT_EQ(engine->getFileSessionCount(), 1);
+    EXPECT_FALSE(settings.contains(QStringLiteral("lastfile")));
+}
+
+TEST_F(MainWindowFilesTest, SaveAsCopyTakesTheNewNameEverywhere)
+{
+    FilesWindow window;
+    window.initMainWindow();
+    ASSERT_TRUE(window.openFileByPath(sinePath));
+    const QString target = dir.filePath(QStringLiteral("saved"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    const QString copy = QDir(target).filePath(QStringLiteral("copy.wav"));
+
+    ModalDialogs::Answerer answers;
+    answers.typedName(QDir(target).filePath(QStringLiteral("copy")));
+    window.OnFileSaveAs();
+    ASSERT_EQ(answers.shown.size(), 1u);
+    EXPECT_EQ(AudioTestSupport::framesOnDisk(copy), 44100);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("copy.wav - ") + product);
+    EXPECT_EQ(recentFiles(), (QStringList{QDir::toNativeSeparators(copy), QDir::toNativeSeparators(sinePath)}));
+    EXPECT_EQ(recentEntries(window).at(0)->text(), QStringLiteral("&1 copy.wav"));
+    EXPECT_EQ(engine->getOptions().defaultRecordingFolder, QDir::toNativeSeparators(QFileInfo(copy).absolutePath()));
+    EXPECT_EQ(engine->getActiveFileSession()->getFilePath(), copy);
+    saveScreenshot(window, QStringLiteral("MainWindowFiles-savedAs"));
+
+    // Save and Save All have nothing to do now.
+    window.OnFileSave();
+    EXPECT_TRUE(window.SaveAllModified());
+    EXPECT_EQ(answers.shown.size(), 1u);
+}
+
+TEST_F(MainWindowFilesTest, SaveAllAsksEachModifiedFileAndStopsAtTheFirstCancel)
+{
+    FilesWindow window;
+    window.initMainWindow();
+    ASSERT_TRUE(window.openFileByPath(sinePath));
+    const QString other = copyOf(QStringLiteral("other.wav"));
+    window.OnFileNew();
+    ASSERT_TRUE(window.openFileByPath(other));
+    ASSERT_EQ(engine->getFileSessionCount(), 2);
+    for (int32_t i = 0; i < engine->getFileSessionCount(); ++i)
+        engine->getFileSessionManager().getFileSession(i)->setAudioModified(true);
+
+    {
+        ModalDialogs::Answerer answers;
+        answers.box(QMessageBox::Cancel);
+        EXPECT_FALSE(window.SaveAllModified());
+        ASSERT_EQ(answers.shown.size(), 1u);
+        EXPECT_EQ(answers.shown[0].text, QStringLiteral("Do you want to save the changes made to other.wav?"))
+            << "the active file first";
+    }
+    {
+        ModalDialogs::Answerer answers;
+        answers.box(QMessageBox::No);
+        answers.box(QMessageBox::No);
+        EXPECT_TRUE(window.SaveAllModified());
+        EXPECT_EQ(answers.shown.size(), 2u);
+        EXPECT_EQ(answers.unexpected, 0);
+    }
+}
+
+TEST_F(MainWindowFilesTest, FirstStartCoversThreeQuartersOfTheScreenThenMaximises)
+{
+    FilesWindow window;
+    window.initMainWindow();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+    const QRect normal = window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
+    EXPECT_EQ(normal.size(),
+              QSize(int(std::lround(area.width() * 0.75)), int(std::lround(area.height() * 0.75))));
+}
+
+TEST_F(MainWindowFilesTest, QuitStoresTheWindowAndItsFilesAndTheNextStartRestoresThem)
+{
+    const QString other = copyOf(QStringLiteral("other.wav"));
+    {
+        FilesWindow window;
+        window.initMainWindow();
+        ASSERT_TRUE(window.openFileByPath(sinePath));
+        window.OnFileNew();
+        ASSERT_TRUE(window.openFileByPath(other));
+        window.onActivateFileSession(engine->getFileSessionManager().getFileSession(0)->getId());
+        ASSERT_EQ(engine->getActiveFileSession()->getFilePath(), sinePath);
+        window.close();
+    }
+    endRun();
+    EXPECT_FALSE(windowValue("geometry").toByteArray().isEmpty());
+    EXPECT_FALSE(windowValue("savestate").toByteArray().isEmpty());
+    EXPECT_TRUE(windowValue("maximized").toBool());
+    EXPECT_FALSE(windowValue("size").isValid()) << "closed maximised: the normal size stays as it was";
+    EXPECT_FALSE(windowValue("pos").isValid());
+    EXPECT_EQ(windowValue("sessionFiles").toStringList(), (QStringList{sinePath, other}));
+    EXPECT_EQ(windowValue("activeSessionFile").toString(), sinePath);
+
+    // The next start: the files come back, the active one active, and the
+    // list only holds what really came back.
+    setWindowValue("sessionFiles", QStringList{sinePath, dir.filePath(QStringLiteral("gone.wav")), other});
+    {
+        FilesWindow window;
+        window.initMainWindow();
+        window.restoreSession();
+        EXPECT_EQ(engine->getFileSessionCount(), 2);
+        ASSERT_TRUE(engine->hasActiveFileSession());
+        EXPECT_EQ(engine->getActiveFileSession()->getFilePath(), sinePath);
+        EXPECT_EQ(windowValue("sessionFiles").toStringList(), (QStringList{sinePath, other}));
+        saveScreenshot(window, QStringLiteral("MainWindowFiles-restored"));
+        window.close();
+    }
+    endRun();
+
+    // Not maximised: the place and size are stored and come back.
+    setWindowValue("maximized", false);
+    const QSize size(812, 604);
+    {
+        FilesWindow window;
+        window.initMainWindow();
+        EXPECT_FALSE(window.isMaximized());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.resize(size);
+        QCoreApplication::processEvents();
+        window.close();
+    }
+    EXPECT_FALSE(windowValue("maximized").toBool());
+    EXPECT_EQ(windowValue("size").toSize(), size);
+    EXPECT_TRUE(windowValue("pos").isValid());
+    {
+        FilesWindow window;
+        window.initMainWindow();
+        EXPECT_FALSE(window.isMaximized());
+        EXPECT_EQ(window.size(), size);
+    }
+}
+
+TEST_F(MainWindowFilesTest, SessionRestoreSkipsWhatFailsAndObeysTheOption)
+{
+    const QString garbage = dir.filePath(QStringLiteral("text.wav"));
+    {
+        QFile file(garbage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no sound here");
+    }
+    setWindowValue("activeSessionFile", QString());
+
+    engine->getOptions().reopenLastSession = false;
+    setWindowValue("sessionFiles", QStringList{sinePath});
+    {
+        FilesWindow window;
+        window.initMainWindow();
+        window.restoreSession();
+        EXPECT_EQ(engine->getFileSessionCount(), 0);
+        EXPECT_EQ(windowValue("sessionFiles").toStringList(), QStringList{sinePath}) << "left untouched";
+    }
+
+    engine->getOptions().reopenLastSession = true;
+    setWindowValue("sessionFiles", QStringList{garbage, sinePath});
+    {
+        FilesWindow window;
+        window.initMainWindow();
+        ModalDialogs::Answerer answers;
+        answers.box(QMessageBox::Ok);
+        window.restoreSession();
+        ASSERT_EQ(answers.shown.size(), 1u);
+        EXPECT_EQ(answers.shown[0].title, QStringLiteral("Open Error"));
+        EXPECT_EQ(engine->getFileSessionCount(), 1);
+        EXPECT_EQ(windowValue("sessionFiles").toStringList(), QStringList{sinePath});
+        window.close();
+    }
+}
+
+} // namespace
