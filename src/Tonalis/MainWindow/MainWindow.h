@@ -397,6 +397,21 @@ public slots:
     virtual void changeOutputVolume(int percentDelta);
     // ---- end of handlers
 
+    // ---- devices, mixer and tool-bar sliders
+    // ---- end of devices
+
+    // ---- toolbars, action icons and profiles
+    // ---- end of toolbars
+
+    // ---- marker dock
+    // ---- end of marker dock
+
+    // ---- update check, About and crash handling
+    // ---- end of update check
+
+    // ---- image export
+    // ---- end of image export
+
 protected slots:
     // The base's menus, less the entries this program does not offer.
     void createMenus() override;
@@ -505,4 +520,9 @@ private:
     // True only while the window itself writes the input volume, so the
     // mixer's notice of that change is not taken for an outside one.
     bool suppressMixerEcho = false;
+    // ---- members: devices
+    // ---- members: toolbars
+    // ---- members: marker dock
+    // ---- members: update check
+    // ---- members: image export
 };
