@@ -8,7 +8,7 @@
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Sessions/FileSessionViewData.h"
-#include "Sessions/SessionTestSupport.h"
+#include "Sessions/TwoWindowSessionTest.h"
 #include "Support/AudioTestSupport.h"
 #include "TestSupport.h"
 #include <QTemporaryDir>
@@ -20,61 +20,19 @@
 
 namespace {
 
-using SessionTestSupport::Services;
-
-constexpr int rate = 8000;
+constexpr int rate = TwoWindowSessionTest::rate;
 constexpr int32_t fileFrames = 4 * rate;
 
-class FileSessionEditForwardersTest : public ::testing::Test
+class FileSessionEditForwardersTest : public TwoWindowSessionTest
 {
 public:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(cLocale.isValid());
-        openWindows(QStringLiteral("quarter.wav"));
-    }
-    void TearDown() override { closeWindows(); }
-
     // Two windows on a new file of a constant quarter-scale signal: fades,
     // silence and normalizing show in single samples.
+    void SetUp() override { openWindows(QStringLiteral("quarter.wav")); }
     void openWindows(const QString& name)
     {
-        closeWindows();
-        const QString file = dir.path() + QLatin1Char('/') + name;
-        ASSERT_TRUE(AudioTestSupport::writeSoundFile(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate,
-                                                     std::vector<float>(fileFrames, 0.25f)));
-        first = std::make_unique<FileSession>(services, nullptr);
-        ASSERT_TRUE(first->openFile(file, nullptr));
-        second = std::make_unique<FileSession>(services, first.get());
-        ASSERT_EQ(second->getImplementation(), first->getImplementation());
+        TwoWindowSessionTest::openWindows(name, std::vector<float>(fileFrames, 0.25f));
     }
-    void closeWindows()
-    {
-        second.reset();
-        first.reset();
-    }
-
-    static void select(FileSession& session, int32_t start, int32_t end)
-    {
-        session.getWaveViewModelInput()->setSelection(FrameRange(start, end), 0, 0);
-    }
-    std::vector<float> samples() const
-    {
-        RecordingDestination* store = first->getFileManager();
-        std::vector<float> out(static_cast<size_t>(store->getNumFrames()));
-        store->readFloatFrames(out.data(), 0, store->getNumFrames(), false, false);
-        return out;
-    }
-    int32_t frames() const { return first->getFileManager()->getNumFrames(); }
-    int commands() const { return first->getCommandHistory()->getCount(); }
-
-    QTemporaryDir dir;
-    ThreadLocaleScope cLocale;
-    FileManagerTestSupport::LogCapture log;
-    Services services{dir.path() + QStringLiteral("/tmp")};
-    std::unique_ptr<FileSession> first;
-    std::unique_ptr<FileSession> second;
 };
 
 TEST_F(FileSessionEditForwardersTest, EachEditWorksOnTheSelectionOfItsOwnWindow)

@@ -7,7 +7,7 @@
 #include "Audio/FileManagerTestSupport.h"
 #include "Markers/FileMarker.h"
 #include "Sessions/FileSession.h"
-#include "Sessions/SessionTestSupport.h"
+#include "Sessions/TwoWindowSessionTest.h"
 #include "Support/AudioTestSupport.h"
 #include "TestSupport.h"
 #include "Tones/SliderData.h"
@@ -20,51 +20,17 @@
 
 namespace {
 
-using SessionTestSupport::Services;
+constexpr int rate = TwoWindowSessionTest::rate;
 
-constexpr int rate = 8000;
-
-class FileSessionMarkerForwardersTest : public ::testing::Test
+class FileSessionMarkerForwardersTest : public TwoWindowSessionTest
 {
 public:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        const QString file = dir.filePath(QStringLiteral("ten.wav"));
-        ASSERT_TRUE(AudioTestSupport::writeSoundFile(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate,
-                                                     AudioTestSupport::makeSignal(10 * rate, 1, 5)));
-        first = std::make_unique<FileSession>(services, nullptr);
-        ASSERT_TRUE(first->openFile(file, nullptr));
-        // A second window on the same file, with a selection of its own.
-        second = std::make_unique<FileSession>(services, first.get());
+        openWindows(QStringLiteral("ten.wav"), AudioTestSupport::makeSignal(10 * rate, 1, 5));
         select(*first, 0, 0);
         select(*second, 0, 0);
     }
-    void TearDown() override
-    {
-        second.reset();
-        first.reset();
-    }
-
-    static void select(FileSession& session, int32_t start, int32_t end)
-    {
-        session.getWaveViewModelInput()->setSelection(FrameRange(start, end), 0, 0);
-    }
-    int commands() const { return first->getCommandHistory()->getCount(); }
-    std::vector<float> samples() const
-    {
-        RecordingDestination* store = first->getFileManager();
-        std::vector<float> out(static_cast<size_t>(store->getNumFrames()));
-        store->readFloatFrames(out.data(), 0, store->getNumFrames(), true, false);
-        return out;
-    }
-
-    QTemporaryDir dir;
-    ThreadLocaleScope cLocale;
-    FileManagerTestSupport::LogCapture log;
-    Services services{dir.path() + QStringLiteral("/tmp")};
-    std::unique_ptr<FileSession> first;
-    std::unique_ptr<FileSession> second;
 };
 
 TEST_F(FileSessionMarkerForwardersTest, AddMarkerTakesTheAskingWindowsSelectionOrCursorAndKind)
