@@ -4,6 +4,10 @@
 // one showed. A progress dialog runs by itself and is left alone; a dialog
 // no step is left for is cancelled (and recorded), so a test never hangs.
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -33,6 +37,23 @@ inline void acceptFileDialog(QFileDialog& dialog)
     plain.accept();
     if (dialog.isVisible())
         plain.done(QDialog::Accepted);
+}
+
+// A dialog opened on an existing file selects that file's row once its
+// folder is listed, which under load can come after the answer was typed;
+// the selected row would then win over the typed name. Waits (at most 3 s)
+// for that selection first.
+inline void waitForOpenedFileSelection(QFileDialog& dialog)
+{
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (!edit || !list || !list->selectionModel() || edit->text().isEmpty() ||
+        !QFileInfo::exists(dialog.directory().absoluteFilePath(edit->text())))
+        return;
+    QElapsedTimer waited;
+    waited.start();
+    while (!list->selectionModel()->hasSelection() && waited.elapsed() < 3000 && dialog.isVisible())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 class Answerer
@@ -69,6 +90,7 @@ public:
                 dialog->reject();
                 return;
             }
+            waitForOpenedFileSelection(*dialog);
             // Typed, as a user would: selectFile would make a path in a
             // folder that is not there relative to the dialog's folder.
             if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
@@ -83,6 +105,7 @@ public:
             auto* dialog = qobject_cast<QFileDialog*>(&widget);
             if (!dialog)
                 return;
+            waitForOpenedFileSelection(*dialog);
             if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
                 edit->setText(name);
             acceptFileDialog(*dialog);
