@@ -32,21 +32,26 @@ settings="$(lumo_settings_path)"
 [ -f "$settings" ] || lumo_fail "no UserSettings.tn after the first run"
 cp -p "$settings" "$LUMO_WORK/before.tn"
 
-# The limit: half way between every other file the program writes in a run
-# (its log, the settings store; taken from the run before) and the settings
-# file, so that a somewhat longer log still fits. The marker database, made
-# by the first run, is only read by later starts.
+# The limit: the largest whole KiB below the settings file, so that its
+# save fails midway. Every other file the program writes in a run (the
+# settings store; taken from the run before) must stay below it. The log is
+# the exception: it grows with the program and may pass the limit late in
+# the run, which costs only its last lines (the log ignores failed writes);
+# the lines this test waits for come early. The marker database, made by the
+# first run, is only read by later starts.
 settings_size=$(stat -c %s "$settings")
-others_size=$(find "$HOME" -type f ! -name UserSettings.tn ! -name tnMetaData.db -printf '%s\n' | sort -n | tail -n1)
+others_size=$(find "$HOME" -type f ! -name UserSettings.tn ! -name tnMetaData.db ! -name '*.log' -printf '%s\n' \
+  | sort -n | tail -n1)
 others_size=${others_size:-0}
-# The half-way point rounded up to whole KiB: the log grows with the program
-# and may leave little room below the settings file.
-limit_kib=$(( ((others_size + settings_size) / 2 + 1023) / 1024 ))
-if [ $((limit_kib * 1024)) -lt $((others_size + 1024)) ] || [ $((limit_kib * 1024)) -ge "$settings_size" ]; then
+log_size=$(find "$HOME" -type f -name '*.log' -printf '%s\n' | sort -n | tail -n1)
+log_size=${log_size:-0}
+limit_kib=$(( (settings_size - 1) / 1024 ))
+if [ $((limit_kib * 1024)) -lt $((others_size + 1024)) ] || [ $((limit_kib * 1024)) -lt $((log_size * 3 / 4)) ]; then
   lumo_fail "cannot make only the settings write fail: UserSettings.tn has $settings_size bytes," \
-    "the largest other file $others_size"
+    "the largest other file $others_size, the log $log_size:" \
+    "$(find "$HOME" -type f ! -name UserSettings.tn ! -name tnMetaData.db -printf '%s %p\n' | sort -n | tail -n3)"
 fi
-lumo_note "file-size limit $limit_kib KiB (settings file $settings_size bytes, largest other $others_size)"
+lumo_note "file-size limit $limit_kib KiB (settings file $settings_size bytes, largest other $others_size, log $log_size)"
 
 # A third run under the limit.
 LUMO_RUN=$((LUMO_RUN + 1))

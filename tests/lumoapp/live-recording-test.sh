@@ -98,9 +98,16 @@ no_recording_run() {
   fi
   lumo_wait_main_window_drawn "$windows" 120 live-recording-not-drawn.png
   sleep 2
-  if lumo_log_messages | grep -q '^starting recording'; then
+  # The tool bar's level meter opens the input as well ("starting level
+  # meter", then the device's "starting recording"): only a device start
+  # beyond those, or a take on disk, is a recording.
+  local meters devices takes
+  meters="$(lumo_log_messages | grep -c '^starting level meter')"
+  devices="$(lumo_log_messages | grep -c '^starting recording')"
+  takes="$(find "$XDG_CACHE_HOME" -type f -iname '*.wav' 2>/dev/null)"
+  if [ "$devices" -gt "$meters" ] || [ -n "$takes" ]; then
     lumo_show_output
-    lumo_fail "$what with $* started a recording"
+    lumo_fail "$what with $* started a recording ($devices device starts, $meters for the level meter; takes: $takes)"
   fi
   lumo_close_and_expect_clean_exit $windows
   lumo_note "$what with $*: nothing recorded"
