@@ -811,4 +811,9 @@ bool AppEngine::setInputDeviceAfterRecording(int device)
 {
     return engine && engine->setInputDeviceAfterRecording(device) != nullptr;
 }
+
+int AppEngine::checkDeviceCount(bool skipScanner)
+{
+    return engine ? engine->checkDeviceCount(skipScanner) : AppEngineImplementation::DeviceCheckUnchanged;
+}
 // --- end of the shell's requests

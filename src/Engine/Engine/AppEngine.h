@@ -238,6 +238,10 @@ public:
     void commitScaleChange();
     PortMixerVolumeControl* getInputVolumeControl() const;
     bool setInputDeviceAfterRecording(int device);
+    // After the system reported a device change: the engine's device check
+    // and its code (0 count changed, 1 unchanged, 2 list changed or left
+    // pending, -1 PortAudio did not come up, -2 skipped); 1 without an engine.
+    int checkDeviceCount(bool skipScanner);
 
     // --- View, cursor, selection and zoom requests: forwarded to the
     // engine, which applies them to the active session.

@@ -79,11 +79,6 @@ void MainWindow::onLTASThreadFinished()
     emit ltasThreadHasFinished();
 }
 
-void MainWindow::onSystemDeviceChange()
-{
-    deviceChangeTimer.start();
-}
-
 void MainWindow::toggleMarkerType(int bit)
 {
     AppEngine* handle = engine();
