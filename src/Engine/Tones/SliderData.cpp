@@ -86,6 +86,22 @@ void SliderData::showAllSliders()
     changed = true;
 }
 
+void SliderData::setNumSliders(int32_t n, bool force)
+{
+    if (!force && (temporal || n == count))
+        return;
+    count = std::min(std::max(0, n), maxSliders);
+    while (fixedSliders.size() < static_cast<size_t>(count)) {
+        SliderState slider;
+        slider.begin = static_cast<float>(fixedSliders.size());
+        slider.end = slider.begin + 1.0f;
+        fixedSliders.push_back(slider);
+    }
+    firstVisible = 0;
+    endVisible = count;
+    changed = true;
+}
+
 void SliderData::addSlider(double startSeconds, double endSeconds, float pitch, int32_t parameter)
 {
     (void)parameter;

@@ -97,6 +97,11 @@ public:
     // Leaves temporal mode; the first at most 16 values become the
     // fundamentals of as many fixed sliders.
     void applySliderList(const std::vector<double>& values);
+    // The number of fixed sliders: nothing in temporal mode or for the
+    // current count unless forced; n is limited to 0..maxSliders, missing
+    // sliders are added (slider k spans k..k + 1), every counted slider
+    // becomes visible and the set redraws.
+    void setNumSliders(int32_t n, bool force = false);
     // Mode switch: the set redraws, count follows the list of the new mode.
     void setTemporal(bool on);
     // The session's tidying step after an edit: the list sorted by begin,

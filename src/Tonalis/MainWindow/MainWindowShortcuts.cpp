@@ -109,6 +109,7 @@ void sendWheelStepAtCursor(MultiOpenGLMdiParentWindow* area, int angle)
 void MainWindow::createActions()
 {
     MainWindowBase::createActions();
+    createActionIcons();
     const HotkeyTable::HotkeyTableInstance& table = HotkeyTable::getInstance();
     const auto addWindowWide = [this](int id) {
         if (QAction* action = getActionFromID(ActionID::Action(id)))
@@ -176,10 +177,8 @@ void MainWindow::updateAcceleratorTable()
 
 void MainWindow::OnToolsSelectprofileCmd(int index)
 {
-    SettingsSchema* profile = HotkeyTable::getInstance().getProfileForCommand(index);
-    CQuillonApp* application = CQuillonApp::instance();
-    if (profile && application)
-        application->applySettingsSchema(*profile);
+    if (SettingsSchema* profile = HotkeyTable::getInstance().getProfileForCommand(index))
+        applySettingsProfile(*profile);
 }
 
 void MainWindow::OnZoominCurrent()

@@ -62,3 +62,45 @@ TEST(SliderDataTest, CopiesTakeBothRulerListsWithTheirOwnSelections)
     EXPECT_EQ(original.amplitudeRulers.lines.size(), 2u);
     EXPECT_TRUE(original.amplitudeRulers.decibels);
 }
+
+TEST(SliderDataTest, SetNumSlidersClampsGrowsAndShowsTheCountedSliders)
+{
+    struct Case
+    {
+        int32_t start;
+        int32_t requested;
+        bool temporal;
+        bool force;
+        int32_t expectedCount;
+    };
+    const Case cases[] = {
+        {0, 5, false, false, 5},   // grows the list
+        {8, 3, false, false, 3},   // shrinks the count, keeps the sliders
+        {0, 40, false, false, 16}, // limited to maxSliders
+        {4, -2, false, false, 0},  // never below 0
+        {2, 6, true, false, 2},    // temporal: left alone
+        {2, 6, true, true, 6},     // unless forced
+    };
+    for (const Case& c : cases) {
+        SliderData set;
+        set.setNumSliders(c.start, true);
+        set.temporal = c.temporal;
+        set.firstVisible = 1;
+        set.changed = false;
+        set.setNumSliders(c.requested, c.force);
+        SCOPED_TRACE(testing::Message() << c.start << " -> " << c.requested);
+        EXPECT_EQ(set.count, c.expectedCount);
+        if (c.expectedCount == c.start && !c.force) {
+            EXPECT_FALSE(set.changed);
+            continue;
+        }
+        EXPECT_TRUE(set.changed);
+        EXPECT_EQ(set.firstVisible, 0);
+        EXPECT_EQ(set.endVisible, c.expectedCount);
+        ASSERT_GE(set.fixedSliders.size(), size_t(c.expectedCount));
+        for (int32_t k = 0; k < c.expectedCount; ++k) {
+            EXPECT_FLOAT_EQ(set.fixedSliders[size_t(k)].begin, float(k));
+            EXPECT_FLOAT_EQ(set.fixedSliders[size_t(k)].end, float(k + 1));
+        }
+    }
+}
