@@ -174,6 +174,10 @@ public:
     static void paintColorIcon(uint32_t rgb, int32_t shape, bool highlighted, QPainter* painter, int x, int y);
     // Index of the fixed kinds 2, 3, 4 in the marker views' tables; -1 else.
     static int32_t kindToIndex(int32_t kind);
+    // The tile of the marker tile strip that shows a kind (0 add marker,
+    // 1 thumb up, 2 thumb down): the strip holds the fixed kinds 2, 3, 4 in
+    // the order of the views' tables. -1 for a kind without a tile.
+    static int32_t tileIndexOfKind(int32_t kind) { return kindToIndex(kind); }
     // False for the kinds 0, 1 and 5, true for every other value.
     static bool isFixedColorKind(int32_t kind);
 

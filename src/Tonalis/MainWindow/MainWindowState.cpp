@@ -43,7 +43,7 @@ void MainWindow::restoreWindowState()
     // its post-start-up work).
     if (settings.value(QStringLiteral("maximized"), true).toBool())
         setWindowState(windowState() | Qt::WindowMaximized);
-    // The marker dock's splitter and recent searches come with its list.
+    restoreMarkerViewState(settings);
     settings.endGroup();
 }
 
@@ -65,6 +65,7 @@ void MainWindow::saveWindowState()
     VantorView* view = getActiveVantorView();
     settings.setValue(QStringLiteral("activeSessionFile"),
                       view && view->getSession() ? view->getSession()->getFilePath() : QString());
+    saveMarkerViewState(settings);
     settings.endGroup();
     AppEngine* handle = engine();
     if (paneLayout && handle)

@@ -570,6 +570,36 @@ TEST(FileMarkerTest, FixedKindsAndTheirIndex)
     }
 }
 
+TEST(FileMarkerTest, TheTileOfAColorWordFollowsItsDecodedKind)
+{
+    // From the stored colour word to the strip's tile, as the marker list
+    // picks its icons: the thumb codes reach the thumb tiles even on a
+    // point, while an ordinary colour on a point is kind 5 without a tile.
+    struct Case
+    {
+        uint32_t word;
+        FrameRange range;
+        int32_t tile;
+    };
+    const Case cases[] = {
+        {FileMarker::fixedColorCode3, FrameRange(10, 20), 1},
+        {FileMarker::fixedColorCode4, FrameRange(10, 20), 2},
+        {FileMarker::fixedColorCode4, FrameRange(10, 10), 2},
+        {FileMarker::wholeFileCode, FrameRange(0, 100), 0},
+        {0xFF123456u, FrameRange(10, 20), 0},                  // other special codes are kind 2
+        {0x03123456u, FrameRange(10, 10), -1},                 // a point: kind 5
+        {0x01123456u, FrameRange(10, 20), -1},                 // take
+        {0x00123456u, FrameRange(10, 20), -1},                 // range
+    };
+    for (const Case& c : cases) {
+        int32_t rgb = 0;
+        const int32_t kind = FileMarker::decodeColorCode(c.word, rgb, c.range.start == c.range.end);
+        EXPECT_EQ(FileMarker::tileIndexOfKind(kind), c.tile) << std::hex << c.word;
+    }
+    for (int32_t kind : {-1, 0, 1, 5, 6, 255})
+        EXPECT_EQ(FileMarker::tileIndexOfKind(kind), -1) << kind;
+}
+
 TEST(FileMarkerTest, MergeUnitesRangesJoinsTextsAndResetsTheKind)
 {
     struct Case
