@@ -4,6 +4,8 @@
 #include "MainWindow/MainWindow.h"
 #include "Options/QuillonOptions.h"
 #include "Platform/LogFile.h"
+#include "Platform/FileUtils.h"
+#include "Shell/CrashHandler.h"
 #include "Shell/MetaTypes.h"
 #include "Shell/ProxyStyle.h"
 #include "Shell/QuillonApp.h"
@@ -14,6 +16,7 @@
 #include <QOpenGLFunctions>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -37,6 +40,25 @@ void logRealSampleCount()
                          QSurfaceFormat::defaultFormat().samples());
     context.doneCurrent();
 }
+
+// --- crash handling ---
+// Ctrl+C, SIGTERM and SIGHUP end the program as the window's close button
+// does: unsaved work is asked about and the settings are saved. A signal
+// that comes while that close still asks starts no second one.
+void closeOnTerminationSignals(TerminationSignalNotifier& notifier, MainWindow* window)
+{
+    const auto closing = std::make_shared<bool>(false);
+    QObject::connect(&notifier, &TerminationSignalNotifier::terminationRequested, window,
+                     [window, closing](int signalNumber) {
+                         if (*closing)
+                             return;
+                         Logger::printMessage(3, "signal %i: closing the main window", signalNumber);
+                         *closing = true;
+                         window->close();
+                         *closing = false;
+                     });
+}
+// --- end of crash handling ---
 
 } // namespace
 
@@ -76,6 +98,12 @@ int runLumoApp(int argc, char** argv)
     int exitValue = 0;
     {
         CQuillonApp app(argc, argv);
+        // --- crash handling: from here on a fatal signal, std::terminate or
+        // a failed allocation ends the process with exit value 1 and a line
+        // in the crash report of the user data folder.
+        CCrashHandler crashHandler;
+        crashHandler.installProcessHooks(getUserDataFolder());
+        // --- end of crash handling ---
         QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
         registerMetaTypes();
         QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
@@ -111,6 +139,10 @@ int runLumoApp(int argc, char** argv)
             engine.createInputVolumeControl();
             window->initMainWindow();
             window->show();
+            // --- crash handling ---
+            TerminationSignalNotifier terminationSignals;
+            closeOnTerminationSignals(terminationSignals, window);
+            // --- end of crash handling ---
 
             exitValue = QApplication::exec();
 
