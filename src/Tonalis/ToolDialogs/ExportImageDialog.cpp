@@ -1,0 +1,397 @@
+#include "ToolDialogs/ExportImageDialog.h"
+#include "Engine/AppEngine.h"
+#include "Sessions/FileSession.h"
+#include "Settings/HotkeyTable.h"
+#include "Shell/ProfileSections.h"
+#include "ToolDialogs/ExportNames.h"
+#include "ToolDialogs/ImageExportJob.h"
+#include "ToolDialogs/WindowPartNames.h"
+#include "Ui/MainView.h"
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The bit of each window part in the chosen-parts word, by part index.
+constexpr int partMasks[windowPartCount] = {0x1,   0x2,   0x4,   0x8,       0x10,      0x20,   0x40,    0x80,      0x100,
+                                            0x200, 0x400, 0x80000, 0x800, 0x1000000, 0x2000000, 0x4000, 0x10000, 0x4000000};
+
+QString screenshotKeyText()
+{
+    const QKeySequence key = HotkeyTable::getInstance().getKey(HotkeyTable::screenshotCommand, 0);
+    return key.toString(QKeySequence::NativeText);
+}
+
+QPushButton* makeLinkButton(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setFlat(true);
+    QFont bold = button->font();
+    bold.setBold(true);
+    button->setFont(bold);
+    return button;
+}
+
+} // namespace
+
+const int ExportImageDialog::offeredParts[9] = {13, 14, 17, 3, 7, 0, 1, 15, 16};
+
+int ExportImageDialog::windowPartMask(int part)
+{
+    return part >= 0 && part < windowPartCount ? partMasks[part] : 0;
+}
+
+Options::ImageExportOptions& ExportImageDialog::storedOptions()
+{
+    return AppEngine::getCurrent()->getImageExportOptions();
+}
+
+ExportImageDialog::ExportImageDialog(QWidget* parent) : QDialog(parent)
+{
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowTitle(tr("Export Screenshot"));
+    setModal(true);
+
+    auto* area = new QGroupBox(tr("Export Area"), this);
+    entireWindow = new QRadioButton(tr("entire window"), area);
+    entireWindow->setObjectName(QStringLiteral("m_exportEntireWindowControl"));
+    selectedViews = new QRadioButton(tr("selected views:"), area);
+    selectedViews->setObjectName(QStringLiteral("m_exportSelectedViewsControl"));
+    areaList = new QListWidget(area);
+    areaList->setObjectName(QStringLiteral("m_exportAreasControl"));
+    areaList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPushButton* all = makeLinkButton(tr("All"), QStringLiteral("m_checkAllLabel"), area);
+    QPushButton* none = makeLinkButton(tr("None"), QStringLiteral("m_checkNoneLabel"), area);
+    sizeField = new QLineEdit(area);
+    sizeField->setObjectName(QStringLiteral("m_originalSizeControl"));
+    sizeField->setReadOnly(true);
+
+    auto* check = new QHBoxLayout;
+    check->addWidget(new QLabel(tr("Check:"), area));
+    check->addWidget(all);
+    check->addWidget(none);
+    check->addStretch(1);
+    auto* size = new QHBoxLayout;
+    size->addWidget(new QLabel(tr("Image Size:"), area));
+    size->addWidget(sizeField, 1);
+    auto* areaColumn = new QVBoxLayout(area);
+    areaColumn->addWidget(entireWindow);
+    areaColumn->addWidget(selectedViews);
+    areaColumn->addWidget(areaList);
+    areaColumn->addLayout(check);
+    areaColumn->addLayout(size);
+
+    auto* output = new QGroupBox(tr("Output Image File"), this);
+    folderField = new QLineEdit(output);
+    folderField->setObjectName(QStringLiteral("m_outputFolderControl"));
+    folderButton = new QPushButton(tr("..."), output);
+    folderButton->setObjectName(QStringLiteral("m_selectOutputFolderControl"));
+    useRecordingFolder = new QCheckBox(tr("use location of current recording"), output);
+    useRecordingFolder->setObjectName(QStringLiteral("m_useRecordingFolderControl"));
+    nameField = new QLineEdit(output);
+    nameField->setObjectName(QStringLiteral("m_imageNameCtrl"));
+    nameButton = new QPushButton(tr("..."), output);
+    nameButton->setObjectName(QStringLiteral("m_selectFilenameControl"));
+    useRecordingName = new QCheckBox(tr("use name of current recording"), output);
+    useRecordingName->setObjectName(QStringLiteral("m_useFilenameControl"));
+    auto* grid = new QGridLayout(output);
+    grid->addWidget(new QLabel(tr("Output Folder:"), output), 0, 0);
+    grid->addWidget(folderField, 0, 1);
+    grid->addWidget(folderButton, 0, 2);
+    grid->addWidget(useRecordingFolder, 1, 1);
+    grid->addWidget(new QLabel(tr("Filename:"), output), 3, 0);
+    grid->addWidget(nameField, 3, 1);
+    grid->addWidget(nameButton, 3, 2);
+    grid->addWidget(useRecordingName, 4, 1);
+
+    // No Cancel: Escape and the close button end the dialog.
+    buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Yes, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(tr("Export Now"));
+    const QString key = screenshotKeyText();
+    buttons->button(QDialogButtonBox::Yes)->setText(tr("Export with Hotkey (%1)").arg(key.isEmpty() ? tr("none") : key));
+
+    auto* column = new QVBoxLayout(this);
+    column->addWidget(area);
+    column->addWidget(output);
+    column->addWidget(buttons);
+    resize(833, 455);
+
+    // The button box's own accept and reject are not connected: both export
+    // buttons check the input before the dialog ends.
+    connect(buttons->button(QDialogButtonBox::Ok), &QPushButton::clicked, this, &ExportImageDialog::OnBnClickedOk);
+    connect(buttons->button(QDialogButtonBox::Yes), &QPushButton::clicked, this,
+            &ExportImageDialog::OnBnClickedExportwithhotkey);
+    connect(nameField, &QLineEdit::textChanged, this, &ExportImageDialog::OnEnChangeImagename);
+    connect(nameField, &QLineEdit::editingFinished, this, &ExportImageDialog::OnEnKillfocusImagename);
+    connect(folderField, &QLineEdit::textChanged, this, &ExportImageDialog::OnEnChangeOutputfolder);
+    connect(areaList, &QListWidget::itemClicked, this, &ExportImageDialog::OnNMClickExportAreas);
+    connect(entireWindow, &QRadioButton::clicked, this, &ExportImageDialog::updateOriginalSize);
+    connect(selectedViews, &QRadioButton::clicked, this, &ExportImageDialog::updateOriginalSize);
+    connect(all, &QPushButton::clicked, this, &ExportImageDialog::OnBnClickedSelectAll);
+    connect(none, &QPushButton::clicked, this, &ExportImageDialog::OnBnClickedSelectNone);
+    connect(folderButton, &QPushButton::clicked, this, &ExportImageDialog::OnBnClickedSelectOutputfolder);
+    connect(nameButton, &QPushButton::clicked, this, &ExportImageDialog::OnBnClickedSelectOutputFile);
+    connect(useRecordingName, &QCheckBox::clicked, this, &ExportImageDialog::refreshImageName);
+    connect(useRecordingFolder, &QCheckBox::clicked, this, &ExportImageDialog::refreshOutputFolder);
+}
+
+ExportImageDialog::~ExportImageDialog()
+{
+    hideOutline();
+}
+
+void ExportImageDialog::setView(MainView* activeView, const FileSession* activeSession)
+{
+    view = activeView;
+    session = activeSession;
+}
+
+void ExportImageDialog::OnInitDialog()
+{
+    const Options::ImageExportOptions& options = storedOptions();
+    imageData = options.templateData;
+    (imageData.sourceMode == 1 ? selectedViews : entireWindow)->setChecked(true);
+
+    areaList->clear();
+    for (int part : offeredParts) {
+        auto* item = new QListWidgetItem(getWindowPartName(part), areaList);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState((imageData.sourceWindows & windowPartMask(part)) != 0 ? Qt::Checked : Qt::Unchecked);
+        item->setData(Qt::UserRole, windowPartMask(part));
+    }
+
+    storedExportPath = options.exportPath;
+    storedBaseName = imageData.baseName;
+    useRecordingName->setChecked(imageData.useRecordingFilename);
+    useRecordingFolder->setChecked(imageData.useRecordingFolder);
+    refreshOutputFolder();
+    refreshImageName();
+    updateOriginalSize();
+
+    const QString name = nameField->text();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0) {
+        nameField->setSelection(0, dot);
+        nameField->setFocus(Qt::OtherFocusReason);
+    }
+    if (areaList->count() > 0)
+        areaList->setFixedHeight((areaList->sizeHintForRow(0) + 1) * areaList->count());
+}
+
+void ExportImageDialog::readExportArea()
+{
+    imageData.sourceMode = entireWindow->isChecked() ? 0 : 1;
+    const QRect frame = ImageExportJob::windowFrameBounds(parentWidget());
+    imageData.x = frame.x();
+    imageData.y = frame.y();
+    imageData.cx = frame.width();
+    imageData.cy = frame.height();
+    int chosen = 0;
+    for (int row = 0; row < areaList->count(); ++row) {
+        const QListWidgetItem* item = areaList->item(row);
+        if (item->checkState() == Qt::Checked)
+            chosen |= item->data(Qt::UserRole).toInt();
+    }
+    imageData.sourceWindows = chosen;
+}
+
+void ExportImageDialog::updateOriginalSize()
+{
+    readExportArea();
+    if (imageData.sourceMode == 1) {
+        if (!view)
+            return;
+        QRect parts;
+        view->getViewPartsRect(imageData.sourceWindows, &parts, nullptr);
+        if (parts.width() < 1 || parts.height() < 1)
+            sizeField->setText(tr("empty"));
+        else
+            sizeField->setText(QStringLiteral("%1x%2").arg(parts.width()).arg(parts.height()));
+        imageData.ecx = parts.width();
+        imageData.ecy = parts.height();
+        view->drawBoundingRect(parts);
+        return;
+    }
+    sizeField->setText(QStringLiteral("%1x%2").arg(imageData.cx).arg(imageData.cy));
+    imageData.ecx = imageData.cx;
+    imageData.ecy = imageData.cy;
+    if (view)
+        view->drawBoundingRect(QRect(imageData.x, imageData.y, imageData.cx, imageData.cy));
+}
+
+void ExportImageDialog::OnNMClickExportAreas(QListWidgetItem*)
+{
+    selectedViews->setChecked(true);
+    updateOriginalSize();
+}
+
+void ExportImageDialog::OnBnClickedSelectAll()
+{
+    const QSignalBlocker blocker(areaList);
+    for (int row = 0; row < areaList->count(); ++row)
+        areaList->item(row)->setCheckState(Qt::Checked);
+    selectedViews->setChecked(true);
+    updateOriginalSize();
+}
+
+void ExportImageDialog::OnBnClickedSelectNone()
+{
+    const QSignalBlocker blocker(areaList);
+    for (int row = 0; row < areaList->count(); ++row)
+        areaList->item(row)->setCheckState(Qt::Unchecked);
+    selectedViews->setChecked(true);
+    updateOriginalSize();
+}
+
+void ExportImageDialog::setFieldText(QLineEdit* field, const QString& text)
+{
+    settingFieldText = true;
+    field->setText(text);
+    settingFieldText = false;
+}
+
+void ExportImageDialog::OnEnChangeImagename()
+{
+    if (!settingFieldText)
+        useRecordingName->setChecked(false);
+}
+
+void ExportImageDialog::OnEnChangeOutputfolder()
+{
+    if (!settingFieldText)
+        useRecordingFolder->setChecked(false);
+}
+
+void ExportImageDialog::refreshImageName()
+{
+    setFieldText(nameField, makeExportName(session, storedBaseName, useRecordingName->isChecked(), QStringLiteral("png")));
+}
+
+void ExportImageDialog::refreshOutputFolder()
+{
+    setFieldText(folderField, makeExportFolder(session, storedExportPath, useRecordingFolder->isChecked()));
+}
+
+void ExportImageDialog::OnBnClickedSelectOutputfolder()
+{
+    const QString chosen = QFileDialog::getExistingDirectory(this, tr("Select Folder"), folderField->text(),
+                                                             QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty() || QDir::toNativeSeparators(chosen) == folderField->text())
+        return;
+    folderField->setText(QDir::toNativeSeparators(chosen));
+    useRecordingFolder->setChecked(false);
+}
+
+void ExportImageDialog::OnBnClickedSelectOutputFile()
+{
+    const QString chosen =
+        QFileDialog::getSaveFileName(this, tr("Save As"), folderField->text(), tr("Images (*.png *.jpg)"));
+    if (chosen.isEmpty())
+        return;
+    const QFileInfo file(chosen);
+    nameField->setText(file.fileName());
+    folderField->setText(QDir::toNativeSeparators(file.absolutePath()));
+    checkImageFileExtension();
+}
+
+bool ExportImageDialog::checkImageFileExtension()
+{
+    const QString name = nameField->text();
+    if (!name.contains(QLatin1Char('.')) || QFileInfo(name).suffix().isEmpty()) {
+        nameField->setText(name + QStringLiteral(".png"));
+        return true;
+    }
+    const QString suffix = QFileInfo(name).suffix();
+    if (suffix == QLatin1String("png") || suffix == QLatin1String("jpg"))
+        return true;
+    QMessageBox::warning(this, tr("Error"), tr("Please choose '.png' or '.jpg' as image file extension."));
+    return false;
+}
+
+bool ExportImageDialog::validateInput()
+{
+    if (folderField->text().isEmpty() || nameField->text().isEmpty()) {
+        QMessageBox::warning(this, tr("Error"), tr("Please specify a folder for exporting images."));
+        return false;
+    }
+    if (imageData.sourceMode == 1 && imageData.sourceWindows == 0) {
+        QMessageBox::warning(this, tr("Error"), tr("Please select a window area to be exported."));
+        return false;
+    }
+    return checkImageFileExtension();
+}
+
+void ExportImageDialog::storeSettings()
+{
+    Options::ImageExportOptions copy = storedOptions();
+    readExportArea();
+    imageData.loadedAudioFile = session ? session->getFilePath() : QString();
+    imageData.useRecordingFolder = useRecordingFolder->isChecked();
+    imageData.useRecordingFilename = useRecordingName->isChecked();
+    // The settings in force, so that the picture can be made again alike.
+    registerProfileSections(imageData.profile, ProfileKind::ExportedImage);
+    imageData.profile.writeRegisteredRecords(true, true);
+    if (!useRecordingFolder->isChecked())
+        copy.exportPath = folderField->text();
+    if (!useRecordingName->isChecked())
+        imageData.baseName = bareExportName(nameField->text());
+    imageData.resetOutputInstances(bareExportName(nameField->text()));
+    copy.templateData = imageData;
+    copy.currentData = imageData;
+    storedOptions() = copy;
+}
+
+void ExportImageDialog::hideOutline()
+{
+    if (view)
+        view->hideBoundingRect();
+}
+
+void ExportImageDialog::OnBnClickedOk()
+{
+    readExportArea();
+    if (!validateInput())
+        return;
+    storeSettings();
+    hideOutline();
+    exportRequested = true;
+    accept();
+}
+
+void ExportImageDialog::OnBnClickedExportwithhotkey()
+{
+    if (screenshotKeyText().isEmpty()) {
+        QMessageBox::warning(this, tr("No Hotkey set"),
+                             tr("No Screenshot Hotkey has been set. You cannot setup a hotkey screenshot until set "
+                                "one in Options -> Keyboard Shortcuts."));
+        return;
+    }
+    readExportArea();
+    if (!validateInput())
+        return;
+    storeSettings();
+    hideOutline();
+    exportRequested = false;
+    accept();
+}
+
+void ExportImageDialog::closeEvent(QCloseEvent* event)
+{
+    storeSettings();
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,96 @@
+#pragma once
+#include "Options/ImageExportOptions.h"
+#include <QDialog>
+#include <QString>
+
+class FileSession;
+class MainView;
+class QCheckBox;
+class QDialogButtonBox;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QRadioButton;
+
+// "Export Screenshot": what an image export of the main window captures
+// (the entire window or chosen parts of the document view), the folder and
+// file name of the picture, and whether it is made now or later with the
+// screenshot key. The choices go into the engine's image export options;
+// the main window does the capture.
+//
+// The opener sets the view, calls OnInitDialog and runs the dialog; after
+// an accepted run isExportRequested tells whether to export at once.
+// "Export Now" and "Export with Hotkey" store after checking the input;
+// the window's close button stores without checking; Escape stores nothing.
+//
+// GUI thread only; needs the current engine.
+class ExportImageDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit ExportImageDialog(QWidget* parent);
+    ~ExportImageDialog() override;
+
+    // The active document view and its session (either may be null: then
+    // nothing is outlined and no name comes from a recording).
+    void setView(MainView* view, const FileSession* session);
+    // Fills the controls from the stored options.
+    virtual void OnInitDialog();
+    bool isExportRequested() const { return exportRequested; }
+
+    // The window parts the area list offers, in its order, and the bit of a
+    // part in the chosen-parts word.
+    static const int offeredParts[9];
+    static int windowPartMask(int part);
+
+public slots:
+    void OnBnClickedOk();
+    void OnBnClickedExportwithhotkey();
+    void OnEnChangeImagename();
+    void OnEnChangeOutputfolder();
+    void OnNMClickExportAreas(QListWidgetItem* item);
+    void OnBnClickedSelectAll();
+    void OnBnClickedSelectNone();
+    void OnBnClickedSelectOutputfolder();
+    void OnBnClickedSelectOutputFile();
+    void OnEnKillfocusImagename() { checkImageFileExtension(); }
+    void refreshImageName();
+    void refreshOutputFolder();
+    void updateOriginalSize();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void readExportArea();
+    // A name without a suffix gets ".png"; true for "png" and "jpg",
+    // otherwise a warning and false.
+    bool checkImageFileExtension();
+    bool validateInput();
+    void storeSettings();
+    void setFieldText(QLineEdit* field, const QString& text);
+    void hideOutline();
+    static Options::ImageExportOptions& storedOptions();
+
+    Options::ImageData imageData;
+    QString storedExportPath;
+    QString storedBaseName;
+    bool settingFieldText = false;
+    bool exportRequested = true;
+    MainView* view = nullptr;
+    const FileSession* session = nullptr;
+
+    QRadioButton* entireWindow = nullptr;
+    QRadioButton* selectedViews = nullptr;
+    QListWidget* areaList = nullptr;
+    QLineEdit* sizeField = nullptr;
+    QLineEdit* folderField = nullptr;
+    QPushButton* folderButton = nullptr;
+    QCheckBox* useRecordingFolder = nullptr;
+    QLineEdit* nameField = nullptr;
+    QPushButton* nameButton = nullptr;
+    QCheckBox* useRecordingName = nullptr;
+    QDialogButtonBox* buttons = nullptr;
+};

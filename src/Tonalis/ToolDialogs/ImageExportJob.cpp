@@ -1,0 +1,157 @@
+#include "ToolDialogs/ImageExportJob.h"
+#include "Engine/AppEngine.h"
+#include "Options/ImageExportOptions.h"
+#include "Options/QuillonOptions.h"
+#include "Platform/DpiScale.h"
+#include "Platform/FileUtils.h"
+#include "Platform/LogFile.h"
+#include "ToolDialogs/ExportNames.h"
+#include "Ui/MainView.h"
+#include "Util/Exceptions.h"
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygon>
+#include <QScreen>
+#include <QWindow>
+#include <cmath>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ImageExportJob", text);
+}
+
+QScreen* screenOf(const QWidget* window)
+{
+    if (window) {
+        if (const QWindow* handle = window->window()->windowHandle())
+            if (handle->screen())
+                return handle->screen();
+    }
+    return QGuiApplication::primaryScreen();
+}
+
+int dotsPerMeter(int dotsPerInch)
+{
+    return int(std::lround(dotsPerInch / 0.0254));
+}
+
+bool showExportedFiles()
+{
+    AppEngine* engine = AppEngine::getCurrent();
+    return engine && engine->hasImplementation() && engine->getOptions().showExportedFilesInExplorer;
+}
+
+} // namespace
+
+ImageExportJob::ImageExportJob(QWidget* parentWidget, MainView* activeView, ImageProcessor::FileLoader* loader)
+    : parent(parentWidget), view(activeView), fileLoader(loader)
+{
+}
+
+QRect ImageExportJob::windowFrameBounds(const QWidget* window)
+{
+    if (!window)
+        return QRect();
+    return window->window()->frameGeometry();
+}
+
+QImage ImageExportJob::grabScreenArea(const QWidget* window, const QRect& rect)
+{
+    QScreen* screen = screenOf(window);
+    if (!screen || rect.isEmpty())
+        return QImage();
+    // The root window of the screen: what the user sees there, GL views
+    // included, which a widget's own rendering would leave black.
+    const QRect local = rect.translated(-screen->geometry().topLeft());
+    return screen->grabWindow(0, local.x(), local.y(), local.width(), local.height()).toImage();
+}
+
+void ImageExportJob::run(const QString& folder, const Options::ImageData& data, QString& message)
+{
+    if (!parent || !screenOf(parent)) {
+        Logger::logErrorNarrow("Could not initialize screen capture.");
+        return;
+    }
+    const QString target = withTrailingBackslash(getAbsoluteNativePath(folder));
+    QDir().mkpath(target);
+
+    QPoint cursor = QCursor::pos();
+    QRect area = windowFrameBounds(parent);
+    bool cursorInside = area.contains(cursor);
+    if (data.sourceMode != 0 && view) {
+        QRect parts;
+        view->getViewPartsRect(data.sourceWindows, &parts, nullptr);
+        area = parts;
+        cursorInside = area.contains(cursor);
+    }
+    cursor -= area.topLeft();
+
+    QImage picture = grabScreenArea(parent, area);
+    if (captureCursor && cursorInside)
+        drawCursor(picture, cursor);
+    writeOutputs(picture, target, data, data.makeNamesUnique, message);
+}
+
+bool ImageExportJob::capturePopup(QWidget& window, const Options::ImageExportOptions& options, QString& message)
+{
+    if (!options.isComplete())
+        return false;
+    QImage picture = window.grab().toImage();
+    if (options.captureCursor)
+        drawCursor(picture, window.mapFromGlobal(QCursor::pos()));
+    writeOutputs(picture, withTrailingBackslash(options.exportPath), options.currentData, true, message);
+    return true;
+}
+
+void ImageExportJob::writeOutputs(const QImage& source, const QString& folder, const Options::ImageData& data,
+                                  bool unique, QString& message) const
+{
+    QImage picture = source;
+    DpiScale& dpi = *DpiScale::instance();
+    picture.setDotsPerMeterX(dotsPerMeter(dpi.getLogicalDpiX()));
+    picture.setDotsPerMeterY(dotsPerMeter(dpi.getLogicalDpiY()));
+    for (const Options::ImageData::OutputInstance& output : data.outputInstances) {
+        // A name from the settings file is taken as a file name only: no
+        // folder part of it may lead out of the export folder.
+        const QString name = bareExportName(output.name);
+        if (name.isEmpty())
+            throw NMException(tr("The image name \"%1\" is no file name.").arg(output.name));
+        QString path = folder + name;
+        if (unique)
+            path = makeUniqueFileName(path);
+        if (!message.isEmpty() && !message.endsWith(QLatin1Char('\n')))
+            message += QLatin1Char('\n');
+        if (!picture.isNull() && picture.save(path)) {
+            message += path;
+            if (showExportedFiles())
+                showInExplorer(path);
+        } else {
+            message += tr("Error creating: ") + path;
+        }
+    }
+}
+
+void ImageExportJob::drawCursor(QImage& picture, const QPoint& at) const
+{
+    if (picture.isNull() || !picture.rect().contains(at))
+        return;
+    DpiScale& dpi = *DpiScale::instance();
+    const double width = std::floor(dpi.scaleX(12));
+    const double height = std::floor(dpi.scaleY(19));
+    // An arrow pointer, tip at the point, cut off by the picture's edge.
+    const QPointF shape[] = {{0, 0}, {0, 1.0}, {0.33, 0.74}, {0.55, 1.0}, {0.7, 0.93}, {0.5, 0.68}, {1.0, 0.68}};
+    QPolygonF arrow;
+    for (const QPointF& corner : shape)
+        arrow << QPointF(at) + QPointF(corner.x() * width, corner.y() * height);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::white);
+    painter.drawPolygon(arrow);
+}

@@ -1,0 +1,302 @@
+#include "MainWindowTestSupport.h"
+#include "TestSupport.h"
+#include "DocumentView/VantorView.h"
+#include "Options/ImageExportOptions.h"
+#include "Sessions/FileSession.h"
+#include "Settings/HotkeyTable.h"
+#include "Support/AudioTestSupport.h"
+#include "ToolDialogs/ExportImageDialog.h"
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <deque>
+#include <functional>
+
+namespace {
+
+using MainWindowTestSupport::MainWindowFixture;
+using MainWindowTestSupport::TestMainWindow;
+
+const QString created = QStringLiteral("Image Export created the following file:\n");
+
+// Every modal window that comes up, in order, each handled by the next
+// step; one no step is left for is rejected, so a test never hangs.
+class ModalSteps : public QObject
+{
+public:
+    struct Seen
+    {
+        QString className;
+        QString title;
+        QString text;
+        QSize size;
+    };
+    using Step = std::function<void(QWidget&)>;
+
+    ModalSteps()
+    {
+        connect(&timer, &QTimer::timeout, this, &ModalSteps::poll);
+        timer.start(15);
+    }
+    void add(Step step) { steps.push_back(std::move(step)); }
+    static Step pressBoxOk()
+    {
+        return [](QWidget& widget) {
+            if (auto* box = qobject_cast<QMessageBox*>(&widget))
+                box->button(QMessageBox::Ok)->click();
+        };
+    }
+
+    std::vector<Seen> seen;
+
+private:
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || handled.contains(modal) || !modal->isVisible())
+            return;
+        handled.append(modal);
+        Seen what{QString::fromLatin1(modal->metaObject()->className()), modal->windowTitle(), QString(), modal->size()};
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            what.text = box->text();
+        seen.push_back(what);
+        Step step = steps.empty() ? Step([](QWidget& w) {
+            if (auto* dialog = qobject_cast<QDialog*>(&w))
+                dialog->reject();
+        })
+                                  : steps.front();
+        if (!steps.empty())
+            steps.pop_front();
+        QPointer<QWidget> target = modal;
+        QTimer::singleShot(0, [step, target] {
+            if (target)
+                step(*target);
+        });
+    }
+
+    QTimer timer;
+    std::deque<Step> steps;
+    QList<QPointer<QWidget>> handled;
+};
+
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+
+public:
+    std::vector<QUrl> opened;
+};
+
+class MainWindowExportTest : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        savedTable = HotkeyTable::getInstance();
+        HotkeyTable::getInstance().clear();
+        HotkeyTable::getInstance().setKey(HotkeyTable::screenshotCommand, 0, QKeySequence(Qt::Key_F12));
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "open");
+        window = std::make_unique<TestMainWindow>();
+        window->initMainWindow();
+        window->setGeometry(40, 30, 800, 560);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        exports = dir.filePath(QStringLiteral("exports"));
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        HotkeyTable::getInstance() = savedTable;
+        MainWindowFixture::TearDown();
+    }
+
+    // A document on "sine.wav", the active one.
+    void openDocument()
+    {
+        const QString path = dir.filePath(QStringLiteral("sine.wav"));
+        ASSERT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
+                                                     AudioTestSupport::makeSignal(44100, 1, 5)));
+        VantorView* view = window->createDocumentView(false, QStringLiteral("sine.wav"), nullptr);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->getSession()->openFile(path, nullptr));
+        engine->activateFileSession(view->getSession()->getId());
+        QTest::qWait(100);
+    }
+
+    Options::ImageExportOptions& options() { return engine->getImageExportOptions(); }
+
+    // Everything an export needs, the picture named baseName.
+    void completeOptions(const QString& baseName)
+    {
+        options().exportPath = exports;
+        options().currentData.baseName = baseName;
+        options().currentData.useRecordingFilename = false;
+        options().currentData.resetOutputInstances(baseName);
+        options().templateData.sourceMode = 0;
+        ASSERT_TRUE(options().isComplete());
+    }
+
+    void pressScreenshotKey(QWidget* target = nullptr)
+    {
+        QTest::keyClick(target ? target : window.get(), Qt::Key_F12);
+    }
+
+    static bool waitFor(const std::function<bool()>& condition, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition() && clock.elapsed() < ms)
+            QTest::qWait(20);
+        return condition();
+    }
+
+    QString exportPath(const char* name) const { return exports + QLatin1Char('/') + QString::fromLatin1(name); }
+
+    HotkeyTable::HotkeyTableInstance savedTable;
+    UrlRecorder urls;
+    std::unique_ptr<TestMainWindow> window;
+    QString exports;
+};
+
+TEST_F(MainWindowExportTest, ScreenshotKeyWritesThePictureOfTheWindowAndReportsIt)
+{
+    openDocument();
+    completeOptions(QStringLiteral("shot.png"));
+    saveScreenshot(*window, QStringLiteral("MainWindowExportWindow"));
+
+    ModalSteps modals;
+    modals.add(ModalSteps::pressBoxOk());
+    modals.add(ModalSteps::pressBoxOk());
+    pressScreenshotKey();
+    pressScreenshotKey();
+
+    ASSERT_EQ(modals.seen.size(), 2u);
+    EXPECT_EQ(modals.seen[0].title, QStringLiteral("Export Image"));
+    EXPECT_EQ(modals.seen[0].text.toStdString(), (created + exportPath("shot.png")).toStdString());
+    // The second picture is numbered; the first is kept.
+    EXPECT_EQ(modals.seen[1].text.toStdString(), (created + exportPath("shot1.png")).toStdString());
+
+    const QImage picture(exportPath("shot.png"));
+    ASSERT_FALSE(picture.isNull());
+    picture.save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/MainWindowExportShot.png"));
+    EXPECT_EQ(picture.size(), window->frameGeometry().size());
+    EXPECT_TRUE(QFileInfo::exists(exportPath("shot1.png")));
+    // The folder was shown, and the stored choices were left as they were.
+    ASSERT_FALSE(urls.opened.empty());
+    EXPECT_EQ(urls.opened[0], QUrl::fromLocalFile(exports));
+    EXPECT_FALSE(options().currentData.makeNamesUnique);
+}
+
+TEST_F(MainWindowExportTest, ScreenshotKeyInAMessageBoxCapturesTheBox)
+{
+    openDocument();
+    completeOptions(QStringLiteral("box.png"));
+    // A dialog's picture goes into the folder as it is: none is made for it.
+    ASSERT_TRUE(QDir().mkpath(exports));
+
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Information, QStringLiteral("Busy"),
+                                                QStringLiteral("A message over the document."), QMessageBox::Ok, window.get());
+    ModalSteps modals;
+    // In the box: the key, then the report's OK (the next step), then the box's own OK.
+    modals.add([](QWidget& widget) {
+        QTest::keyClick(&widget, Qt::Key_F12);
+        if (auto* open = qobject_cast<QMessageBox*>(&widget))
+            open->button(QMessageBox::Ok)->click();
+    });
+    modals.add(ModalSteps::pressBoxOk());
+    box->exec();
+    delete box.data();
+
+    ASSERT_EQ(modals.seen.size(), 2u);
+    EXPECT_EQ(modals.seen[0].title, QStringLiteral("Busy"));
+    EXPECT_EQ(modals.seen[1].title, QStringLiteral("Export Image"));
+    EXPECT_EQ(modals.seen[1].text.toStdString(), (created + exportPath("box.png")).toStdString());
+    const QImage picture(exportPath("box.png"));
+    ASSERT_FALSE(picture.isNull());
+    picture.save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/MainWindowExportBox.png"));
+    EXPECT_EQ(picture.size(), modals.seen[0].size);
+    EXPECT_NE(picture.size(), window->frameGeometry().size());
+}
+
+TEST_F(MainWindowExportTest, IncompleteOptionsOpenTheDialogAndARejectedOneExportsNothing)
+{
+    openDocument();
+    options().exportPath = exports;
+    ASSERT_FALSE(options().isComplete());
+    ModalSteps modals;
+    pressScreenshotKey();
+    ASSERT_EQ(modals.seen.size(), 1u);
+    EXPECT_EQ(modals.seen[0].className, QStringLiteral("ExportImageDialog"));
+    EXPECT_FALSE(QFileInfo::exists(exports));
+    EXPECT_FALSE(options().isComplete());
+}
+
+TEST_F(MainWindowExportTest, ExportNowFromTheMenuExportsAfterTheDialogLeft)
+{
+    openDocument();
+    options().exportPath = exports;
+    options().templateData.useRecordingFilename = false;
+    ModalSteps modals;
+    modals.add([this](QWidget& widget) {
+        auto* dialog = qobject_cast<ExportImageDialog*>(&widget);
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("m_imageNameCtrl"))->setText(QStringLiteral("menu.png"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("m_outputFolderControl"))->setText(exports);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    modals.add(ModalSteps::pressBoxOk());
+    window->getActionFromID(ActionID::ID_FILE_SAVESCREENSHOT)->trigger();
+
+    // The dialog is gone and the choices are stored, but the picture waits.
+    ASSERT_EQ(modals.seen.size(), 1u);
+    EXPECT_TRUE(options().isComplete());
+    EXPECT_FALSE(QFileInfo::exists(exportPath("menu.png")));
+    ASSERT_TRUE(waitFor([&] { return modals.seen.size() == 2; }, 3000));
+    EXPECT_EQ(modals.seen[1].text.toStdString(), (created + exportPath("menu.png")).toStdString());
+    EXPECT_TRUE(QFileInfo::exists(exportPath("menu.png")));
+}
+
+TEST_F(MainWindowExportTest, AFailedExportIsToldAndTheWindowGoesOn)
+{
+    openDocument();
+    // Complete, but the name is only a folder: no file can be named from it.
+    completeOptions(QStringLiteral("pictures/"));
+    ModalSteps modals;
+    modals.add(ModalSteps::pressBoxOk());
+    pressScreenshotKey();
+    ASSERT_EQ(modals.seen.size(), 1u);
+    EXPECT_EQ(modals.seen[0].title, QStringLiteral("Error"));
+    EXPECT_TRUE(QDir(exports).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowExportTest, WithoutADocumentTheKeyAndCommandsDoNothingVisible)
+{
+    completeOptions(QStringLiteral("nothing.png"));
+    ModalSteps modals;
+    pressScreenshotKey();
+    window->getActionFromID(ActionID::ID_FILE_SAVESCREENSHOT)->trigger();
+    window->exportImage(window.get(), true);
+    QTest::qWait(100);
+    EXPECT_TRUE(modals.seen.empty());
+    EXPECT_FALSE(QFileInfo::exists(exports));
+}
+
+} // namespace
+
+#include "MainWindowExportTest.moc"

@@ -1,0 +1,267 @@
+#include "Options/ImageExportOptions.h"
+#include "Platform/DpiScale.h"
+#include "ToolDialogs/ImageExportJob.h"
+#include "Ui/MainView.h"
+#include "Util/Exceptions.h"
+#include <QCursor>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QOpenGLFunctions>
+#include <QOpenGLWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include "TestSupport.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+const QColor red(220, 30, 30);
+const QColor blue(30, 30, 220);
+const QColor green(20, 200, 60);
+
+QWidget* filled(const QColor& colour, QWidget* parent)
+{
+    auto* widget = new QWidget(parent);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+    return widget;
+}
+
+// Clears itself to green with OpenGL: only a grab of the screen sees it.
+class GreenGlWindow : public QOpenGLWindow
+{
+protected:
+    void paintGL() override
+    {
+        QOpenGLFunctions* gl = context()->functions();
+        gl->glClearColor(green.redF(), green.greenF(), green.blueF(), 1.0f);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+    }
+};
+
+// Reports the left half of its window as the chosen parts.
+class LeftHalfView : public MainView
+{
+public:
+    explicit LeftHalfView(QWidget& window) : window(window) {}
+    int32_t getScalePartsExtent(bool) const override { return 0; }
+    void getViewPartsRect(int32_t parts, QRect* out, QRect* innerOut) const override
+    {
+        askedParts = parts;
+        const QRect inner(0, 0, window.width() / 2, window.height());
+        if (innerOut)
+            *innerOut = inner;
+        if (out)
+            *out = inner.translated(window.mapToGlobal(QPoint(0, 0)));
+    }
+    QWidget& window;
+    mutable int32_t askedParts = -1;
+};
+
+Options::ImageData oneOutput(const QString& name)
+{
+    Options::ImageData data;
+    data.resetOutputInstances(name);
+    return data;
+}
+
+// A window red on the left half and blue on the right, on the screen.
+class ImageExportJobTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        auto* row = new QHBoxLayout(&window);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(filled(red, &window));
+        row->addWidget(filled(blue, &window));
+        window.setGeometry(100, 80, 240, 120);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(100);
+    }
+
+    static QColor at(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
+    static bool near(const QColor& a, const QColor& b)
+    {
+        return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
+    }
+
+    QTemporaryDir dir;
+    QWidget window;
+};
+
+TEST_F(ImageExportJobTest, EntireWindowIsWrittenAsShownIntoAFolderItMakes)
+{
+    ImageExportJob job(&window, nullptr, nullptr);
+    const QString folder = dir.filePath(QStringLiteral("new/sub"));
+    QString message = QStringLiteral("created:\n");
+    job.run(folder, oneOutput(QStringLiteral("shot.png")), message);
+
+    const QString path = folder + QStringLiteral("/shot.png");
+    EXPECT_EQ(message, QStringLiteral("created:\n") + path);
+    QImage image(path);
+    ASSERT_FALSE(image.isNull());
+    image.save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/ImageExportJobEntireWindow.png"));
+    EXPECT_EQ(image.size(), QSize(240, 120));
+    EXPECT_TRUE(near(at(image, 30, 60), red)) << at(image, 30, 60).name().toStdString();
+    EXPECT_TRUE(near(at(image, 210, 60), blue)) << at(image, 210, 60).name().toStdString();
+    // The picture says the screen's resolution (96 dpi under the tests).
+    EXPECT_NEAR(image.dotsPerMeterX(), DpiScale::instance()->getLogicalDpiX() / 0.0254, 1.0);
+}
+
+TEST_F(ImageExportJobTest, ChosenPartsAreTheViewsRectangle)
+{
+    LeftHalfView view(window);
+    ImageExportJob job(&window, &view, nullptr);
+    Options::ImageData data = oneOutput(QStringLiteral("parts.png"));
+    data.sourceMode = 1;
+    data.sourceWindows = 0x1000000 | 0x80;
+    QString message;
+    job.run(dir.path(), data, message);
+    EXPECT_EQ(view.askedParts, 0x1000000 | 0x80);
+    QImage image(dir.filePath(QStringLiteral("parts.png")));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(120, 120));
+    EXPECT_TRUE(near(at(image, 5, 5), red));
+    EXPECT_TRUE(near(at(image, 115, 115), red));
+}
+
+TEST_F(ImageExportJobTest, UniqueNamesNeverOverwriteAndEveryOutputAddsALine)
+{
+    ImageExportJob job(&window, nullptr, nullptr);
+    Options::ImageData data = oneOutput(QStringLiteral("shot.png"));
+    data.outputInstances.push_back(data.outputInstances.front());
+    data.outputInstances.back().name = QStringLiteral("other.jpg");
+    data.makeNamesUnique = true;
+    QString first;
+    job.run(dir.path(), data, first);
+    QString second;
+    job.run(dir.path(), data, second);
+    const QString folder = QDir(dir.path()).absolutePath() + QLatin1Char('/');
+    EXPECT_EQ(first, folder + QStringLiteral("shot.png\n") + folder + QStringLiteral("other.jpg"));
+    EXPECT_EQ(second, folder + QStringLiteral("shot1.png\n") + folder + QStringLiteral("other1.jpg"));
+    EXPECT_EQ(QImage(folder + QStringLiteral("other1.jpg")).size(), QSize(240, 120));
+
+    // Without unique names the same file is written again.
+    data.makeNamesUnique = false;
+    QString third;
+    job.run(dir.path(), data, third);
+    EXPECT_EQ(third, first);
+}
+
+TEST_F(ImageExportJobTest, NamesCannotLeaveTheFolderAndFailuresAreReported)
+{
+    ImageExportJob job(&window, nullptr, nullptr);
+    const QString folder = dir.filePath(QStringLiteral("inside"));
+    QString message;
+    job.run(folder, oneOutput(QStringLiteral("../outside.png")), message);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/outside.png")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("outside.png"))));
+
+    // A name that is only a folder names no file.
+    QString none;
+    EXPECT_THROW(job.run(folder, oneOutput(QStringLiteral("pictures/")), none), NMException);
+
+    // A folder that cannot be made: a plain file stands in its way.
+    QFile blocker(dir.filePath(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString failed = QStringLiteral("created:\n");
+    job.run(blocker.fileName() + QStringLiteral("/deeper"), oneOutput(QStringLiteral("shot.png")), failed);
+    EXPECT_EQ(failed, QStringLiteral("created:\nError creating: ") + blocker.fileName() + QStringLiteral("/deeper/shot.png"));
+}
+
+TEST_F(ImageExportJobTest, CursorIsPaintedOnlyWhenAsked)
+{
+    QCursor::setPos(window.mapToGlobal(QPoint(60, 40)));
+    QTest::qWait(50);
+    if (QCursor::pos() != window.mapToGlobal(QPoint(60, 40)))
+        GTEST_SKIP() << "the pointer cannot be moved on this display";
+    // Inside the arrow, a little below and right of its tip.
+    const QPoint inArrow(60 + 2, 40 + 8);
+
+    ImageExportJob plain(&window, nullptr, nullptr);
+    QString message;
+    plain.run(dir.path(), oneOutput(QStringLiteral("plain.png")), message);
+    EXPECT_TRUE(near(QImage(dir.filePath(QStringLiteral("plain.png"))).pixelColor(inArrow), red));
+
+    ImageExportJob withCursor(&window, nullptr, nullptr);
+    withCursor.setCaptureCursor();
+    withCursor.run(dir.path(), oneOutput(QStringLiteral("cursor.png")), message);
+    const QImage image(dir.filePath(QStringLiteral("cursor.png")));
+    image.save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/ImageExportJobCursor.png"));
+    EXPECT_FALSE(near(image.pixelColor(inArrow), red)) << image.pixelColor(inArrow).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(30, 100), red));
+}
+
+TEST_F(ImageExportJobTest, OpenGlContentIsCapturedFromTheScreen)
+{
+    QWidget host;
+    host.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    auto* gl = new GreenGlWindow;
+    auto* row = new QHBoxLayout(&host);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(QWidget::createWindowContainer(gl, &host));
+    host.setGeometry(400, 300, 160, 100);
+    int swaps = 0;
+    QObject::connect(gl, &QOpenGLWindow::frameSwapped, [&swaps] { ++swaps; });
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    gl->update();
+    for (int waited = 0; swaps == 0 && waited < 5000; waited += 20)
+        QTest::qWait(20);
+    ASSERT_GT(swaps, 0) << "the GL window presented no frame";
+    QTest::qWait(50);
+
+    ImageExportJob job(&host, nullptr, nullptr);
+    QString message;
+    job.run(dir.path(), oneOutput(QStringLiteral("gl.png")), message);
+    const QImage image(dir.filePath(QStringLiteral("gl.png")));
+    ASSERT_FALSE(image.isNull());
+    image.save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/ImageExportJobOpenGl.png"));
+    EXPECT_TRUE(near(image.pixelColor(80, 50), green)) << image.pixelColor(80, 50).name().toStdString();
+}
+
+TEST_F(ImageExportJobTest, DialogsAreCapturedOnlyWithCompleteOptions)
+{
+    Options::ImageExportOptions options;
+    options.exportPath = dir.path();
+    options.currentData.baseName = QStringLiteral("dialog.png");
+    ImageExportJob job(&window, nullptr, nullptr);
+    QString message;
+    // No output yet: incomplete, nothing written.
+    EXPECT_FALSE(job.capturePopup(window, options, message));
+    EXPECT_TRUE(message.isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    options.currentData.resetOutputInstances(QStringLiteral("dialog.png"));
+    QString first = QStringLiteral("created:\n");
+    ASSERT_TRUE(job.capturePopup(window, options, first));
+    QString second;
+    ASSERT_TRUE(job.capturePopup(window, options, second));
+    const QString folder = dir.path() + QLatin1Char('/');
+    EXPECT_EQ(first, QStringLiteral("created:\n") + folder + QStringLiteral("dialog.png"));
+    // Always under a free name.
+    EXPECT_EQ(second, folder + QStringLiteral("dialog1.png"));
+    const QImage image(folder + QStringLiteral("dialog.png"));
+    EXPECT_EQ(image.size(), window.size());
+    EXPECT_TRUE(near(image.pixelColor(30, 60), red));
+
+    // Unlike an export of the views, a dialog's capture makes no folder.
+    options.exportPath = dir.filePath(QStringLiteral("missing"));
+    QString failed;
+    ASSERT_TRUE(job.capturePopup(window, options, failed));
+    EXPECT_EQ(failed, QStringLiteral("Error creating: ") + options.exportPath + QStringLiteral("/dialog.png"));
+    EXPECT_FALSE(QFileInfo::exists(options.exportPath));
+}
+
+} // namespace
