@@ -263,9 +263,7 @@ void MainWindow::createDockWindows()
 {
     analysisDock = makeDock(this, QStringLiteral("AnalysisDock"), tr("Analysis"), new AnalysisViewFrame);
     vowelChartDock = makeDock(this, QStringLiteral("VowelChartDock"), tr("Vowel Chart"), new IPAChartViewFrame);
-    // The marker list itself comes later; the dock stands in for it with
-    // its name and title.
-    markerDock = makeDock(this, QStringLiteral("FileMarkerList"), tr("Files / Markers"), new QWidget);
+    markerDock = makeDock(this, QStringLiteral("FileMarkerList"), tr("Files / Markers"), createMarkerView());
     const struct
     {
         QDockWidget* dock;
@@ -313,7 +311,7 @@ int MainWindow::getToolbarIconSize() const
     case 4: factor = 2.0; break;
     default: break;
     }
-    return int(roundHalfUp(DpiScale::instance()->scaleY(21.0) * factor));
+    return int(roundHalfUp(DpiScale::instance()->scaleYInt(21) * factor));
 }
 
 void MainWindow::notImplemented(QWidget* parent)

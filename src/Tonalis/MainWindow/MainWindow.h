@@ -9,6 +9,8 @@
 #include "Tabs/MdiChildWidget.h"
 #include "Tabs/MdiParentWidget.h"
 #include "Window/MultiOpenGLMdiParentWindow.h"
+#include "ViewWidgets/TnSlider.h"
+#include "Widgets/LevelMeterSlider.h"
 #include "Ui/MainAppWindow.h"
 #include <QBasicTimer>
 #include <QComboBox>
@@ -16,6 +18,8 @@
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPixmap>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 #include <vector>
@@ -24,6 +28,14 @@ class AppEngine;
 class FileSession;
 class PaneStackLayout;
 class VantorView;
+class NumericEditButton;
+class NumericEditSpinBox;
+class QToolBar;
+class ScaleWidgetController;
+class SettingsSchema;
+class SlidersSpinBox;
+class TnSlider;
+class UndoRedoMenu;
 
 // The application's one top-level window: the tab area whose placeholder
 // the GL window covers and which parents every document view, the analysis,
@@ -157,20 +169,6 @@ public slots:
     void OnFileClose();
     void OnViewSetlanguage() {}
     // Handlers of the profile, slider, mixer and shortcut work, still empty.
-    void OnSelectProfile() {}
-    void OnResetProfile() {}
-    void OnProfileMessage() {}
-    void OnUpdateSelectProfile(QAction&) {}
-    void OnUpdateNumSliders() {}
-    void OnUpdateNoteCombos() {}
-    void OnUpdateScaleSpinBoxes() {}
-    void OnUpdateBrightnessContrastSliders() {}
-    void onMixerCtrlChange() {}
-    void onChangeColorMapRange() {}
-    void onChangeFrequencyRange() {}
-    void onDeviceChangedTimer() {}
-    void OnHotkeyTakescreenshot() {}
-    void OnToolsSaveprofile() {}
 
     // ---- files, recent files, window state and session restore
     // Stops playback and recording, then the open dialog in the folder it
@@ -398,18 +396,113 @@ public slots:
     // ---- end of handlers
 
     // ---- devices, mixer and tool-bar sliders
+    // The tool-bar sliders follow the input device's mixer and the playback
+    // volume; any thread may call it (another one re-posts it to the GUI
+    // thread), and nothing happens while the window writes the volume itself.
+    void onMixerCtrlChange();
+    // The sliders' value changes: the input device's mixer (only when the
+    // value differs), the playback volume, the colour map's top and range.
+    void onSliderChangeInputVolume(int value);
+    void onSliderChangeMasterVolume(int value);
+    void onSliderChangeDynRangeTop(int value);
+    void onSliderChangeOutputZoom(int ivalue);
+    // The colour-map sliders take the options' values (truncated).
+    void onChangeColorMapRange();
+    void onChangeFrequencyRange();
+    // The sliders' tips and tool tips.
+    void updateSliderLabels();
+    // The device change timer ran out: the engine checks its devices.
+    void onDeviceChangedTimer();
     // ---- end of devices
 
     // ---- toolbars, action icons and profiles
+    // The tool-bar actions' icons, cut from the icon strips, and the drop-down
+    // menus of the snap and the two analyser buttons. Once, from createActions.
+    void createActionIcons();
+    // Throws away the toolbars and their controls of the last run and builds
+    // them again from the current toolbar scheme, one toolbar a row; none in
+    // full-screen mode or without a current scheme.
+    void createToolBars() override;
+    const QList<QToolBar*>& getToolBars() const { return toolBars; }
+    // Applies the profile chosen in the profile combo (the last entry opens
+    // the profile manager; headers and the resting entry do nothing).
+    virtual void OnSelectProfile();
+    // The bubble that names the profile just applied, for 2 s or until the
+    // next mouse press.
+    virtual void OnProfileMessage();
+    // Takes the bubble down and puts the profile combo back on its resting
+    // entry.
+    virtual void OnResetProfile();
+    // Applies the profile through the application (which may rebuild the
+    // tool bars); nothing without an application.
+    virtual void applySettingsProfile(SettingsSchema& profile);
+    // Refills the profile combo from the profile store, keeping its index.
+    virtual void OnUpdateSelectProfile();
+    void OnToolsManageprofiles() override;
+    void OnToolsSaveprofile();
+    // The value controls follow the engine, their signals blocked, so a
+    // refresh never feeds back into it.
+    virtual void OnUpdateNumSliders();
+    virtual void OnUpdateNoteCombos();
+    virtual void OnUpdateScaleSpinBoxes();
+    virtual void OnUpdateBrightnessContrastSliders();
+    // The note-slider count: fixes the sliders on the screen first when they
+    // are not, then sets the count and redraws.
+    void commitChangeNumSliders(double n);
     // ---- end of toolbars
 
     // ---- marker dock
+    // The content of the dock "FileMarkerList", with this window's marker
+    // actions; made once by createDockWindows.
+    QWidget* createMarkerView();
+    class MarkerView* getMarkerView() const;
+    // The marker context menu's "Show in Explorer": the folder of the
+    // dock's selected file.
+    void OnMarkercontextExploreFolder() override;
+    // The keyboard focus to the dock's search box.
+    void OnMarkerSearch() override;
+    // The dock's splitter state under "fileMarkerList" and its (empty)
+    // recent searches under "recentMarkerSearches", in the settings group
+    // the caller opened.
+    void saveMarkerViewState(class QSettings& settings) const;
+    void restoreMarkerViewState(class QSettings& settings);
     // ---- end of marker dock
 
     // ---- update check, About and crash handling
+    // The Help menu's check: the new-version dialog, which checks by itself
+    // and shows every outcome. Modal.
+    void OnHelpCheckfornewversion() override;
+    // The normal cursor, then the About dialog, modal.
+    void OnAppAbout() override;
     // ---- end of update check
 
     // ---- image export
+    // The export dialog, then the export it asks for.
+    void OnFileSavescreenshot() override;
+    // The screenshot key: with incomplete export options the export dialog
+    // first (a rejected dialog ends it); then the active modal dialog is
+    // captured, or else the views of the active document.
+    void OnHotkeyTakescreenshot();
+    // A picture of the dialog or other top-level window under the stored
+    // options; the window gets the keyboard focus back.
+    void capturePopupWindow(QWidget& wind);
+    // A picture of the active document's views as the options choose, told
+    // in a message box; quick (the screenshot key) takes the template's
+    // choices with one picture named as the options name it. Nothing
+    // without an active document view; incomplete options open the dialog.
+    void exportImage(QWidget* parent, bool quick);
+    // The export dialog over parent; "Export Now" exports 500 ms after the
+    // dialog left the screen.
+    void showExportImageDialog(QWidget* parent);
+    // The translucent outline over the screen rectangle (right and bottom
+    // exclusive), just below the active modal dialog; and away again.
+    void showBoundingRect(int left, int top, int right, int bottom);
+    void hideBoundingRect();
+    // The window's visible frame in screen coordinates.
+    QRect getExtendedFrameBounds(QWidget* window) const;
+    // Places the top-level window so that its visible frame covers rect;
+    // rect is left as the window's full outer rectangle.
+    void setOuterWindowGeometry(QWidget* window, QRect& rect);
     // ---- end of image export
 
 protected slots:
@@ -475,11 +568,6 @@ private:
     QPointer<QDockWidget> markerDock;
     std::vector<QAction*> windowListActions;
 
-    // Controls of the tool bars, which are still to come.
-    QPointer<QComboBox> profileCombo;
-    QPointer<QAction> undoToolAction;
-    QPointer<QAction> redoToolAction;
-
     StatusBarEngineAdapter statusBarEngine;
     MainStatusBar statusBarReadouts;
     ChannelDisplayCombo* channelDisplay;
@@ -521,8 +609,46 @@ private:
     // mixer's notice of that change is not taken for an outside one.
     bool suppressMixerEcho = false;
     // ---- members: devices
+protected:
+    // The tool bars' sliders; null until the tool bars make them and after
+    // a rebuild deleted them.
+    QPointer<LevelMeterSlider> inputVolumeSlider;
+    QPointer<TnSlider> masterVolumeSlider;
+    QPointer<TnSlider> dynRangeTopSlider;
+    QPointer<TnSlider> outputZoomSlider;
+
+private:
     // ---- members: toolbars
+    // The tool bars of the last createToolBars and their controls, guarded:
+    // a control that went (or a rebuild cleared) reads as none.
+    QList<QToolBar*> toolBars;
+    QList<QPointer<QWidget>> toolbarSpacers;
+    QPointer<QComboBox> profileCombo;
+    QPointer<QWidget> profileSpacer;
+    QStringList profileNames;
+    QPointer<QAction> undoToolAction;
+    QPointer<QAction> redoToolAction;
+    QPointer<UndoRedoMenu> undoHistoryMenu;
+    QPointer<UndoRedoMenu> redoHistoryMenu;
+    QPointer<QComboBox> noteMinCombo;
+    QPointer<QComboBox> noteMaxCombo;
+    QPointer<QComboBox> channelDisplayCombo;
+    QPointer<QWidget> numSlidersBox;
+    QPointer<SlidersSpinBox> numSlidersSpinBox;
+    QPointer<NumericEditButton> numSlidersButton;
+    QPointer<QWidget> scaleMinBox;
+    QPointer<NumericEditSpinBox> scaleMinSpinBox;
+    QPointer<NumericEditButton> scaleMinButton;
+    QPointer<QWidget> scaleMaxBox;
+    QPointer<NumericEditSpinBox> scaleMaxSpinBox;
+    QPointer<NumericEditButton> scaleMaxButton;
+    QPointer<ScaleWidgetController> scaleController;
+    // Kept for the update handlers that swap the analyser and vowel-node
+    // icons later.
+    QPixmap mainFrameTiles;
+    QPixmap vowelChartTiles;
     // ---- members: marker dock
+    QPointer<class MarkerView> markerView;
     // ---- members: update check
     // ---- members: image export
 };

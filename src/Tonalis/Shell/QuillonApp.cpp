@@ -96,7 +96,8 @@ CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
 
 CQuillonApp::~CQuillonApp()
 {
-    onVersionCheckFinished();
+    // A running update check ends with updateCheck, before everything else.
+    updateCheck.reset();
     Logger::setApplication(nullptr);
     if (AppEngine::getInstance().getMainApp() == this)
         AppEngine::getInstance().setMainApp(nullptr);
@@ -350,8 +351,14 @@ bool CQuillonApp::saveUserSettings()
 
 void CQuillonApp::applySettingsSchema(SettingsSchema& schema)
 {
-    // The stand-in main window has no tool bars to rebuild.
-    profileSections.applySettingsSchema(schema, [] {});
+    // The main window sits in a layer above this one: its tool bars are
+    // rebuilt through the slot's name.
+    profileSections.applySettingsSchema(schema, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("MainWindow"))
+                QMetaObject::invokeMethod(widget, "createToolBars");
+        }
+    });
 }
 
 void CQuillonApp::captureSettingsSchema(SettingsSchema& schema)
@@ -470,21 +477,4 @@ void CQuillonApp::showMessage(const QString& text)
 void CQuillonApp::onPlayerThreadEnded(int exitCode)
 {
     AppEngine::getInstance().onPlayerThreadEnded(exitCode);
-}
-
-void CQuillonApp::onPostStartup()
-{
-    windowCalls().processStartupOptions();
-    // With "autoCheckUpdates" on (never in safe mode) the update check is
-    // scheduled here once it exists.
-}
-
-void CQuillonApp::onVersionCheckFinished()
-{
-    if (!updateCheckThread)
-        return;
-    // finished() comes just before the thread's own end.
-    updateCheckThread->wait();
-    delete updateCheckThread;
-    updateCheckThread = nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "Platform/LogFile.h"
+#include "Shell/CheckUpdateThread.h"
 #include "Shell/ProfileSections.h"
 #include "Shell/SettingsFiles.h"
 #include "Shell/StringTableQt.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QTextStream;
 class QThread;
@@ -181,11 +183,6 @@ public slots:
     // main window update its texts.
     void OnToggleLanguage();
     void onPlayerThreadEnded(int exitCode);
-    // Run by the main window, by name, once after its first show: the
-    // window's start-up options. The update check joins it later.
-    void onPostStartup();
-    // The update check ended: its thread goes.
-    void onVersionCheckFinished();
     // Opens a sound file in the main window; false without one or when the
     // file does not open.
     bool OpenDocumentFile(const QString& fileName);
@@ -211,8 +208,24 @@ private:
     bool userSettingsLoaded = false;
     ProfileSections profileSections;
     MainWindow* mainWindow = nullptr;
-    // The running update check, or null.
-    QThread* updateCheckThread = nullptr;
+
+    // ---- update check
+public slots:
+    // Run by the main window, by name, once after its first show: the
+    // window's start-up options, then, with "autoCheckUpdates" on (never in
+    // safe mode), the silent update check 1000 ms later.
+    void onPostStartup();
+    // A newer version: its notice over the main window, modal, while the
+    // window is visible. Reached from the event loop, after the check's
+    // result. (Defined beside the program's start-up: it shows the window's
+    // dialog.)
+    void showNewVersionNotice(const QString& version);
+
+private:
+    // Made by onPostStartup; stopped at quit, so a running helper is ended
+    // instead of waited for.
+    std::unique_ptr<SilentUpdateCheck> updateCheck;
+    // ---- end of update check
 };
 
 // The program's settings document (the sections of "UserSettings.tn"):

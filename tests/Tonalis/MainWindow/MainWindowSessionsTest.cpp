@@ -250,6 +250,9 @@ TEST_F(MainWindowSessionsTest, RefreshAsksTheViewAndFollowsTheSelection)
     TestMainWindow window;
     window.initMainWindow();
 
+    // Building the toolbars may refresh already: count from here.
+    view.undoUpdates.clear();
+    view.redoUpdates.clear();
     window.onUpdateActions();
     ASSERT_EQ(view.undoUpdates.size(), 1u);
     EXPECT_EQ(view.undoUpdates[0], window.getActionFromID(ActionID::ID_EDIT_UNDO));
