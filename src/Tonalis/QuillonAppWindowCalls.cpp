@@ -1,14 +1,20 @@
 #include "Engine/AppEngine.h"
 #include "MainWindow/MainWindow.h"
+#include "MarkerDock/LocateFileDialog.h"
 #include "Markers/FileMarker.h"
 #include "Platform/FileUtils.h"
 #include "Platform/LogFile.h"
+#include "Sessions/MarkerDatabase.h"
 #include "Shell/QuillonApp.h"
 #include "Text/TextUtils.h"
 #include "Window/MultiOpenGLMdiParentWindow.h"
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QRadioButton>
 #include <QWidget>
 
 void QuillonAppWindowCalls::updateLayout(const char* reason, const char* source, int32_t line) const
@@ -76,16 +82,46 @@ bool QuillonAppWindowCalls::openMarkerFile(const FileMarker& marker, bool& opene
         return engine->activateFileSessionByFileId(marker.fileId);
 
     opened = true;
-    const QString path = info.path;
+    QString path = info.path;
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        // Letting the user find a moved file comes with the locate dialog.
         Logger::printMessage(2, "The file %s of the marker list is not where it was", path);
-        return false;
+        if (!locateMovedFile(*engine, marker.fileId, info, path))
+            return false;
     }
     if (!openDocumentFile(path)) {
         Logger::printMessage(1, "Failed to open file %s through FileMarkerListCtrl", path);
         return false;
     }
+    return true;
+}
+
+bool QuillonAppWindowCalls::locateMovedFile(AppEngine& engine, int64_t fileId, const FileMarkerFileInfo& info,
+                                            QString& path) const
+{
+    LocateFileDialog dialog(info.path, info.name);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    MarkerDatabase& database = engine.getMarkerDatabase();
+    if (dialog.m_deleteRadio->isChecked()) {
+        const QMessageBox::StandardButton answer = QMessageBox::question(
+            nullptr, QCoreApplication::translate("CQuillonApp", "Confirm deletion"),
+            QCoreApplication::translate("CQuillonApp",
+                                        "Do you really want to delete the markers for the file '%1'?\n"
+                                        "This cannot be undone.")
+                .arg(info.path),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer == QMessageBox::Yes) {
+            database.deleteFile(fileId);
+            engine.notifyFileMarkersChanged(nullptr);
+        }
+        return false;
+    }
+    // Only a regular file takes the record over: a record moved to nothing
+    // would lose the markers' file a second time.
+    const QString newPath = dialog.m_newLocationCtrl->text();
+    if (!QFileInfo(newPath).isFile() || !database.renameFile(fileId, newPath))
+        return false;
+    path = newPath;
     return true;
 }
 

@@ -1,9 +1,11 @@
 // The application's callbacks that end in the main window: what each does
 // with a window, and that each does nothing (or answers false) without one.
 #include "Engine/AppEngine.h"
+#include "MarkerDock/LocateFileDialog.h"
 #include "MainWindow/MainWindow.h"
 #include "Markers/FileMarker.h"
 #include "Platform/LogFile.h"
+#include "Sessions/MarkerDatabase.h"
 #include "Sessions/FileSession.h"
 #include "Shell/QuillonApp.h"
 #include "Support/AudioTestSupport.h"
@@ -14,7 +16,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -78,6 +86,48 @@ void saveScreenshot(QWidget& widget, const QString& name)
     QCoreApplication::processEvents();
     widget.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
 }
+
+// Answers the locate-file dialog and the question after it as they come:
+// the dialog with `locate` (null: Cancel), a question box by `button`.
+class LocateAnswers
+{
+public:
+    explicit LocateAnswers(std::function<void(LocateFileDialog&)> locate,
+                           QMessageBox::StandardButton button = QMessageBox::No)
+        : locate(std::move(locate)), button(button)
+    {
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
+        timer.start();
+    }
+
+    int dialogs = 0;
+    QStringList questions;
+
+private:
+    void poll()
+    {
+        QWidget* widget = QApplication::activeModalWidget();
+        if (!widget || widget == answered)
+            return;
+        answered = widget;
+        if (auto* dialog = qobject_cast<LocateFileDialog*>(widget)) {
+            ++dialogs;
+            if (locate)
+                locate(*dialog);
+            else
+                dialog->reject();
+        } else if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+            questions << box->windowTitle() + QLatin1Char('|') + box->text();
+            box->button(button)->click();
+        }
+    }
+
+    std::function<void(LocateFileDialog&)> locate;
+    QMessageBox::StandardButton button;
+    QTimer timer;
+    QPointer<QWidget> answered;
+};
 
 } // namespace
 
@@ -326,7 +376,10 @@ TEST_F(QuillonAppWindowCallsEngineTest, MarkerFilesAreActivatedWhenOpenAndOpened
         FileMarker marker;
         marker.fileId = row.fileId;
         bool opened = !row.opened;
+        // A missing file asks where it went: cancelled here.
+        LocateAnswers cancel(nullptr);
         EXPECT_EQ(calls.openMarkerFile(marker, opened), row.result);
+        EXPECT_EQ(cancel.dialogs, row.fileId == 901 ? 1 : 0);
         EXPECT_EQ(opened, row.opened);
         EXPECT_EQ(window->opened, row.asked);
         EXPECT_EQ(handle->getActiveFileSession() == first, row.fileId == firstId);
@@ -335,4 +388,83 @@ TEST_F(QuillonAppWindowCallsEngineTest, MarkerFilesAreActivatedWhenOpenAndOpened
     const QStringList failures = readLogEntries(logPath).filter(QStringLiteral("through FileMarkerListCtrl"));
     ASSERT_EQ(failures.size(), 1) << readLogEntries(logPath).join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(failures.front().contains(QStringLiteral("Failed to open file ") + onDisk)) << failures.front().toStdString();
+}
+
+// A marker's file that moved: the user names its new place (the database
+// takes it on and the window opens it there) or deletes its markers after a
+// second question.
+TEST_F(QuillonAppWindowCallsEngineTest, AMovedMarkerFileIsLocatedOrItsMarkersDeleted)
+{
+    const QuillonAppWindowCalls calls(window.get());
+    ASSERT_TRUE(handle->openMarkerDatabase(QFile::encodeName(dir.filePath(QStringLiteral("markers.db")))));
+    MarkerDatabase& database = handle->getMarkerDatabase();
+    FileMarkerData& list = handle->getFileMarkerData();
+
+    // Registers a stored file at a place it has left.
+    auto registerMoved = [&](const QString& name) {
+        const QString oldPath = dir.filePath(name);
+        int64_t id = -1;
+        FileMarkerData stored;
+        database.saveFileAndMarkers(id, oldPath, 44100, 4410, QString(), stored);
+        EXPECT_GE(id, 0);
+        list.fileInfos[id] = FileMarkerFileInfo(name, oldPath, 1.0 / 44100, 4410, false);
+        return id;
+    };
+    auto setNewLocation = [](const QString& path) {
+        return [path](LocateFileDialog& dialog) {
+            dialog.m_newLocationCtrl->setText(path);
+            dialog.accept();
+        };
+    };
+
+    // The new place: registered there, opened there.
+    const int64_t movedId = registerMoved(QStringLiteral("moved.wav"));
+    const QString newPlace = writeWav(QStringLiteral("found.wav"));
+    {
+        LocateAnswers answers(setNewLocation(newPlace));
+        FileMarker marker;
+        marker.fileId = movedId;
+        bool opened = false;
+        EXPECT_TRUE(calls.openMarkerFile(marker, opened));
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(answers.dialogs, 1);
+        EXPECT_EQ(window->opened, std::vector<QString>{newPlace});
+        EXPECT_EQ(database.findFileId(newPlace), movedId);
+    }
+
+    // A new place that is no file: the record stays and nothing opens.
+    window->opened.clear();
+    const int64_t lostId = registerMoved(QStringLiteral("lost.wav"));
+    {
+        LocateAnswers answers(setNewLocation(dir.filePath(QStringLiteral("nowhere.wav"))));
+        FileMarker marker;
+        marker.fileId = lostId;
+        bool opened = false;
+        EXPECT_FALSE(calls.openMarkerFile(marker, opened));
+        EXPECT_TRUE(window->opened.empty());
+        EXPECT_EQ(database.findFileId(dir.filePath(QStringLiteral("nowhere.wav"))), -1);
+    }
+
+    // Deleting: No keeps the record, Yes drops it; neither opens anything.
+    const QString lostPath = dir.filePath(QStringLiteral("lost.wav"));
+    ASSERT_EQ(database.findFileId(lostPath), lostId);
+    for (QMessageBox::StandardButton button : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(button == QMessageBox::Yes ? "Yes" : "No");
+        LocateAnswers answers(
+            [](LocateFileDialog& dialog) {
+                dialog.m_deleteRadio->setChecked(true);
+                dialog.accept();
+            },
+            button);
+        FileMarker marker;
+        marker.fileId = lostId;
+        bool opened = false;
+        EXPECT_FALSE(calls.openMarkerFile(marker, opened));
+        ASSERT_EQ(answers.questions.size(), 1);
+        EXPECT_EQ(answers.questions[0],
+                  QStringLiteral("Confirm deletion|Do you really want to delete the markers for the file '") + lostPath
+                      + QStringLiteral("'?\nThis cannot be undone."));
+        EXPECT_EQ(database.findFileId(lostPath), button == QMessageBox::Yes ? -1 : lostId);
+        EXPECT_TRUE(window->opened.empty());
+    }
 }

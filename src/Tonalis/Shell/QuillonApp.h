@@ -12,9 +12,10 @@
 #include <memory>
 
 class QTextStream;
-class QThread;
 
+class AppEngine;
 class MainWindow;
+struct FileMarkerFileInfo;
 class Profile;
 
 // The application's callbacks that end in the main window. Each is made on
@@ -46,6 +47,10 @@ public:
     // that is missing from its place opens nothing; false then, and when
     // the file does not open.
     bool openMarkerFile(const FileMarker& marker, bool& opened) const;
+    // A marker's file that is not where the database has it: the user
+    // deletes its markers (after a second question; answers false) or names
+    // its new place, which the database takes on; true with path set to it.
+    bool locateMovedFile(AppEngine& engine, int64_t fileId, const FileMarkerFileInfo& info, QString& path) const;
     // The window opens the file, or activates the session that shows it.
     bool openDocumentFile(const QString& path) const;
     // As openDocumentFile, except that settings and preset files (suffix
