@@ -314,11 +314,14 @@ void AppEngineImplementation::shutdownEngine(bool verbose)
     if (verbose)
         Logger::logMessageString(QStringLiteral("AppEngine: begin shutdown"));
     inputMonitoringEnabled = false;
+    // The input stream stops first, also on the quiet path: the level
+    // meter keeps it running while nothing records, and JACK cannot take
+    // the other streams' ports down while its callback still delivers.
+    if (recorderToStop)
+        recorderToStop->stop();
     if (verbose) {
         filePlayer->markStopping();
         filePlayer->abortStream();
-        if (recorderToStop)
-            recorderToStop->stop();
     }
     filePlayer->setSource(nullptr);
     filePlayer = std::make_unique<NullFilePlayer>();
