@@ -24,6 +24,7 @@
 #include "Tonalis/Shell/SettingsFilesTestSupport.h"
 #include "Ui/MainApp.h"
 #include "Views/Window/FakeSceneTestSupport.h"
+#include "Widgets/LevelMeterSlider.h"
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -32,10 +33,12 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRubberBand>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
+#include <QToolBar>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -54,6 +57,7 @@ public:
     using MainWindow::getMenuBarMenu;
     using MainWindow::MenuBarMenu;
     static constexpr MenuBarMenu toolsMenu = ToolsMenu;
+    using MainWindow::inputVolumeSlider;
 };
 
 // The engine's calls into the application, passed on to the window as the
@@ -660,6 +664,105 @@ TEST_F(MainWindowEndToEndJackTest, RecordWithoutADocumentMakesOneAndStopLeavesOn
         press(Qt::Key_Y, Qt::ControlModifier);
         EXPECT_EQ(store->getNumFrames(), recorded);
     }
+}
+
+// A test client plays 1 kHz at a quarter of full scale into every input port
+// of this process: the tool bar's record button records it, and the input
+// slider's meter shows its level.
+TEST_F(MainWindowEndToEndJackTest, RecordButtonRecordsTheLiveInputAndTheMeterShowsItsLevel)
+{
+    const QString server = JackServerTestSupport::serverName();
+    // The tone, and a loop that connects it to this process's input ports
+    // whenever new ones come (a recording opens its own).
+    QProcess tone;
+    tone.start(QStringLiteral("jack_metro"), {QStringLiteral("-n"), QStringLiteral("tone"), QStringLiteral("-f"),
+                                              QStringLiteral("1000"), QStringLiteral("-b"), QStringLiteral("60"),
+                                              QStringLiteral("-D"), QStringLiteral("980"), QStringLiteral("-a"),
+                                              QStringLiteral("1"), QStringLiteral("-d"), QStringLiteral("1"),
+                                              QStringLiteral("-A"), QStringLiteral("0.25")});
+    ASSERT_TRUE(tone.waitForStarted(5000)) << "jack_metro did not start";
+    QProcess connector;
+    const QString script = QStringLiteral(
+        "while :; do"
+        "  out=$(jack_lsp -s \"$1\" 2>/dev/null | grep -m1 '^tone:');"
+        "  for input in $(jack_lsp -s \"$1\" -p 2>/dev/null | awk '/^[^ \\t]/ { port = $0; next }"
+        "    /properties:/ && /input/ && port !~ /^(system|tone):/ { print port }'); do"
+        "    [ -n \"$out\" ] && jack_connect -s \"$1\" \"$out\" \"$input\" 2>/dev/null;"
+        "  done; sleep 0.1;"
+        "done");
+    connector.start(QStringLiteral("bash"), {QStringLiteral("-c"), script, QStringLiteral("connector"), server});
+    ASSERT_TRUE(connector.waitForStarted(5000));
+    struct Stop
+    {
+        QProcess& process;
+        ~Stop()
+        {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    } stopTone{tone}, stopConnector{connector};
+
+    startWindow();
+    LevelMeterSlider* meter = window->inputVolumeSlider;
+    ASSERT_NE(meter, nullptr) << "the tool bars have no input slider";
+    QWidget* recordButton = nullptr;
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+        if (QWidget* widget = bar->widgetForAction(&action(ActionID::ID_TOOLS_STARTANALYZER)))
+            recordButton = widget;
+    ASSERT_NE(recordButton, nullptr) << "no record button on the tool bars";
+    ASSERT_TRUE(recordButton->isVisible());
+
+    QTest::mouseClick(recordButton, Qt::LeftButton);
+    ASSERT_EQ(stateType(), AppEngineState::RecordingType);
+    FileSession* session = window->getActiveVantorView()->getSession();
+    RecordingDestination* store = session->getFileManager();
+    ASSERT_TRUE(spinUntil([&] { return store->getNumFrames() > 0; }, 5000)) << "no frames arrived";
+    QElapsedTimer sinceClick;
+    sinceClick.start();
+    // The recording's own input ports are connected to the tone a moment
+    // after they come.
+    ASSERT_TRUE(spinUntil([&] { return meter->getLevel() > 0.1f; }, 10000)) << "the tone never reached the input";
+
+    // Two seconds of the tone: the meter's widest bar over them is the
+    // tone's level (the beeps' short gaps only narrow it), and the meter
+    // repaints at most its rate.
+    const int paintsBefore = meter->getPaintCount();
+    QElapsedTimer clock;
+    clock.start();
+    int widest = 0;
+    spinUntil(
+        [&] {
+            widest = std::max(widest, meter->levelBarRect().width());
+            return clock.elapsed() >= 2000;
+        },
+        4000);
+    const int paints = meter->getPaintCount() - paintsBefore;
+    saveScreenshot(QStringLiteral("recordButtonWithLevel"));
+    EXPECT_GE(store->getNumFrames(), int32_t(1.5 * 44100))
+        << "less than 1.5 s recorded in " << sinceClick.elapsed() << " ms";
+    const int span = meter->width() - 2 * meter->getInset();
+    {
+        std::vector<float> recorded(size_t(store->getNumFrames()));
+        store->readFloatFrames(recorded.data(), 0, store->getNumFrames(), true, false);
+        float loudest = 0.0f;
+        for (float v : recorded)
+            loudest = std::max(loudest, std::fabs(v));
+        EXPECT_NEAR(loudest, 0.25f, 0.02f) << "the take's loudest sample";
+    }
+    EXPECT_NEAR(widest, 0.80 * span + meter->getInset(), 2.0) << "span " << span << " level " << meter->getLevel();
+    const int rate = engine->getOptions().levelMeterUpdateFreq;
+    EXPECT_LE(paints, rate * 2 + 2) << "the meter repainted " << paints << " times in 2 s";
+    EXPECT_GT(paints, 0);
+
+    // A second click stops, with one undoable take.
+    QTest::mouseClick(recordButton, Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return stateType() == AppEngineState::WaitingType; }, 5000));
+    CommandHistory* history = session->getCommandHistory();
+    ASSERT_NE(history, nullptr);
+    TakeCounter counter;
+    history->visitAll(counter);
+    EXPECT_EQ(counter.takes, 1);
+    EXPECT_TRUE(history->canUndo());
 }
 
 } // namespace
