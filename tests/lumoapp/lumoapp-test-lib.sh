@@ -60,7 +60,9 @@ lumo_require_tools() {
 lumo_require_locale() {
   local wanted="${1,,}"
   wanted="${wanted//-/}"
-  locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '-' | grep -qxF "$wanted" && return 0
+  # grep reads to the end: with -q it would stop at the match, and under
+  # pipefail the writer's SIGPIPE on the long list would count as "missing".
+  locale -a 2>/dev/null | tr 'A-Z' 'a-z' | tr -d '-' | grep -xF "$wanted" >/dev/null && return 0
   [ "${CI:-}" = true ] && lumo_fail "the locale $1 is not installed"
   echo "skipped: the locale $1 is not installed"
   exit 77
@@ -309,7 +311,7 @@ lumo_wait_log_lines() {
   while :; do
     missing=()
     for line in "$@"; do
-      lumo_log_messages | grep -qxF -- "$line" || missing+=("$line")
+      lumo_log_messages | grep -xF -- "$line" >/dev/null || missing+=("$line")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     if [ $SECONDS -ge $deadline ]; then

@@ -19,7 +19,7 @@ lumo_seed_settings_store
 lumo_start
 lumo_wait_exit 120
 lumo_expect_clean_exit 1
-lumo_log_lines | grep -qxF "(Error)   The document area is gone before the start-up ended; the program ends" \
+lumo_log_lines | grep -xF "(Error)   The document area is gone before the start-up ended; the program ends" >/dev/null \
   || { lumo_show_output; lumo_fail "the log does not say why the program ended"; }
 # The tear-down after the loop ran: the user settings were saved.
 [ -f "$(lumo_settings_path)" ] || lumo_fail "no UserSettings.tn: the program did not tear down in order"

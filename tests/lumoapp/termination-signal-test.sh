@@ -28,7 +28,7 @@ for signal in TERM INT HUP; do
   kill -"$signal" "$LUMO_PID" || lumo_fail "could not send SIG$signal"
   lumo_wait_exit 60
   lumo_expect_clean_exit 0
-  lumo_log_messages | grep -qxF "signal $number: closing the main window" \
+  lumo_log_messages | grep -xF "signal $number: closing the main window" >/dev/null \
     || { lumo_show_output; lumo_fail "SIG$signal did not go through the main window's close"; }
   [ -f "$settings" ] || lumo_fail "no UserSettings.tn after SIG$signal: the settings were not saved"
   tag="$(lumo_settings_tag)" || exit 1
