@@ -36,6 +36,21 @@ AppEngine* currentEngine()
     return handle && handle->hasImplementation() ? handle : nullptr;
 }
 
+// The engine and a copy of its list's marker at index (a copy: opening or
+// activating the marker's file changes the list); null without an engine
+// or such a marker.
+AppEngine* markerAt(int index, FileMarker& copy)
+{
+    AppEngine* handle = currentEngine();
+    if (!handle || index < 0)
+        return nullptr;
+    FileMarkerData& list = handle->getFileMarkerData();
+    if (size_t(index) >= list.markers.size())
+        return nullptr;
+    copy = list.markers[size_t(index)];
+    return handle;
+}
+
 SearchHistoryData* searchHistory()
 {
     AppEngine* handle = currentEngine();
@@ -351,13 +366,10 @@ void MarkerView::onDoubleClickMarkerFromListCtrl(int markerIndex, bool isFileRow
                                   Q_ARG(int, markerIndex), Q_ARG(bool, isFileRow), Q_ARG(bool, zoom));
         return;
     }
-    AppEngine* handle = currentEngine();
-    if (!handle || markerIndex < 0)
+    FileMarker copy;
+    AppEngine* handle = markerAt(markerIndex, copy);
+    if (!handle)
         return;
-    FileMarkerData& list = handle->getFileMarkerData();
-    if (size_t(markerIndex) >= list.markers.size())
-        return;
-    const FileMarker copy = list.markers[size_t(markerIndex)];
     MainApp* app = handle->getMainApp();
     bool opened = false;
     if (!app || !app->openMarkerFile(copy, opened))
@@ -379,13 +391,10 @@ void MarkerView::onSelectMarkerFromInactiveFile(int markerIndex, bool isFileRow)
                                   Q_ARG(int, markerIndex), Q_ARG(bool, isFileRow));
         return;
     }
-    AppEngine* handle = currentEngine();
-    if (!handle || markerIndex < 0)
+    FileMarker copy;
+    AppEngine* handle = markerAt(markerIndex, copy);
+    if (!handle)
         return;
-    FileMarkerData& list = handle->getFileMarkerData();
-    if (size_t(markerIndex) >= list.markers.size())
-        return;
-    const FileMarker copy = list.markers[size_t(markerIndex)];
     if (isFileRow) {
         showInEditor(0, &copy, true, false);
         handle->notifyFileMarkersChanged(this);
@@ -403,14 +412,11 @@ void MarkerView::onSelectMarkerForComparison(const FileMarker* marker, bool chec
                                   Q_ARG(int, markerIndex));
         return;
     }
-    AppEngine* handle = currentEngine();
-    if (!handle || markerIndex < 0)
+    FileMarker copy;
+    AppEngine* handle = markerAt(markerIndex, copy);
+    if (!handle)
         return;
-    FileMarkerData& list = handle->getFileMarkerData();
-    if (size_t(markerIndex) >= list.markers.size())
-        return;
-    const FileMarker copy = list.markers[size_t(markerIndex)];
-    if (!list.getFileInfo(copy.fileId).isOpen) {
+    if (!handle->getFileMarkerData().getFileInfo(copy.fileId).isOpen) {
         // The file comes up first; the comparison is marked whatever that
         // gave.
         if (MainApp* app = handle->getMainApp()) {
