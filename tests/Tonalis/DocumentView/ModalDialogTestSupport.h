@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <string>
 #include <deque>
 #include <vector>
 
@@ -41,8 +42,8 @@ inline void acceptFileDialog(QFileDialog& dialog)
 
 // A dialog opened on an existing file selects that file's row once its
 // folder is listed, which under load can come after the answer was typed;
-// the selected row would then win over the typed name. Waits (at most 3 s)
-// for that selection first.
+// the selected row would then win over the typed name. Waits (at most 10 s,
+// a loaded machine lists slowly) for that selection first.
 inline void waitForOpenedFileSelection(QFileDialog& dialog)
 {
     auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -52,8 +53,35 @@ inline void waitForOpenedFileSelection(QFileDialog& dialog)
         return;
     QElapsedTimer waited;
     waited.start();
-    while (!list->selectionModel()->hasSelection() && waited.elapsed() < 3000 && dialog.isVisible())
+    while (!list->selectionModel()->hasSelection() && waited.elapsed() < 10000 && dialog.isVisible())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Types the text into the name field and accepts. A listing that comes in
+// late can still select a row and put its name in the field; the events
+// it needs are let run first, and the text is typed again if it was lost.
+inline void typeAndAccept(QFileDialog& dialog, const QString& text)
+{
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (edit) {
+        edit->setText(text);
+        QElapsedTimer settled;
+        settled.start();
+        while (settled.elapsed() < 50 && dialog.isVisible())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (edit->text() != text)
+            edit->setText(text);
+    }
+    acceptFileDialog(dialog);
+}
+
+// One line per dialog shown, for a failure message.
+inline std::string describe(const std::vector<Shown>& shown)
+{
+    QString text;
+    for (const Shown& one : shown)
+        text += QStringLiteral("\n  %1 \"%2\": %3 | %4").arg(one.kind, one.title, one.text, one.informative);
+    return text.toStdString();
 }
 
 class Answerer
@@ -93,9 +121,7 @@ public:
             waitForOpenedFileSelection(*dialog);
             // Typed, as a user would: selectFile would make a path in a
             // folder that is not there relative to the dialog's folder.
-            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                edit->setText(path);
-            acceptFileDialog(*dialog);
+            typeAndAccept(*dialog, path);
         });
     }
     // A file dialog in its own folder: the name is typed, then accepted.
@@ -106,9 +132,7 @@ public:
             if (!dialog)
                 return;
             waitForOpenedFileSelection(*dialog);
-            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                edit->setText(name);
-            acceptFileDialog(*dialog);
+            typeAndAccept(*dialog, name);
         });
     }
 

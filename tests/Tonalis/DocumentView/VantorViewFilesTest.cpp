@@ -95,7 +95,7 @@ TEST_F(VantorViewFilesTest, SaveAsWithoutSuffixWritesAWavAndRemembersItsFolder)
     answers.file(QDir(target).filePath(QStringLiteral("copy")));
 
     EXPECT_TRUE(view.save(true, false));
-    ASSERT_EQ(answers.shown.size(), 1u);
+    ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
     EXPECT_EQ(answers.shown[0].title, QStringLiteral("Save As"));
     EXPECT_EQ(answers.shown[0].text, QStringLiteral("sine.wav")) << "offered under its own name";
     EXPECT_EQ(answers.shown[0].filter, QStringLiteral("Wav - uncompressed (*.wav)"));
@@ -135,7 +135,7 @@ TEST_F(VantorViewFilesTest, NewRecordingIsOfferedInTheRecordingFolderUnderItsNam
     answers.file(QString());
     // Even a plain save asks where: the recording has no file yet.
     EXPECT_FALSE(view.save(false, false)) << "the dialog was cancelled";
-    ASSERT_EQ(answers.shown.size(), 1u);
+    ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
     EXPECT_EQ(answers.shown[0].kind, QStringLiteral("file"));
     EXPECT_EQ(answers.shown[0].informative, QFileInfo(folder.path()).absoluteFilePath());
     EXPECT_EQ(answers.shown[0].text, QStringLiteral("take7"));
@@ -144,7 +144,7 @@ TEST_F(VantorViewFilesTest, NewRecordingIsOfferedInTheRecordingFolderUnderItsNam
     options().defaultRecordingFolder = folder.filePath(QStringLiteral("gone"));
     answers.file(QString());
     EXPECT_FALSE(view.save(false, false));
-    ASSERT_EQ(answers.shown.size(), 2u);
+    ASSERT_EQ(answers.shown.size(), 2u) << ModalDialogs::describe(answers.shown);
     EXPECT_NE(answers.shown[1].informative, folder.filePath(QStringLiteral("gone")));
 }
 
@@ -211,7 +211,7 @@ TEST_F(VantorViewFilesTest, FailedSaveStopsACloseButNotAPlainSave)
         answers.file(target);
         answers.box(QMessageBox::Ok);
         EXPECT_FALSE(view.queryClose()) << "the close stops";
-        ASSERT_EQ(answers.shown.size(), 3u);
+        ASSERT_EQ(answers.shown.size(), 3u) << ModalDialogs::describe(answers.shown);
         EXPECT_EQ(answers.shown[2].title, QStringLiteral("Save Error"));
         EXPECT_EQ(answers.shown[2].text, QStringLiteral("There was an error saving the file: ") + target);
         EXPECT_TRUE(view.isModified());
@@ -222,7 +222,7 @@ TEST_F(VantorViewFilesTest, FailedSaveStopsACloseButNotAPlainSave)
         answers.file(target);
         answers.box(QMessageBox::Ok);
         EXPECT_TRUE(view.save(true, false)) << "reported, then the command is over";
-        ASSERT_EQ(answers.shown.size(), 2u);
+        ASSERT_EQ(answers.shown.size(), 2u) << ModalDialogs::describe(answers.shown);
         EXPECT_EQ(answers.shown[1].title, QStringLiteral("Save Error"));
     }
     EXPECT_TRUE(host->recentFiles.empty());
@@ -241,7 +241,7 @@ TEST_F(VantorViewFilesTest, UnreadableSliderLayoutIsReportedAndLaysOutAgain)
     ModalDialogs::Answerer answers;
     answers.box(QMessageBox::Ok);
     view.loadSliderLayout(layout);
-    ASSERT_EQ(answers.shown.size(), 1u);
+    ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
     EXPECT_EQ(answers.shown[0].title, QStringLiteral("Error"));
     EXPECT_EQ(answers.shown[0].text, QStringLiteral("The file %1 could not be loaded").arg(layout));
 }

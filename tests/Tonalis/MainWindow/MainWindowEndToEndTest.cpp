@@ -91,15 +91,6 @@ std::vector<float> sineSamples()
     return samples;
 }
 
-// The dialogs answered so far, for a failure message.
-std::string describe(const std::vector<ModalDialogs::Shown>& shown)
-{
-    QString text;
-    for (const ModalDialogs::Shown& one : shown)
-        text += QStringLiteral("\n  %1 \"%2\": %3 | %4").arg(one.kind, one.title, one.text, one.informative);
-    return text.toStdString();
-}
-
 bool spinUntil(const std::function<bool()>& done, int boundMs)
 {
     QElapsedTimer guard;
@@ -346,7 +337,7 @@ TEST_F(MainWindowEndToEndTest, OpenEditUndoSaveAsAndCloseByKeys)
     // Close asks; Cancel keeps the document as it is.
     answers.box(QMessageBox::Cancel);
     press(Qt::Key_W, Qt::ControlModifier);
-    ASSERT_EQ(answers.shown.size(), 1u) << describe(answers.shown);
+    ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
     EXPECT_EQ(answers.shown[0].title, QStringLiteral("Save Changes?"));
     EXPECT_EQ(answers.shown[0].text, QStringLiteral("Do you want to save the changes made to sine.wav?"));
     EXPECT_TRUE(isOpen(sinePath));
@@ -369,7 +360,7 @@ TEST_F(MainWindowEndToEndTest, OpenEditUndoSaveAsAndCloseByKeys)
     const QString copy = QDir(folder).filePath(QStringLiteral("copy.wav"));
     answers.typedName(QDir(folder).filePath(QStringLiteral("copy")));
     press(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_EQ(answers.shown.size(), 2u) << describe(answers.shown);
+    ASSERT_EQ(answers.shown.size(), 2u) << ModalDialogs::describe(answers.shown);
     EXPECT_EQ(answers.shown[1].kind, QStringLiteral("file"));
     EXPECT_EQ(answers.shown[1].title, QStringLiteral("Save As"));
     EXPECT_EQ(AudioTestSupport::readSoundFile(copy), fixture) << "the fixture's frames, all of them";
@@ -384,7 +375,7 @@ TEST_F(MainWindowEndToEndTest, OpenEditUndoSaveAsAndCloseByKeys)
     ASSERT_EQ(activeFrames(), 0);
     answers.box(QMessageBox::No);
     press(Qt::Key_W, Qt::ControlModifier);
-    ASSERT_EQ(answers.shown.size(), 3u) << describe(answers.shown);
+    ASSERT_EQ(answers.shown.size(), 3u) << ModalDialogs::describe(answers.shown);
     EXPECT_EQ(answers.shown[2].text, QStringLiteral("Do you want to save the changes made to copy.wav?"));
     EXPECT_FALSE(isOpen(copy));
     EXPECT_EQ(AudioTestSupport::readSoundFile(copy), fixture);
@@ -400,7 +391,7 @@ TEST_F(MainWindowEndToEndTest, OpenEditUndoSaveAsAndCloseByKeys)
     EXPECT_EQ(active()->getFilePath(), copy);
     EXPECT_EQ(activeFrames(), 44100);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("copy.wav - ") + product);
-    EXPECT_EQ(answers.unexpected, 0) << describe(answers.shown);
+    EXPECT_EQ(answers.unexpected, 0) << ModalDialogs::describe(answers.shown);
     saveScreenshot(QStringLiteral("reopened"));
 }
 

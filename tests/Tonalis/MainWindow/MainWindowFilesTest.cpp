@@ -204,7 +204,7 @@ TEST_F(MainWindowFilesTest, FailedOpenTellsWhyAndLeavesNoViewBehind)
         answers.box(QMessageBox::Ok);
         EXPECT_FALSE(window.openFileByPath(c.path));
         QCoreApplication::processEvents();
-        ASSERT_EQ(answers.shown.size(), 1u) << "no save question for the half-made view";
+        ASSERT_EQ(answers.shown.size(), 1u) << "no save question for the half-made view" << ModalDialogs::describe(answers.shown);
         EXPECT_EQ(answers.shown[0].title, QStringLiteral("Open Error"));
         EXPECT_EQ(answers.shown[0].text, QStringLiteral("Could not open the file: ") + c.path);
         EXPECT_TRUE(answers.shown[0].informative.startsWith(c.reason)) << answers.shown[0].informative.toStdString();
@@ -228,7 +228,7 @@ TEST_F(MainWindowFilesTest, OpenDialogStartsInTheLastFolderAndRemembersIt)
     ModalDialogs::Answerer answers;
     answers.file(sinePath);
     window.OnFileOpen();
-    ASSERT_EQ(answers.shown.size(), 1u);
+    ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
     EXPECT_EQ(answers.shown[0].title, QStringLiteral("Open Audio File"));
     EXPECT_EQ(answers.shown[0].informative, QFileInfo(dir.path()).absoluteFilePath());
     EXPECT_TRUE(answers.shown[0].filter.startsWith(QStringLiteral("Audio Files (")));
@@ -258,7 +258,7 @@ TEST_F(MainWindowFilesTest, SaveAsCopyTakesTheNewNameEverywhere)
     ModalDialogs::Answerer answers;
     answers.typedName(QDir(target).filePath(QStringLiteral("copy")));
     window.OnFileSaveAs();
-    ASSERT_EQ(answers.shown.size(), 1u);
+    ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
     EXPECT_EQ(AudioTestSupport::framesOnDisk(copy), 44100);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("copy.wav - ") + product);
     EXPECT_EQ(recentFiles(), (QStringList{QDir::toNativeSeparators(copy), QDir::toNativeSeparators(sinePath)}));
@@ -289,7 +289,7 @@ TEST_F(MainWindowFilesTest, SaveAllAsksEachModifiedFileAndStopsAtTheFirstCancel)
         ModalDialogs::Answerer answers;
         answers.box(QMessageBox::Cancel);
         EXPECT_FALSE(window.SaveAllModified());
-        ASSERT_EQ(answers.shown.size(), 1u);
+        ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
         EXPECT_EQ(answers.shown[0].text, QStringLiteral("Do you want to save the changes made to other.wav?"))
             << "the active file first";
     }
@@ -406,7 +406,7 @@ TEST_F(MainWindowFilesTest, SessionRestoreSkipsWhatFailsAndObeysTheOption)
         ModalDialogs::Answerer answers;
         answers.box(QMessageBox::Ok);
         window.restoreSession();
-        ASSERT_EQ(answers.shown.size(), 1u);
+        ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
         EXPECT_EQ(answers.shown[0].title, QStringLiteral("Open Error"));
         EXPECT_EQ(engine->getFileSessionCount(), 1);
         EXPECT_EQ(windowValue("sessionFiles").toStringList(), QStringList{sinePath});

@@ -138,7 +138,7 @@ TEST_F(ExportImageDialogTest, ExportNowChecksTheNameAndStoresOneOutput)
         dialog->OnBnClickedOk();
         EXPECT_EQ(dialog->result(), c.accepted ? int(QDialog::Accepted) : int(QDialog::Rejected));
         if (!c.accepted) {
-            ASSERT_EQ(answers.shown.size(), 1u);
+            ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
             EXPECT_EQ(answers.shown[0].title, QStringLiteral("Error"));
             EXPECT_EQ(answers.shown[0].text, QStringLiteral("Please choose '.png' or '.jpg' as image file extension."));
             EXPECT_FALSE(options().isComplete());
@@ -179,7 +179,7 @@ TEST_F(ExportImageDialogTest, MissingFolderOrAreaIsRefusedAndNothingStored)
         ModalDialogs::Answerer answers;
         answers.box(QMessageBox::Ok);
         dialog->OnBnClickedOk();
-        ASSERT_EQ(answers.shown.size(), 1u);
+        ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
         EXPECT_EQ(answers.shown[0].text, QString::fromUtf8(c.warning));
         EXPECT_NE(dialog->result(), int(QDialog::Accepted));
         EXPECT_FALSE(options().isComplete());
@@ -253,7 +253,7 @@ TEST_F(ExportImageDialogTest, HotkeyExportNeedsAKeyAndThenLeavesTheExportToIt)
         ModalDialogs::Answerer answers;
         answers.box(QMessageBox::Ok);
         dialog->OnBnClickedExportwithhotkey();
-        ASSERT_EQ(answers.shown.size(), 1u);
+        ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
         EXPECT_EQ(answers.shown[0].title, QStringLiteral("No Hotkey set"));
         EXPECT_NE(dialog->result(), int(QDialog::Accepted));
         EXPECT_FALSE(options().isComplete());
