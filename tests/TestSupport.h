@@ -120,30 +120,46 @@ inline QStringList readLogEntries(const QString& path)
     return entries;
 }
 
+// Sets (or, without a value, unsets) an environment variable while it
+// lives; the variable as it was, set or not, comes back afterwards. The
+// name must outlive the scope (a literal).
+class EnvironmentVariableScope
+{
+public:
+    EnvironmentVariableScope(const char* name, const QByteArray& value) : EnvironmentVariableScope(name)
+    {
+        qputenv(name, value);
+    }
+    explicit EnvironmentVariableScope(const char* name)
+        : name(name), old(qgetenv(name)), had(qEnvironmentVariableIsSet(name))
+    {
+        qunsetenv(name);
+    }
+    ~EnvironmentVariableScope()
+    {
+        if (had)
+            qputenv(name, old);
+        else
+            qunsetenv(name);
+    }
+    EnvironmentVariableScope(const EnvironmentVariableScope&) = delete;
+    EnvironmentVariableScope& operator=(const EnvironmentVariableScope&) = delete;
+
+private:
+    const char* name;
+    QByteArray old;
+    bool had;
+};
+
 // Points the user data folder (XDG_DATA_HOME: the recordings, the log,
-// the recovered takes) at folder while it lives; the variable as it was,
-// set or not, comes back afterwards.
+// the recovered takes) at folder while it lives.
 class UserDataFolder
 {
 public:
-    explicit UserDataFolder(const QString& folder)
-        : old(qgetenv("XDG_DATA_HOME")), had(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
-    {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
-    }
-    ~UserDataFolder()
-    {
-        if (had)
-            qputenv("XDG_DATA_HOME", old);
-        else
-            qunsetenv("XDG_DATA_HOME");
-    }
-    UserDataFolder(const UserDataFolder&) = delete;
-    UserDataFolder& operator=(const UserDataFolder&) = delete;
+    explicit UserDataFolder(const QString& folder) : variable("XDG_DATA_HOME", QFile::encodeName(folder)) {}
 
 private:
-    QByteArray old;
-    bool had;
+    EnvironmentVariableScope variable;
 };
 
 // Widgets made while it lives see the resolution given; the one before

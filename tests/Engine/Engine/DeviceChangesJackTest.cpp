@@ -14,6 +14,7 @@
 #include "StubMainWindow.h"
 #include "Util/EventLoopTestSupport.h"
 #include "Support/EngineTestSupport.h"
+#include "TestSupport.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -290,10 +291,9 @@ class OwnJackServer
 public:
     OwnJackServer()
         : process(QStringLiteral("lumo-devchg-%1").arg(QCoreApplication::applicationPid())),
-          previousServer(qgetenv("JACK_DEFAULT_SERVER"))
+          serverVariable("JACK_DEFAULT_SERVER", process.name().toUtf8()),
+          noStartVariable("JACK_NO_START_SERVER", "1")
     {
-        qputenv("JACK_DEFAULT_SERVER", process.name().toUtf8());
-        qputenv("JACK_NO_START_SERVER", "1");
     }
     ~OwnJackServer()
     {
@@ -301,7 +301,6 @@ public:
         if (running())
             PortAudioSystem::terminate();
         stop();
-        qputenv("JACK_DEFAULT_SERVER", previousServer);
     }
 
     bool start(QString* why) { return process.start(why); }
@@ -310,7 +309,8 @@ public:
 
 private:
     JackServerTestSupport::ServerProcess process;
-    QByteArray previousServer;
+    EnvironmentVariableScope serverVariable;
+    EnvironmentVariableScope noStartVariable;
 };
 
 // Counts what a PortAudio stream renders: a quiet 440 Hz sine, stereo.

@@ -57,29 +57,6 @@ QString messageOfWrite(const QString& path, const QString& text)
     return QString();
 }
 
-// Sets an environment variable for the scope of a test.
-class EnvironmentOverride
-{
-public:
-    EnvironmentOverride(const char* name, const QString& value)
-        : name(name), hadValue(qEnvironmentVariableIsSet(name)), oldValue(qgetenv(name))
-    {
-        qputenv(name, QFile::encodeName(value));
-    }
-    ~EnvironmentOverride()
-    {
-        if (hadValue)
-            qputenv(name, oldValue);
-        else
-            qunsetenv(name);
-    }
-
-private:
-    const char* name;
-    bool hadValue;
-    QByteArray oldValue;
-};
-
 bool isPrivateFolderOfOurs(const QString& path)
 {
     struct stat info;
@@ -416,7 +393,7 @@ TEST_F(FileUtilsTest, CreateUniqueFolderMakesARandomFolder)
 
 TEST_F(FileUtilsTest, TempFolderIsPrivate)
 {
-    EnvironmentOverride tmp("TMPDIR", dir.path());
+    EnvironmentVariableScope tmp("TMPDIR", QFile::encodeName(dir.path()));
     const QString folder = getTempFolder();
     EXPECT_EQ(folder, dir.path() + QStringLiteral("/lumoapp-") + QString::number(::geteuid()) + QLatin1Char('/'));
     EXPECT_TRUE(isPrivateFolderOfOurs(folder));
@@ -437,8 +414,8 @@ TEST_F(FileUtilsTest, TempFolderPlantedByOthersIsNotUsed)
     const QString elsewhere = path(QStringLiteral("elsewhere"));
     QDir().mkpath(tmp);
     QDir().mkpath(elsewhere);
-    EnvironmentOverride tmpOverride("TMPDIR", tmp);
-    EnvironmentOverride cacheOverride("XDG_CACHE_HOME", path(QStringLiteral("cache")));
+    EnvironmentVariableScope tmpOverride("TMPDIR", QFile::encodeName(tmp));
+    EnvironmentVariableScope cacheOverride("XDG_CACHE_HOME", QFile::encodeName(path(QStringLiteral("cache"))));
     // Someone put a link where our folder would be.
     ASSERT_TRUE(QFile::link(elsewhere, tmp + QStringLiteral("/lumoapp-") + QString::number(::geteuid())));
 
@@ -581,7 +558,7 @@ TEST_F(FileUtilsTest, FoldersFilesAndFreeSpace)
 
 TEST_F(FileUtilsTest, UserDataFolderLiesInTheDataLocation)
 {
-    EnvironmentOverride data("XDG_DATA_HOME", path(QStringLiteral("share")));
+    EnvironmentVariableScope data("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("share"))));
     const QString folder = getUserDataFolder();
     EXPECT_EQ(folder, path(QStringLiteral("share/Brannock Software/Larkspire Video Pro/")));
     EXPECT_TRUE(QFileInfo(folder).isDir());

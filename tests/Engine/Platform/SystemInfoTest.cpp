@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 #include "Platform/SystemInfo.h"
 #include "Platform/DpiScale.h"
 #include "Platform/FileUtils.h"
@@ -191,8 +192,7 @@ TEST_F(SystemInfoTest, ProcessorTextFromCpuInfo)
 
 TEST_F(SystemInfoTest, KmpAffinityDisabledOnlyForOtherVendors)
 {
-    const QByteArray saved = qgetenv("KMP_AFFINITY");
-    const bool wasSet = qEnvironmentVariableIsSet("KMP_AFFINITY");
+    const EnvironmentVariableScope affinity("KMP_AFFINITY");
 
     struct Case
     {
@@ -227,11 +227,6 @@ TEST_F(SystemInfoTest, KmpAffinityDisabledOnlyForOtherVendors)
     SystemInfo::getCpuText(&vendor);
     SystemInfo::disableKmpAffinityOnNonIntel();
     EXPECT_EQ(qEnvironmentVariableIsSet("KMP_AFFINITY"), vendor != "GenuineIntel");
-
-    if (wasSet)
-        qputenv("KMP_AFFINITY", saved);
-    else
-        qunsetenv("KMP_AFFINITY");
 }
 
 TEST_F(SystemInfoTest, OperatingSystemAndMemoryTexts)

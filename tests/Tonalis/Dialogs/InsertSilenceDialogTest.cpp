@@ -1,6 +1,7 @@
 #include "Dialogs/InsertSilenceDialog.h"
 #include "Sessions/FileSessionImplementation.h"
 #include "Support/EngineTestSupport.h"
+#include "TestSupport.h"
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <optional>
 #include <memory>
 
 namespace {
@@ -65,23 +67,15 @@ protected:
 class TimeZoneScope
 {
 public:
-    explicit TimeZoneScope(const char* zone) : had(qEnvironmentVariableIsSet("TZ")), saved(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
+    explicit TimeZoneScope(const char* zone) : variable(std::in_place, "TZ", QByteArray(zone)) { tzset(); }
     ~TimeZoneScope()
     {
-        if (had)
-            qputenv("TZ", saved);
-        else
-            qunsetenv("TZ");
+        variable.reset();
         tzset();
     }
 
 private:
-    bool had;
-    QByteArray saved;
+    std::optional<EnvironmentVariableScope> variable;
 };
 
 TEST_F(InsertSilenceDialogTest, OkInsertsTheDurationShownAndRemembersIt)

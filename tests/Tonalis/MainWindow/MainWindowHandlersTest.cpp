@@ -328,9 +328,7 @@ public slots:
 
 TEST_F(MainWindowHandlersTest, SupportOpensTheFixedSecurePageAndARequestOnlyTheLogFolder)
 {
-    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
-    const bool hadData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+    const UserDataFolder dataFolder(dir.path());
     UrlRecorder recorder;
     for (const char* scheme : {"https", "http", "file", "mailto"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
@@ -351,10 +349,6 @@ TEST_F(MainWindowHandlersTest, SupportOpensTheFixedSecurePageAndARequestOnlyTheL
 
     for (const char* scheme : {"https", "http", "file", "mailto"})
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    if (hadData)
-        qputenv("XDG_DATA_HOME", oldData);
-    else
-        qunsetenv("XDG_DATA_HOME");
 }
 
 

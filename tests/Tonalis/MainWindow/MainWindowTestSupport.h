@@ -2,6 +2,7 @@
 #include "MainWindow/MainWindow.h"
 #include "Shell/ShownSignal.h"
 #include "Support/EngineTestSupport.h"
+#include "TestSupport.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -64,8 +65,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
         closeMainWindowShownSignal();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder().path());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder().path());
@@ -86,7 +85,6 @@ protected:
         QCoreApplication::sendPostedEvents();
         QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed);
         closeMainWindowShownSignal();
-        qputenv("XDG_RUNTIME_DIR", savedRuntime);
     }
 
     // Kept for the whole run: a store set later by another test must not
@@ -105,7 +103,9 @@ protected:
     }
 
     QTemporaryDir dir;
-    QByteArray savedRuntime;
+    // The window's shown signal lives in the test's folder (set before
+    // SetUp, given back after the engine went).
+    EnvironmentVariableScope runtimeVariable{"XDG_RUNTIME_DIR", dir.path().toLocal8Bit()};
     bool quitOnLastWindowClosed = true;
     std::unique_ptr<AppEngine> engine;
 };

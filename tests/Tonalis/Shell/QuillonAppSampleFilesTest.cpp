@@ -1,6 +1,7 @@
 // The sample files: the "/install" run writes the test signals into the
 // sample folder, and the Help menu's command tops that folder up from the
 // shipped samples without replacing the user's files.
+#include "TestSupport.h"
 #include "Audio/DataSources.h"
 #include "Platform/ResourcePath.h"
 #include "Shell/QuillonApp.h"
@@ -20,23 +21,11 @@ namespace {
 class UserDataFolderScope
 {
 public:
-    UserDataFolderScope() : old(qgetenv("XDG_DATA_HOME")), had(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
-    {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
-    }
-    ~UserDataFolderScope()
-    {
-        if (had)
-            qputenv("XDG_DATA_HOME", old);
-        else
-            qunsetenv("XDG_DATA_HOME");
-    }
     QString path() const { return dir.path(); }
 
 private:
     QTemporaryDir dir;
-    QByteArray old;
-    bool had;
+    UserDataFolder variable{dir.path()};
 };
 
 std::vector<std::pair<QString, QStringList>>& programRuns()

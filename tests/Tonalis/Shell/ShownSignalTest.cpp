@@ -1,4 +1,5 @@
 #include "Shell/ShownSignal.h"
+#include "TestSupport.h"
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -18,9 +19,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(runtime.isValid());
-        savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
         // A main window shown by an earlier test of this process left its
         // signal listening under the old folder.
         closeMainWindowShownSignal();
@@ -28,10 +26,6 @@ protected:
     void TearDown() override
     {
         closeMainWindowShownSignal();
-        if (hadRuntime)
-            qputenv("XDG_RUNTIME_DIR", savedRuntime);
-        else
-            qunsetenv("XDG_RUNTIME_DIR");
     }
 
     // What the splash program does: connect and see whether it got through.
@@ -57,8 +51,8 @@ protected:
     }
 
     QTemporaryDir runtime;
-    QByteArray savedRuntime;
-    bool hadRuntime = false;
+    // Set before SetUp, given back after TearDown.
+    EnvironmentVariableScope runtimeVariable{"XDG_RUNTIME_DIR", runtime.path().toLocal8Bit()};
 };
 
 } // namespace
