@@ -2,6 +2,7 @@
 #include "Analysis/FftPlanCache.h"
 #include <fftw3.h>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -216,6 +217,16 @@ void convert(const double* src, float* dst, int n)
         dst[i] = static_cast<float>(src[i]);
 }
 
+void convertSaturated(const double* src, float* dst, int n)
+{
+    const double largest = std::numeric_limits<float>::max();
+    for (int i = 0; i < n; ++i) {
+        const double v = src[i];
+        // NaN fails both comparisons and is cast as it is.
+        dst[i] = v > largest ? FLT_MAX : v < -largest ? -FLT_MAX : static_cast<float>(v);
+    }
+}
+
 template <typename T> void multiplyC(T value, T* srcDst, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -278,6 +289,24 @@ template <> void multiply<float>(const float* a, const float* b, float* dst, int
 #endif
     for (int i = 0; i < n; ++i)
         dst[i] = a[i] * b[i];
+}
+
+template <typename T> bool divideC(T value, T* srcDst, int n)
+{
+    if (value == T(0))
+        return false;
+    for (int i = 0; i < n; ++i)
+        srcDst[i] /= value;
+    return true;
+}
+
+template <typename T> bool divideC(const T* src, T value, T* dst, int n)
+{
+    if (value == T(0))
+        return false;
+    for (int i = 0; i < n; ++i)
+        dst[i] = src[i] / value;
+    return true;
 }
 
 template <typename T> void addC(T value, T* srcDst, int n)
@@ -366,6 +395,17 @@ void ln(const double* src, double* dst, int n)
 void ln(double* srcDst, int n)
 {
     ln(static_cast<const double*>(srcDst), srcDst, n);
+}
+
+void sin(const double* src, double* dst, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] = std::sin(src[i]);
+}
+
+void sin(double* srcDst, int n)
+{
+    sin(static_cast<const double*>(srcDst), srcDst, n);
 }
 
 // ---- Levels -------------------------------------------------------------
@@ -954,6 +994,12 @@ void multiplyPackedConj(const float* a, float* b, int n)
 
 // ---- Statistics ---------------------------------------------------------
 
+template <typename T> T min(const T* src, int n)
+{
+    int index;
+    return minIndex(src, n, index);
+}
+
 template <typename T> T max(const T* src, int n)
 {
     int index;
@@ -1180,6 +1226,9 @@ void RealFft::inversePacked(const float* src, float* dst)
     template void thresholdLT<T>(T*, int, T);                                    \
     template void sqrt<T>(T*, int);                                              \
     template void sqrt<T>(const T*, T*, int);                                    \
+    template bool divideC<T>(T, T*, int);                                        \
+    template bool divideC<T>(const T*, T, T*, int);                              \
+    template T min<T>(const T*, int);                                            \
     template T max<T>(const T*, int);                                            \
     template T maxIndex<T>(const T*, int, int&);                                 \
     template T minIndex<T>(const T*, int, int&);                                 \

@@ -67,6 +67,9 @@ template <typename T> void copy(const T* src, T* dst, int n);
 template <typename T> void move(const T* src, T* dst, int n);
 void convert(const float* src, double* dst, int n);
 void convert(const double* src, float* dst, int n);
+// Like convert, but a value beyond the float range (infinity too) becomes
+// FLT_MAX of its sign instead of infinity; NaN stays NaN.
+void convertSaturated(const double* src, float* dst, int n);
 
 // srcDst[i] *= value
 template <typename T> void multiplyC(T value, T* srcDst, int n);
@@ -76,6 +79,11 @@ template <typename T> void multiplyC(const T* src, T value, T* dst, int n);
 template <typename T> void multiply(const T* src, T* srcDst, int n);
 // dst[i] = a[i] * b[i]
 template <typename T> void multiply(const T* a, const T* b, T* dst, int n);
+// srcDst[i] /= value. A divisor of 0 is refused: false, the data unchanged
+// (any other divisor, NaN and infinity included, divides and gives true).
+template <typename T> bool divideC(T value, T* srcDst, int n);
+// dst[i] = src[i] / value; refused like the in-place form, dst unchanged.
+template <typename T> bool divideC(const T* src, T value, T* dst, int n);
 // srcDst[i] += value
 template <typename T> void addC(T value, T* srcDst, int n);
 // dst[i] = src[i] + value
@@ -100,6 +108,9 @@ void ln(float* srcDst, int n);
 void ln(const float* src, float* dst, int n);
 void ln(double* srcDst, int n);
 void ln(const double* src, double* dst, int n);
+// Sine of radians, as std::sin gives it.
+void sin(double* srcDst, int n);
+void sin(const double* src, double* dst, int n);
 
 // ---- Levels: scaled logarithms of floored values --------------------------
 
@@ -164,6 +175,7 @@ void multiplyPackedConj(const float* a, float* b, int n);
 
 // ---- Statistics (the first index wins ties; NaN values are passed over) --
 
+template <typename T> T min(const T* src, int n);
 template <typename T> T max(const T* src, int n);
 template <typename T> T maxIndex(const T* src, int n, int& index);
 template <typename T> T minIndex(const T* src, int n, int& index);

@@ -53,15 +53,24 @@ void ResonatorBank::setFormants(const std::vector<ResonanceFilter>& formants)
         if (!f.enabled)
             continue;
         Resonator& r = resonators[i++];
-        const double rate = sampleRate > 0 ? sampleRate : 1.0;
-        const double w = f.bandwidth == 0.0 ? defaultResonanceBandwidth : f.bandwidth;
+        r.active = true;
+        const double rate = sampleRate;
+        // Written so that NaN fails it too.
+        if (!(sampleRate > 0 && f.frequency > 0.0 && f.frequency < rate / 2.0)) {
+            r.relativeFrequency = 0.0;
+            r.relativeBandwidth = 0.0;
+            r.a0 = 1.0;
+            r.b1 = 0.0;
+            r.b2 = 0.0;
+            continue;
+        }
+        const double w = f.bandwidth > 0.0 && std::isfinite(f.bandwidth) ? f.bandwidth : defaultResonanceBandwidth;
         r.relativeFrequency = f.frequency / rate;
         r.relativeBandwidth = w / rate;
         const double d = std::exp(-pi * w / rate);
         r.b2 = -d * d;
         r.b1 = 2.0 * d * std::cos(2.0 * pi * f.frequency / rate);
         r.a0 = 1.0 - r.b1 - r.b2;
-        r.active = true;
     }
 }
 

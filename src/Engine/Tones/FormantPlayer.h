@@ -34,18 +34,26 @@ struct Resonator
 };
 
 // A cascade of resonators, one per enabled formant, each with unit gain at
-// 0 Hz.
+// 0 Hz. A fresh bank has no resonators and sample rate 0.
 class ResonatorBank
 {
 public:
-    // A bandwidth of 0 stands for this one.
+    // A bandwidth of 0 stands for this one; so does a negative or infinite
+    // one or NaN (a negative bandwidth would make the resonator diverge).
     static constexpr double defaultResonanceBandwidth = 50.0;
 
+    // The rate the next setFormants works with; the resonators already set
+    // keep their coefficients until then.
     void setSampleRate(int32_t rate) { sampleRate = rate; }
     int32_t getSampleRate() const { return sampleRate; }
     // One resonator per enabled formant, in order; resonators that exist
     // already keep their state (and glide to the new targets), new ones start
-    // from zero.
+    // from zero. A formant whose frequency is not strictly between 0 and half
+    // the sample rate (or not a number, or any formant while the rate is not
+    // above 0) keeps its resonator but passes the signal unchanged: it cannot
+    // sound at this rate, and pulled to the band's edge it would resonate
+    // there tens of decibels above everything else. Its relative frequency
+    // and bandwidth read 0.
     void setFormants(const std::vector<ResonanceFilter>& formants);
     // Every resonator over the block, in list order, in place.
     void process(double* samples, int count);

@@ -522,6 +522,97 @@ TEST(SignalProcessingVector, ElementWiseOperations)
     EXPECT_EQ(narrow[1], -2.0f);
 }
 
+TEST(SignalProcessingVector, DoubleSineInPlaceAndIntoAnotherArray)
+{
+    const std::vector<double> angles = {0.0, M_PI / 2, -3.0, 1e-300, 123456.789, -M_PI, 1e6};
+    const int n = static_cast<int>(angles.size());
+    std::vector<double> into(angles.size(), -7.0);
+    sp::sin(angles.data(), into.data(), n);
+    std::vector<double> inPlace = angles;
+    sp::sin(inPlace.data(), n);
+    for (size_t i = 0; i < angles.size(); ++i) {
+        EXPECT_EQ(into[i], std::sin(angles[i])) << angles[i];
+        EXPECT_EQ(inPlace[i], std::sin(angles[i])) << angles[i];
+    }
+    double special[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    sp::sin(special, 2);
+    EXPECT_TRUE(std::isnan(special[0]));
+    EXPECT_TRUE(std::isnan(special[1]));
+    sp::sin(into.data(), 0);
+    EXPECT_EQ(into[0], 0.0);
+}
+
+TEST(SignalProcessingVector, DivisionByAConstantRefusesZeroAndLeavesTheDataAlone)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case { double divisor; bool accepted; std::vector<double> expected; };
+    const std::vector<double> values = {3.0, -1.5, 0.0, 12.0};
+    const Case cases[] = {
+        {2.0, true, {1.5, -0.75, 0.0, 6.0}},
+        {-0.5, true, {-6.0, 3.0, -0.0, -24.0}},
+        {inf, true, {0.0, -0.0, 0.0, 0.0}},
+        {0.0, false, values},
+        {-0.0, false, values},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.divisor);
+        std::vector<double> wide = values;
+        EXPECT_EQ(sp::divideC(c.divisor, wide.data(), 4), c.accepted);
+        EXPECT_EQ(wide, c.expected);
+
+        std::vector<float> narrow(values.begin(), values.end());
+        EXPECT_EQ(sp::divideC(static_cast<float>(c.divisor), narrow.data(), 4), c.accepted);
+        EXPECT_EQ(narrow, std::vector<float>(c.expected.begin(), c.expected.end()));
+
+        // Into another array: on refusal the destination keeps what it held.
+        std::vector<double> dst(4, 99.0);
+        EXPECT_EQ(sp::divideC(values.data(), c.divisor, dst.data(), 4), c.accepted);
+        EXPECT_EQ(dst, c.accepted ? c.expected : std::vector<double>(4, 99.0));
+        std::vector<float> dstF(4, 99.0f);
+        const std::vector<float> valuesF(values.begin(), values.end());
+        EXPECT_EQ(sp::divideC(valuesF.data(), static_cast<float>(c.divisor), dstF.data(), 4), c.accepted);
+        EXPECT_EQ(dstF, c.accepted ? std::vector<float>(c.expected.begin(), c.expected.end()) : std::vector<float>(4, 99.0f));
+    }
+    double one = 5.0;
+    EXPECT_TRUE(sp::divideC(2.0, &one, 0));
+    EXPECT_EQ(one, 5.0);
+}
+
+TEST(SignalProcessingVector, SaturatedConversionKeepsValuesBeyondFloatFinite)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double justAbove = std::nextafter(static_cast<double>(FLT_MAX), inf);
+    struct Case { double in; float expected; };
+    const Case cases[] = {
+        {0.1, 0.1f},
+        {-2.5, -2.5f},
+        {1e-50, 0.0f},
+        {static_cast<double>(FLT_MAX), FLT_MAX},
+        {-static_cast<double>(FLT_MAX), -FLT_MAX},
+        {justAbove, FLT_MAX},
+        {1e39, FLT_MAX},
+        {-1e39, -FLT_MAX},
+        {DBL_MAX, FLT_MAX},
+        {inf, FLT_MAX},
+        {-inf, -FLT_MAX},
+    };
+    for (const Case& c : cases) {
+        float out = 0.0f;
+        sp::convertSaturated(&c.in, &out, 1);
+        EXPECT_EQ(out, c.expected) << c.in;
+    }
+    const double block[3] = {nan, 1e300, 0.25};
+    float out[3];
+    sp::convertSaturated(block, out, 3);
+    EXPECT_TRUE(std::isnan(out[0]));
+    EXPECT_EQ(out[1], FLT_MAX);
+    EXPECT_EQ(out[2], 0.25f);
+    // The plain conversion stays a cast.
+    sp::convert(block, out, 3);
+    EXPECT_EQ(out[1], std::numeric_limits<float>::infinity());
+}
+
 TEST(SignalProcessingVector, ComplexPairsAndPackedConjugateProduct)
 {
     const float pairs[] = {3.0f, 4.0f, -1.0f, 0.0f, 0.0f, -2.0f};
@@ -570,6 +661,7 @@ TEST(SignalProcessingVector, StatisticsTakeTheFirstOfEqualValues)
         EXPECT_EQ(maxValue, c.max);
         EXPECT_EQ(maxIdx, c.maxIdx);
         EXPECT_EQ(sp::max(c.values.data(), static_cast<int>(c.values.size())), c.max);
+        EXPECT_EQ(sp::min(c.values.data(), static_cast<int>(c.values.size())), c.min);
     }
     const double d[] = {1.0, 8.0, 8.0};
     int index = -1;

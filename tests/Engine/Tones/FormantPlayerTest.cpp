@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -48,14 +50,14 @@ float peakOf(const std::vector<float>& block)
 }
 
 // The resonance of one resonator for a sine of hz after it settled.
-double sineGain(const std::vector<ResonanceFilter>& list, double hz)
+double sineGain(const std::vector<ResonanceFilter>& list, double hz, int32_t sampleRate = rate)
 {
     ResonatorBank bank;
-    bank.setSampleRate(rate);
+    bank.setSampleRate(sampleRate);
     bank.setFormants(list);
     std::vector<double> x(8192);
     for (size_t i = 0; i < x.size(); ++i)
-        x[i] = std::sin(2.0 * pi * hz * static_cast<double>(i) / rate);
+        x[i] = std::sin(2.0 * pi * hz * static_cast<double>(i) / sampleRate);
     bank.process(x.data(), 64);  // the glide in from zero
     bank.process(x.data() + 64, static_cast<int>(x.size()) - 64);
     double m = 0.0;
@@ -154,6 +156,110 @@ TEST(ResonatorBankTest, DisabledFormantsMakeNoResonatorAndChangesGlideOverOneBlo
         y1 = expected;
     }
     EXPECT_DOUBLE_EQ(single.getResonators()[0].previousB1, target.b1);
+}
+
+TEST(ResonatorBankTest, BandwidthsThatAreNotPositiveCountAsFiftyHertzAndStayBounded)
+{
+    // Ten seconds of white noise: with its own -10 Hz the resonator would
+    // grow by exp(pi x 10 / rate) every sample, past any double.
+    std::mt19937 generator(5);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::vector<double> noise(static_cast<size_t>(rate) * 10);
+    for (double& x : noise)
+        x = value(generator);
+    const auto filtered = [&noise](double bandwidth) {
+        ResonatorBank bank;
+        bank.setSampleRate(rate);
+        bank.setFormants({ResonanceFilter{true, 1000.0, bandwidth}});
+        std::vector<double> y = noise;
+        for (size_t at = 0; at < y.size(); at += 4410)
+            bank.process(y.data() + at, 4410);
+        return y;
+    };
+    const std::vector<double> reference = filtered(50.0);
+    double loudest = 0.0;
+    for (double y : reference)
+        loudest = std::max(loudest, std::fabs(y));
+    EXPECT_GT(loudest, 0.5);
+    EXPECT_LT(loudest, 20.0);
+    for (double bandwidth : {-10.0, -1e9, std::nan(""), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(bandwidth);
+        EXPECT_EQ(filtered(bandwidth), reference);
+    }
+}
+
+TEST(ResonatorBankTest, FormantsOutsideTheBandPassTheSignalUnchanged)
+{
+    // At 8000 Hz the band ends at 4000 Hz. Pulled to just below it, a
+    // formant would resonate there some 80 dB above 0 Hz; it passes instead.
+    constexpr int32_t low = 8000;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double outside[] = {0.0, -500.0, 4000.0, 30000.0, nan, std::numeric_limits<double>::infinity()};
+    std::mt19937 generator(9);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::vector<double> x(4096);
+    for (double& v : x)
+        v = value(generator);
+    for (double frequency : outside) {
+        SCOPED_TRACE(frequency);
+        ResonatorBank bank;
+        bank.setSampleRate(low);
+        bank.setFormants({ResonanceFilter{true, 500.0, 60.0}, ResonanceFilter{true, frequency, 60.0},
+                          ResonanceFilter{true, 1500.0, 80.0}});
+        ASSERT_EQ(bank.getResonators().size(), 3u);
+        const Resonator& skipped = bank.getResonators()[1];
+        EXPECT_EQ(skipped.relativeFrequency, 0.0);
+        EXPECT_EQ(skipped.a0, 1.0);
+        EXPECT_EQ(skipped.b1, 0.0);
+        EXPECT_EQ(skipped.b2, 0.0);
+        // The others keep their places and their own resonances.
+        EXPECT_DOUBLE_EQ(bank.getResonators()[2].relativeFrequency, 1500.0 / low);
+
+        ResonatorBank alone;
+        alone.setSampleRate(low);
+        alone.setFormants({ResonanceFilter{true, frequency, 60.0}});
+        std::vector<double> y = x;
+        alone.process(y.data(), 2);  // the glide in from zero
+        alone.process(y.data() + 2, static_cast<int>(y.size()) - 2);
+        EXPECT_TRUE(std::equal(y.begin() + 2, y.end(), x.begin() + 2));
+    }
+    // Just inside the band the resonance is built as usual.
+    ResonatorBank edge;
+    edge.setSampleRate(low);
+    edge.setFormants({ResonanceFilter{true, 3990.0, 60.0}});
+    EXPECT_DOUBLE_EQ(edge.getResonators()[0].relativeFrequency, 3990.0 / low);
+    EXPECT_LT(edge.getResonators()[0].b1, -1.9);
+
+    // Without a sample rate no formant can sound.
+    ResonatorBank noRate;
+    noRate.setFormants({ResonanceFilter{true, 700.0, 50.0}});
+    ASSERT_EQ(noRate.getResonators().size(), 1u);
+    EXPECT_EQ(noRate.getResonators()[0].a0, 1.0);
+}
+
+TEST(ResonatorBankTest, TheSampleRatePlacesTheResonance)
+{
+    const auto at1000 = formants({{1000.0, 50.0}});
+    EXPECT_GT(sineGain(at1000, 1000.0), 10.0 * sineGain(at1000, 3000.0));
+
+    // The same formant at half the rate sits at twice the fraction of it:
+    // through the 44100 Hz bank a sine of 2000 Hz at 44100 Hz (1000 Hz at
+    // 22050 Hz) is far from the resonance, through the 22050 Hz one on it.
+    EXPECT_GT(sineGain(at1000, 1000.0, 22050), 10.0 * sineGain(at1000, 2000.0));
+    EXPECT_GT(sineGain(at1000, 1000.0, 22050), 10.0 * sineGain(at1000, 3000.0, 22050));
+    EXPECT_GT(sineGain(at1000, 1000.0, 22050), 10.0 * sineGain(at1000, 500.0, 22050));
+
+    // The rate counts from the next set of formants on.
+    ResonatorBank bank;
+    bank.setSampleRate(rate);
+    bank.setFormants(at1000);
+    bank.setSampleRate(22050);
+    EXPECT_EQ(bank.getSampleRate(), 22050);
+    EXPECT_DOUBLE_EQ(bank.getResonators()[0].relativeFrequency, 1000.0 / rate);
+    bank.setFormants(at1000);
+    EXPECT_DOUBLE_EQ(bank.getResonators()[0].relativeFrequency, 1000.0 / 22050);
+    EXPECT_DOUBLE_EQ(bank.getResonators()[0].relativeBandwidth, 50.0 / 22050);
 }
 
 TEST(FormantPlayerTest, PlayStartsTheStreamAndNoSampleExceedsTheLimit)
