@@ -233,6 +233,13 @@ TEST_F(MidiFileWriterTest, OneSliderAtA4WritesTheExpectedBytes)
     const QByteArray bytes = readAll(file);
     ASSERT_GE(bytes.size(), 14);
     EXPECT_EQ(bytes.left(14).toHex(' ').toStdString(), "4d 54 68 64 00 00 00 06 00 01 00 02 00 64");
+    // The control track: its name, the program's name, 4/4, 1 s per quarter
+    // note and its end, with the length of exactly these bytes.
+    const QByteArray control = QByteArray::fromHex("4D54726B0000002F"
+                                                   "00FF040D") +
+                               QByteArray("control track") + QByteArray::fromHex("00FF0207") + QByteArray("Tonalis") +
+                               QByteArray::fromHex("00FF580404021208" "00FF51030F4240" "00FF2F00");
+    EXPECT_EQ(bytes.mid(14, control.size()).toHex(' ').toStdString(), control.toHex(' ').toStdString());
     // The fundamental track: its name, the note and the end of the track.
     const QByteArray fundamental = QByteArray::fromHex("4D54726B0000001B"
                                                        "00FF040B") +
