@@ -292,6 +292,8 @@ void FileSessionImplementation::initNewFile(FileSessionViewData& view)
     unchangedSinceSave = true;
     if (engine)
         sliderData = engine->getDefaultSliderData();
+    // A new file's sliders are the ones the selected tones come from.
+    sliderData.toneOwner = true;
     sliderData.changed = true;
 
     markers.clear();

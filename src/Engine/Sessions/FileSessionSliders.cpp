@@ -116,6 +116,7 @@ void FileSessionImplementation::setTemporalSliders(FileSessionViewData& view, bo
 
 bool FileSessionImplementation::activateToneSelection(ToneDispatcher& dispatcher)
 {
+    sliderData.toneOwner = true;
     sliderData.changed = true;
     ToneEntryList& tones = toneSelection.getSelection(ToneGroups::overtone);
     tones.clear();

@@ -7,7 +7,7 @@ namespace
 {
 int keyOf(const ToneEntry& tone)
 {
-    return tone.noteIndex + 12;
+    return tone.note + 12;
 }
 
 // Walks the sounding tones and the new ones together, both in the order of
@@ -56,7 +56,7 @@ void PianoMidiPlayer::playTones(const std::vector<ToneEntry>& tones)
     sounding.swap(scratch);
 }
 
-void PianoMidiPlayer::stopAll(bool)
+void PianoMidiPlayer::stopTones(bool)
 {
     if (!device)
         return;
@@ -138,17 +138,17 @@ void MidiTonePlayer2::playTones(const std::vector<ToneEntry>& tones)
                 return;
             ToneEntry started = tone;
             started.channel = channel;
-            device->pitchBend(channel, started.pitchBend);
+            device->pitchBend(channel, started.bend);
             device->noteOn(channel, keyOf(started), -1);
             scratch.push_back(started);
         },
         [this](const ToneEntry& before, const ToneEntry& tone) {
             ToneEntry now = tone;
             now.channel = before.channel;
-            const bool noteChanged = before.noteIndex != now.noteIndex;
+            const bool noteChanged = before.note != now.note;
             if (noteChanged)
                 device->noteOff(now.channel, keyOf(before));
-            device->pitchBend(now.channel, now.pitchBend);
+            device->pitchBend(now.channel, now.bend);
             if (noteChanged)
                 device->noteOn(now.channel, keyOf(now), -1);
             scratch.push_back(now);
@@ -156,7 +156,7 @@ void MidiTonePlayer2::playTones(const std::vector<ToneEntry>& tones)
     sounding.swap(scratch);
 }
 
-void MidiTonePlayer2::stopAll(bool)
+void MidiTonePlayer2::stopTones(bool)
 {
     if (device)
         for (int channel = 1; channel < 16; ++channel)

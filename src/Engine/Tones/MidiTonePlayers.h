@@ -34,7 +34,7 @@ public:
     // Note-off for tones that stopped, note-on for new ones; a tone that
     // goes on sends nothing, even when its note changed.
     void playTones(const std::vector<ToneEntry>& tones) override;
-    void stopAll(bool flag) override;
+    void stopTones(bool flag) override;
     void retriggerTone(const ToneEntry& tone) override;
     void setInstrument(int program);
 };
@@ -54,7 +54,7 @@ public:
     void playTones(const std::vector<ToneEntry>& tones) override;
     // All notes off on channels 1..15 (with a device), then, device or not,
     // no tone sounds and every channel is free again.
-    void stopAll(bool flag) override;
+    void stopTones(bool flag) override;
     void retriggerTone(const ToneEntry& tone) override;
     // The program on channels 1..15.
     void setInstrument(int program);

@@ -389,10 +389,15 @@ bool SliderData::lineTone(int32_t sliderIndex, int32_t line, ToneEntry& tone) co
     const std::vector<SliderState>& current = currentList();
     if (sliderIndex < 0 || static_cast<size_t>(sliderIndex) >= current.size())
         return false;
-    const float hz = lineFrequency(current[static_cast<size_t>(sliderIndex)], line);
+    const SliderState& slider = current[static_cast<size_t>(sliderIndex)];
+    const float hz = lineFrequency(slider, line);
     if (hz <= 0.0f)
         return false;
-    tone = initToneFromFrequency(sliderIndex * 1000 + line + 1000, hz);
+    // Stereo: the tones of sliders whose centre lies in the left half of the
+    // view sound on side 1, the others on side 2.
+    const double centre = mapping.map((static_cast<double>(slider.begin) + slider.end) / 2.0);
+    const Line pitch(hz);
+    tone.initFromDeviation(sliderIndex * 1000 + line + 1000, hz, pitch.noteIndex, pitch.cents, centre < 0.5 ? 1 : 2);
     return true;
 }
 

@@ -133,7 +133,8 @@ public:
 
     // The selected lines of the counted sliders as tones: line n of slider k
     // (0 the fundamental f, n > 0 overtone n at f x (n + 1), n < 0 undertone
-    // at f / (1 - n)) has the id k x 1000 + n + 1000.
+    // at f / (1 - n)) has the id k x 1000 + n + 1000 and side 1 when the
+    // slider's centre maps into the left half of the view, else 2.
     void collectSelectedTones(ToneEntryList& list) const;
     // The tone of line n of slider k of the current list, with the id and
     // frequency collectSelectedTones gives it; false (tone untouched) when
@@ -171,6 +172,8 @@ public:
     uint64_t timestamp = 0;         // XML "timestamp"
     QString name;                   // XML "name"
     bool changed = true;            // the views must redraw
+    // The set belongs to the session whose tone selection is active.
+    bool toneOwner = false;
     int32_t count = 0;              // sliders in use (XML "numSliders")
     bool labelsOn = true;
     bool allLabelsSameWidth = true;

@@ -1,65 +1,6 @@
 #include "Tones/ToneDispatcher.h"
-#include "Analysis/FrequencyConversion.h"
-#include "Util/Rounding.h"
 #include <algorithm>
 #include <cmath>
-
-// --- Tone entries -------------------------------------------------------------------
-
-int16_t centsToToneBend(double cents)
-{
-    if (std::isnan(cents))
-        return 0;
-    const double value = cents / 200.0 * 8191.0;
-    if (value >= 8191.0)
-        return 8191;
-    if (value <= -8192.0)
-        return -8192;
-    return static_cast<int16_t>(std::max(-8192L, std::min(8191L, roundHalfUp(value))));
-}
-
-ToneEntry initToneFromNote(int id, int noteIndex)
-{
-    ToneEntry tone;
-    tone.id = id;
-    tone.frequency = static_cast<float>(FrequencyConverter::instance().noteFrequency(noteIndex));
-    tone.noteIndex = static_cast<int16_t>(noteIndex);
-    return tone;
-}
-
-void setToneFrequency(ToneEntry& tone, float hz)
-{
-    const FrequencyConverter& standard = FrequencyConverter::standardTuningInstance();
-    tone.frequency = hz;
-    const int note = standard.frequencyToNoteIndex(hz, false);
-    tone.noteIndex = static_cast<int16_t>(note);
-    const double noteFrequency = standard.noteFrequency(note);
-    if (!(hz > 0.0f) || !(noteFrequency > 0.0)) {
-        tone.pitchBend = 0;
-        return;
-    }
-    const float cents = static_cast<float>(std::log(hz / noteFrequency) * 1200.0 / std::log(2.0));
-    tone.pitchBend = centsToToneBend(cents);
-}
-
-ToneEntry initToneFromFrequency(int id, float hz)
-{
-    ToneEntry tone;
-    tone.id = id;
-    setToneFrequency(tone, hz);
-    return tone;
-}
-
-ToneEntry initToneFromDeviation(int id, float hz, int noteIndex, float cents, int side)
-{
-    ToneEntry tone;
-    tone.id = id;
-    tone.frequency = hz;
-    tone.noteIndex = static_cast<int16_t>(noteIndex);
-    tone.pitchBend = centsToToneBend(cents);
-    tone.side = side;
-    return tone;
-}
 
 // --- ToneEntryList ----------------------------------------------------------------------
 
@@ -167,7 +108,7 @@ void ToneDispatcher::notifyAllSources()
             source->onTonesChanged(activeOwner, ToneGroups::all);
 }
 
-void ToneDispatcher::notifyOtherSources(MidiInputSource* except, ToneGroup code)
+void ToneDispatcher::notifyOtherSources(MidiInputSource* except, TonePlayer::ToneGroup code)
 {
     const std::vector<MidiInputSource*> listeners = sources;
     for (MidiInputSource* source : listeners)
@@ -175,7 +116,7 @@ void ToneDispatcher::notifyOtherSources(MidiInputSource* except, ToneGroup code)
             source->onTonesChanged(activeOwner, code);
 }
 
-const ToneEntryList& ToneDispatcher::getTones(const ToneSelectionOwner* owner, ToneGroup group) const
+const ToneEntryList& ToneDispatcher::getTones(const ToneSelectionOwner* owner, TonePlayer::ToneGroup group) const
 {
     if (!validGroup(group) || (owner && owner != activeOwner))
         return emptyToneList();
@@ -193,7 +134,7 @@ void ToneDispatcher::setActiveOwner(ToneSelectionOwner* owner)
         } else {
             sounding[group].clear();
             if (players[group])
-                players[group]->stopAll(false);
+                players[group]->stopTones(false);
         }
     }
     notifyAllSources();
@@ -224,12 +165,12 @@ void ToneDispatcher::stopPlaying(bool flag)
     for (int group = 0; group < ToneGroups::count; ++group) {
         sounding[group].clear();
         if (players[group])
-            players[group]->stopAll(flag);
+            players[group]->stopTones(flag);
     }
     notifyAllSources();
 }
 
-void ToneDispatcher::startTone(MidiInputSource* source, ToneGroup group, const ToneEntry& tone, bool update)
+void ToneDispatcher::startTone(MidiInputSource* source, TonePlayer::ToneGroup group, const ToneEntry& tone, bool update)
 {
     if (!validGroup(group))
         return;
@@ -247,7 +188,7 @@ void ToneDispatcher::startTone(MidiInputSource* source, ToneGroup group, const T
         players[group]->retriggerTone(tone);
 }
 
-void ToneDispatcher::stopTone(MidiInputSource* source, ToneGroup group, const ToneEntry& tone, bool update)
+void ToneDispatcher::stopTone(MidiInputSource* source, TonePlayer::ToneGroup group, const ToneEntry& tone, bool update)
 {
     if (!validGroup(group))
         return;
@@ -261,7 +202,7 @@ void ToneDispatcher::stopTone(MidiInputSource* source, ToneGroup group, const To
     }
 }
 
-void ToneDispatcher::setToneSelected(MidiInputSource* source, ToneGroup group, const ToneEntry& tone, bool selected)
+void ToneDispatcher::setToneSelected(MidiInputSource* source, TonePlayer::ToneGroup group, const ToneEntry& tone, bool selected)
 {
     if (!validGroup(group) || !activeOwner)
         return;
@@ -292,7 +233,7 @@ void ToneDispatcher::setToneSelected(MidiInputSource* source, ToneGroup group, c
     }
 }
 
-void ToneDispatcher::updateSelection(MidiInputSource* source, ToneGroup group, ToneSelectionOwner* owner)
+void ToneDispatcher::updateSelection(MidiInputSource* source, TonePlayer::ToneGroup group, ToneSelectionOwner* owner)
 {
     if (!validGroup(group) || !owner || owner != activeOwner)
         return;
@@ -309,13 +250,13 @@ void ToneDispatcher::updateSelection(MidiInputSource* source, ToneGroup group, T
     notifyOtherSources(source, group);
 }
 
-void ToneDispatcher::clearSoundingGroup(ToneGroup group, bool notify)
+void ToneDispatcher::clearSoundingGroup(TonePlayer::ToneGroup group, bool notify)
 {
     if (!validGroup(group))
         return;
     sounding[group].clear();
     if (players[group])
-        players[group]->stopAll(true);
+        players[group]->stopTones(true);
     if (notify)
         notifyAllSources();
 }
@@ -336,13 +277,13 @@ void ToneDispatcher::refreshPlayers(MidiInputSource* except)
     notifyOtherSources(except, ToneGroups::all);
 }
 
-void ToneDispatcher::setTonePlayer(ToneGroup group, TonePlayer* player)
+void ToneDispatcher::setTonePlayer(TonePlayer::ToneGroup group, TonePlayer* player)
 {
     if (validGroup(group))
         players[group] = player;
 }
 
-TonePlayer* ToneDispatcher::getTonePlayer(ToneGroup group) const
+TonePlayer* ToneDispatcher::getTonePlayer(TonePlayer::ToneGroup group) const
 {
     return validGroup(group) ? players[group] : nullptr;
 }
@@ -365,7 +306,8 @@ bool ToneDispatcher::handleMidiMessage(const std::vector<unsigned char>& message
     if (!noteOn && !noteOff)
         return false;
     const int noteIndex = std::max(0, midiNote - 12);
-    const ToneEntry tone = initToneFromNote(noteIndex, noteIndex);
+    ToneEntry tone;
+    tone.initFromNote(noteIndex, noteIndex);
     if (noteOn)
         startTone(nullptr, ToneGroups::piano, tone, true);
     else

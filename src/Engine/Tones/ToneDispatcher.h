@@ -5,33 +5,15 @@
 
 class ToneDispatcher;
 
-// Tone groups: 0 the piano group (keyboards, ambitus view, MIDI input),
-// 1 the overtone group (sliders and their lines), 2 a third group without a
-// player. Change notifications use 4 for all groups.
-using ToneGroup = int;
+// The tone groups (TonePlayer::ToneGroup).
 namespace ToneGroups
 {
-constexpr ToneGroup piano = 0;
-constexpr ToneGroup overtone = 1;
-constexpr ToneGroup third = 2;
-constexpr ToneGroup all = 4;
+constexpr TonePlayer::ToneGroup piano = 0;
+constexpr TonePlayer::ToneGroup overtone = 1;
+constexpr TonePlayer::ToneGroup third = 2;
+constexpr TonePlayer::ToneGroup all = 4;
 constexpr int count = 3;
 }
-
-// Filling a tone entry. Each gives channel -1.
-// initToneFromNote: the note's frequency in the application's current tuning
-// (the note table for 0..156, the formula from A4 beyond), bend 0, side 0.
-ToneEntry initToneFromNote(int id, int noteIndex);
-// initToneFromFrequency: the nearest note of the standard tuning (A4 =
-// 440 Hz) and the bend of the deviation from it; side 0.
-ToneEntry initToneFromFrequency(int id, float hz);
-// initToneFromDeviation: the given frequency, note and side; bend from cents.
-ToneEntry initToneFromDeviation(int id, float hz, int noteIndex, float cents, int side);
-// Frequency, note and bend as initToneFromFrequency; id, channel and side kept.
-void setToneFrequency(ToneEntry& tone, float hz);
-// cents / 200 x 8191, rounded halves up, limited to the 14-bit bend range
-// (a frequency far below the lowest note would otherwise wrap in 16 bits).
-int16_t centsToToneBend(double cents);
 
 // Tones ascending by id, each id at most once.
 class ToneEntryList : public std::vector<ToneEntry>
@@ -57,13 +39,13 @@ public:
     // Makes this the dispatcher's active owner; true.
     virtual bool activate(ToneDispatcher* dispatcher);
 
-    ToneEntryList& getSelection(ToneGroup group) { return selections[index(group)]; }
-    const ToneEntryList& getSelection(ToneGroup group) const { return selections[index(group)]; }
+    ToneEntryList& getSelection(TonePlayer::ToneGroup group) { return selections[index(group)]; }
+    const ToneEntryList& getSelection(TonePlayer::ToneGroup group) const { return selections[index(group)]; }
 
     ToneEntryList selections[ToneGroups::count];
 
 private:
-    static int index(ToneGroup group) { return group >= 0 && group < ToneGroups::count ? group : 0; }
+    static int index(TonePlayer::ToneGroup group) { return group >= 0 && group < ToneGroups::count ? group : 0; }
 };
 
 // Anything that shows or edits tones: registered with the dispatcher for its
@@ -82,7 +64,7 @@ public:
     virtual bool handleSelectionChange(int group, const ToneEntryList& selection, ToneSelectionOwner* owner);
     // The tones of a group (4: of all groups) changed. Called on the thread
     // that changed them; sources that touch widgets hand it to the GUI thread.
-    virtual void onTonesChanged(ToneSelectionOwner* selectionOwner, ToneGroup groupID) = 0;
+    virtual void onTonesChanged(ToneSelectionOwner* selectionOwner, TonePlayer::ToneGroup groupID) = 0;
 
     ToneDispatcher* getDispatcher() const { return dispatcher; }
     ToneSelectionOwner* getOwner() const { return owner; }
@@ -117,7 +99,7 @@ public:
 
     // The sounding list of the group when owner is null or the active owner;
     // else (and for a group outside 0..2) an empty list.
-    const ToneEntryList& getTones(const ToneSelectionOwner* owner, ToneGroup group) const;
+    const ToneEntryList& getTones(const ToneSelectionOwner* owner, TonePlayer::ToneGroup group) const;
 
     void setActiveOwner(ToneSelectionOwner* owner);
     ToneSelectionOwner* getActiveOwner() const { return activeOwner; }
@@ -130,19 +112,19 @@ public:
     void stopPlaying(bool flag);
     bool isPlaying() const { return playing; }
 
-    void startTone(MidiInputSource* source, ToneGroup group, const ToneEntry& tone, bool update);
-    void stopTone(MidiInputSource* source, ToneGroup group, const ToneEntry& tone, bool update);
-    void setToneSelected(MidiInputSource* source, ToneGroup group, const ToneEntry& tone, bool selected);
+    void startTone(MidiInputSource* source, TonePlayer::ToneGroup group, const ToneEntry& tone, bool update);
+    void stopTone(MidiInputSource* source, TonePlayer::ToneGroup group, const ToneEntry& tone, bool update);
+    void setToneSelected(MidiInputSource* source, TonePlayer::ToneGroup group, const ToneEntry& tone, bool selected);
     // After a source changed the owner's selection of a group directly.
-    void updateSelection(MidiInputSource* source, ToneGroup group, ToneSelectionOwner* owner);
-    void clearSoundingGroup(ToneGroup group, bool notify);
+    void updateSelection(MidiInputSource* source, TonePlayer::ToneGroup group, ToneSelectionOwner* owner);
+    void clearSoundingGroup(TonePlayer::ToneGroup group, bool notify);
     void clearActiveSelection();
     // playTones with the sounding lists on the players of groups 0 and 1,
     // then tells the sources other than except (code 4).
     void refreshPlayers(MidiInputSource* except);
 
-    void setTonePlayer(ToneGroup group, TonePlayer* player);
-    TonePlayer* getTonePlayer(ToneGroup group) const;
+    void setTonePlayer(TonePlayer::ToneGroup group, TonePlayer* player);
+    TonePlayer* getTonePlayer(TonePlayer::ToneGroup group) const;
     void clearTonePlayers();
     void setObserver(Observer* newObserver) { observer = newObserver; }
 
@@ -159,10 +141,10 @@ public:
     const std::vector<MidiInputSource*>& getSources() const { return sources; }
 
     void notifyAllSources();
-    void notifyOtherSources(MidiInputSource* source, ToneGroup code);
+    void notifyOtherSources(MidiInputSource* source, TonePlayer::ToneGroup code);
 
 private:
-    static bool validGroup(ToneGroup group) { return group >= 0 && group < ToneGroups::count; }
+    static bool validGroup(TonePlayer::ToneGroup group) { return group >= 0 && group < ToneGroups::count; }
 
     ToneSelectionOwner* activeOwner = nullptr;
     ToneEntryList sounding[ToneGroups::count];

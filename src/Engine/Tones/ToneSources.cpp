@@ -1,4 +1,5 @@
 #include "Tones/ToneSources.h"
+#include "Analysis/FrequencyConversion.h"
 #include "Util/Rounding.h"
 #include <QMutexLocker>
 #include <algorithm>
@@ -6,6 +7,60 @@
 #include <cstring>
 
 std::atomic<bool> toneGlideEnabled{false};
+
+// --- Tone entries -------------------------------------------------------------------
+
+int16_t centsToToneBend(double cents)
+{
+    if (std::isnan(cents))
+        return 0;
+    const double value = cents / 200.0 * 8191.0;
+    if (value >= 8191.0)
+        return 8191;
+    if (value <= -8192.0)
+        return -8192;
+    return static_cast<int16_t>(std::max(-8192L, std::min(8191L, roundHalfUp(value))));
+}
+
+void ToneEntry::initFromNote(int toneId, int noteIndex)
+{
+    *this = ToneEntry();
+    id = toneId;
+    frequency = static_cast<float>(FrequencyConverter::instance().noteFrequency(noteIndex));
+    note = static_cast<int16_t>(noteIndex);
+}
+
+void ToneEntry::setFrequency(float hz)
+{
+    const FrequencyConverter& standard = FrequencyConverter::standardTuningInstance();
+    frequency = hz;
+    const int nearest = standard.frequencyToNoteIndex(hz, false);
+    note = static_cast<int16_t>(nearest);
+    const double noteFrequency = standard.noteFrequency(nearest);
+    if (!(hz > 0.0f) || !(noteFrequency > 0.0)) {
+        bend = 0;
+        return;
+    }
+    const float cents = static_cast<float>(std::log(hz / noteFrequency) * 1200.0 / std::log(2.0));
+    bend = centsToToneBend(cents);
+}
+
+void ToneEntry::initFromFrequency(int toneId, float hz)
+{
+    *this = ToneEntry();
+    id = toneId;
+    setFrequency(hz);
+}
+
+void ToneEntry::initFromDeviation(int toneId, float hz, int noteIndex, float cents, int toneSide)
+{
+    *this = ToneEntry();
+    id = toneId;
+    frequency = hz;
+    note = static_cast<int16_t>(noteIndex);
+    bend = centsToToneBend(cents);
+    side = toneSide;
+}
 
 namespace {
 
@@ -305,7 +360,7 @@ void WavePlayerAdapter::playTones(const std::vector<ToneEntry>& requested)
     }
 }
 
-void WavePlayerAdapter::stopAll(bool immediately)
+void WavePlayerAdapter::stopTones(bool immediately)
 {
     {
         QMutexLocker locker(lock);

@@ -17,19 +17,40 @@ struct ToneEntry
 {
     int32_t id = 0;
     float frequency = 0.0f;     // Hz
-    int16_t noteIndex = 0;      // MIDI key = note index + 12
-    int16_t pitchBend = 0;      // cents / 200 x 8191
+    int16_t note = 0;           // note index; MIDI key = note + 12
+    int16_t bend = 0;           // cents / 200 x 8191
     int32_t channel = -1;       // -1 while no player has assigned one
-    int32_t side = 0;           // 1: the left channel in stereo
+    int32_t side = 0;           // 1 and 2: the two stereo sides, 0 none
+
+    // Each init gives channel -1.
+    // The note's frequency in the application's current tuning (the note
+    // table for 0..156, the formula from A4 beyond), bend 0, side 0.
+    void initFromNote(int toneId, int noteIndex);
+    // The nearest note of the standard tuning (A4 = 440 Hz) and the bend of
+    // the deviation from it; side 0.
+    void initFromFrequency(int toneId, float hz);
+    // The given frequency, note and side; bend from cents.
+    void initFromDeviation(int toneId, float hz, int noteIndex, float cents, int toneSide);
+    // Frequency, note and bend as initFromFrequency; id, channel and side kept.
+    void setFrequency(float hz);
 };
+
+// cents / 200 x 8191, rounded halves up, limited to the 14-bit bend range
+// (a frequency far below the lowest note would otherwise wrap in 16 bits).
+int16_t centsToToneBend(double cents);
 
 // Sounds the tones of one tone group. Lists come sorted by id.
 class TonePlayer
 {
 public:
+    // 0 the piano group (keyboards, ambitus view, MIDI input), 1 the overtone
+    // group (sliders and their lines), 2 a third group without a player.
+    // Change notifications use 4 for all groups.
+    using ToneGroup = int;
+
     virtual ~TonePlayer() = default;
     virtual void playTones(const std::vector<ToneEntry>& tones) = 0;
-    virtual void stopAll(bool immediately) = 0;
+    virtual void stopTones(bool immediately) = 0;
     virtual void retriggerTone(const ToneEntry&) {}
 };
 
@@ -89,7 +110,7 @@ public:
     void setGain(float gain);
 
     void playTones(const std::vector<ToneEntry>& tones) override;
-    void stopAll(bool immediately) override;
+    void stopTones(bool immediately) override;
     void retriggerTone(const ToneEntry& tone) override;
 
     bool render(float* buffer, int samples) override;

@@ -7,8 +7,8 @@
 
 void registerMetaTypes()
 {
-    // ToneGroup is an int alias: the name becomes another name of int.
-    qRegisterMetaType<ToneGroup>("TonePlayer::ToneGroup");
+    // TonePlayer::ToneGroup is an int alias: the name becomes another name of int.
+    qRegisterMetaType<TonePlayer::ToneGroup>("TonePlayer::ToneGroup");
     qRegisterMetaType<ToneSelectionOwner>("ToneSelectionOwner");
     qRegisterMetaType<ToneSelectionOwner*>("ToneSelectionOwner*");
     registerFrameRangeMetaTypes();

@@ -32,7 +32,9 @@ AppEngine* runningEngine()
 // The tone a bar plays: one entry (id 0) of the piano group.
 ToneEntry rangeTone(double hz)
 {
-    return initToneFromFrequency(0, static_cast<float>(hz));
+    ToneEntry tone;
+    tone.initFromFrequency(0, static_cast<float>(hz));
+    return tone;
 }
 
 } // namespace
@@ -153,8 +155,8 @@ void AmbitusView::paintOverlay(QPainter* painter)
     if (!painter || !converter || !dispatcher)
         return;
     std::vector<int> notes;
-    for (ToneGroup group = 0; group < ToneGroups::count; ++group)
-        for (const ToneEntry& tone : dispatcher->getTones(nullptr, group)) notes.push_back(tone.noteIndex);
+    for (TonePlayer::ToneGroup group = 0; group < ToneGroups::count; ++group)
+        for (const ToneEntry& tone : dispatcher->getTones(nullptr, group)) notes.push_back(tone.note);
     if (notes.empty())
         return;
     if (!sizeCalculator.layoutValid)
@@ -181,7 +183,7 @@ void AmbitusView::contextMenuEvent(QContextMenuEvent* event)
 
 // ---------------------------------------------------------------- listeners
 
-void AmbitusView::onTonesChanged(ToneSelectionOwner* selectionOwner, ToneGroup groupID)
+void AmbitusView::onTonesChanged(ToneSelectionOwner* selectionOwner, TonePlayer::ToneGroup groupID)
 {
     QMetaObject::invokeMethod(this, "doUpdateToneStatus", Qt::QueuedConnection,
                               Q_ARG(ToneSelectionOwner*, selectionOwner), Q_ARG(int, groupID));

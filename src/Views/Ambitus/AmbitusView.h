@@ -78,7 +78,7 @@ public:
 
     // ---- listeners
     // Any thread: posts doUpdateToneStatus.
-    void onTonesChanged(ToneSelectionOwner* selectionOwner, ToneGroup groupID) override;
+    void onTonesChanged(ToneSelectionOwner* selectionOwner, TonePlayer::ToneGroup groupID) override;
     void onCustomUIChanged() override;
     StatusbarInfo& getStatusbarInfo() override;
     void fillStatusbar(StatusbarInfo& out) override;

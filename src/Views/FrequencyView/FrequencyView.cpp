@@ -320,7 +320,7 @@ bool FrequencyView::handleSelectionChange(int group, const ToneEntryList&, ToneS
     return true;
 }
 
-void FrequencyView::onTonesChanged(ToneSelectionOwner* selectionOwner, ToneGroup groupID)
+void FrequencyView::onTonesChanged(ToneSelectionOwner* selectionOwner, TonePlayer::ToneGroup groupID)
 {
     QMetaObject::invokeMethod(this, "doUpdateToneStatus", Qt::QueuedConnection,
                               Q_ARG(ToneSelectionOwner*, selectionOwner), Q_ARG(int, groupID));

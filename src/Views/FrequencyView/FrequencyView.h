@@ -99,7 +99,7 @@ public:
     void onPlaybackCursorMoved() override { update(); }
     bool handleSelectionChange(int group, const ToneEntryList& selection, ToneSelectionOwner* owner) override;
     // Any thread: posts doUpdateToneStatus to the view.
-    void onTonesChanged(ToneSelectionOwner* selectionOwner, ToneGroup groupID) override;
+    void onTonesChanged(ToneSelectionOwner* selectionOwner, TonePlayer::ToneGroup groupID) override;
     // The marker list changed: a repaint, posted to the GUI thread when the
     // call comes from elsewhere.
     void onMarkersChanged() override { onUpdateFileMarkers(); }

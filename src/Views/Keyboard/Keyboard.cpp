@@ -80,7 +80,7 @@ void Keyboard::onScaleChanged()
     update();
 }
 
-void Keyboard::onTonesChanged(ToneSelectionOwner*, ToneGroup)
+void Keyboard::onTonesChanged(ToneSelectionOwner*, TonePlayer::ToneGroup)
 {
     drawn = false;
     if (MultiOpenGLMdiParentWindow* window = glWindow())

@@ -44,7 +44,7 @@ public:
     // when the keys are built: nothing to do here.
     void onCustomUIChanged() override {}
     void onScaleChanged();
-    void onTonesChanged(ToneSelectionOwner* selectionOwner, ToneGroup groupID) override;
+    void onTonesChanged(ToneSelectionOwner* selectionOwner, TonePlayer::ToneGroup groupID) override;
 
     // Index in keys of the first key (in note order) containing point, -1
     // for none.

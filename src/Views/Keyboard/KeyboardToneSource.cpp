@@ -1,6 +1,16 @@
 #include "Keyboard/KeyboardToneSource.h"
 #include "Sessions/FileSession.h"
 
+namespace
+{
+ToneEntry keyTone(int note)
+{
+    ToneEntry tone;
+    tone.initFromNote(note, note);
+    return tone;
+}
+}  // namespace
+
 KeyboardToneSource::KeyboardToneSource(FileSession* session)
     : MidiInputSource(session ? session->getToneDispatcher() : nullptr,
                       session ? session->getToneSelectionOwner() : nullptr)
@@ -10,17 +20,17 @@ KeyboardToneSource::KeyboardToneSource(FileSession* session)
 void KeyboardToneSource::startKeyTone(int note)
 {
     if (dispatcher)
-        dispatcher->startTone(this, ToneGroups::piano, initToneFromNote(note, note), true);
+        dispatcher->startTone(this, ToneGroups::piano, keyTone(note), true);
 }
 
 void KeyboardToneSource::stopKeyTone(int note, bool update)
 {
     if (dispatcher)
-        dispatcher->stopTone(this, ToneGroups::piano, initToneFromNote(note, note), update);
+        dispatcher->stopTone(this, ToneGroups::piano, keyTone(note), update);
 }
 
 void KeyboardToneSource::setKeySelected(int note, bool selected)
 {
     if (dispatcher)
-        dispatcher->setToneSelected(this, ToneGroups::piano, initToneFromNote(note, note), selected);
+        dispatcher->setToneSelected(this, ToneGroups::piano, keyTone(note), selected);
 }

@@ -5,7 +5,7 @@
 class FileSession;
 
 // The tone control both keyboards share: a note n is the tone
-// initToneFromNote(id n, note n) of the piano group (0) of the session's
+// initFromNote(id n, note n) of the piano group (0) of the session's
 // tone dispatcher, owned by the session's tone-selection owner. The source
 // registers with the dispatcher for its whole life.
 class KeyboardToneSource : public MidiInputSource
@@ -34,8 +34,8 @@ bool KeyboardToneSource::collectNoteStates(States& states) const
         state = 0;
     const auto mark = [&](const ToneEntryList& tones, int bit) {
         for (const ToneEntry& tone : tones)
-            if (tone.noteIndex >= 0 && static_cast<size_t>(tone.noteIndex) < std::size(states))
-                states[static_cast<size_t>(tone.noteIndex)] |= bit;
+            if (tone.note >= 0 && static_cast<size_t>(tone.note) < std::size(states))
+                states[static_cast<size_t>(tone.note)] |= bit;
         return !tones.empty();
     };
     bool any = false;

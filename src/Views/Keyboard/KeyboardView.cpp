@@ -43,7 +43,7 @@ void KeyboardView::onScaleChanged()
     update();
 }
 
-void KeyboardView::onTonesChanged(ToneSelectionOwner*, ToneGroup)
+void KeyboardView::onTonesChanged(ToneSelectionOwner*, TonePlayer::ToneGroup)
 {
     if (MultiOpenGLMdiParentWindow* window = glWindow())
         window->requestUpdateFromThread();

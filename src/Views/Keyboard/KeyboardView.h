@@ -38,7 +38,7 @@ public:
     void onCustomUIChanged() override;
     // The frequency axes changed: pictures and atlas again.
     void onScaleChanged();
-    void onTonesChanged(ToneSelectionOwner* selectionOwner, ToneGroup groupID) override;
+    void onTonesChanged(ToneSelectionOwner* selectionOwner, TonePlayer::ToneGroup groupID) override;
 
     const KeyboardRenderer& getRenderer() const { return renderer; }
     const TexturedRectSink& getOverlaySink() const { return overlaySink; }

@@ -228,14 +228,14 @@ TEST_F(DeviceChangesTest, MidiInputActsOnlyInTheGuiThread)
     struct Watcher : MidiInputSource
     {
         using MidiInputSource::MidiInputSource;
-        void onTonesChanged(ToneSelectionOwner*, ToneGroup) override { threads.push_back(QThread::currentThread()); }
+        void onTonesChanged(ToneSelectionOwner*, TonePlayer::ToneGroup) override { threads.push_back(QThread::currentThread()); }
         std::vector<QThread*> threads;
     } watcher(&dispatcher, nullptr);
 
     auto sounding = [&]() {
         std::vector<int> notes;
         for (const ToneEntry& tone : dispatcher.getTones(nullptr, 0))
-            notes.push_back(tone.noteIndex);
+            notes.push_back(tone.note);
         return notes;
     };
     struct Step
@@ -465,7 +465,7 @@ TEST(DeviceChangesLiveServerTest, StreamsThatRanSoundAgainAfterARescan)
     ToneEntry tone;
     tone.id = 1;
     tone.frequency = 440.0f;
-    tone.noteIndex = 57;
+    tone.note = 57;
     adapter->playTones({tone});
     ASSERT_TRUE(pumpUntil([&]() { return sine.buffers > 4 && loudness.loudBuffers > 4; }, 3000));
 

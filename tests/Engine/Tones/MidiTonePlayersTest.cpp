@@ -35,8 +35,8 @@ ToneEntry tone(int id, int noteIndex, int bend = 0)
 {
     ToneEntry entry;
     entry.id = id;
-    entry.noteIndex = static_cast<int16_t>(noteIndex);
-    entry.pitchBend = static_cast<int16_t>(bend);
+    entry.note = static_cast<int16_t>(noteIndex);
+    entry.bend = static_cast<int16_t>(bend);
     return entry;
 }
 
@@ -97,7 +97,7 @@ TEST_F(MidiTonePlayersTest, AGoingOnToneSendsOnlyWhatChanged)
         EXPECT_EQ(port.take(), QString::fromLatin1(c.expected));
         ASSERT_EQ(player.getSounding().size(), 1u);
         EXPECT_EQ(player.getSounding()[0].channel, 1);
-        EXPECT_EQ(player.getSounding()[0].noteIndex, c.next.noteIndex);
+        EXPECT_EQ(player.getSounding()[0].note, c.next.note);
     }
 }
 
@@ -170,7 +170,7 @@ TEST_F(MidiTonePlayersTest, StopAllSilencesChannelsOneToFifteenAndFreesThePool)
     MidiTonePlayer2 player(&device);
     player.playTones({tone(1, 57), tone(2, 60)});
     port.take();
-    player.stopAll(true);
+    player.stopTones(true);
     QStringList expected;
     for (int channel = 1; channel < 16; ++channel)
         expected << QStringLiteral("B%1 78 00").arg(channel, 0, 16).toUpper();
@@ -192,14 +192,14 @@ TEST_F(MidiTonePlayersTest, WithoutADeviceNothingSoundsAndStopAllStillClears)
     player.retriggerTone(tone(1, 57));
     player.setInstrument(5);
     EXPECT_EQ(player.getSounding().size(), 2u);
-    player.stopAll(false);
+    player.stopTones(false);
     EXPECT_TRUE(player.getSounding().empty());
     EXPECT_EQ(player.nextFreeChannel(), 1);
 
     PianoMidiPlayer piano(nullptr);
     piano.playTones({tone(1, 57)});
     piano.retriggerTone(tone(1, 57));
-    piano.stopAll(false);
+    piano.stopTones(false);
     piano.setInstrument(5);
     EXPECT_TRUE(piano.getSounding().empty());
     EXPECT_TRUE(port.sent.isEmpty());
@@ -259,7 +259,7 @@ TEST_F(MidiTonePlayersTest, PianoPlaysPlainNotesOnChannelZero)
     }
     piano.playTones({tone(1, 50)});
     port.take();
-    piano.stopAll(false);
+    piano.stopTones(false);
     EXPECT_EQ(port.take(), QStringLiteral("B0 78 00"));
     EXPECT_TRUE(piano.getSounding().empty());
 }

@@ -27,7 +27,7 @@ public:
             ids.push_back(tone.id);
         played.push_back(ids);
     }
-    void stopAll(bool) override { ++stops; }
+    void stopTones(bool) override { ++stops; }
 
     std::vector<std::vector<int32_t>> played;
     int stops = 0;
@@ -155,7 +155,8 @@ TEST_F(PlaybackToneHighlighterTest, FixedSlidersSoundNothing)
 TEST_F(PlaybackToneHighlighterTest, DestructionStopsTheSoundingTonesOnly)
 {
     // A tone another source started stays.
-    ToneEntry other = initToneFromFrequency(99, 500.0f);
+    ToneEntry other;
+    other.initFromFrequency(99, 500.0f);
     dispatcher.startTone(nullptr, ToneGroups::overtone, other, true);
     {
         PlaybackToneHighlighter highlighter(dispatcher, sliders);

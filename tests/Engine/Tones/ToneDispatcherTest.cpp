@@ -25,7 +25,21 @@ ToneEntry tone(int id)
 {
     ToneEntry entry;
     entry.id = id;
-    entry.noteIndex = static_cast<int16_t>(id % 100);
+    entry.note = static_cast<int16_t>(id % 100);
+    return entry;
+}
+
+ToneEntry fromNote(int id, int note)
+{
+    ToneEntry entry;
+    entry.initFromNote(id, note);
+    return entry;
+}
+
+ToneEntry fromFrequency(int id, float hz)
+{
+    ToneEntry entry;
+    entry.initFromFrequency(id, hz);
     return entry;
 }
 
@@ -38,7 +52,7 @@ public:
     {
         journal << QStringLiteral("%1 play [%2]").arg(name, idsOf(tones));
     }
-    void stopAll(bool flag) override { journal << QStringLiteral("%1 stop %2").arg(name).arg(flag ? 1 : 0); }
+    void stopTones(bool flag) override { journal << QStringLiteral("%1 stop %2").arg(name).arg(flag ? 1 : 0); }
     void retriggerTone(const ToneEntry& tone) override
     {
         journal << QStringLiteral("%1 retrigger %2").arg(name).arg(tone.id);
@@ -61,7 +75,7 @@ public:
         journal << QStringLiteral("%1 offered %2 [%3]").arg(name).arg(group).arg(idsOf(selection));
         return takesSelection;
     }
-    void onTonesChanged(ToneSelectionOwner* owner, ToneGroup group) override
+    void onTonesChanged(ToneSelectionOwner* owner, TonePlayer::ToneGroup group) override
     {
         journal << QStringLiteral("%1 changed %2%3").arg(name).arg(group).arg(owner ? QString() : QStringLiteral(" no owner"));
     }
@@ -151,25 +165,34 @@ TEST(ToneEntryTest, FrequencyNoteAndBend)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hz);
-        const ToneEntry entry = initToneFromFrequency(3, c.hz);
+        const ToneEntry entry = fromFrequency(3, c.hz);
         EXPECT_EQ(entry.id, 3);
         EXPECT_EQ(entry.frequency, c.hz);
-        EXPECT_EQ(entry.noteIndex, c.note);
-        EXPECT_EQ(entry.pitchBend, c.bend);
+        EXPECT_EQ(entry.note, c.note);
+        EXPECT_EQ(entry.bend, c.bend);
         EXPECT_EQ(entry.channel, -1);
         EXPECT_EQ(entry.side, 0);
     }
 
-    ToneEntry moved = initToneFromDeviation(7, 300.0f, 50, 100.0f, 2);
-    EXPECT_EQ(moved.pitchBend, 4096);
+    ToneEntry moved;
+    moved.initFromDeviation(7, 300.0f, 50, 100.0f, 2);
+    EXPECT_EQ(moved.note, 50);
+    EXPECT_EQ(moved.bend, 4096);
     EXPECT_EQ(moved.side, 2);
     moved.channel = 4;
-    setToneFrequency(moved, 445.0f);
+    moved.setFrequency(445.0f);
     EXPECT_EQ(moved.id, 7);
     EXPECT_EQ(moved.channel, 4);
     EXPECT_EQ(moved.side, 2);
-    EXPECT_EQ(moved.noteIndex, 57);
-    EXPECT_EQ(moved.pitchBend, 801);
+    EXPECT_EQ(moved.note, 57);
+    EXPECT_EQ(moved.bend, 801);
+
+    // An entry used again starts over: no channel, no side from before.
+    moved.initFromFrequency(8, 440.0f);
+    EXPECT_EQ(moved.id, 8);
+    EXPECT_EQ(moved.channel, -1);
+    EXPECT_EQ(moved.side, 0);
+    EXPECT_EQ(moved.bend, 0);
 }
 
 TEST(ToneEntryTest, FromNoteFollowsTheCurrentTuning)
@@ -178,15 +201,25 @@ TEST(ToneEntryTest, FromNoteFollowsTheCurrentTuning)
     const double saved = current.a1Freq;
     current.a1Freq = 442.0;
     current.rebuildTables();
-    const ToneEntry a4 = initToneFromNote(57, 57);
-    const ToneEntry high = initToneFromNote(160, 160);
+    const ToneEntry a4 = fromNote(57, 57);
+    const ToneEntry high = fromNote(160, 160);
+    // Reused with a channel, a side and a bend of its own.
+    ToneEntry reused = fromFrequency(3, 445.0f);
+    reused.channel = 5;
+    reused.side = 2;
+    reused.initFromNote(58, 58);
     current.a1Freq = saved;
     current.rebuildTables();
 
     EXPECT_FLOAT_EQ(a4.frequency, 442.0f);
-    EXPECT_EQ(a4.noteIndex, 57);
-    EXPECT_EQ(a4.pitchBend, 0);
+    EXPECT_EQ(a4.note, 57);
+    EXPECT_EQ(a4.bend, 0);
     EXPECT_EQ(a4.channel, -1);
+    EXPECT_EQ(reused.id, 58);
+    EXPECT_EQ(reused.note, 58);
+    EXPECT_EQ(reused.bend, 0);
+    EXPECT_EQ(reused.channel, -1);
+    EXPECT_EQ(reused.side, 0);
     EXPECT_NEAR(high.frequency, 442.0 * std::pow(2.0, (160 - 57) / 12.0), 0.5);
 }
 
@@ -416,7 +449,7 @@ TEST_F(ToneDispatcherTest, MidiInputStartsAndStopsPianoTones)
     dispatcher.handleMidiMessage({0x90, 0x45, 0x64});
     EXPECT_EQ(take(), QStringLiteral("starting 0|P0 play [57]|keyboard changed 0|view changed 0"));
     const ToneEntry& a4 = dispatcher.getTones(nullptr, 0).front();
-    EXPECT_EQ(a4.noteIndex, 57);
+    EXPECT_EQ(a4.note, 57);
     EXPECT_FLOAT_EQ(a4.frequency, static_cast<float>(FrequencyConverter::instance().noteFrequency(57)));
 }
 
@@ -429,7 +462,7 @@ static_assert(std::is_default_constructible_v<ToneSelectionOwner> && std::is_cop
 static_assert(std::is_default_constructible_v<FrameRange> && std::is_copy_constructible_v<FrameRange>);
 static_assert(std::is_default_constructible_v<FileMarker> && std::is_copy_constructible_v<FileMarker>);
 static_assert(std::is_default_constructible_v<TimeRange> && std::is_copy_constructible_v<TimeRange>);
-static_assert(std::is_same_v<ToneGroup, int>);
+static_assert(std::is_same_v<TonePlayer::ToneGroup, int>);
 
 Q_DECLARE_METATYPE(ToneSelectionOwner)
 
@@ -438,8 +471,8 @@ TEST(ToneSelectionOwnerTest, ASelectionTravelsWholeAsARegisteredValue)
     const int id = qRegisterMetaType<ToneSelectionOwner>("ToneSelectionOwner");
     EXPECT_EQ(QMetaType::type("ToneSelectionOwner"), id);
     ToneSelectionOwner owner;
-    owner.getSelection(ToneGroups::overtone).insertSorted(initToneFromFrequency(7, 440.0f));
-    owner.getSelection(ToneGroups::piano).insertSorted(initToneFromNote(3, 57));
+    owner.getSelection(ToneGroups::overtone).insertSorted(fromFrequency(7, 440.0f));
+    owner.getSelection(ToneGroups::piano).insertSorted(fromNote(3, 57));
 
     const QVariant carried = QVariant::fromValue(owner);
     owner.getSelection(ToneGroups::overtone).clear();

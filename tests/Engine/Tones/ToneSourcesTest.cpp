@@ -257,7 +257,7 @@ TEST(ToneSourcesTest, ReleaseAndRetriggerContinueFromTheCurrentLevel)
     b.adapter.playTones({tone(7, 300.0f)});
     b.render(20000);   // sustain
     EXPECT_FLOAT_EQ(b.adapter.getVoiceLevel(7), 0.6f);
-    b.adapter.stopAll(false);
+    b.adapter.stopTones(false);
     ASSERT_TRUE(b.adapter.isVoiceReleasing(7));
     EXPECT_NEAR(b.adapter.getVoiceLevel(7), 0.6f, 1e-3);
     b.render(4410);
@@ -275,7 +275,7 @@ TEST(ToneSourcesTest, StoppingReleasesOrDropsAndTheSameTonesCanStartAgain)
     Adapter a;
     a.adapter.playTones({tone(1, 440.0f), tone(2, 660.0f)});
     a.render(1000);
-    a.adapter.stopAll(false);
+    a.adapter.stopTones(false);
     EXPECT_TRUE(a.adapter.isVoiceReleasing(1));
     EXPECT_TRUE(a.adapter.isVoiceReleasing(2));
     EXPECT_EQ(a.player.aborts, 1);   // only the one at construction
@@ -283,7 +283,7 @@ TEST(ToneSourcesTest, StoppingReleasesOrDropsAndTheSameTonesCanStartAgain)
     EXPECT_FALSE(a.adapter.isVoiceReleasing(1));
     EXPECT_FALSE(a.adapter.isVoiceReleasing(2));
 
-    a.adapter.stopAll(true);
+    a.adapter.stopTones(true);
     EXPECT_EQ(a.adapter.getVoiceCount(), 0);
     EXPECT_TRUE(a.adapter.getTones().empty());
     EXPECT_EQ(a.player.aborts, 2);

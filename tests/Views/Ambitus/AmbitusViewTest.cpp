@@ -428,7 +428,11 @@ public:
     SoundingNotes(FileSession* session, std::initializer_list<int> notes) : dispatcher(session->getToneDispatcher())
     {
         int id = 1;
-        for (int note : notes) dispatcher->startTone(nullptr, ToneGroups::piano, initToneFromNote(id++, note), false);
+        for (int note : notes) {
+            ToneEntry tone;
+            tone.initFromNote(id++, note);
+            dispatcher->startTone(nullptr, ToneGroups::piano, tone, false);
+        }
     }
     ~SoundingNotes() { dispatcher->clearSoundingGroup(ToneGroups::piano, false); }
 

@@ -421,7 +421,7 @@ TEST_F(FreqViewSliderToolsTest, APressedLabelSoundsUntilReleaseAndSlidingPlaysEa
     const QPoint offLabels = pressPoint + QPoint(0, -100);
     sliders->addHitRegion(QRect(fundamentalLabel - QPoint(5, 5), QSize(11, 11)), index, 0, SliderLineRef::Label);
     sliders->addHitRegion(QRect(overtoneLabel - QPoint(5, 5), QSize(11, 11)), index, 2, SliderLineRef::Label);
-    const auto soundingIds = [dispatcher](ToneGroup group) {
+    const auto soundingIds = [dispatcher](TonePlayer::ToneGroup group) {
         std::vector<int32_t> ids;
         for (const ToneEntry& tone : dispatcher->getTones(nullptr, group))
             ids.push_back(tone.id);

@@ -13,6 +13,7 @@
 namespace {
 
 using KeyboardTestSupport::notesOf;
+using KeyboardTestSupport::noteTone;
 using Keys = std::vector<std::unique_ptr<Keyboard::PianoKey>>;
 
 constexpr int breadth = 50;
@@ -192,8 +193,8 @@ TEST_F(KeyboardViewOutlineTest, CtrlPressSelectsAndPaintingShowsSoundingAndSelec
     send(QEvent::MouseButtonRelease, front(50));
     EXPECT_EQ(notesOf(scene.selection()), std::vector<int>{50});
     EXPECT_TRUE(scene.sounding().empty());
-    scene.dispatcher->startTone(nullptr, ToneGroups::piano, initToneFromNote(48, 48), true);
-    ToneEntry outside = initToneFromNote(140, 140);
+    scene.dispatcher->startTone(nullptr, ToneGroups::piano, noteTone(48, 48), true);
+    ToneEntry outside = noteTone(140, 140);
     scene.dispatcher->startTone(nullptr, ToneGroups::overtone, outside, true);   // beyond the last key
     keyboard->onTonesChanged(scene.owner, ToneGroups::all);
     ASSERT_TRUE(keyboard->renderBitmap());

@@ -66,12 +66,20 @@ struct Session
     std::unique_ptr<MultiOpenGLWindow> window;
 };
 
+// The key tone of a note, as the keyboards make it.
+inline ToneEntry noteTone(int id, int note)
+{
+    ToneEntry tone;
+    tone.initFromNote(id, note);
+    return tone;
+}
+
 // The notes of a tone list, in order.
 inline std::vector<int> notesOf(const ToneEntryList& tones)
 {
     std::vector<int> notes;
     for (const ToneEntry& tone : tones)
-        notes.push_back(tone.noteIndex);
+        notes.push_back(tone.note);
     return notes;
 }
 }

@@ -10,6 +10,7 @@
 namespace {
 
 using KeyboardTestSupport::notesOf;
+using KeyboardTestSupport::noteTone;
 
 // A keyboard view in a real session, drawn into framebuffers of its size:
 // the keyboard 5320 pixels long (white keys of 76), C0 2000 pixels before
@@ -47,10 +48,10 @@ protected:
     {
         return GlTestSupport::drawIntoFbo(viewSize(), [&] { view->paintGL(); });
     }
-    void sound(int note, ToneGroup group = ToneGroups::piano)
+    void sound(int note, TonePlayer::ToneGroup group = ToneGroups::piano)
     {
-        ToneEntry tone = initToneFromNote(note, note);
-        tone.noteIndex = int16_t(note);
+        ToneEntry tone = noteTone(note, note);
+        tone.note = int16_t(note);
         scene->dispatcher->startTone(nullptr, group, tone, true);
     }
     void send(QEvent::Type type, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -138,7 +139,7 @@ TEST_F(KeyboardViewTest, ASoundingBlackKeyRedrawsItsNeighboursRearPartTwoPixelsS
         sound(49);
         EXPECT_EQ(mismatches(overlay(), {{cSharp, &blackPlaying}, {smaller, &blackPlaying}}), 0);
         // The neighbour selected: the black-down picture in Selected.
-        scene->dispatcher->setToneSelected(nullptr, ToneGroups::piano, initToneFromNote(neighbour, neighbour), true);
+        scene->dispatcher->setToneSelected(nullptr, ToneGroups::piano, noteTone(neighbour, neighbour), true);
         EXPECT_EQ(mismatches(overlay(), {{rear, &upSelected}, {front, &upSelected}, {cSharp, &blackPlaying},
                                          {smaller, &blackSelected}}),
                   0);
