@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The "/install" run: lumoapp copies its sample files and ends at once with
 # 231158 (246 as a process exit value, 231158 mod 256), writing only the
-# start of its log: no engine, no settings, no window.
+# start of its log: no engine of the program's, no settings, no window.
 #
 #   install-test.sh LUMOAPP CLOSE_HELPER RESULTS TEST_MAIN STARTUP_CALL_HELPER
 #
@@ -54,7 +54,11 @@ for row in "${cases[@]}"; do
     "0: $command" \
     "1: /install" \
     "exit 5 231158" >"$expected"
-  lumo_log_lines | sed '/^$/d' >"$LUMO_WORK/actual$LUMO_RUN.log"
+  # The square-wave sample goes through a document of a temporary engine
+  # of its own; its lines are the sample's, not the program's start.
+  lumo_log_lines | sed '/^$/d' | grep -v -e '^(Message) AppEngine' -e '^(Message) Created temp folder ' \
+    -e '^(Message) Executing command: ' -e '^(Message) Saved file .*/06_squareWaves\.flac ' \
+    -e '^(Message) Closing file 06_squareWaves\.flac$' >"$LUMO_WORK/actual$LUMO_RUN.log"
   if ! diff -u "$expected" "$LUMO_WORK/actual$LUMO_RUN.log" >&2; then
     lumo_fail "$how: the log is not the install run's (expected - actual +)"
   fi

@@ -1058,6 +1058,67 @@ void tone(float* dst, int n, float amplitude, double relativeFrequency, double p
         dst[k] = static_cast<float>(amplitude * std::cos(step * k + phase));
 }
 
+bool tone(double* dst, int n, double magnitude, double relativeFrequency, double& phase)
+{
+    const double twoPi = 2.0 * kPi;
+    if (!(magnitude > 0.0) || !(relativeFrequency >= 0.0 && relativeFrequency < 0.5) ||
+        !(phase >= 0.0 && phase < twoPi))
+        return false;
+    if (n <= 0)
+        return true;
+    // Lanes of consecutive samples turn together by lanes steps; a run
+    // starts again from the exact phase of its first sample, so rounding
+    // never adds up over more than one run.
+    constexpr int lanes = 8;
+    constexpr int run = 512;
+    const double laneTurn = twoPi * relativeFrequency * lanes;
+    const double turnCos = std::cos(laneTurn);
+    const double turnSin = std::sin(laneTurn);
+    // The phase of sample k in cycles is k x relativeFrequency, reduced
+    // before it becomes an angle so that large k lose no precision.
+    const auto angleAt = [&](int64_t k) {
+        return twoPi * std::fmod(static_cast<double>(k) * relativeFrequency, 1.0) + phase;
+    };
+    for (int start = 0; start < n; start += run) {
+        const int count = std::min(run, n - start);
+        double re[lanes];
+        double im[lanes];
+        for (int l = 0; l < lanes; ++l) {
+            const double angle = angleAt(static_cast<int64_t>(start) + l);
+            re[l] = magnitude * std::cos(angle);
+            im[l] = magnitude * std::sin(angle);
+        }
+        double* out = dst + start;
+        int k = 0;
+        for (; k + lanes <= count; k += lanes) {
+            for (int l = 0; l < lanes; ++l) {
+                out[k + l] = re[l];
+                const double nextRe = re[l] * turnCos - im[l] * turnSin;
+                im[l] = re[l] * turnSin + im[l] * turnCos;
+                re[l] = nextRe;
+            }
+        }
+        for (int l = 0; k < count; ++k, ++l)
+            out[k] = re[l];
+    }
+    double next = std::fmod(phase + twoPi * std::fmod(static_cast<double>(n) * relativeFrequency, 1.0), twoPi);
+    if (next < 0.0 || next >= twoPi)
+        next = 0.0;
+    phase = next;
+    return true;
+}
+
+void chirp(double* dst, int n, double magnitude)
+{
+    // sin(pi / 2 x k^2 / n) repeats when k^2 grows by 4n: the square is
+    // reduced exactly in integers first.
+    const int64_t period = 4 * static_cast<int64_t>(n);
+    for (int k = 0; k < n; ++k) {
+        const int64_t reduced = (static_cast<int64_t>(k) * k) % period;
+        dst[k] = magnitude * std::sin(kPi / 2.0 * static_cast<double>(reduced) / n);
+    }
+}
+
 template <typename T> void windowHamming(T* srcDst, int n)
 {
     if (n < 2)

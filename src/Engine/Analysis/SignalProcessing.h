@@ -195,6 +195,18 @@ void deinterleave(const float* src, int channelCount, int frames, float* const* 
 // dst[k] = amplitude x cos(2 pi relativeFrequency k + phase), computed in
 // double precision (relativeFrequency = f / rate).
 void tone(float* dst, int n, float amplitude, double relativeFrequency, double phase = 0.0);
+// The same in double precision with the phase carried on: dst[k] =
+// magnitude x cos(2 pi relativeFrequency k + phase). Refused, writing
+// nothing and leaving phase alone, unless magnitude > 0,
+// 0 <= relativeFrequency < 0.5 and 0 <= phase < 2 pi. Afterwards phase is
+// the phase of sample n, reduced to [0, 2 pi), so that the next call goes
+// on with the same tone. Computed by rotating a phasor, set anew from the
+// exact phase every few hundred samples, so that long and many tones stay
+// cheap without drifting.
+bool tone(double* dst, int n, double magnitude, double relativeFrequency, double& phase);
+// dst[k] = magnitude x sin(pi / 2 x k^2 / n): a chirp whose frequency rises
+// linearly from 0 to half the sample rate over the n samples.
+void chirp(double* dst, int n, double magnitude);
 
 // Windows multiply srcDst in place; x = 2 pi k / (n - 1). A window too short
 // for its formula leaves the values unchanged.

@@ -364,6 +364,7 @@ int64_t FileSession::addMarker(bool edit, int32_t kind, const QString& text)
 {
     return ref.get()->addMarker(*viewData, edit, kind, text);
 }
+void FileSession::setFileDescription(const QString& text) { ref.get()->setFileDescription(*viewData, text); }
 void FileSession::mergeSelectedMarkers() { ref.get()->mergeSelectedMarkers(*viewData); }
 void FileSession::deleteSelectedMarkers() { ref.get()->deleteSelectedMarkers(*viewData); }
 void FileSession::applyFrequencyFilter() { ref.get()->applySpectralFilter(*viewData); }

@@ -294,6 +294,8 @@ public:
     // edit the marker becomes current for the marker editor. Returns its id
     // (an existing marker with the same range: that one's, no command).
     int64_t addMarker(bool edit, int32_t kind, const QString& text);
+    // The description of the whole-file marker, as one undoable change.
+    void setFileDescription(const QString& text);
     // Undoable; nothing with too few selected markers.
     void mergeSelectedMarkers();
     void deleteSelectedMarkers();

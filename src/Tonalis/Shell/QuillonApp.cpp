@@ -18,7 +18,7 @@
 #include "Shell/LanguageManager.h"
 #include "Shell/SettingsFiles.h"
 #include "Shell/WebHelp.h"
-#include "Tones/TestSignalWriter.h"
+#include "Engine/TestSignalWriter.h"
 #include <QDebug>
 #include <QDir>
 #include <QFile>

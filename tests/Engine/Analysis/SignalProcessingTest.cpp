@@ -747,3 +747,100 @@ TEST(SignalProcessingLevels, PowerAndGroupMaximaMatchThePlainFormulaOnEveryPath)
         }
     });
 }
+
+// ---- The double tone with its phase carried on, and the chirp ------------
+
+TEST(SignalProcessingDoubleToneTest, FollowsTheCosineOverLongRunsAndCarriesThePhase)
+{
+    struct Case
+    {
+        double magnitude;
+        double relativeFrequency;
+        double phase;
+        int n;
+    };
+    const Case cases[] = {
+        {0.8, 220.0 / 44100.0, 0.0, 300001},
+        {1.0, 0.4999, 6.28, 5000},
+        {1e-9, 48000.0 / 96001.0, 3.0, 777},
+        {0.5, 0.0, 1.0, 100},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.relativeFrequency);
+        std::vector<double> whole(static_cast<size_t>(row.n));
+        double phase = row.phase;
+        ASSERT_TRUE(sp::tone(whole.data(), row.n, row.magnitude, row.relativeFrequency, phase));
+        double worst = 0.0;
+        for (int k = 0; k < row.n; ++k) {
+            const double cycles = std::fmod(static_cast<double>(k) * row.relativeFrequency, 1.0);
+            const double expected = row.magnitude * std::cos(2.0 * M_PI * cycles + row.phase);
+            worst = std::max(worst, std::abs(whole[k] - expected));
+        }
+        EXPECT_LT(worst, row.magnitude * 1e-11);
+        const double expectedPhase =
+            std::fmod(row.phase + 2.0 * M_PI * std::fmod(row.n * row.relativeFrequency, 1.0), 2.0 * M_PI);
+        EXPECT_NEAR(phase, expectedPhase, 1e-9);
+        EXPECT_GE(phase, 0.0);
+        EXPECT_LT(phase, 2.0 * M_PI);
+
+        // In two calls of odd lengths, the phase handed from one to the
+        // next: the same samples.
+        const int first = row.n / 3 + 1;
+        std::vector<double> parts(static_cast<size_t>(row.n));
+        phase = row.phase;
+        ASSERT_TRUE(sp::tone(parts.data(), first, row.magnitude, row.relativeFrequency, phase));
+        ASSERT_TRUE(sp::tone(parts.data() + first, row.n - first, row.magnitude, row.relativeFrequency, phase));
+        for (int k = 0; k < row.n; ++k)
+            ASSERT_NEAR(parts[k], whole[k], row.magnitude * 1e-9) << k;
+    }
+}
+
+TEST(SignalProcessingDoubleToneTest, OutOfRangeArgumentsWriteNothing)
+{
+    struct Case
+    {
+        const char* name;
+        double magnitude;
+        double relativeFrequency;
+        double phase;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"magnitude 0", 0.0, 0.1, 0.0},
+        {"negative magnitude", -1.0, 0.1, 0.0},
+        {"NaN magnitude", nan, 0.1, 0.0},
+        {"half the rate", 1.0, 0.5, 0.0},
+        {"above half the rate", 1.0, 0.7, 0.0},
+        {"negative frequency", 1.0, -0.01, 0.0},
+        {"negative phase", 1.0, 0.1, -0.001},
+        {"phase 2 pi", 1.0, 0.1, 2.0 * M_PI},
+        {"NaN phase", 1.0, 0.1, nan},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::vector<double> dst(16, 7.0);
+        double phase = row.phase;
+        EXPECT_FALSE(sp::tone(dst.data(), 16, row.magnitude, row.relativeFrequency, phase));
+        EXPECT_EQ(dst, std::vector<double>(16, 7.0));
+        if (!std::isnan(row.phase))
+            EXPECT_EQ(phase, row.phase);
+    }
+}
+
+TEST(SignalProcessingChirpTest, RisesFromZeroToHalfTheRate)
+{
+    const int n = 1323000;
+    std::vector<double> dst(static_cast<size_t>(n));
+    sp::chirp(dst.data(), n, 0.8);
+    for (int k : {0, 1, 2, 1000, 661500, 1322999}) {
+        SCOPED_TRACE(k);
+        const long double argument = 3.14159265358979323846264338327950288L / 2 * (static_cast<long double>(k) * k) / n;
+        EXPECT_NEAR(dst[k], 0.8 * static_cast<double>(std::sin(argument)), 1e-9);
+    }
+    // Near the end the phase turns by almost pi per sample: the signs
+    // alternate.
+    for (int k = n - 20; k < n - 1; ++k)
+        EXPECT_LT(dst[k] * dst[k + 1], 0.0) << k;
+    // At the start it barely moves.
+    EXPECT_LT(dst[100], 0.01);
+}

@@ -5,7 +5,7 @@
 #include "Audio/DataSources.h"
 #include "Platform/ResourcePath.h"
 #include "Shell/QuillonApp.h"
-#include "Tones/TestSignalWriter.h"
+#include "Engine/TestSignalWriter.h"
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -74,9 +74,16 @@ TEST(QuillonAppSampleFilesTest, InstallRunMakesTheSampleFolderInTheUserDataFolde
     EXPECT_EQ(folder, userData.path() + QStringLiteral("/Brannock Software/Larkspire Video Pro/Sample Files"));
     ASSERT_FALSE(QFileInfo::exists(folder));
 
+    TestSignalWriter::setLengthLimitForTesting(0.5);
     CQuillonApp::copySampleFiles();
+    TestSignalWriter::setLengthLimitForTesting(0.0);
     EXPECT_TRUE(QFileInfo(folder).isDir());
-    EXPECT_TRUE(TestSignalWriter::allFilesExist(folder));
+    // Every test signal is there; the scale and the two intensity files
+    // come with the shipped samples.
+    for (const QString& name : TestSignalWriter::fileNames()) {
+        const bool shipped = name.startsWith(QLatin1String("01_")) || name.startsWith(QLatin1String("02"));
+        EXPECT_EQ(QFileInfo(folder + QLatin1Char('/') + name).isFile(), !shipped) << name.toStdString();
+    }
     // The test signals are written through the program's own audio store.
     EXPECT_NE(RecordingDestination::getCreator(), nullptr);
 }
@@ -86,6 +93,8 @@ TEST(QuillonAppSampleFilesTest, WithEveryTestSignalPresentNoSecondProgramStarts)
     UserDataFolderScope userData;
     ProgramRunRecorder recorder;
     const QString folder = CQuillonApp::getSampleFolder();
+    for (const QString& name : TestSignalWriter::fileNames())
+        ASSERT_TRUE(writeText(folder + QLatin1Char('/') + name, "sample"));
     ASSERT_TRUE(TestSignalWriter::allFilesExist(folder));
 
     CQuillonApp::openSampleFiles();
@@ -94,6 +103,13 @@ TEST(QuillonAppSampleFilesTest, WithEveryTestSignalPresentNoSecondProgramStarts)
     // gone again.
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // One missing (even one the program never writes): the program runs
+    // itself with "/install".
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/02a_varyIntensity.flac")));
+    CQuillonApp::openSampleFiles();
+    ASSERT_EQ(programRuns().size(), 1u);
+    EXPECT_EQ(programRuns()[0].second, QStringList{QStringLiteral("/install")});
 }
 
 TEST(QuillonAppSampleFilesTest, ShippedSamplesJoinTheUsersFilesWithoutReplacingThem)
@@ -116,6 +132,9 @@ TEST(QuillonAppSampleFilesTest, ShippedSamplesJoinTheUsersFilesWithoutReplacingT
     const QString folder = CQuillonApp::getSampleFolder();
     // The user recorded over one sample already.
     ASSERT_TRUE(writeText(folder + QStringLiteral("/vowels.wav"), "my own vowels"));
+    // The test signals are all there: no "/install" run.
+    for (const QString& name : TestSignalWriter::fileNames())
+        ASSERT_TRUE(writeText(folder + QLatin1Char('/') + name, "sample"));
 
     CQuillonApp::openSampleFiles();
     struct Case
