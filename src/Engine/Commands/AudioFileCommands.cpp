@@ -9,10 +9,11 @@
 #include "Sessions/FileSessionImplementation.h"
 #include "Settings/Profile.h"
 #include "Text/StringTable.h"
-#include "Tones/ToneGenerator.h"
+#include "Tones/SoundGeneratorState.h"
 #include <QMutexLocker>
 #include <QRecursiveMutex>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <sndfile.h>
 #include <vector>
@@ -654,15 +655,14 @@ bool AudioFileInsertGeneratedSoundCommand::render()
     const int32_t channels = file->info.channels;
     const int32_t length = range.length();
 
-    ToneGenerator generator;
     const Options::ToneGeneratorOptions defaults;
     const Options::ToneGeneratorOptions& options =
         session->toneGeneratorOptions ? *session->toneGeneratorOptions : defaults;
     const int32_t rate =
         session->samplingRate > 0 ? static_cast<int32_t>(session->samplingRate) : session->fileManager->getSampleRate();
-    renderGeneratedSound(generator, options, rate, 0);
-    // The command's length decides how much of the sound is used.
-    const int32_t total = std::min(generator.getTotalFrames(), length);
+    SoundGeneratorState generator;
+    generator.renderGeneratedSound(options, rate, 0);
+    const int32_t total = generator.remaining;
 
     std::unique_ptr<WaveViewLoadListener> progress;
     if (session->mainWindow)
@@ -672,19 +672,41 @@ bool AudioFileInsertGeneratedSoundCommand::render()
     auto report = [&progress](int32_t done, int32_t of) {
         return !progress || of <= 0 || progress->setProgress(done * 100.0 / of);
     };
+    // The generator reports while it sums the partials of a long block.
+    SoundGeneratorState::ProgressReporter whileSumming;
+    if (progress)
+        whileSumming = [&progress](double percent) { return progress->setProgress(percent); };
 
     bool ok = true;
     bool cancelled = false;
     // Every channel of a frame gets the generator's one sample.
-    std::vector<float> frames(static_cast<size_t>(ToneGenerator::blockFrames) * static_cast<size_t>(channels));
+    std::vector<float> frames;
     int32_t written = 0;
-    while (ok && written < total) {
-        const int32_t rendered = std::min(generator.renderNextBlock(), total - written);
-        if (rendered <= 0)
+    // A sound normalised over several blocks is written divided by its first
+    // block's level, so that an integer file does not clip it before the
+    // level pass; the pass then divides by what is left.
+    double provisionalLevel = 1.0;
+    // The command's length decides how much of the sound is used.
+    while (ok && written < length) {
+        const int32_t count = generator.renderNextBlock(whileSumming);
+        if (count <= 0) {
+            // The end of the sound, or a stop while summing: samples left
+            // over tell the two apart.
+            cancelled = generator.remaining > 0;
             break;
-        const float* mono = generator.getBuffer();
-        for (int32_t i = 0; i < rendered; ++i)
-            std::fill_n(frames.begin() + static_cast<std::ptrdiff_t>(i) * channels, channels, mono[i]);
+        }
+        if (generator.blockCounter == 1 && generator.postScale) {
+            const double first = generator.getLevelValue();
+            if (first > 0.0 && std::isfinite(first))
+                provisionalLevel = first;
+        }
+        const int32_t rendered = std::min(count, length - written);
+        frames.resize(static_cast<size_t>(rendered) * static_cast<size_t>(channels));
+        const float* mono = generator.output32.data();
+        for (int32_t i = 0; i < rendered; ++i) {
+            const float v = provisionalLevel == 1.0 ? mono[i] : static_cast<float>(mono[i] / provisionalLevel);
+            std::fill_n(frames.begin() + static_cast<std::ptrdiff_t>(i) * channels, channels, v);
+        }
         const sf_count_t n = std::max<sf_count_t>(0, file->writef_float(frames.data(), rendered));
         file->info.frames += n;
         written += static_cast<int32_t>(n);
@@ -692,15 +714,17 @@ bool AudioFileInsertGeneratedSoundCommand::render()
             Logger::printMessage(1, "Could not insert generated sound: only %I64i of %i frames written: %s", n,
                                  rendered, sf_strerror(file->handle));
             ok = false;
-        } else if (!report(written, total)) {
+        } else if (!report(total - generator.remaining, total)) {
             cancelled = true;
         }
         if (cancelled)
             break;
     }
 
-    if (ok && !cancelled && generator.needsLevelPass()) {
-        const float level = generator.getLevelValue();
+    // A sound of several blocks learns its peak only at its end. A level
+    // that is not a finite number above 0 (silence) leaves it as it is.
+    const double level = generator.getLevelValue() / provisionalLevel;
+    if (ok && !cancelled && generator.postScale && level > 0.0 && std::isfinite(level)) {
         if (progress)
             progress->setActionTextById(NormalizingSoundText);
         std::vector<float> block(static_cast<size_t>(levelPassBlockFrames) * static_cast<size_t>(channels));
@@ -713,8 +737,9 @@ bool AudioFileInsertGeneratedSoundCommand::render()
                 ok = false;
                 break;
             }
-            for (float& sample : block)
-                sample /= level;
+            const size_t samples = static_cast<size_t>(n) * static_cast<size_t>(channels);
+            for (size_t i = 0; i < samples; ++i)
+                block[i] = static_cast<float>(block[i] / level);
             if (file->writef_float(block.data(), n) != n) {
                 ok = false;
                 break;

@@ -22,7 +22,7 @@
 #include "Sessions/FileSessionOperation.h"
 #include "Sessions/PaneStackLayout.h"
 #include "Tones/SliderData.h"
-#include "Tones/ToneGenerator.h"
+#include "Tones/ToneGeneratorOptions.h"
 #include "Util/Exceptions.h"
 #include <QElapsedTimer>
 #include <QMutex>

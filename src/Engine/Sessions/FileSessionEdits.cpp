@@ -17,7 +17,7 @@
 #include "Sessions/FileSessionViewData.h"
 #include "Analysis/FreqViewModelInput.h"
 #include "Sessions/SessionEngineServices.h"
-#include "Tones/ToneGenerator.h"
+#include "Tones/SoundGeneratorState.h"
 #include "Ui/MainView.h"
 #include "Util/Rounding.h"
 #include <algorithm>
@@ -190,7 +190,9 @@ void FileSessionImplementation::insertGeneratedSound(FileSessionViewData& view)
     const int32_t position = getNumFrames();
     ensureRecordingTempFile(view);
     adoptStoreRate();
-    const int32_t frames = framesForSeconds(tone.duration, secondsPerFrame);
+    // As many frames as the generator renders at the rate the command uses.
+    const int32_t rate = samplingRate > 0 ? static_cast<int32_t>(samplingRate) : fileManager->getSampleRate();
+    const int32_t frames = SoundGeneratorState::sampleCountFor(tone.duration, rate);
     ++generatedTakes;
     runCommand(new AudioFileInsertGeneratedSoundCommand(this, frames, position, generatedTakes, true));
 }

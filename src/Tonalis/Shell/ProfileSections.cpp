@@ -19,7 +19,7 @@
 #include "Settings/SettingsSchema.h"
 #include "Settings/ToolbarSchema.h"
 #include "Tones/SliderData.h"
-#include "Tones/ToneGenerator.h"
+#include "Tones/ToneGeneratorOptions.h"
 #include "Xml/AdvXMLParser.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "Shell/LanguageManager.h"
 #include "Shell/ProfileSections.h"
 #include "Shell/UserContentTranslator.h"
-#include "Tones/ToneGenerator.h"
+#include "Tones/ToneGeneratorOptions.h"
 #include "Util/Exceptions.h"
 #include <QApplication>
 #include <QCoreApplication>

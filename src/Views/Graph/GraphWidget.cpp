@@ -3,7 +3,7 @@
 #include "Graph/Node.h"
 #include "Platform/DpiScale.h"
 #include "Settings/ColorTable.h"
-#include "Tones/ToneGenerator.h"
+#include "Tones/ToneGeneratorOptions.h"
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -822,8 +822,9 @@ TEST(SignalProcessingDoubleToneTest, OutOfRangeArgumentsWriteNothing)
         double phase = row.phase;
         EXPECT_FALSE(sp::tone(dst.data(), 16, row.magnitude, row.relativeFrequency, phase));
         EXPECT_EQ(dst, std::vector<double>(16, 7.0));
-        if (!std::isnan(row.phase))
+        if (!std::isnan(row.phase)) {
             EXPECT_EQ(phase, row.phase);
+        }
     }
 }
 

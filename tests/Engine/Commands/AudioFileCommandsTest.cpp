@@ -8,7 +8,7 @@
 #include "Audio/Command.h"
 #include "Engine/StubMainWindow.h"
 #include "Sessions/FileSessionImplementation.h"
-#include "Tones/ToneGenerator.h"
+#include "Tones/SoundGeneratorState.h"
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -147,9 +147,10 @@ protected:
         session.sliderData.temporal = true;
         session.sliderData.addSlider(200.0 / rate, 900.0 / rate, 220.0f, 0);
         session.sliderData.addSlider(1500.0 / rate, 2800.0 / rate, 330.0f, 0);
+        // A 1000 Hz sine.
         toneOptions.duration = 300.0 / rate;
-        toneOptions.frequency = 1000.0;
-        toneOptions.level = 0.5;
+        toneOptions.fundamentalFrom = 1000.0;
+        toneOptions.numHarmonics = 1;
         session.toneGeneratorOptions = &toneOptions;
     }
 
@@ -175,15 +176,28 @@ protected:
         return out;
     }
 
-    // The generated tone as a stereo PCM_16 file gives it back.
-    std::vector<float> toneFrames(int32_t count, double peakScale = 1.0)
+    // The generated sine of a sound of count frames at the fixture's rate,
+    // as a stereo PCM_16 file gives it back: faded in (and out, when long
+    // enough) over 250 ms and brought to a peak of 1.
+    std::vector<float> toneFrames(int32_t count)
     {
-        std::vector<float> out;
+        const int32_t L = rate / 4;
+        auto ramp = [L](int32_t j) { return 0.5 + 0.5 * std::cos(6.283185307179586 * j / (2.0 * L - 1.0)); };
+        std::vector<double> mono(static_cast<size_t>(count));
+        double peak = 0.0;
         for (int32_t i = 0; i < count; ++i) {
-            const float v = static_cast<float>(peakScale * toneOptions.level *
-                                               std::sin(6.283185307179586 * toneOptions.frequency * i / rate));
-            out.push_back(v);
-            out.push_back(v);
+            double v = std::sin(6.283185307179586 * toneOptions.fundamentalFrom * i / rate);
+            if (i < L)
+                v *= ramp(L + i);
+            if (count >= 2 * L && i >= count - L)
+                v *= ramp(i - (count - L));
+            mono[static_cast<size_t>(i)] = v;
+            peak = std::max(peak, std::fabs(v));
+        }
+        std::vector<float> out;
+        for (double v : mono) {
+            out.push_back(static_cast<float>(v / peak));
+            out.push_back(static_cast<float>(v / peak));
         }
         return out;
     }
@@ -472,28 +486,45 @@ TEST_F(AudioFileCommandsTest, CancellingGeneratedSoundLeavesTheSessionAsBefore)
 {
     FakeMainWindow window;
     session.mainWindow = &window;
-    toneOptions.duration = 20000.0 / rate;   // several blocks
+    // 61 s at 8000 Hz: a block of 60 s and one of 1 s, then the level pass
+    // of a sound normalised over several blocks.
+    const int32_t soundRate = 8000;
+    session.setSamplingRate(soundRate);
+    toneOptions.duration = 61.0;
+    const int32_t length = SoundGeneratorState::sampleCountFor(toneOptions.duration, soundRate);
+    ASSERT_EQ(length, 488000);
+    // The generator's reports while it sums the first block, then the
+    // command's own after each block.
+    const int inFirstBlock =
+        (60 * soundRate + SoundGeneratorState::reportInterval - 1) / SoundGeneratorState::reportInterval;
 
     struct Case
     {
         const char* name;
-        bool normalize;
+        int32_t magnitudeType;
         int cancelAtCall;   // 0: never
         bool done;
+        std::vector<int> textIds;
     };
     const Case cases[] = {
-        {"cancelled while rendering", false, 2, false},
-        {"cancelled in the level pass", true, 6, false},   // 5 render reports, then the level pass
-        {"rendered and brought to its level", true, 0, true},
+        {"cancelled while summing the first block", Options::ToneGeneratorOptions::NormalizeAfterFilter, 1, false,
+         {32}},
+        {"cancelled between the blocks", Options::ToneGeneratorOptions::NormalizeAfterFilter, inFirstBlock + 1,
+         false, {32}},
+        {"cancelled in the level pass", Options::ToneGeneratorOptions::NormalizeAfterFilter, inFirstBlock + 4,
+         false, {32, 34}},
+        {"rendered and brought to its level", Options::ToneGeneratorOptions::NormalizeAfterFilter, 0, true,
+         {32, 34}},
+        // Its own level: nothing to divide by.
+        {"rendered without normalising", Options::ToneGeneratorOptions::DontNormalize, 0, true, {32}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        toneOptions.normalize = c.normalize;
+        toneOptions.magnitudeType = c.magnitudeType;
         window.cancelAtCall = c.cancelAtCall;
         const std::vector<FrameRange> markersBefore = markerRanges(session);
         const std::vector<int64_t> idsBefore = markerIds(session);
         const std::vector<float> slidersBefore = sliderEnds();
-        const int32_t length = static_cast<int32_t>(std::lrint(toneOptions.duration * rate));
 
         const bool done = history.execute(
             new AudioFileInsertGeneratedSoundCommand(&session, length, 1000, 1, true), false);
@@ -501,7 +532,7 @@ TEST_F(AudioFileCommandsTest, CancellingGeneratedSoundLeavesTheSessionAsBefore)
         EXPECT_TRUE(window.completed);
         window.completed = false;
         EXPECT_EQ(window.titles.last(), QString());
-        EXPECT_EQ(window.textIds.front(), 32);
+        EXPECT_EQ(window.textIds, c.textIds);
         if (!c.done) {
             EXPECT_EQ(history.getCount(), 0);
             expectSamples(timeLine(), signal, 0.0f, "time line");
@@ -511,12 +542,16 @@ TEST_F(AudioFileCommandsTest, CancellingGeneratedSoundLeavesTheSessionAsBefore)
             expectPeaksFollow("cancelled");
             continue;
         }
-        EXPECT_EQ(window.textIds, (std::vector<int>{32, 34}));
         std::vector<float> sound = framesOf(timeLine(), 2, 1000, length);
         float peak = 0.0f;
-        for (float v : sound)
+        for (float v : sound) {
+            ASSERT_TRUE(std::isfinite(v));
             peak = std::max(peak, std::fabs(v));
-        EXPECT_NEAR(peak, 0.5f, 2 * pcm16Step) << "the level pass brings the crest to the level";
+        }
+        if (c.magnitudeType == Options::ToneGeneratorOptions::NormalizeAfterFilter)
+            EXPECT_NEAR(peak, 1.0f, 2 * pcm16Step) << "the level pass brings the crest to the level";
+        else
+            EXPECT_GT(peak, 0.99f) << "a sine of amplitude 1, as it is";
         const auto soundMarker = std::find_if(session.markers.markers.begin(), session.markers.markers.end(),
                                               [](const FileMarker& m) { return m.description == "Sound 1"; });
         ASSERT_NE(soundMarker, session.markers.markers.end());
@@ -526,6 +561,39 @@ TEST_F(AudioFileCommandsTest, CancellingGeneratedSoundLeavesTheSessionAsBefore)
         expectSamples(timeLine(), signal, 0.0f, "after undo");
         EXPECT_EQ(markerRanges(session), markersBefore);
     }
+}
+
+TEST_F(AudioFileCommandsTest, SoundAboveFullScaleOverSeveralBlocksReachesItsLevelUnclipped)
+{
+    // Three partials peak near 1.4 before the level pass; the document's
+    // 16-bit samples must not clip them on the way there.
+    const int32_t soundRate = 8000;
+    session.setSamplingRate(soundRate);
+    toneOptions.duration = 61.0;
+    toneOptions.numHarmonics = 3;
+    toneOptions.fundamentalFrom = 440.0;
+    const int32_t length = SoundGeneratorState::sampleCountFor(toneOptions.duration, soundRate);
+
+    SoundGeneratorState reference;
+    reference.renderGeneratedSound(toneOptions, soundRate, 0);
+    std::vector<float> expected;
+    for (int32_t n; (n = reference.renderNextBlock()) > 0;) {
+        for (int32_t i = 0; i < n; ++i) {
+            const float v = static_cast<float>(reference.output32[static_cast<size_t>(i)] / reference.getLevelValue());
+            expected.push_back(v);
+            expected.push_back(v);
+        }
+    }
+    ASSERT_TRUE(reference.postScale);
+    ASSERT_GT(reference.getLevelValue(), 1.2);
+
+    ASSERT_TRUE(history.execute(new AudioFileInsertGeneratedSoundCommand(&session, length, 0, 1, false), false));
+    const std::vector<float> sound = framesOf(timeLine(), 2, 0, length);
+    expectSamples(sound, expected, 2 * pcm16Step, "sound");
+    float peak = 0.0f;
+    for (float v : sound)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_NEAR(peak, 1.0f, 2 * pcm16Step);
 }
 
 TEST_F(AudioFileCommandsTest, GeneratedSoundWithoutAMainWindowCannotBeCancelled)

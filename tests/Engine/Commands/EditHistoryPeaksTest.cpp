@@ -7,7 +7,7 @@
 #include "Audio/PeakPyramid.h"
 #include "Commands/AudioFileCommands.h"
 #include "Sessions/FileSessionImplementation.h"
-#include "Tones/ToneGenerator.h"
+#include "Tones/ToneGeneratorOptions.h"
 #include <QByteArray>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -301,8 +301,8 @@ TEST_F(EditHistoryPeaksTest, RedoOfGeneratedSoundFollowsTheSoundRenderedAgain)
 {
     Options::ToneGeneratorOptions tone;
     tone.duration = 3000.0 / rate;
-    tone.frequency = 1000.0;
-    tone.level = 0.5;
+    tone.fundamentalFrom = 1000.0;
+    tone.numHarmonics = 1;
     session.toneGeneratorOptions = &tone;
     ASSERT_TRUE(history.execute(new AudioFileInsertGeneratedSoundCommand(&session, 3000, 5000, 1, false), false));
     PeakPyramid fresh(store.get());
@@ -311,8 +311,8 @@ TEST_F(EditHistoryPeaksTest, RedoOfGeneratedSoundFollowsTheSoundRenderedAgain)
     ASSERT_TRUE(sameLevels(*peaks, fresh));
     const float firstPeak = peaks->getMaxAbsAmplitude(FrameRange(5000, 8000));
     ASSERT_TRUE(history.undo());
-    tone.frequency = 250.0;
-    tone.level = 0.9;
+    tone.fundamentalFrom = 250.0;
+    tone.fromMagnitude = -1.0;
     ASSERT_TRUE(history.redo());
     EXPECT_NE(peaks->getMaxAbsAmplitude(FrameRange(5000, 8000)), firstPeak);
     ASSERT_TRUE(fresh.build(nullptr));

@@ -1,6 +1,5 @@
 #include "Settings/KeptXmlContent.h"
 #include "Options/IPAChartData.h"
-#include "Tones/ToneGenerator.h"
 #include "SettingsTestSupport.h"
 #include <gtest/gtest.h>
 
@@ -79,40 +78,19 @@ TEST(KeptXmlContentTest, WrittenAttributesWinAndCopiesAreIndependent)
     EXPECT_EQ(givenBack(kept), QStringLiteral("<R name=\"Old\" a=\"1\"/>"));
 }
 
-// The two records that keep their content: the flags are their own, the
-// rest comes back through a copy, and a default record writes the flags only.
-TEST(KeptXmlContentTest, ToneGeneratorAndVowelChartRecordsKeepTheirContent)
+// The vowel chart keeps its content: the flags are its own, the rest comes
+// back through a copy, and a default record writes the flags only.
+TEST(KeptXmlContentTest, VowelChartRecordKeepsItsContent)
 {
-    Options::ToneGeneratorOptions tone;
     IPAChartData chart;
-    struct Case
-    {
-        LoadableFromXML* record;
-        const char* text;
-    } cases[] = {
-        {&tone, "<ToneGeneratorOptions readOnly=\"true\" duration=\"2.5\"><Node f1=\"700\"/></ToneGeneratorOptions>"},
-        {&chart, "<IPAChartData readOnly=\"true\" scale=\"log\"><Vowel symbol=\"a\"/></IPAChartData>"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const QString name = c.record->getElementName();
-        EXPECT_EQ(writtenAttributes(*c.record),
-                  (AttributeList{{"readOnly", "false"}, {"isDefault", "false"}}));
-        readFrom(*c.record, QString::fromLatin1(c.text));
-    }
-    EXPECT_TRUE(tone.readOnly);
+    EXPECT_EQ(writtenAttributes(chart), (AttributeList{{"readOnly", "false"}, {"isDefault", "false"}}));
+    readFrom(chart, QStringLiteral("<IPAChartData readOnly=\"true\" scale=\"log\"><Vowel symbol=\"a\"/></IPAChartData>"));
     EXPECT_TRUE(chart.readOnly);
 
-    Options::ToneGeneratorOptions toneCopy;
-    toneCopy = tone;
     IPAChartData chartCopy(chart);
-    tone.clearContent();
     chart.clearContent();
-    EXPECT_EQ(writtenCompact(toneCopy),
-              QStringLiteral("<ToneGeneratorOptions duration=\"2.5\" readOnly=\"true\" isDefault=\"false\">"
-                             "<Node f1=\"700\"/></ToneGeneratorOptions>"));
     EXPECT_EQ(writtenCompact(chartCopy),
               QStringLiteral("<IPAChartData scale=\"log\" readOnly=\"true\" isDefault=\"false\">"
                              "<Vowel symbol=\"a\"/></IPAChartData>"));
-    EXPECT_EQ(writtenAttributes(tone), (AttributeList{{"readOnly", "true"}, {"isDefault", "false"}}));
+    EXPECT_EQ(writtenAttributes(chart), (AttributeList{{"readOnly", "true"}, {"isDefault", "false"}}));
 }

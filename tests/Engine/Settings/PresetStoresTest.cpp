@@ -6,7 +6,7 @@
 #include "Settings/HotkeyTable.h"
 #include "Settings/SettingsSchema.h"
 #include "Settings/ToolbarSchema.h"
-#include "Tones/ToneGenerator.h"
+#include "Tones/ToneGeneratorOptions.h"
 #include "SettingsTestSupport.h"
 #include <gtest/gtest.h>
 #include <functional>
@@ -102,9 +102,10 @@ TEST(PresetStoresTest, EachStoreHasItsElementAndKeepsAUserPresetThroughWriteAndR
          [] {
              checkRoundTrip(StoreCase<ToneGeneratorSchemaManager>{
                  getToneGeneratorSchemaManager, "ToneGeneratorOptionsTable",
-                 "<ToneGeneratorOptions name=\"Mine\" isDefault=\"false\" duration=\"2.5\">"
-                 "<Node f1=\"700\"/></ToneGeneratorOptions>",
-                 "<Node f1=\"700\"", false});
+                 "<ToneGeneratorOptions name=\"Mine\" isDefault=\"false\" duration=\"2.5\" "
+                 "applyFormantFilter=\"true\"><Nodes><Node timeFraction=\"0.5\"/></Nodes>"
+                 "</ToneGeneratorOptions>",
+                 "<Node timeFraction=\"0.5\"", false});
          }},
         {"vowel charts",
          [] {

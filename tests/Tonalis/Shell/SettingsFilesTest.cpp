@@ -5,7 +5,7 @@
 #include "Settings/ColorGradientModel.h"
 #include "Settings/ColorTable.h"
 #include "Settings/HotkeyTable.h"
-#include "Tones/ToneGenerator.h"
+#include "Tones/ToneGeneratorOptions.h"
 #include "Options/QuillonOptions.h"
 #include "Settings/SettingsSchema.h"
 #include "Settings/ToolbarSchema.h"

@@ -5,7 +5,7 @@
 #include "Graph/Edge.h"
 #include "Graph/GraphWidget.h"
 #include "Graph/Node.h"
-#include "Tones/ToneGenerator.h"
+#include "Tones/ToneGeneratorOptions.h"
 #include <QFont>
 #include <QGraphicsScene>
 #include <QPainter>
