@@ -200,11 +200,13 @@ TEST(AutoscrollTextBrowserTest, ScrollsAfterTwoSecondsUntilTheWheelOrTheScrollBa
     EXPECT_EQ(animation.targetObject(), wheeled.verticalScrollBar());
     EXPECT_EQ(animation.propertyName(), QByteArray("value"));
 
+    // Started before the wheel: a stall between the wheel and a later start
+    // would make the two seconds look shorter than they were.
+    QElapsedTimer clock;
+    clock.start();
     turnWheel(*wheeled.viewport());
     const int turnedTo = wheeled.verticalScrollBar()->value();
     EXPECT_GT(turnedTo, 0);
-    QElapsedTimer clock;
-    clock.start();
     ASSERT_TRUE(FakeScene::waitFor([&] { return wheeled.getAnimation().state() == QAbstractAnimation::Running; }, 5000));
     EXPECT_GE(clock.elapsed(), 1500);
     ASSERT_TRUE(FakeScene::waitFor([&] { return pressed.getAnimation().state() == QAbstractAnimation::Running; }, 1000));

@@ -57,21 +57,24 @@ inline void waitForOpenedFileSelection(QFileDialog& dialog)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-// Types the text into the name field and accepts. A listing that comes in
-// late can still select a row and put its name in the field; the events
-// it needs are let run first, and the text is typed again if it was lost.
+// Types the text into the name field and accepts. The dialog answers with
+// the rows selected in its list when there are any, and typing deselects
+// the row of the file it was opened on only while the field has the focus,
+// which on a loaded X server may not have come yet; a listing that comes
+// in late selects that row again. So the listing's events are let run
+// first, then the selection is cleared, the text typed and the dialog
+// accepted with no event in between.
 inline void typeAndAccept(QFileDialog& dialog, const QString& text)
 {
-    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (edit) {
+    QElapsedTimer settled;
+    settled.start();
+    while (settled.elapsed() < 50 && dialog.isVisible())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    auto* list = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (list && list->selectionModel())
+        list->selectionModel()->clearSelection();
+    if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         edit->setText(text);
-        QElapsedTimer settled;
-        settled.start();
-        while (settled.elapsed() < 50 && dialog.isVisible())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (edit->text() != text)
-            edit->setText(text);
-    }
     acceptFileDialog(dialog);
 }
 

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <QWhatsThis>
@@ -132,6 +133,8 @@ TEST_F(ProfilesTest, TheComboListsTheProfilesUnderTheirCategoriesBetweenTheFixed
 TEST_F(ProfilesTest, AChosenProfileIsAppliedAndNamedForTwoSeconds)
 {
     const int tenor = indexOf("Tenor");
+    QElapsedTimer sinceChosen;
+    sinceChosen.start();
     choose(tenor);
     EXPECT_EQ(window->applied, QStringList{"Tenor"});
     EXPECT_EQ(combo()->currentIndex(), tenor);
@@ -144,10 +147,18 @@ TEST_F(ProfilesTest, AChosenProfileIsAppliedAndNamedForTwoSeconds)
     saveScreenshot(*window, QStringLiteral("MainWindowProfileApplied"));
     shown->grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/MainWindowProfileBubble.png"));
 
-    QTest::qWait(1700);
-    EXPECT_EQ(combo()->currentIndex(), tenor);
-    QTest::qWait(600);
-    EXPECT_EQ(combo()->currentIndex(), 0);
+    // Still named shortly before the two seconds are up (the screenshots
+    // above may have taken that long on a loaded machine: then this look
+    // proves nothing and is left out), and no longer soon after.
+    const qint64 beforeTheEnd = 1800 - sinceChosen.elapsed();
+    if (beforeTheEnd > 0) {
+        QTest::qWait(int(beforeTheEnd));
+        if (sinceChosen.elapsed() < 1950) {
+            EXPECT_EQ(combo()->currentIndex(), tenor);
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return combo()->currentIndex() == 0; }, 3000));
+    EXPECT_GE(sinceChosen.elapsed(), 1950) << "the name went before the two seconds were up";
     EXPECT_EQ(bubble(), nullptr);
     // Choosing it again applies it again.
     choose(tenor);
