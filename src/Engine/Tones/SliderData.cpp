@@ -1,5 +1,6 @@
 #include "Tones/SliderData.h"
 #include "Markers/FileMarker.h"
+#include "Tones/Slider.h"
 #include "Tones/ToneDispatcher.h"
 #include "Analysis/Line.h"
 #include "Platform/LogFile.h"
@@ -251,15 +252,14 @@ bool SliderData::toggleLineSelection(int32_t line)
         changed = changed || any;
         return any;
     }
-    if (selectedSlider < 0 || static_cast<size_t>(selectedSlider) >= list.size() || line > 127)
+    if (selectedSlider < 0 || static_cast<size_t>(selectedSlider) >= list.size())
         return false;
-    std::vector<int8_t>& numbers = list[static_cast<size_t>(selectedSlider)].selectedNumbers;
-    const int8_t number = static_cast<int8_t>(line);
-    const auto found = std::find(numbers.begin(), numbers.end(), number);
+    std::vector<int32_t>& numbers = list[static_cast<size_t>(selectedSlider)].selectedNumbers;
+    const auto found = std::find(numbers.begin(), numbers.end(), line);
     if (found != numbers.end())
         numbers.erase(found);
     else
-        numbers.push_back(number);
+        numbers.push_back(line);
     changed = true;
     return true;
 }
@@ -320,6 +320,7 @@ bool SliderData::loadLabelOptions(const AdvXMLParser::Element& element)
     LoadableFromXML::readInt(value("hitTolerancePx"), hitTolerancePx);
     // Every hit test of sliders, bands and markers picks with this one distance.
     FileMarkerData::setHitTolerance(hitTolerancePx);
+    Slider::setHitTolerance(hitTolerancePx);
     readBoolValue(value("highlightMatchingLines"), highlightMatchingLines);
     LoadableFromXML::readDouble(value("highlightToleranceHz"), highlightToleranceHz);
     LoadableFromXML::readString(value("dataPointOutputFile"), dataPointOutputFile);
@@ -355,7 +356,7 @@ void SliderData::collectSelectedTones(ToneEntryList& list) const
     const std::vector<SliderState>& current = currentList();
     const int32_t counted = std::min(std::max(0, count), static_cast<int32_t>(current.size()));
     for (int32_t k = 0; k < counted; ++k) {
-        for (int8_t line : current[static_cast<size_t>(k)].selectedNumbers) {
+        for (int32_t line : current[static_cast<size_t>(k)].selectedNumbers) {
             ToneEntry tone;
             if (lineTone(k, line, tone))
                 list.insertSorted(tone);

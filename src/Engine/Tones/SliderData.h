@@ -12,17 +12,17 @@
 class ToneEntryList;
 struct ToneEntry;
 
-// The saved state of one slider inside an undo snapshot. Line numbers outside
-// -128 ... 127 and counts outside 16 bits do not survive a snapshot.
+// The saved state of one slider inside an undo snapshot. Counts and line
+// numbers are kept whole: a selected overtone 130 comes back as 130.
 struct SliderState
 {
     float fundamental = 0.0f;
-    float begin = 0.0f;                  // seconds
-    float end = 0.0f;                    // seconds
+    float begin = 0.0f;                   // seconds
+    float end = 0.0f;                     // seconds
     int32_t labelLock = 0;
-    int16_t numOvertones = 0;
-    int16_t numUndertones = 0;
-    std::vector<int8_t> selectedNumbers; // selected line numbers, in selection order
+    int32_t numOvertones = 0;
+    int32_t numUndertones = 0;
+    std::vector<int32_t> selectedNumbers; // selected line numbers, in selection order
 };
 
 // An undo snapshot of a slider set (SliderData::getState / setState). A new

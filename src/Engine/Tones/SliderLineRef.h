@@ -4,6 +4,7 @@
 class FrequencyFilter;
 class Line;
 class Slider;
+struct ToneEntry;
 
 // What a hit test of a frequency view found under the pointer: a line,
 // label, band edge or handle of one overtone slider, or a part of a filter
@@ -39,6 +40,30 @@ struct SliderLineRef
     int32_t lineIndex = 0;
     int32_t hitKind = Nothing;
     int32_t distance = 0;  // pixels from the point to what was hit
+
+    SliderLineRef() = default;
+    // A reference to a line of a slider; without a line but with a slider
+    // the line is looked up by its number.
+    SliderLineRef(int32_t sliderIndex, Slider* slider, int32_t number, Line* line = nullptr);
+
+    // The frequency the line number stands for: f for 0, (n + 1) x f for n,
+    // f / (n + 1) for -n; 0 without a slider.
+    double getNominalFrequency() const;
+    // The line's tone (id, side as Slider::toneForLine); an empty tone
+    // without a slider or line.
+    ToneEntry toToneEntry() const;
+    // The same slider's top line (the fundamental without overtones); an
+    // empty reference without a slider.
+    SliderLineRef getTopLineRef() const;
+    bool isLineSelected() const;
+    void toggleSelected();
+    // Moves the slider so that this line lies at x Hz (at least 1 Hz; with
+    // snapToNote at the nearest tempered note of x).
+    void setLineFrequency(double x, bool snapToNote);
+    // Hover feedback switches of a kind: bits 0 and 1 for nothing or
+    // inside a band, none for anything hit.
+    static uint32_t kindFlags(int32_t kind) { return kind == Nothing || kind == InsideBand ? 3u : 0u; }
+    uint32_t kindFlags() const { return kindFlags(hitKind); }
 
     void setFilterHit(FrequencyFilter* hitBand, int32_t part)
     {

@@ -639,7 +639,7 @@ TEST_F(FileSessionEditsTest, SliderEditsCommitTheirKindAndUndoToTheSnapshot)
              EXPECT_FLOAT_EQ(d.sliders[2].fundamental, 400.0f);
          }},
         {"toggle a line", [](FileSession& s) { impl(s).toggleSliderLineSelection(view(s), 2); }, 10,
-         [](const SliderData& d) { EXPECT_EQ(d.sliders[2].selectedNumbers, (std::vector<int8_t>{2})); }},
+         [](const SliderData& d) { EXPECT_EQ(d.sliders[2].selectedNumbers, (std::vector<int32_t>{2})); }},
         {"apply a list", [](FileSession& s) { impl(s).applySliderList(view(s), std::vector<double>(20, 150.0)); },
          11,
          [](const SliderData& d) {
