@@ -238,8 +238,9 @@ TEST_F(VantorViewLayoutTest, DisplayTypeChangesReplaceOnlyViewsOfAnotherKind)
         EXPECT_EQ(is<FrequencyViewSpectrum>(main), s.mainIsSpectrum);
         EXPECT_EQ(is<FrequencyViewSpectrogram>(main), !s.mainIsSpectrum);
         EXPECT_EQ(main == oldMain, s.mainKept);
-        if (!s.mainKept)
+        if (!s.mainKept) {
             EXPECT_TRUE(oldMain.isNull()) << "the replaced view was deleted";
+        }
         EXPECT_EQ(secondary != nullptr, s.hasSecondary);
         if (s.hasSecondary) {
             EXPECT_TRUE(is<FrequencyViewSpectrum>(secondary));
@@ -284,10 +285,11 @@ TEST_F(VantorViewLayoutTest, HidingAPaneDeletesItsViewsAndShowingMakesThem)
         ASSERT_TRUE(view->updateLayout(true));
         for (int32_t pane : c.panes) {
             EXPECT_EQ(view->getChildView(pane) != nullptr, !initiallyShown) << "pane " << pane;
-            if (initiallyShown)
+            if (initiallyShown) {
                 EXPECT_TRUE(old[pane].isNull()) << "pane " << pane << " was not deleted";
-            else if (OpenGLChildWindow* child = view->getChildView(pane))
+            } else if (OpenGLChildWindow* child = view->getChildView(pane)) {
                 EXPECT_EQ(child->getRect().topLeft(), paneRect(pane).topLeft()) << "pane " << pane;
+            }
         }
     }
     // With the wave view shown it is a wave view with its amplitude scale.

@@ -138,8 +138,9 @@ TEST_F(FileMarkerListCtrlTest, AFillShowsOneRowPerFileWithItsMarkersAndTheirColu
         ASSERT_TRUE(tree->indexOfMarker(row.id).isValid());
         EXPECT_EQ(tree->indexOfMarker(row.id).parent(), a);
         EXPECT_EQ(cell(row.id, FileMarkerListCtrl::TimeColumn).data().toString(), QString::fromUtf8(row.time));
-        if (row.text[0])
+        if (row.text[0]) {
             EXPECT_EQ(cell(row.id, FileMarkerListCtrl::TextColumn).data().toString(), QString::fromUtf8(row.text));
+        }
         const QModelIndex box = cell(row.id, FileMarkerListCtrl::CompareColumn);
         EXPECT_EQ(box.data(Qt::CheckStateRole).isValid(), row.checkable);
         EXPECT_FALSE(tree->getModel()->flags(box) & Qt::ItemIsEditable);

@@ -106,10 +106,15 @@ TEST_F(ProfileSectionsTest, RegistersTheLiveRecordsOfEachKind)
         // A profile of the whole settings carries every analysis view.
         EXPECT_EQ(getAnalysisViewSchemaManager().writeDefaultPresets, c.kind == 0 || c.kind == 5);
         const Profile::Registry& registry = profile.getRegistry();
-        if (registry.count("LinLog")) EXPECT_EQ(registry.at("LinLog").record, &engine->getLinLogConverter());
-        if (registry.count("Options")) EXPECT_EQ(registry.at("Options").record, &engine->getOptions());
-        if (registry.count("ColorGradient"))
+        if (registry.count("LinLog")) {
+            EXPECT_EQ(registry.at("LinLog").record, &engine->getLinLogConverter());
+        }
+        if (registry.count("Options")) {
+            EXPECT_EQ(registry.at("Options").record, &engine->getOptions());
+        }
+        if (registry.count("ColorGradient")) {
             EXPECT_EQ(registry.at("ColorGradient").record, &engine->getOptions().getColorGradient());
+        }
     }
 }
 
@@ -165,8 +170,9 @@ TEST_F(ProfileSectionsTest, ApplyingTakesTheIncludedSectionsOnly)
         EXPECT_EQ(toolbars.currentName, QString(c.toolbar));
         ASSERT_NE(toolbars.currentSchema, nullptr);
         // The toolbar section makes its scheme the toolbars' table.
-        if (c.included & 0x20)
+        if (c.included & 0x20) {
             EXPECT_EQ(ToolbarTable::getInstance().rows.size(), toolbars.currentSchema->table.rows.size());
+        }
         EXPECT_EQ(rebuilds, c.rebuilt ? 1 : 0);
         // The profile itself is not changed by being applied.
         EXPECT_EQ(schema.included, c.included);
@@ -217,7 +223,9 @@ TEST_F(ProfileSectionsTest, ColourMapSectionSelectsOrImportsTheGradient)
             EXPECT_FALSE(store.currentSchema->readOnly);
             EXPECT_FALSE(store.currentSchema->isDefault);
         }
-        if (c.importedIsBuiltIn) EXPECT_EQ(lastColor(store.schemas["Imported Profile"]), 7);
+        if (c.importedIsBuiltIn) {
+            EXPECT_EQ(lastColor(store.schemas["Imported Profile"]), 7);
+        }
     }
 }
 
@@ -256,9 +264,12 @@ TEST_F(ProfileSectionsTest, CapturingStoresTheIncludedSectionsAndRenewsTheTagOnC
         for (const QString& section : c.present) EXPECT_TRUE(text.contains(section)) << section.toStdString();
         for (const QString& section : c.absent) EXPECT_FALSE(text.contains(section)) << section.toStdString();
         // (The whole settings carry the store itself, with the user's presets.)
-        if (!(c.included & 0x40))
+        if (!(c.included & 0x40)) {
             EXPECT_EQ(text.contains("<ColorGradient readOnly"), c.embedsGradient) << text.toStdString();
-        if (c.included & 0x10) EXPECT_EQ(schema.getSectionDescription(4), QString(c.gradient));
+        }
+        if (c.included & 0x10) {
+            EXPECT_EQ(schema.getSectionDescription(4), QString(c.gradient));
+        }
         const QString firstTag = schema.tag;
         EXPECT_FALSE(firstTag.isEmpty());
 
