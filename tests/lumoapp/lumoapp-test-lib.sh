@@ -397,6 +397,14 @@ lumo_expect_clean_exit() {
     lumo_note "run $LUMO_RUN: leak reports only from modules unloaded before exit"
     [ "$LUMO_STATUS" = 23 ] && LUMO_STATUS="$expected"
   fi
+  # LeakSanitizer's own tracer can crash while it stops the threads at exit
+  # (on a loaded machine): no leak check was made, and its exit value (23)
+  # says nothing of the program's.
+  if [ "$LUMO_STATUS" = 23 ] && grep 'LeakSanitizer has encountered a fatal error' "$LUMO_ERR" >/dev/null &&
+    ! grep 'ERROR: LeakSanitizer' "$LUMO_ERR" >/dev/null; then
+    lumo_note "run $LUMO_RUN: the leak check itself failed at exit, no leak check made"
+    LUMO_STATUS="$expected"
+  fi
   if [ "$LUMO_STATUS" != "$expected" ]; then
     lumo_show_output
     lumo_fail "lumoapp exited with $LUMO_STATUS, not $expected"

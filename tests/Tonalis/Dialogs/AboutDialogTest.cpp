@@ -184,7 +184,10 @@ TEST(AboutDialogPlaceholderTest, EveryPlaceholderIsReplacedExactlyAsWritten)
 TEST(AutoscrollTextBrowserTest, ScrollsAfterTwoSecondsUntilTheWheelOrTheScrollBarStopsIt)
 {
     // One is turned before its scrolling starts, which keeps nothing from
-    // starting; the other is stopped by a press on its scroll bar.
+    // starting; the other is stopped by a press on its scroll bar. The two
+    // seconds count from the browser's making.
+    QElapsedTimer clock;
+    clock.start();
     AutoscrollTextBrowser wheeled(nullptr);
     AutoscrollTextBrowser pressed(nullptr);
     for (AutoscrollTextBrowser* browser : {&wheeled, &pressed}) {
@@ -200,15 +203,11 @@ TEST(AutoscrollTextBrowserTest, ScrollsAfterTwoSecondsUntilTheWheelOrTheScrollBa
     EXPECT_EQ(animation.targetObject(), wheeled.verticalScrollBar());
     EXPECT_EQ(animation.propertyName(), QByteArray("value"));
 
-    // Started before the wheel: a stall between the wheel and a later start
-    // would make the two seconds look shorter than they were.
-    QElapsedTimer clock;
-    clock.start();
     turnWheel(*wheeled.viewport());
     const int turnedTo = wheeled.verticalScrollBar()->value();
     EXPECT_GT(turnedTo, 0);
     ASSERT_TRUE(FakeScene::waitFor([&] { return wheeled.getAnimation().state() == QAbstractAnimation::Running; }, 5000));
-    EXPECT_GE(clock.elapsed(), 1500);
+    EXPECT_GE(clock.elapsed(), 1900);
     ASSERT_TRUE(FakeScene::waitFor([&] { return pressed.getAnimation().state() == QAbstractAnimation::Running; }, 1000));
     // From 0 upwards: the wheel's position does not hold.
     EXPECT_LT(wheeled.verticalScrollBar()->value(), turnedTo);

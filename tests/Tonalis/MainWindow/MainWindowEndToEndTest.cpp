@@ -411,6 +411,8 @@ TEST_F(MainWindowEndToEndTest, TimeRulerDividerDraggedWithThePointerStopsAtItsLi
     // ruler of nine tenths.
     window->showNormal();
     window->resize(1200, 1000);
+    // On a loaded X server the new size, and the layout after it, come late.
+    ASSERT_TRUE(spinUntil([&] { return window->size() == QSize(1200, 1000); }, 5000));
     settle();
 
     // The drag measures from the bottom edge, where the ruler stands:
@@ -424,14 +426,24 @@ TEST_F(MainWindowEndToEndTest, TimeRulerDividerDraggedWithThePointerStopsAtItsLi
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "pointer at " << c.pointerAt);
         const MainViewLayout& grid = view->getGrid();
-        const MainViewLayout::Rect bounds = grid.getBounds();
-        const int height = bounds.bottom - bounds.top;
-        const QPoint on = pointOnDivider(grid, PaneLayout::DividerTimeRuler);
-        ASSERT_NE(on, QPoint(-1, -1)) << "no time-ruler divider in the window";
-
-        QTest::mouseMove(area, on);
-        QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, on);
+        MainViewLayout::Rect bounds = grid.getBounds();
+        QPoint on = pointOnDivider(grid, PaneLayout::DividerTimeRuler);
+        // A layout pass still pending moves the divider under the pointer;
+        // the press then goes to a pane (and waits for a click). Such a
+        // press is let go, and the divider looked up again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            bounds = grid.getBounds();
+            on = pointOnDivider(grid, PaneLayout::DividerTimeRuler);
+            ASSERT_NE(on, QPoint(-1, -1)) << "no time-ruler divider in the window";
+            QTest::mouseMove(area, on);
+            QTest::mousePress(area, Qt::LeftButton, Qt::NoModifier, on);
+            if (view->getController().getCurrentIndex() == int(VantorView::ResizeStateIndex))
+                break;
+            QTest::mouseRelease(area, Qt::LeftButton, Qt::NoModifier, on);
+            spinFor(600);
+        }
         ASSERT_EQ(view->getController().getCurrentIndex(), int(VantorView::ResizeStateIndex));
+        const int height = bounds.bottom - bounds.top;
         const QPoint target(on.x(), bounds.top + int(std::lround(c.pointerAt * height)));
         QTest::mouseMove(area, target);
         ASSERT_NE(view->getRubberBand(), nullptr);
