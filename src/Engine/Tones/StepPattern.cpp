@@ -1,5 +1,6 @@
 #include "Tones/StepPattern.h"
 #include "Tones/FormantPath.h"
+#include "Tones/ToneGeneratorOptions.h"
 #include "Util/Rounding.h"
 #include <algorithm>
 #include <cmath>
@@ -37,7 +38,7 @@ double centsPerNeper()
 
 double StepPattern::startFrequency(double hz)
 {
-    return std::isfinite(hz) && hz >= 1.0 ? hz : 1.0;
+    return Options::ToneGeneratorOptions::usableFundamental(hz);
 }
 
 double StepPattern::intervalCents(double fromHz, double toHz)

@@ -23,11 +23,6 @@ const QString noiseParamName = QStringLiteral("NoiseParam");
 // count finite when a file holds 0 or text for a fundamental.
 constexpr double lowestFundamental = 1.0;
 
-double usableFundamental(double frequency)
-{
-    return std::isfinite(frequency) && frequency >= lowestFundamental ? frequency : lowestFundamental;
-}
-
 QString translateUserContent(const QString& text)
 {
     StringTable* table = StringTable::getInstance();
@@ -94,6 +89,11 @@ void setEnumerated(int32_t& field, unsigned value, int32_t count)
 }
 
 } // namespace
+
+double ToneGeneratorOptions::usableFundamental(double frequency)
+{
+    return std::isfinite(frequency) && frequency >= lowestFundamental ? frequency : lowestFundamental;
+}
 
 QString ToneGeneratorOptions::getElementName() const
 {

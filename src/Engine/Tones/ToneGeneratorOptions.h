@@ -97,6 +97,9 @@ struct ToneGeneratorOptions : public LoadableFromXML
     // the highest frequency a partial may have. A fundamental below 1 Hz or
     // not finite counts as 1 Hz.
     int32_t getHarmonicCount(int32_t sampleRate, double& limit) const;
+    // A fundamental below 1 Hz or not finite counts as 1 Hz wherever the
+    // generator works with it (partial count, pitch patterns, sweeps).
+    static double usableFundamental(double frequency);
     bool isLinearSweep() const { return fundamentalType == LinearSweep; }
     // The patterns that move between discrete notes.
     bool isSteppedFundamental() const;
