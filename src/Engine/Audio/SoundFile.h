@@ -1,4 +1,5 @@
 #pragma once
+#include "Audio/FileFormatData.h"
 #include "Settings/LoadableFromXML.h"
 #include "Util/FrameRange.h"
 #include <QString>
@@ -93,19 +94,6 @@ private:
 // Whether the format's subtype is 8- to 32-bit integer PCM (whose samples
 // copy between files of such subtypes without rounding).
 bool isIntegerPcmSubtype(int format);
-
-// Remembers the channel format of the file a slider layout was stored with
-// (child element "FileFormat" of the slider data); 7 = none stored.
-class FileFormatData : public LoadableFromXML
-{
-public:
-    FileFormatData();
-    ~FileFormatData() override;
-    void read(AdvXMLParser::Element& element) override;
-    void write(AdvXMLParser::Element& element) override;
-
-    int32_t channelType = 7;
-};
 
 // The exporters' sequential reader over one sound file.
 class FileManagerReader

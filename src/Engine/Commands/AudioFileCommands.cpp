@@ -145,7 +145,7 @@ void applyPaste(FileSessionImplementation* session, int32_t p, int32_t q, const 
         if (p > 0)
             insertSliderFrames(pasted, 0, p, secondsPerFrame);
         insertSliderFrames(session->sliderData, p, q - p, secondsPerFrame);
-        std::vector<SliderState>& list = session->sliderData.sliders;
+        std::vector<Slider>& list = session->sliderData.sliders;
         list.insert(list.end(), pasted.sliders.begin(), pasted.sliders.end());
         session->sliderData.showAllSliders();
     }

@@ -21,7 +21,7 @@ float toSeconds(int32_t frame, double secondsPerFrame)
 }
 
 // Stores the frames back, touching only the values whose frame changed.
-void storeRange(SliderState& slider, const FrameRange& old, const FrameRange& now, double secondsPerFrame)
+void storeRange(Slider& slider, const FrameRange& old, const FrameRange& now, double secondsPerFrame)
 {
     if (now.start != old.start)
         slider.begin = toSeconds(now.start, secondsPerFrame);
@@ -51,9 +51,9 @@ void deleteSliderFrames(SliderData& sliders, const FrameRange& deleted, double s
 {
     if (deleted.isEmpty() || !usableSecondsPerFrame(secondsPerFrame))
         return;
-    std::vector<SliderState> kept;
+    std::vector<Slider> kept;
     kept.reserve(sliders.sliders.size());
-    for (SliderState& slider : sliders.sliders) {
+    for (Slider& slider : sliders.sliders) {
         const FrameRange old(secondsToFrame(slider.begin, secondsPerFrame),
                              secondsToFrame(slider.end, secondsPerFrame));
         FrameRange now = old;
@@ -69,15 +69,15 @@ void insertSliderFrames(SliderData& sliders, int32_t at, int32_t length, double 
 {
     if (length <= 0 || !usableSecondsPerFrame(secondsPerFrame))
         return;
-    std::vector<SliderState> result;
+    std::vector<Slider> result;
     result.reserve(sliders.sliders.size() + 2);
-    for (SliderState& slider : sliders.sliders) {
+    for (Slider& slider : sliders.sliders) {
         const FrameRange old(secondsToFrame(slider.begin, secondsPerFrame),
                              secondsToFrame(slider.end, secondsPerFrame));
         FrameRange now = old;
         FrameRange firstPart;
         if (FileMarkerCommands::applyInsertionRule(now, at, length, firstPart)) {
-            SliderState copy = slider;
+            Slider copy = slider;
             storeRange(copy, old, firstPart, secondsPerFrame);
             result.push_back(std::move(copy));
         }
@@ -146,7 +146,7 @@ void InsertSliderAtSelectionCommand::execute()
         insertSliderFrames(sliders, selection.start, selection.length(), secondsPerFrame);
         sliders.showAllSliders();
     }
-    sliders.addSlider(startSeconds, endSeconds, pitch, sliderParameter);
+    sliders.insertSlider(startSeconds, endSeconds, pitch, sliderParameter);
     refreshSliders(fileSession);
 }
 

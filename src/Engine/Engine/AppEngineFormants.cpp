@@ -36,7 +36,7 @@ void AppEngineImplementation::startFormantPlayback()
     double fundamental = options.vowelChartPlayFundamental;
     if (options.vowelChartShowResonanceMatrix && activeSession) {
         const SliderData& sliders = activeSession->getSliderData();
-        const std::vector<SliderState>& list = sliders.currentList();
+        const std::vector<Slider>& list = sliders.currentList();
         if (sliders.showSliders && !list.empty()) {
             const bool selected = sliders.selectedSlider >= 0 && static_cast<size_t>(sliders.selectedSlider) < list.size();
             const float hz = list[selected ? static_cast<size_t>(sliders.selectedSlider) : 0].fundamental;

@@ -415,8 +415,12 @@ void AppEngineImplementation::selectionTail(bool notify)
     const WaveViewModelInput* wave = active.wave;
     if (active.session && wave) {
         const FrameRange selected = wave->getSelection();
-        active.session->getSliderData().selectSlidersInRange(selected.start * wave->secondsPerFrame,
-                                                             selected.end * wave->secondsPerFrame);
+        // The fixed sliders are chosen by their pixels in the views; a
+        // temporal set follows the selection's time range.
+        SliderData& sliders = active.session->getSliderData();
+        if (sliders.temporal)
+            sliders.selectSlidersInRange({selected.start * wave->secondsPerFrame, selected.end * wave->secondsPerFrame},
+                                         -1, -1);
         // While filtered playback is on, the filter follows the selection.
         PlaybackDataSource* source = active.session->getPlaybackSource();
         if (source && source->setPlaybackRange(wave->getSelection()) && active.freq)

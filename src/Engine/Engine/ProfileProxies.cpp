@@ -32,77 +32,6 @@ Element* firstChildElement(const Element& element, const QString& name)
     return AdvXMLParser::isNull(node) ? nullptr : static_cast<Element*>(node);
 }
 
-// --- The parts of a slider set the sections carry -----------------------------
-// The slider set keeps its mode, name, count, label options and frequency
-// filter; these read and write exactly those parts of it.
-
-void setTemporal(SliderData& sliders, bool on)
-{
-    if (sliders.temporal == on) return;
-    sliders.temporal = on;
-    sliders.changed = true;
-}
-
-void saveLabelOptions(const SliderData& sliders, Element& element)
-{
-    const auto attribute = [&element](const char* name) { return element.getOrAddAttribute(QLatin1String(name)); };
-    attribute("allLabelsSameWidth")->setBoolValue(sliders.allLabelsSameWidth);
-    attribute("showNoteName")->setBoolValue(sliders.showNoteName);
-    attribute("showFrequency")->setBoolValue(sliders.showFrequency);
-    attribute("hideMiddleLabels")->setBoolValue(sliders.hideMiddleLabels);
-    attribute("highlightNoteBoundaries")->setBoolValue(sliders.highlightNoteBoundaries);
-    attribute("playTopLabels")->setBoolValue(sliders.playTopLabels);
-    attribute("playBottomLabels")->setBoolValue(sliders.playBottomLabels);
-    attribute("playbackPlay")->setBoolValue(sliders.playbackPlay);
-    attribute("showSliders")->setBoolValue(sliders.showSliders);
-    attribute("drawOnlyUndertoneOctaves")->setBoolValue(sliders.drawOnlyUndertoneOctaves);
-    attribute("hitTolerancePx")->setIntValue(sliders.hitTolerancePx);
-    attribute("highlightMatchingLines")->setBoolValue(sliders.highlightMatchingLines);
-    attribute("highlightToleranceHz")->setDoubleValue(sliders.highlightToleranceHz);
-    attribute("dataPointOutputFile")->setText(sliders.dataPointOutputFile);
-    attribute("temporal")->setBoolValue(sliders.temporal);
-}
-
-// The slider part: name, mode and count.
-void loadSliderPart(SliderData& sliders, const Element& element)
-{
-    LoadableFromXML::readString(attributeValue(element, "name"), sliders.name);
-    bool temporal = sliders.temporal;
-    readBoolValue(attributeValue(element, "temporal"), temporal);
-    setTemporal(sliders, temporal);
-    // The count of a temporal set follows its list of sliders, which the
-    // section does not carry; a fixed set holds at most maxSliders.
-    if (!sliders.temporal) {
-        int32_t count = sliders.count;
-        LoadableFromXML::readInt(attributeValue(element, "numSliders"), count);
-        sliders.count = std::clamp(count, 0, sliders.maxSliders);
-    }
-    sliders.changed = true;
-}
-
-void saveSliderPart(const SliderData& sliders, Element& element)
-{
-    element.getOrAddAttribute(QStringLiteral("name"))->setText(sliders.name);
-    element.getOrAddAttribute(QStringLiteral("numSliders"))->setIntValue(sliders.count);
-    element.getOrAddAttribute(QStringLiteral("temporal"))->setBoolValue(sliders.temporal);
-}
-
-// The rulers part: the frequency filter.
-void loadRulerPart(SliderData& sliders, const Element& element)
-{
-    if (Element* filter = firstChildElement(element, QStringLiteral("FrequencyFilter")))
-        sliders.frequencyFilter.read(*filter);
-    sliders.changed = true;
-}
-
-void saveRulerPart(SliderData& sliders, Element& element)
-{
-    if (sliders.frequencyFilter.bands.empty()) return;
-    Element* filter = element.getOrAddElement(QStringLiteral("FrequencyFilter"));
-    filter->deleteChildren();
-    sliders.frequencyFilter.write(*filter);
-}
-
 } // namespace
 
 namespace ProfileProxies {
@@ -232,14 +161,14 @@ void RulerLayout::read(Element& element)
 {
     if (engine == nullptr) return;
     LocaleGuard guard;
-    loadRulerPart(engine->getCurrentSliderData(), element);
+    engine->getCurrentSliderData().loadParts(element, false, false, true);
 }
 
 void RulerLayout::write(Element& element)
 {
     if (engine == nullptr) return;
     LocaleGuard guard;
-    saveRulerPart(engine->getCurrentSliderData(), element);
+    engine->getCurrentSliderData().writeParts(element, false, false, true);
 }
 
 SliderLayout::SliderLayout(AppEngine* engine) : engine(engine) {}
@@ -254,14 +183,14 @@ void SliderLayout::read(Element& element)
 {
     if (engine == nullptr) return;
     LocaleGuard guard;
-    loadSliderPart(engine->getCurrentSliderData(), element);
+    engine->getCurrentSliderData().loadParts(element, false, true, false);
 }
 
 void SliderLayout::write(Element& element)
 {
     if (engine == nullptr) return;
     LocaleGuard guard;
-    saveSliderPart(engine->getCurrentSliderData(), element);
+    engine->getCurrentSliderData().writeParts(element, false, true, false);
 }
 
 SliderSettings::SliderSettings(AppEngine* engine) : engine(engine) {}
@@ -277,14 +206,16 @@ void SliderSettings::read(Element& element)
     if (engine == nullptr) return;
     LocaleGuard guard;
     SliderData& sliders = engine->getCurrentSliderData();
-    setTemporal(sliders, sliders.loadLabelOptions(element));
+    bool temporal = false;
+    sliders.loadLabelOptions(element, true, temporal);
+    sliders.setTemporal(temporal);
 }
 
 void SliderSettings::write(Element& element)
 {
     if (engine == nullptr) return;
     LocaleGuard guard;
-    saveLabelOptions(engine->getCurrentSliderData(), element);
+    engine->getCurrentSliderData().writeLabelOptions(element, true);
 }
 
 // ---------------------------------------------------------------- AuxWindowLayoutProxy

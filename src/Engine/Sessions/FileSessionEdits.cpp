@@ -270,7 +270,7 @@ bool FileSessionImplementation::setChannelMode(int32_t mode)
     if (mode == fileManager->getChannelSelection())
         return false;
     const bool changed = fileManager->setChannelSelection(mode);
-    sliderData.channelMode = mode;
+    sliderData.fileFormat.channelType = mode;
     if (changed)
         invalidateFilteredStream();
     clearSyncedFlags();

@@ -229,7 +229,7 @@ public:
     // Slider edits: each snapshots the set, changes it and commits with its
     // kind (1 delete one, 2 delete selected, 6 spread, 9 arrange, 10 line
     // selection, 11 list).
-    void deleteSlider(FileSessionViewData& view, const SliderState* slider);
+    void deleteSlider(FileSessionViewData& view, const Slider* slider);
     void deleteSelectedSliders(FileSessionViewData& view);
     void spreadSelectedSliders(FileSessionViewData& view);
     void arrangeSelectedSliders(FileSessionViewData& view);

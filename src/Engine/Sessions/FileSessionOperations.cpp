@@ -118,9 +118,9 @@ void DeselectAllTones::apply(FileSession& session)
     if (!file)
         return;
     bool any = false;
-    for (SliderState& slider : file->sliderData.sliders) {
+    for (Slider& slider : file->sliderData.sliders) {
         any = any || !slider.selectedNumbers.empty();
-        slider.selectedNumbers.clear();
+        slider.deselectAllLines();
     }
     if (any)
         file->sliderData.changed = true;

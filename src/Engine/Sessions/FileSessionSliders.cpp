@@ -31,19 +31,12 @@ void FileSessionImplementation::snapshotSliders()
     sliderData.getState(sliderSnapshot);
 }
 
-void FileSessionImplementation::deleteSlider(FileSessionViewData& view, const SliderState* slider)
+void FileSessionImplementation::deleteSlider(FileSessionViewData& view, const Slider* slider)
 {
-    if (!slider)
-        return;
-    const std::vector<SliderState>& list = sliderData.currentList();
-    int32_t index = -1;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (&list[i] == slider)
-            index = static_cast<int32_t>(i);
-    if (index < 0)
+    if (sliderData.indexOf(slider) < 0)
         return;
     snapshotSliders();
-    if (sliderData.deleteSlider(index))
+    if (sliderData.deleteSlider(slider))
         commitSliderEdit(view, DeleteOneKind);
 }
 

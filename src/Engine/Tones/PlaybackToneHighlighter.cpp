@@ -27,9 +27,9 @@ void PlaybackToneHighlighter::tick(double seconds)
         return;
     ToneEntry next[2];
     int32_t nextCount = 0;
-    const std::vector<SliderState>& list = sliders.sliders;
+    const std::vector<Slider>& list = sliders.sliders;
     for (size_t i = 0; i < list.size(); ++i) {
-        const SliderState& slider = list[i];
+        const Slider& slider = list[i];
         if (!(slider.begin <= seconds && slider.end >= seconds))
             continue;
         const int32_t index = static_cast<int32_t>(i);

@@ -8,7 +8,12 @@
 #include <vector>
 
 class LinearMapping;
+class SliderRulerPainter;
 class ToneEntryList;
+struct SliderLineRef;
+namespace AdvXMLParser {
+class Element;
+}
 struct SliderState;
 struct ToneEntry;
 
@@ -137,6 +142,26 @@ public:
     void lockLabelFormat(bool labelsOnValue, bool showNoteName, bool showFrequency, bool hideMiddleLabels,
                          bool showNumbers, bool drawOnlyUndertoneOctaves);
     void unlockLabelFormat() { labelLock = 0; }
+
+    // --- XML: the element "Note". Documents of format 2 and below carry the
+    // long attribute names and no span or lock word.
+    // A default slider with the element's values, lines built (labels off,
+    // numbers on) and the stored selection applied where the lines exist.
+    void load(const AdvXMLParser::Element& element, int32_t format);
+    // The short attributes; "e" left out when omitEnd.
+    void save(AdvXMLParser::Element& element, bool omitEnd) const;
+
+    // --- Drawing and hit testing, in the view of the context
+    // (context.viewIndex). What is drawn here is what the hit test finds.
+    void drawHandles(DeviceContext& context);
+    void drawLabels(DeviceContext& context);
+    void drawOnTimeRuler(SliderRulerPainter& painter, const LinearMapping& mapping) const;
+    // position and frequency of the point, the pixel point, and its
+    // coordinates along the frequency and the position axis.
+    SliderLineRef hitTest(DeviceContext& context, double position, double frequency, QPoint pixel,
+                          int32_t frequencyPixel, int32_t positionPixel, int32_t sliderIndex);
+    // The line nearest along the frequency axis, kind 0, with its distance.
+    SliderLineRef nearestLine(DeviceContext& context, int32_t frequencyPixel, int32_t sliderIndex);
 
     // --- Undo state
     void getState(SliderState& state) const;

@@ -1,32 +1,465 @@
+// The slider set's lists, layout, modes, structural edits and undo
+// snapshots. Selection and editing are in SliderDataEditing.cpp, the XML
+// form in SliderDataXml.cpp, drawing and hit testing in SliderDrawing.cpp.
 #include "Tones/SliderData.h"
-#include "Markers/FileMarker.h"
-#include "Tones/Slider.h"
-#include "Tones/ToneDispatcher.h"
 #include "Analysis/Line.h"
 #include "Platform/LogFile.h"
 #include "Tones/MidiFileWriter.h"
+#include "Tones/ToneDispatcher.h"
 #include "Xml/AdvXMLParser.h"
-#include "Xml/XmlParser.h"
+#include <QElapsedTimer>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+// The fixed list never counts more sliders than this when it is rebuilt
+// from a list of values.
+constexpr int32_t defaultMaxSliders = 16;
+
+// time = (position - 0.5) x (visEnd - visBegin) + (visBegin + visEnd) / 2
+double timeAtPosition(double position, double visBegin, double visEnd)
+{
+    return (position - 0.5) * (visEnd - visBegin) + (visBegin + visEnd) / 2.0;
+}
+
+// Index of the first slider of list[from, to) whose begin is not below
+// value, compared in 32-bit floats.
+int32_t firstBeginNotBelow(const std::vector<Slider>& list, double value)
+{
+    const float key = static_cast<float>(value);
+    const auto found = std::lower_bound(list.begin(), list.end(), key,
+                                        [](const Slider& slider, float v) { return slider.begin < v; });
+    return static_cast<int32_t>(found - list.begin());
+}
+
+void sortByBegin(std::vector<Slider>& list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const Slider& a, const Slider& b) { return a.begin < b.begin; });
+}
+}  // namespace
+
 SliderData::SliderData() = default;
+
+SliderData::SliderData(AdvXMLParser::Element& element)
+{
+    read(element);
+}
+
 SliderData::SliderData(const SliderData& other) = default;
 SliderData& SliderData::operator=(const SliderData& other) = default;
 SliderData::~SliderData() = default;
-
-void SliderData::read(AdvXMLParser::Element&)
-{
-}
-
-void SliderData::write(AdvXMLParser::Element&)
-{
-}
 
 QString SliderData::getElementName() const
 {
     return QStringLiteral("SliderData");
 }
+
+// ---------------------------------------------------------------- accessors
+
+Slider* SliderData::getSlider(int32_t index)
+{
+    return const_cast<Slider*>(static_cast<const SliderData*>(this)->getSlider(index));
+}
+
+const Slider* SliderData::getSlider(int32_t index) const
+{
+    const std::vector<Slider>& list = currentList();
+    if (index < 0 || index >= count || static_cast<size_t>(index) >= list.size())
+        return nullptr;
+    return &list[static_cast<size_t>(index)];
+}
+
+Slider* SliderData::getSelectedSlider()
+{
+    return getSlider(selectedSlider);
+}
+
+int32_t SliderData::indexOf(const Slider* slider) const
+{
+    const std::vector<Slider>& list = currentList();
+    for (size_t i = 0; i < list.size(); ++i)
+        if (&list[i] == slider)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+std::pair<double, double> SliderData::getSliderTimeRange(const Slider& slider) const
+{
+    if (temporal)
+        return {slider.begin, slider.end};
+    return {timeAtPosition(slider.posBegin, visBegin, visEnd), timeAtPosition(slider.posEnd, visBegin, visEnd)};
+}
+
+double SliderData::temporalEnd() const
+{
+    if (!temporal && !sliders.empty())
+        return sliders.back().end;
+    const std::vector<Slider>& list = currentList();
+    return list.empty() ? 0.0 : list.back().end;
+}
+
+void SliderData::markAllDirty()
+{
+    changed = true;
+    std::vector<Slider>& list = currentList();
+    const int32_t counted = std::min(std::max(0, count), static_cast<int32_t>(list.size()));
+    for (int32_t k = 0; k < counted; ++k)
+        list[static_cast<size_t>(k)].dirty = true;
+}
+
+void SliderData::clearLineMarks()
+{
+    for (Slider& slider : currentList()) {
+        slider.marks &= ~static_cast<uint32_t>(Slider::Repositioning);
+        slider.edgeMode = Slider::NoEdge;
+    }
+}
+
+// ---------------------------------------------------------------- layout
+
+bool SliderData::setVisibleRange(double begin, double end, const RangeKey* key, bool force)
+{
+    visBegin = begin;
+    visEnd = end;
+    if (!force && (!temporal || (key && *key == rangeKey)))
+        return false;
+    rangeKey = key ? *key : RangeKey();
+    // An empty range maps nothing; the sliders keep their positions.
+    if (end != begin && std::isfinite(begin) && std::isfinite(end))
+        mapping.set(begin, end, 0.0, 1.0);
+
+    std::vector<Slider>& list = currentList();
+    int32_t first = firstBeginNotBelow(list, begin);
+    while (first > 0 && list[static_cast<size_t>(first) - 1].end > begin)
+        --first;
+    firstVisible = first;
+    endVisible = std::max(first, firstBeginNotBelow(list, end));
+    if (!temporal)
+        endVisible = std::min(endVisible, std::max(0, count));
+    for (int32_t k = firstVisible; k < endVisible; ++k)
+        list[static_cast<size_t>(k)].updatePositionFromTimes(mapping);
+    highlightMatchingLines();
+    return true;
+}
+
+void SliderData::relayout()
+{
+    std::vector<Slider>& list = currentList();
+    sortByBegin(list);
+    if (temporal)
+        count = static_cast<int32_t>(list.size());
+    count = std::min(std::max(0, count), static_cast<int32_t>(list.size()));
+    firstVisible = std::min(std::max(0, firstVisible), count);
+    endVisible = std::min(std::max(firstVisible, endVisible), count);
+    updateSelection();
+    setVisibleRange(visBegin, visEnd, nullptr, false);
+    markAllDirty();
+    highlightMatchingLines();
+}
+
+void SliderData::showAllSliders()
+{
+    firstVisible = 0;
+    count = endVisible = static_cast<int32_t>(currentList().size());
+    relayout();
+}
+
+void SliderData::trimListToCount()
+{
+    currentList().resize(static_cast<size_t>(std::max(0, count)));
+}
+
+// ---------------------------------------------------------------- count and mode
+
+void SliderData::setNumSliders(int32_t n, bool force)
+{
+    if (!force && (temporal || n == count))
+        return;
+    n = std::min(std::max(0, n), maxSliders);
+    count = n;
+    std::vector<Slider>& list = currentList();
+    while (list.size() < static_cast<size_t>(n)) {
+        Slider slider;
+        slider.begin = static_cast<float>(list.size());
+        slider.end = slider.begin + 1.0f;
+        list.push_back(std::move(slider));
+    }
+    firstVisible = 0;
+    endVisible = count;
+    for (int32_t k = 0; k < count; ++k)
+        list[static_cast<size_t>(k)].rebuildLines(labelsOn, showNoteName, showFrequency, hideMiddleLabels, true,
+                                                  drawOnlyUndertoneOctaves);
+    highlightMatchingLines();
+    if (n > 0) {
+        const double first = list.front().begin;
+        const double last = list[static_cast<size_t>(n) - 1].end;
+        if (last != first)
+            mapping.set(first, last, 0.0, 1.0);
+        for (int32_t k = firstVisible; k < endVisible; ++k)
+            list[static_cast<size_t>(k)].updatePositionFromTimes(mapping);
+    }
+    markAllDirty();
+}
+
+void SliderData::setTemporal(bool on)
+{
+    if (temporal == on)
+        return;
+    if (on) {
+        if (sliders.empty()) {
+            const int32_t last = std::min(endVisible, static_cast<int32_t>(fixedSliders.size()));
+            for (int32_t k = std::max(0, firstVisible); k < last; ++k) {
+                Slider copy = fixedSliders[static_cast<size_t>(k)];
+                copy.begin = static_cast<float>(timeAtPosition(copy.posBegin, visBegin, visEnd));
+                copy.end = static_cast<float>(timeAtPosition(copy.posEnd, visBegin, visEnd));
+                sliders.push_back(std::move(copy));
+            }
+        }
+        temporal = true;
+        setVisibleRange(visBegin, visEnd, nullptr, true);
+    } else {
+        leaveTemporal();
+    }
+    changed = true;
+    count = static_cast<int32_t>(currentList().size());
+    for (Slider& slider : currentList())
+        slider.dirty = true;
+}
+
+void SliderData::leaveTemporal()
+{
+    temporal = false;
+    const int32_t from = firstBeginNotBelow(sliders, visBegin);
+    const int32_t to = std::max(from, firstBeginNotBelow(sliders, visEnd));
+    fixedSliders.assign(sliders.begin() + from, sliders.begin() + to);
+    cutBegin = from;
+    cutEnd = to;
+    count = endVisible = to - from;
+    firstVisible = 0;
+    maxSliders = std::max(count, defaultMaxSliders);
+    highlightMatchingLines();
+}
+
+// ---------------------------------------------------------------- structural edits
+
+bool SliderData::insertSlider(double begin, double end, float fundamental, int32_t numOvertones)
+{
+    Slider slider;
+    if (fundamental > 0.0f)
+        slider.setFundamental(fundamental, false);
+    if (numOvertones != 0)
+        slider.setNumOvertones(numOvertones);
+    if (temporal) {
+        slider.begin = static_cast<float>(begin);
+        slider.end = static_cast<float>(end);
+        slider.updatePositionFromTimes(mapping);
+    } else {
+        ++maxSliders;
+        const LinearMapping visible(visBegin, visEnd, 0.0, 1.0);
+        const bool mappable = visEnd != visBegin;
+        slider.posBegin = static_cast<float>(std::max(0.0, mappable ? visible.map(begin) : 0.0));
+        slider.posEnd = static_cast<float>(std::min(1.0, mappable ? visible.map(end) : 1.0));
+        slider.updateTimesFromPosition(mapping);
+    }
+    slider.rebuildLines(labelsOn, showNoteName, showFrequency, hideMiddleLabels, true, drawOnlyUndertoneOctaves);
+    ++count;
+    std::vector<Slider>& list = currentList();
+    if (!temporal && static_cast<int32_t>(list.size()) >= count)
+        list[static_cast<size_t>(count) - 1] = std::move(slider);
+    else
+        list.push_back(std::move(slider));
+    count = std::min(static_cast<int32_t>(list.size()), count);
+    firstVisible = 0;
+    endVisible = count;
+    relayout();
+    return true;
+}
+
+bool SliderData::deleteSlider(const Slider* slider)
+{
+    const int32_t index = indexOf(slider);
+    if (index < 0)
+        return false;
+    std::vector<Slider>& list = currentList();
+    list.erase(list.begin() + index);
+    count = std::min(count - 1, static_cast<int32_t>(list.size()));
+    firstVisible = 0;
+    endVisible = count;
+    relayout();
+    return true;
+}
+
+bool SliderData::deleteSelectedSliders()
+{
+    if (selectedSliders.empty())
+        return false;
+    std::vector<Slider>& list = currentList();
+    std::vector<Slider> kept;
+    kept.reserve(list.size());
+    int32_t removed = 0;
+    for (Slider& slider : list) {
+        if (slider.selected)
+            ++removed;
+        else
+            kept.push_back(std::move(slider));
+    }
+    list.swap(kept);
+    selectedSliders.clear();
+    ratios.clear();
+    count = std::min(count - removed, static_cast<int32_t>(list.size()));
+    firstVisible = 0;
+    endVisible = count;
+    relayout();
+    return removed > 0;
+}
+
+void SliderData::applySliderList(const std::vector<double>& values)
+{
+    if (temporal) {
+        leaveTemporal();
+        changed = true;
+        count = static_cast<int32_t>(currentList().size());
+        for (Slider& slider : currentList())
+            slider.dirty = true;
+    }
+    const int32_t n = static_cast<int32_t>(std::min<size_t>(values.size(), defaultMaxSliders));
+    setNumSliders(n, false);
+    firstVisible = 0;
+    endVisible = std::min(n, static_cast<int32_t>(fixedSliders.size()));
+    // Positions step by 1/n in 32-bit floats, as the values are laid out.
+    const float step = n > 0 ? 1.0f / static_cast<float>(n) : 0.0f;
+    float position = 0.0f;
+    for (int32_t k = 0; k < endVisible; ++k) {
+        Slider& slider = fixedSliders[static_cast<size_t>(k)];
+        slider.setFundamental(static_cast<float>(values[static_cast<size_t>(k)]), false);
+        slider.posBegin = position;
+        position += step;
+        slider.posEnd = position;
+    }
+    relayout();
+}
+
+bool SliderData::spreadSelectedEvenly()
+{
+    if (selectedSliders.empty())
+        return false;
+    std::vector<Slider>& list = currentList();
+    const float a = static_cast<float>(selectionRange.first);
+    const float step = static_cast<float>((selectionRange.second - selectionRange.first) /
+                                          static_cast<double>(selectedSliders.size()));
+    float position = a;
+    for (int32_t index : selectedSliders) {
+        if (index < 0 || static_cast<size_t>(index) >= list.size())
+            continue;
+        Slider& slider = list[static_cast<size_t>(index)];
+        slider.begin = position;
+        position += step;
+        slider.end = position;
+    }
+    if (!temporal)
+        for (int32_t k = firstVisible; k < endVisible && static_cast<size_t>(k) < list.size(); ++k)
+            list[static_cast<size_t>(k)].updatePositionFromTimes(mapping);
+    relayout();
+    return true;
+}
+
+bool SliderData::sortSelectedByPitch(const std::function<void()>& repaint)
+{
+    if (selectedSliders.empty())
+        return false;
+    std::vector<Slider>& list = currentList();
+    std::vector<int32_t> places;
+    for (int32_t index : selectedSliders)
+        if (index >= 0 && static_cast<size_t>(index) < list.size())
+            places.push_back(index);
+    if (places.empty())
+        return false;
+    const std::vector<Slider> copy = list;
+    std::vector<int32_t> byPitch = places;
+    std::stable_sort(byPitch.begin(), byPitch.end(), [&copy](int32_t a, int32_t b) {
+        return copy[static_cast<size_t>(a)].lowestFrequency() < copy[static_cast<size_t>(b)].lowestFrequency();
+    });
+
+    if (repaint) {
+        std::vector<float> delta(places.size());
+        for (size_t k = 0; k < places.size(); ++k)
+            delta[k] = copy[static_cast<size_t>(places[k])].posBegin - list[static_cast<size_t>(byPitch[k])].posBegin;
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            const double x = 2.0 - static_cast<double>(clock.nsecsElapsed()) / 1e9;
+            if (x <= 0.0)
+                break;
+            for (size_t k = 0; k < places.size(); ++k) {
+                const float target = copy[static_cast<size_t>(places[k])].posBegin;
+                list[static_cast<size_t>(byPitch[k])].moveTo(static_cast<float>(target - x * 0.5 * delta[k]));
+            }
+            repaint();
+            QThread::msleep(1);
+        }
+    }
+
+    for (size_t k = 0; k < places.size(); ++k) {
+        Slider& moving = list[static_cast<size_t>(byPitch[k])];
+        const Slider& place = copy[static_cast<size_t>(places[k])];
+        moving.begin = place.begin;
+        moving.end = place.end;
+        moving.posBegin = place.posBegin;
+        moving.posEnd = place.posEnd;
+    }
+    relayout();
+    return true;
+}
+
+bool SliderData::swapUndertoneWithFundamental(Slider* slider)
+{
+    if (slider) {
+        slider->swapUndertoneWithFundamental();
+    } else {
+        if (selectedSliders.empty())
+            return false;
+        std::vector<Slider>& list = currentList();
+        for (int32_t index : selectedSliders)
+            if (index >= 0 && static_cast<size_t>(index) < list.size())
+                list[static_cast<size_t>(index)].swapUndertoneWithFundamental();
+    }
+    relayout();
+    return true;
+}
+
+void SliderData::lockLabelFormat(Slider* slider)
+{
+    if (slider)
+        slider->lockLabelFormat(labelsOn, showNoteName, showFrequency, hideMiddleLabels, true,
+                                drawOnlyUndertoneOctaves);
+}
+
+bool SliderData::toggleLineSelection(int32_t line)
+{
+    std::vector<Slider>& list = currentList();
+    if (line < 0) {
+        bool any = false;
+        for (Slider& slider : list) {
+            any = any || !slider.selectedNumbers.empty();
+            slider.deselectAllLines();
+        }
+        changed = changed || any;
+        return any;
+    }
+    Slider* slider = getSelectedSlider();
+    if (!slider)
+        return false;
+    Line* target = slider->findLine(line);
+    if (!target)
+        return false;
+    slider->setLineSelected(*target, !target->selected);
+    changed = true;
+    return true;
+}
+
+// ---------------------------------------------------------------- undo
 
 void SliderData::getState(SliderSetState& state) const
 {
@@ -41,13 +474,10 @@ void SliderData::getState(SliderSetState& state) const
         state.mapBegin = static_cast<float>(mapping.unmap(0.0));
         state.mapEnd = static_cast<float>(mapping.unmap(1.0));
     }
-    // One record per slider of the current list.
-    if (temporal) {
-        state.states = sliders;
-    } else {
-        const size_t counted = std::min(fixedSliders.size(), static_cast<size_t>(std::max(0, count)));
-        state.states.assign(fixedSliders.begin(), fixedSliders.begin() + static_cast<std::ptrdiff_t>(counted));
-    }
+    const std::vector<Slider>& list = currentList();
+    state.states.resize(list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i].getState(state.states[i]);
     state.selected = selectedSliders;
 }
 
@@ -55,326 +485,57 @@ void SliderData::setState(const SliderSetState& state)
 {
     count = state.count;
     temporal = state.temporal;
-    selectedSliders.clear();
-    const int32_t listSize = static_cast<int32_t>(state.states.size());
-    for (int32_t index : state.selected)
-        if (index >= 0 && index < listSize)
-            selectedSliders.push_back(index);
     selectedSlider = state.selectedSlider;
     selectedLine = state.selectedLine;
+    std::vector<Slider>& list = currentList();
+    list.resize(state.states.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i].setFromState(state.states[i]);
+    for (int32_t index : state.selected)
+        if (index >= 0 && static_cast<size_t>(index) < list.size())
+            list[static_cast<size_t>(index)].selected = true;
+    count = std::min(std::max(0, count), static_cast<int32_t>(list.size()));
+    updateSelection();
     if (temporal) {
-        sliders = state.states;
-        firstVisible = 0;
-        endVisible = static_cast<int32_t>(sliders.size());
-        changed = true;
+        setVisibleRange(visBegin, visEnd, nullptr, true);
     } else {
-        fixedSliders = state.states;
         firstVisible = 0;
         endVisible = count;
         // Equal (or not finite) ends would give the mapping infinite or
         // undefined factors and every slider position would become NaN.
         if (std::isfinite(state.mapBegin) && std::isfinite(state.mapEnd) && state.mapBegin != state.mapEnd)
             mapping.set(state.mapBegin, state.mapEnd, 0.0, 1.0);
+        for (int32_t k = firstVisible; k < endVisible; ++k)
+            list[static_cast<size_t>(k)].updatePositionFromTimes(mapping);
+        highlightMatchingLines();
     }
-}
-
-void SliderData::showAllSliders()
-{
-    if (temporal)
-        count = static_cast<int32_t>(sliders.size());
-    firstVisible = 0;
-    endVisible = count;
     changed = true;
 }
 
-void SliderData::setNumSliders(int32_t n, bool force)
-{
-    if (!force && (temporal || n == count))
-        return;
-    count = std::min(std::max(0, n), maxSliders);
-    while (fixedSliders.size() < static_cast<size_t>(count)) {
-        SliderState slider;
-        slider.begin = static_cast<float>(fixedSliders.size());
-        slider.end = slider.begin + 1.0f;
-        fixedSliders.push_back(slider);
-    }
-    firstVisible = 0;
-    endVisible = count;
-    changed = true;
-}
+// ---------------------------------------------------------------- tones
 
-void SliderData::addSlider(double startSeconds, double endSeconds, float pitch, int32_t parameter)
+bool SliderData::lineTone(int32_t sliderIndex, int32_t line, ToneEntry& tone) const
 {
-    (void)parameter;
-    SliderState slider;
-    slider.fundamental = pitch;
-    slider.begin = static_cast<float>(startSeconds);
-    slider.end = static_cast<float>(endSeconds);
-    sliders.push_back(slider);
-    selectedSlider = static_cast<int32_t>(sliders.size()) - 1;
-    showAllSliders();
-}
-
-// ---------------------------------------------------------------- editing
-
-void SliderData::relayout()
-{
-    std::vector<SliderState>& list = currentList();
-    // Sorting by begin moves the selected sliders: their flags travel with
-    // them through a permutation.
-    std::vector<size_t> order(list.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&list](size_t a, size_t b) { return list[a].begin < list[b].begin; });
-    std::vector<bool> wasSelected(list.size(), false);
-    for (int32_t index : selectedSliders)
-        if (index >= 0 && static_cast<size_t>(index) < list.size())
-            wasSelected[static_cast<size_t>(index)] = true;
-    std::vector<SliderState> sorted;
-    sorted.reserve(list.size());
-    selectedSliders.clear();
-    for (size_t i = 0; i < order.size(); ++i) {
-        sorted.push_back(list[order[i]]);
-        if (wasSelected[order[i]])
-            selectedSliders.push_back(static_cast<int32_t>(i));
-    }
-    list.swap(sorted);
-    const int32_t size = static_cast<int32_t>(list.size());
-    count = temporal ? size : std::min(std::max(0, count), size);
-    if (selectedSlider >= count)
-        selectedSlider = count - 1;
-    firstVisible = 0;
-    endVisible = count;
-    changed = true;
-}
-
-bool SliderData::deleteSlider(int32_t index)
-{
-    std::vector<SliderState>& list = currentList();
-    if (index < 0 || static_cast<size_t>(index) >= list.size())
+    const std::vector<Slider>& list = currentList();
+    if (sliderIndex < 0 || static_cast<size_t>(sliderIndex) >= list.size())
         return false;
-    list.erase(list.begin() + index);
-    std::vector<int32_t> kept;
-    for (int32_t selected : selectedSliders) {
-        if (selected < index)
-            kept.push_back(selected);
-        else if (selected > index)
-            kept.push_back(selected - 1);
-    }
-    selectedSliders.swap(kept);
-    count = std::min(count - 1, static_cast<int32_t>(list.size()));
-    relayout();
-    return true;
-}
-
-bool SliderData::deleteSelectedSliders()
-{
-    std::vector<SliderState>& list = currentList();
-    if (selectedSliders.empty())
-        return false;
-    std::vector<bool> remove(list.size(), false);
-    int32_t removed = 0;
-    for (int32_t index : selectedSliders)
-        if (index >= 0 && static_cast<size_t>(index) < list.size() && !remove[static_cast<size_t>(index)]) {
-            remove[static_cast<size_t>(index)] = true;
-            ++removed;
-        }
-    std::vector<SliderState> kept;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (!remove[i])
-            kept.push_back(list[i]);
-    list.swap(kept);
-    selectedSliders.clear();
-    count = std::min(count - removed, static_cast<int32_t>(list.size()));
-    relayout();
-    return removed > 0;
-}
-
-bool SliderData::spreadSelectedEvenly()
-{
-    std::vector<SliderState>& list = currentList();
-    std::vector<int32_t> chosen;
-    for (int32_t index : selectedSliders)
-        if (index >= 0 && static_cast<size_t>(index) < list.size())
-            chosen.push_back(index);
-    if (chosen.empty())
-        return false;
-    std::sort(chosen.begin(), chosen.end());
-    const float a = static_cast<float>(selectionBegin);
-    const float step = static_cast<float>((selectionEnd - selectionBegin) / static_cast<double>(chosen.size()));
-    float position = a;
-    for (int32_t index : chosen) {
-        SliderState& slider = list[static_cast<size_t>(index)];
-        slider.begin = position;
-        position += step;
-        slider.end = position;
-    }
-    relayout();
-    return true;
-}
-
-bool SliderData::sortSelectedByPitch()
-{
-    std::vector<SliderState>& list = currentList();
-    std::vector<int32_t> places;
-    for (int32_t index : selectedSliders)
-        if (index >= 0 && static_cast<size_t>(index) < list.size())
-            places.push_back(index);
-    if (places.empty())
-        return false;
-    std::sort(places.begin(), places.end());
-    std::vector<int32_t> byPitch = places;
-    std::stable_sort(byPitch.begin(), byPitch.end(), [&list](int32_t a, int32_t b) {
-        return list[static_cast<size_t>(a)].fundamental < list[static_cast<size_t>(b)].fundamental;
-    });
-    // The k-th lowest takes the span of the k-th selected slider.
-    const std::vector<SliderState> copy = list;
-    for (size_t k = 0; k < places.size(); ++k) {
-        SliderState& moving = list[static_cast<size_t>(byPitch[k])];
-        const SliderState& place = copy[static_cast<size_t>(places[k])];
-        moving.begin = place.begin;
-        moving.end = place.end;
-    }
-    relayout();
-    return true;
-}
-
-bool SliderData::toggleLineSelection(int32_t line)
-{
-    std::vector<SliderState>& list = currentList();
-    if (line < 0) {
-        bool any = false;
-        for (SliderState& slider : list) {
-            any = any || !slider.selectedNumbers.empty();
-            slider.selectedNumbers.clear();
-        }
-        changed = changed || any;
-        return any;
-    }
-    if (selectedSlider < 0 || static_cast<size_t>(selectedSlider) >= list.size())
-        return false;
-    std::vector<int32_t>& numbers = list[static_cast<size_t>(selectedSlider)].selectedNumbers;
-    const auto found = std::find(numbers.begin(), numbers.end(), line);
-    if (found != numbers.end())
-        numbers.erase(found);
-    else
-        numbers.push_back(line);
-    changed = true;
-    return true;
-}
-
-void SliderData::applySliderList(const std::vector<double>& values)
-{
-    setTemporal(false);
-    const int32_t n = static_cast<int32_t>(std::min<size_t>(values.size(), 16));
-    if (static_cast<int32_t>(fixedSliders.size()) < n) {
-        for (int32_t k = static_cast<int32_t>(fixedSliders.size()); k < n; ++k) {
-            SliderState slider;
-            slider.begin = static_cast<float>(k);
-            slider.end = static_cast<float>(k + 1);
-            fixedSliders.push_back(slider);
-        }
-    }
-    maxSliders = std::max(maxSliders, n);
-    count = n;
-    for (int32_t k = 0; k < n; ++k)
-        fixedSliders[static_cast<size_t>(k)].fundamental = static_cast<float>(values[static_cast<size_t>(k)]);
-    selectedSliders.clear();
-    relayout();
-}
-
-void SliderData::setTemporal(bool on)
-{
-    if (temporal == on)
-        return;
-    temporal = on;
-    selectedSliders.clear();
-    count = static_cast<int32_t>(currentList().size());
-    firstVisible = 0;
-    endVisible = count;
-    changed = true;
-}
-
-namespace
-{
-const AdvXMLParser::XMLNode* attributeNode(const AdvXMLParser::Element& element, const char* name)
-{
-    return LoadableFromXML::valueNode(element.findAttribute(QLatin1String(name)));
-}
-}  // namespace
-
-bool SliderData::loadLabelOptions(const AdvXMLParser::Element& element)
-{
-    const auto value = [&element](const char* name) { return attributeNode(element, name); };
-    readBoolValue(value("allLabelsSameWidth"), allLabelsSameWidth);
-    readBoolValue(value("showNoteName"), showNoteName);
-    readBoolValue(value("showFrequency"), showFrequency);
-    readBoolValue(value("hideMiddleLabels"), hideMiddleLabels);
-    readBoolValue(value("highlightNoteBoundaries"), highlightNoteBoundaries);
-    readBoolValue(value("playTopLabels"), playTopLabels);
-    readBoolValue(value("playBottomLabels"), playBottomLabels);
-    readBoolValue(value("playbackPlay"), playbackPlay);
-    readBoolValue(value("showSliders"), showSliders);
-    readBoolValue(value("drawOnlyUndertoneOctaves"), drawOnlyUndertoneOctaves);
-    LoadableFromXML::readInt(value("hitTolerancePx"), hitTolerancePx);
-    // Every hit test of sliders, bands and markers picks with this one distance.
-    FileMarkerData::setHitTolerance(hitTolerancePx);
-    Slider::setHitTolerance(hitTolerancePx);
-    readBoolValue(value("highlightMatchingLines"), highlightMatchingLines);
-    LoadableFromXML::readDouble(value("highlightToleranceHz"), highlightToleranceHz);
-    LoadableFromXML::readString(value("dataPointOutputFile"), dataPointOutputFile);
-    bool storedTemporal = temporal;
-    readBoolValue(value("temporal"), storedTemporal);
-    changed = true;
-    return storedTemporal;
-}
-
-void SliderData::loadParts(const AdvXMLParser::Element& element)
-{
-    LoadableFromXML::readString(attributeNode(element, "name"), name);
-    if (!temporal) {
-        int32_t stored = count;
-        LoadableFromXML::readInt(attributeNode(element, "numSliders"), stored);
-        count = std::clamp(stored, 0, maxSliders);
-        endVisible = count;
-    }
-    changed = true;
-}
-
-void SliderData::LoadSettingsProxy::read(AdvXMLParser::Element& element)
-{
-    const bool storedTemporal = target.loadLabelOptions(element);
-    target.setTemporal(storedTemporal);
-    if (!storedTemporal && withParts)
-        target.loadParts(element);
-}
-
-void SliderData::collectSelectedTones(ToneEntryList& list) const
-{
-    list.clear();
-    const std::vector<SliderState>& current = currentList();
-    const int32_t counted = std::min(std::max(0, count), static_cast<int32_t>(current.size()));
-    for (int32_t k = 0; k < counted; ++k) {
-        for (int32_t line : current[static_cast<size_t>(k)].selectedNumbers) {
-            ToneEntry tone;
-            if (lineTone(k, line, tone))
-                list.insertSorted(tone);
-        }
-    }
-}
-
-namespace
-{
-// Line n of a slider at fundamental f: f for 0, f x (n + 1) above, f / (1 - n)
-// below; 0 when it has no positive frequency.
-float lineFrequency(const SliderState& slider, int32_t line)
-{
+    const Slider& slider = list[static_cast<size_t>(sliderIndex)];
     const double factor = line >= 0 ? line + 1.0 : 1.0 / (1.0 - line);
     const float hz = static_cast<float>(slider.fundamental * factor);
-    return hz > 0.0f && std::isfinite(hz) ? hz : 0.0f;
+    if (!(hz > 0.0f) || !std::isfinite(hz))
+        return false;
+    const Line pitch(hz);
+    // Stereo: sliders whose centre lies in the left half of the view sound
+    // on side 1, the others on side 2.
+    const int32_t side = (slider.posBegin + slider.posEnd) / 2.0f < 0.5f ? 1 : 2;
+    tone.initFromDeviation(sliderIndex * 1000 + line + 1000, hz, pitch.noteIndex, pitch.cents, side);
+    return true;
 }
 
+// ---------------------------------------------------------------- MIDI export
+
+namespace
+{
 MidiExportLine exportLine(float hz)
 {
     const Line line(hz);
@@ -383,42 +544,33 @@ MidiExportLine exportLine(float hz)
     result.cents = line.cents;
     return result;
 }
-}  // namespace
 
-bool SliderData::lineTone(int32_t sliderIndex, int32_t line, ToneEntry& tone) const
+float nominalFrequency(const Slider& slider, int32_t line)
 {
-    const std::vector<SliderState>& current = currentList();
-    if (sliderIndex < 0 || static_cast<size_t>(sliderIndex) >= current.size())
-        return false;
-    const SliderState& slider = current[static_cast<size_t>(sliderIndex)];
-    const float hz = lineFrequency(slider, line);
-    if (hz <= 0.0f)
-        return false;
-    // Stereo: the tones of sliders whose centre lies in the left half of the
-    // view sound on side 1, the others on side 2.
-    const double centre = mapping.map((static_cast<double>(slider.begin) + slider.end) / 2.0);
-    const Line pitch(hz);
-    tone.initFromDeviation(sliderIndex * 1000 + line + 1000, hz, pitch.noteIndex, pitch.cents, centre < 0.5 ? 1 : 2);
-    return true;
+    const double factor = line >= 0 ? line + 1.0 : 1.0 / (1.0 - line);
+    const float hz = static_cast<float>(slider.fundamental * factor);
+    return hz > 0.0f && std::isfinite(hz) ? hz : 0.0f;
 }
-
+}  // namespace
 
 bool SliderData::exportMidiFile(const QString& path, bool withPitchBend, bool withOvertones,
                                 QString* errorText) const
 {
     std::vector<MidiExportSlider> notes;
     notes.reserve(sliders.size());
-    for (const SliderState& slider : sliders) {
+    for (const Slider& slider : sliders) {
         // A slider without a frequency has no tone to write.
-        const float fundamentalHz = lineFrequency(slider, 0);
+        const float fundamentalHz = nominalFrequency(slider, 0);
         if (fundamentalHz <= 0.0f)
             continue;
         MidiExportSlider note;
         note.startSeconds = slider.begin;
         note.endSeconds = slider.end;
         note.fundamental = exportLine(fundamentalHz);
+        // selectedNumbers is ascending: its last entry is the highest
+        // selected line, the one the export has always taken.
         const int32_t selected = slider.selectedNumbers.empty() ? 0 : slider.selectedNumbers.back();
-        const float selectedHz = selected != 0 ? lineFrequency(slider, selected) : 0.0f;
+        const float selectedHz = selected != 0 ? nominalFrequency(slider, selected) : 0.0f;
         if (selectedHz > 0.0f) {
             note.hasSelectedLine = true;
             note.selectedLine = exportLine(selectedHz);
@@ -434,30 +586,10 @@ bool SliderData::exportMidiFile(const QString& path, bool withPitchBend, bool wi
     return false;
 }
 
-bool SliderData::selectSlidersInRange(double startSeconds, double endSeconds)
-{
-    if (!temporal)
-        return false;
-    const double low = std::min(startSeconds, endSeconds);
-    const double high = std::max(startSeconds, endSeconds);
-    selectionBegin = low;
-    selectionEnd = high;
-    std::vector<int32_t> chosen;
-    for (size_t i = 0; i < sliders.size(); ++i) {
-        const SliderState& slider = sliders[i];
-        if (slider.begin < high && slider.end > low)
-            chosen.push_back(static_cast<int32_t>(i));
-    }
-    if (chosen == selectedSliders)
-        return false;
-    selectedSliders.swap(chosen);
-    changed = true;
-    return true;
-}
-
 // ---------------------------------------------------------- SliderDataCache
 
-namespace {
+namespace
+{
 const QString sliderDataName = QStringLiteral("SliderData");
 }
 

@@ -2,6 +2,7 @@
 // sample on the time line after execute, undo and redo, with the markers,
 // the time-bound sliders and the peak data following.
 #include "Audio/AudioClipboard.h"
+#include "Tones/SliderTestSupport.h"
 #include "Audio/FileManagerTestSupport.h"
 #include "Audio/PeakPyramid.h"
 #include "Commands/AudioFileCommands.h"
@@ -145,8 +146,8 @@ protected:
         session.markers.markers.push_back(FileMarker(0, session.markers.newTemporaryMarkerId(),
                                                      FrameRange(2500, 2500), QStringLiteral("c"), 0, 5, false));
         session.sliderData.temporal = true;
-        session.sliderData.addSlider(200.0 / rate, 900.0 / rate, 220.0f, 0);
-        session.sliderData.addSlider(1500.0 / rate, 2800.0 / rate, 330.0f, 0);
+        addTemporalSlider(session.sliderData, 200.0 / rate, 900.0 / rate, 220.0f);
+        addTemporalSlider(session.sliderData, 1500.0 / rate, 2800.0 / rate, 330.0f);
         // A 1000 Hz sine.
         toneOptions.duration = 300.0 / rate;
         toneOptions.fundamentalFrom = 1000.0;
@@ -169,7 +170,7 @@ protected:
     std::vector<float> sliderEnds()
     {
         std::vector<float> out;
-        for (const SliderState& s : session.sliderData.sliders) {
+        for (const Slider& s : session.sliderData.sliders) {
             out.push_back(s.begin);
             out.push_back(s.end);
         }

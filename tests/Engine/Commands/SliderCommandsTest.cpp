@@ -13,9 +13,9 @@ namespace {
 constexpr double rate = 44100.0;
 constexpr double secondsPerFrame = 1.0 / rate;
 
-SliderState slider(float begin, float end, float pitch = 200.0f)
+Slider slider(float begin, float end, float pitch = 200.0f)
 {
-    SliderState s;
+    Slider s;
     s.begin = begin;
     s.end = end;
     s.fundamental = pitch;
@@ -31,7 +31,7 @@ bool sameBits(float a, float b)
 std::vector<long> framesOf(const SliderData& data)
 {
     std::vector<long> out;
-    for (const SliderState& s : data.sliders) {
+    for (const Slider& s : data.sliders) {
         out.push_back(std::lrint(s.begin * rate));
         out.push_back(std::lrint(s.end * rate));
     }
@@ -57,7 +57,7 @@ TEST(SliderRulesTest, InsertionSplitsAnExactCopyAndMovesTheRest)
 {
     SliderData data;
     data.temporal = true;
-    SliderState crossing = slider(0.5f, 1.5f, 300.0f);
+    Slider crossing = slider(0.5f, 1.5f, 300.0f);
     crossing.numOvertones = 7;
     crossing.selectedNumbers = {2, -1};
     const float untouched = 0.1234567f;

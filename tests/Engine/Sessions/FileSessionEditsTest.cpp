@@ -1,4 +1,5 @@
 #include "Analysis/WaveViewModelInput.h"
+#include "Tones/SliderTestSupport.h"
 #include "Audio/AudioClipboard.h"
 #include "Support/AudioTestSupport.h"
 #include "Audio/DataSources.h"
@@ -654,13 +655,13 @@ TEST_F(FileSessionEditsTest, SliderEditsCommitTheirKindAndUndoToTheSnapshot)
         std::unique_ptr<FileSession> session = openSession(writeSignal(QStringLiteral("s%1.wav").arg(index++), 800));
         SliderData& sliders = session->getSliderData();
         sliders.temporal = true;
-        sliders.addSlider(0.0, 1.0, 400.0f, 0);
-        sliders.addSlider(1.0, 2.0, 200.0f, 0);
-        sliders.addSlider(2.0, 3.0, 300.0f, 0);
+        addTemporalSlider(sliders, 0.0, 1.0, 400.0f);
+        addTemporalSlider(sliders, 1.0, 2.0, 200.0f);
+        addTemporalSlider(sliders, 2.0, 3.0, 300.0f);
         sliders.selectedSliders = {0, 2};
         sliders.selectedSlider = 2;
-        sliders.selectionBegin = 0.0;
-        sliders.selectionEnd = 6.0;
+        sliders.selectionRange.first = 0.0;
+        sliders.selectionRange.second = 6.0;
         SliderSetState before;
         sliders.getState(before);
         impl(*session).clearSyncedFlags();
@@ -744,7 +745,7 @@ TEST_F(FileSessionEditsTest, TheSelectedSliderLinesBecomeTheDispatchersOvertoneT
     std::unique_ptr<FileSession> session = openSession(writeSignal(QStringLiteral("tones.wav"), 800));
     SliderData& sliders = session->getSliderData();
     sliders.temporal = true;
-    sliders.addSlider(0.0, 1.0, 110.0f, 0);
+    addTemporalSlider(sliders, 0.0, 1.0, 110.0f);
     ToneDispatcher dispatcher;
     EXPECT_FALSE(impl(*session).activateToneSelection(dispatcher));
     EXPECT_EQ(dispatcher.getActiveOwner(), &impl(*session).getToneSelection());

@@ -2,6 +2,7 @@
 // filter, slider and MIDI commands: each edit reaches the shared file with
 // the selection and cursor of the window that asked, as one undoable step.
 #include "Analysis/WaveViewModelInput.h"
+#include "Tones/SliderTestSupport.h"
 #include "Audio/Command.h"
 #include "Audio/DataSources.h"
 #include "Audio/FileManagerTestSupport.h"
@@ -156,12 +157,12 @@ TEST_F(FileSessionMarkerForwardersTest, SliderEditsReachTheSharedSetAsOneStepEac
 {
     SliderData& sliders = first->getSliderData();
     sliders.temporal = true;
-    sliders.addSlider(0.0, 1.0, 400.0f, 0);
-    sliders.addSlider(1.0, 2.0, 200.0f, 0);
-    sliders.addSlider(2.0, 3.0, 300.0f, 0);
+    addTemporalSlider(sliders, 0.0, 1.0, 400.0f);
+    addTemporalSlider(sliders, 1.0, 2.0, 200.0f);
+    addTemporalSlider(sliders, 2.0, 3.0, 300.0f);
     sliders.selectedSliders = {0, 2};
-    sliders.selectionBegin = 0.0;
-    sliders.selectionEnd = 6.0;
+    sliders.selectionRange.first = 0.0;
+    sliders.selectionRange.second = 6.0;
 
     second->sortSlidersByPitch();
     EXPECT_FLOAT_EQ(sliders.sliders[0].fundamental, 300.0f);
@@ -188,7 +189,7 @@ TEST_F(FileSessionMarkerForwardersTest, MidiExportWritesAFileOrThrowsWithThePath
 {
     SliderData& sliders = first->getSliderData();
     sliders.temporal = true;
-    sliders.addSlider(0.5, 1.5, 440.0f, 0);
+    addTemporalSlider(sliders, 0.5, 1.5, 440.0f);
 
     const QString good = dir.filePath(QStringLiteral("tones.mid"));
     second->exportToneMidiFile(good);

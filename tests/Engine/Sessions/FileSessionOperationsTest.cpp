@@ -1,4 +1,5 @@
 #include "Sessions/FileSessionOperations.h"
+#include "Tones/SliderTestSupport.h"
 #include "Analysis/LinLogConverter.h"
 #include "Support/AudioTestSupport.h"
 #include "Audio/DataSources.h"
@@ -234,9 +235,9 @@ TEST_F(FileSessionOperationsTest, EachSimpleOperationHasItsEffectAndTellsTheDocu
         {"DeselectAllTones",
          [](FileSession& s) {
              s.getSliderData().temporal = true;
-             s.getSliderData().addSlider(0.0, 1.0, 220.0f, 0);
-             s.getSliderData().addSlider(1.0, 2.0, 330.0f, 0);
-             for (SliderState& slider : s.getSliderData().sliders)
+             addTemporalSlider(s.getSliderData(), 0.0, 1.0, 220.0f);
+             addTemporalSlider(s.getSliderData(), 1.0, 2.0, 330.0f);
+             for (Slider& slider : s.getSliderData().sliders)
                  slider.selectedNumbers = {0, 2, -1};
              s.getSliderData().changed = false;
          },
@@ -246,7 +247,7 @@ TEST_F(FileSessionOperationsTest, EachSimpleOperationHasItsEffectAndTellsTheDocu
          },
          [](FileSession& s, RecordingView&) {
              ASSERT_EQ(s.getSliderData().sliders.size(), 2u);
-             for (const SliderState& slider : s.getSliderData().sliders) {
+             for (const Slider& slider : s.getSliderData().sliders) {
                  EXPECT_TRUE(slider.selectedNumbers.empty());
                  EXPECT_FLOAT_EQ(slider.fundamental, slider.begin == 0.0f ? 220.0f : 330.0f);
              }

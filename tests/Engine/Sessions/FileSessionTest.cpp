@@ -1,4 +1,5 @@
 #include "Sessions/FileSession.h"
+#include "Tones/SliderTestSupport.h"
 #include "Analysis/LinLogConverter.h"
 #include "Support/AudioTestSupport.h"
 #include "Audio/Command.h"
@@ -840,7 +841,7 @@ TEST_F(FileSessionOnEngineTest, ADragIsOneUndoStepOfItsKindBackToTheStoredSet)
         {7, "Change number of overtones"}, {8, "Change number of undertones"},
     };
     session->setTemporalSliders(false, false);
-    sliders().addSlider(0.1, 0.5, 220.0f, 0);
+    addTemporalSlider(sliders(), 0.1, 0.5, 220.0f);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         const int32_t before = history().getCount();

@@ -1,4 +1,5 @@
 #include "Analysis/WaveViewModelInput.h"
+#include "Tones/SliderTestSupport.h"
 #include "Tones/PlaybackToneHighlighter.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
@@ -54,8 +55,8 @@ protected:
     {
         dispatcher.setTonePlayer(ToneGroups::overtone, &player);
         sliders.setTemporal(true);
-        sliders.addSlider(1.0, 2.0, 200.0f, 0);
-        sliders.addSlider(3.0, 4.0, 300.0f, 0);
+        addTemporalSlider(sliders, 1.0, 2.0, 200.0f);
+        addTemporalSlider(sliders, 3.0, 4.0, 300.0f);
         sliders.relayout();
     }
     void TearDown() override { dispatcher.clearTonePlayers(); }
@@ -176,45 +177,6 @@ TEST_F(PlaybackToneHighlighterTest, SlidersWithoutPitchAreSkippedSilently)
     EXPECT_EQ(player.stops, 0);
 }
 
-TEST(SliderSelectionByTime, SelectsTheSlidersOverlappingTheRange)
-{
-    SliderData sliders;
-    sliders.setTemporal(true);
-    sliders.addSlider(1.0, 2.0, 200.0f, 0);
-    sliders.addSlider(3.0, 4.0, 300.0f, 0);
-    sliders.addSlider(5.0, 6.0, 400.0f, 0);
-    sliders.relayout();
-    const struct
-    {
-        double start;
-        double end;
-        std::vector<int32_t> selected;
-    } cases[] = {
-        {1.5, 3.5, {0, 1}},
-        {0.0, 10.0, {0, 1, 2}},
-        {2.0, 3.0, {}},         // touching ends do not overlap
-        {2.5, 2.8, {}},
-        {3.2, 3.4, {1}},        // inside one slider
-        {6.5, 5.5, {2}},        // reversed ends
-        {0.0, 0.0, {}},         // a cleared selection deselects
-    };
-    for (const auto& c : cases) {
-        sliders.selectSlidersInRange(c.start, c.end);
-        EXPECT_EQ(sliders.selectedSliders, c.selected) << c.start << " " << c.end;
-        EXPECT_DOUBLE_EQ(sliders.selectionBegin, std::min(c.start, c.end));
-        EXPECT_DOUBLE_EQ(sliders.selectionEnd, std::max(c.start, c.end));
-    }
-    EXPECT_TRUE(sliders.selectSlidersInRange(0.0, 10.0));
-    EXPECT_FALSE(sliders.selectSlidersInRange(0.5, 9.0));
-
-    // Fixed sliders have no time span: their selection stays.
-    SliderData fixed;
-    fixed.applySliderList({100.0, 200.0});
-    fixed.selectedSliders = {1};
-    EXPECT_FALSE(fixed.selectSlidersInRange(0.0, 10.0));
-    EXPECT_EQ(fixed.selectedSliders, std::vector<int32_t>{1});
-}
-
 TEST(SliderSelectionByTime, TheEngineSelectionSelectsTheActiveSessionsSliders)
 {
     QTemporaryDir dir;
@@ -233,8 +195,8 @@ TEST(SliderSelectionByTime, TheEngineSelectionSelectsTheActiveSessionsSliders)
 
     SliderData& sliders = session->getSliderData();
     sliders.setTemporal(true);
-    sliders.addSlider(1000 * secondsPerFrame, 2000 * secondsPerFrame, 200.0f, 0);
-    sliders.addSlider(3000 * secondsPerFrame, 4000 * secondsPerFrame, 300.0f, 0);
+    addTemporalSlider(sliders, 1000 * secondsPerFrame, 2000 * secondsPerFrame, 200.0f);
+    addTemporalSlider(sliders, 3000 * secondsPerFrame, 4000 * secondsPerFrame, 300.0f);
     sliders.relayout();
 
     // Also without notification.
@@ -242,8 +204,8 @@ TEST(SliderSelectionByTime, TheEngineSelectionSelectsTheActiveSessionsSliders)
     EXPECT_EQ(sliders.selectedSliders, std::vector<int32_t>{0});
     engine->setSelection(FrameRange(1500, 3500), 0, 0, true);
     EXPECT_EQ(sliders.selectedSliders, (std::vector<int32_t>{0, 1}));
-    EXPECT_DOUBLE_EQ(sliders.selectionBegin, 1500 * secondsPerFrame);
-    EXPECT_DOUBLE_EQ(sliders.selectionEnd, 3500 * secondsPerFrame);
+    EXPECT_DOUBLE_EQ(sliders.selectionRange.first, 1500 * secondsPerFrame);
+    EXPECT_DOUBLE_EQ(sliders.selectionRange.second, 3500 * secondsPerFrame);
     engine->clearSelection(true);
     EXPECT_TRUE(sliders.selectedSliders.empty());
     engine->selectWholeFile();
@@ -274,7 +236,7 @@ TEST(PlaybackToneHighlighterEngineTest, PlaybackSoundsTheSliderUnderTheCursorUnt
         SliderData& sliders = session->getSliderData();
         sliders = SliderData();
         sliders.setTemporal(true);
-        sliders.addSlider(0.0, 1.0, 220.0f, 0);
+        addTemporalSlider(sliders, 0.0, 1.0, 220.0f);
         sliders.relayout();
         sliders.setTemporal(c.temporal);
         sliders.playbackPlay = c.playbackPlay;

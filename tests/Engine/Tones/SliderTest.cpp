@@ -524,11 +524,13 @@ TEST_F(SliderTest, SetSnapshotsKeepLineNumbersInBothModes)
     for (bool temporal : {true, false}) {
         SliderData data;
         data.temporal = temporal;
-        SliderState record;
+        Slider record;
         record.fundamental = 100.0f;
         record.numOvertones = 200;
-        record.numUndertones = 40000;
-        record.selectedNumbers = {130, -300, 2};
+        record.numUndertones = 300;
+        record.rebuildLines(false, false, false, false, true, false);
+        for (int32_t number : {130, -300, 2})
+            record.setLineSelected(*record.findLine(number), true);
         if (temporal) {
             data.sliders = {record};
         } else {
@@ -539,11 +541,12 @@ TEST_F(SliderTest, SetSnapshotsKeepLineNumbersInBothModes)
         data.getState(state);
         SliderData restored;
         restored.setState(state);
-        const std::vector<SliderState>& list = restored.currentList();
+        const std::vector<Slider>& list = restored.currentList();
         ASSERT_EQ(list.size(), 1u) << temporal;
         EXPECT_EQ(list[0].selectedNumbers, record.selectedNumbers) << temporal;
+        EXPECT_EQ(record.selectedNumbers, (std::vector<int32_t>{-300, 2, 130}));
         EXPECT_EQ(list[0].numOvertones, 200);
-        EXPECT_EQ(list[0].numUndertones, 40000);
+        EXPECT_EQ(list[0].numUndertones, 300);
     }
 }
 

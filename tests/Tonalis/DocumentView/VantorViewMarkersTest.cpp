@@ -2,6 +2,7 @@
 // with the states their actions show, on a real session, and the MIDI
 // export dialog.
 #include "Analysis/WaveViewModelInput.h"
+#include "Tones/SliderTestSupport.h"
 #include "Audio/Command.h"
 #include "Audio/DataSources.h"
 #include "DocumentView/VantorView.h"
@@ -507,7 +508,7 @@ TEST_F(VantorViewMarkersTest, MidiExportCommandWritesTheSlidersOrShowsTheError)
     makeView(false);
     parent.show();
     sliders().temporal = true;
-    sliders().addSlider(0.25, 1.0, 440.0f, 0);
+    addTemporalSlider(sliders(), 0.25, 1.0, 440.0f);
     QTemporaryDir out;
     QFile plain(out.filePath(QStringLiteral("plain")));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
