@@ -15,7 +15,7 @@ PACKAGES=(
   libfluidsynth-dev libsqlite3-dev libmp3lame0 libjack-jackd2-dev timgm6mb-soundfont
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth locales-all fonts-dejavu-core jackd2 sox espeak-ng praat ffmpeg midicsv
+  xvfb xauth locales-all fonts-dejavu-core jackd2 sox espeak-ng praat ffmpeg midicsv libxml2-utils
   # the program's start-up test: find its window, capture the screen, close it over Xlib
   xdotool imagemagick libx11-dev
 )

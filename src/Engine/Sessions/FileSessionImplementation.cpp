@@ -601,6 +601,10 @@ void FileSessionImplementation::loadLayoutFile(FileSessionViewData& view, const 
     primary.assignKeepingExtent(loaded);
     view.getLinLogConverter(1).assignKeepingExtent(loaded);
     view.getFreqViewModelInput().invalidate(0);
+    // The loaded selection is what sounds and what the other tone views show.
+    if (engine)
+        if (ToneDispatcher* dispatcher = engine->getToneDispatcher())
+            activateToneSelection(*dispatcher);
     Logger::printMessage(3, "Loaded the layout file %s", path);
 }
 

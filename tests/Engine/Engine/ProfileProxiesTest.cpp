@@ -332,11 +332,16 @@ TEST(ProfileProxiesSliderTest, SliderSettingsCarryTheLabelOptionsAndTheMode)
     EXPECT_EQ(other.sliders.dataPointOutputFile, QStringLiteral("/data/points.txt"));
     EXPECT_TRUE(other.sliders.temporal);
 
-    // A section that does not state the mode leaves it.
+    // A section that does not state the mode stands for a fixed set; the
+    // label options it leaves out stay.
     readSection(otherSection, QStringLiteral("<SliderSettings showFrequency=\"false\"/>"));
-    EXPECT_TRUE(other.sliders.temporal);
+    EXPECT_FALSE(other.sliders.temporal);
     EXPECT_FALSE(other.sliders.showFrequency);
-    readSection(otherSection, QStringLiteral("<SliderSettings temporal=\"false\"/>"));
+    EXPECT_EQ(other.sliders.hitTolerancePx, 9);
+    readSection(otherSection, QStringLiteral("<SliderSettings temporal=\"true\"/>"));
+    EXPECT_TRUE(other.sliders.temporal);
+    // Only the exact text "true" is true.
+    readSection(otherSection, QStringLiteral("<SliderSettings temporal=\"True\"/>"));
     EXPECT_FALSE(other.sliders.temporal);
 }
 
@@ -350,9 +355,13 @@ TEST(ProfileProxiesSliderTest, SliderLayoutCarriesNameModeAndCount)
     } cases[] = {
         {"<SliderLayout name=\"Vowels\" numSliders=\"5\"/>", false, 5},
         {"<SliderLayout numSliders=\"40\"/>", false, 16},                 // a fixed set holds 16
-        {"<SliderLayout numSliders=\"40\" temporal=\"true\"/>", true, 3},  // follows its list
+        // A temporal set counts its "Notes" list, whatever it says.
+        {"<SliderLayout numSliders=\"40\" temporal=\"true\"><Notes><Note b=\"0\" e=\"1\"/></Notes></SliderLayout>",
+         true, 1},
         {"<SliderLayout numSliders=\"-2\"/>", false, 0},
-        {"<SliderLayout/>", false, 3},
+        // The count follows the lists read: none here.
+        {"<SliderLayout/>", false, 0},
+        {"<SliderLayout><Sliders><Note/><Note/></Sliders></SliderLayout>", false, 2},
     };
     for (const Case& c : cases) {
         FakeEngine engine;
@@ -371,23 +380,30 @@ TEST(ProfileProxiesSliderTest, SliderLayoutCarriesNameModeAndCount)
     engine.sliders.name = QStringLiteral("Choir");
     engine.sliders.count = 4;
     ProfileProxies::SliderLayout section(&engine);
-    EXPECT_EQ(attributesOf(*writeSection(section)->getRoot()),
-              (AttributeList{{QStringLiteral("name"), QStringLiteral("Choir")},
-                             {QStringLiteral("numSliders"), QStringLiteral("4")},
-                             {QStringLiteral("temporal"), QStringLiteral("false")}}));
+    // No label options, and none of the extras.
+    auto document = writeSection(section);
+    EXPECT_EQ(attributesOf(*document->getRoot()),
+              (AttributeList{{QStringLiteral("temporal"), QStringLiteral("false")},
+                             {QStringLiteral("name"), QStringLiteral("Choir")},
+                             {QStringLiteral("numSliders"), QStringLiteral("4")}}));
+    EXPECT_TRUE(childElementNames(*document->getRoot()).isEmpty());
 }
 
 TEST(ProfileProxiesSliderTest, RulerLayoutWritesTheFilterOnlyWhenItHasBands)
 {
     FakeEngine engine;
     ProfileProxies::RulerLayout section(&engine);
-    EXPECT_TRUE(childElementNames(*writeSection(section)->getRoot()).isEmpty());
+    // The file format goes always; no slider part, no label option.
+    auto empty = writeSection(section);
+    EXPECT_EQ(childElementNames(*empty->getRoot()), QStringList{QStringLiteral("FileFormat")});
+    EXPECT_TRUE(attributesOf(*empty->getRoot()).empty());
 
     engine.sliders.frequencyFilter.bands.resize(2);
     engine.sliders.frequencyFilter.bands[0].lowerFrequency = 100.0f;
     engine.sliders.frequencyFilter.bands[0].upperFrequency = 200.0f;
     auto document = writeSection(section);
-    EXPECT_EQ(childElementNames(*document->getRoot()), QStringList{QStringLiteral("FrequencyFilter")});
+    EXPECT_EQ(childElementNames(*document->getRoot()),
+              (QStringList{QStringLiteral("FrequencyFilter"), QStringLiteral("FileFormat")}));
 
     FakeEngine other;
     ProfileProxies::RulerLayout otherSection(&other);
