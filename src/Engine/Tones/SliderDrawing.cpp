@@ -109,7 +109,7 @@ public:
             return;
         placeList(slider.lines);
         // The undertones' first label is judged against the fundamental's.
-        if (fundamentalBox.length > 0)
+        if (fundamentalPlaced)
             previous = fundamentalBox;
         placeList(slider.undertones);
         finish();
@@ -173,8 +173,10 @@ private:
             previous = box;
             previousLength = box.length;
             anyPlaced = true;
-            if (line.number == 0)
+            if (line.number == 0) {
                 fundamentalBox = box;
+                fundamentalPlaced = true;
+            }
 
             const DeviceContext::Rect rect = toRect(box, axes);
             if (line.currentLine)
@@ -230,6 +232,7 @@ private:
     LabelBox previous;
     int32_t previousLength = 0;
     LabelBox fundamentalBox;
+    bool fundamentalPlaced = false;
     bool anyPlaced = false;
     Line* current = nullptr;
 };

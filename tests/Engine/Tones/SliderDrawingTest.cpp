@@ -591,3 +591,26 @@ TEST_F(SliderDrawingTest, HandlesShowWhatThePointerDoes)
         EXPECT_EQ(slider(0).bodyExtent[0][1], body.right);
     }
 }
+
+// The first undertone's label is placed against the fundamental's, not
+// against the top overtone's that was placed just before it, and it is not
+// cut back against the overtones.
+TEST_F(SliderDrawingTest, TheFirstUndertoneLabelFollowsTheFundamental)
+{
+    const int32_t margin = Slider::metrics().labelMargin;
+    const LinLogConverter axis = linearAxis(true);
+    // Lines at 8 Hz (fundamental), 16 Hz and the undertone at 4 Hz, 4 and
+    // 8 pixels apart.
+    useSliders({{0.2f, 0.2f + static_cast<float>(2 * margin + 200) / 1000.0f, 8.0f, 1}});
+    slider(0).numUndertones = 1;
+    RecordingContext context(axis);
+    drawAll(context);
+    const int32_t rowStart = 200 + margin;
+    EXPECT_EQ(slider(0).lines[0].labelRect[0].left, rowStart);
+    EXPECT_EQ(slider(0).lines[1].labelRect[0].left, rowStart + 41);
+    ASSERT_EQ(slider(0).undertones.size(), 1u);
+    const DeviceContext::Rect undertone = slider(0).undertones[0].labelRect[0];
+    EXPECT_EQ(undertone.left, rowStart + 41);
+    EXPECT_EQ(undertone.bottom - undertone.top, 10);
+    EXPECT_EQ(context.labels.size(), 3u);
+}
