@@ -39,19 +39,20 @@ DeviceContext::DeviceContext(const LinLogConverter& axis) : axis(axis), vertical
 
 DeviceContext::~DeviceContext() = default;
 
+int32_t DeviceContext::positionToPixel(double position) const
+{
+    if (vertical) return roundedPixel(width * position);
+    return inverted ? roundedPixel((1.0 - position) * height) : roundedPixel(height * position);
+}
+
 QPoint DeviceContext::pointFor(double position, double frequency) const
 {
-    if (!vertical) {
-        const int x = axis.frequencyToPixel(frequency);
-        const int y = inverted ? roundedPixel((1.0 - position) * height) : roundedPixel(height * position);
-        return QPoint(x, y);
-    }
+    if (!vertical) return QPoint(axis.frequencyToPixel(frequency), positionToPixel(position));
     // Bottom-up: the axis pixel is mirrored within the axis's pixel
     // interval, truncating as the views' scales do.
     const int p = roundedPixel(axis.frequencyToPosition(frequency));
     const int y = clampedPixel(axis.pixelTo - static_cast<double>(p) + axis.pixelFrom);
-    const int x = roundedPixel(width * position);
-    return QPoint(x, y);
+    return QPoint(positionToPixel(position), y);
 }
 
 std::pair<double, double> DeviceContext::pointToPositionAndFrequency(const QPoint& point) const
@@ -112,9 +113,13 @@ DeviceContext::Rect DeviceContext::markerRect(double position, double frequency,
     return r;
 }
 
-DeviceContext::Rect DeviceContext::labelRect(double, double, int, int)
+DeviceContext::Rect DeviceContext::labelRect(double, double, int, int, uint32_t, int, uint32_t)
 {
     return Rect{};
+}
+
+void DeviceContext::drawHandle(const Rect&, uint32_t, int, uint32_t)
+{
 }
 
 QSize DeviceContext::textSize(const QString&, int)

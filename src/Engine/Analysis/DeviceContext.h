@@ -35,6 +35,13 @@ public:
             return left == other.left && top == other.top && right == other.right && bottom == other.bottom;
         }
         bool operator!=(const Rect& other) const { return !(*this == other); }
+        // Edges included. The default rectangle (what was never drawn)
+        // contains nothing.
+        bool contains(const QPoint& point) const
+        {
+            return *this != Rect{} && left <= point.x() && point.x() <= right && top <= point.y()
+                && point.y() <= bottom;
+        }
     };
 
     // Line style of drawAxisLine.
@@ -53,6 +60,13 @@ public:
     // inverted); on a vertical one y comes from the axis, bottom-up, and
     // x = width x position.
     QPoint pointFor(double position, double frequency) const;
+    // The pixel of a position across the frequency axis: x = width x
+    // position on a vertical axis, else y = height x position, from the
+    // bottom when inverted (rounded, halves up).
+    int32_t positionToPixel(double position) const;
+    // The view's pixels across the frequency axis: width on a vertical
+    // axis, else height.
+    int32_t positionExtent() const { return vertical ? width : height; }
     // The inverse of pointFor: (position across the frequency axis, 0..1
     // inside the view, frequency in Hz) at a pixel. Position 0 while the
     // context has no size across the axis.
@@ -72,10 +86,24 @@ public:
     virtual int frequencyToAxisCoordinate(double frequency);
     virtual void flush();
     virtual void drawFrame(QPainter* painter, const Rect& rectangle);
-    // The handle square of a point; here 3 x 3 pixels, offset ignored.
+    // The body-handle square of a point, moved by offset along the frequency
+    // axis (negative: towards lower frequencies); here 3 x 3 pixels, offset
+    // ignored. Computes only: the caller draws it with drawHandle.
     virtual Rect markerRect(double position, double frequency, int offset);
-    // The box of a label beside a point; here empty.
-    virtual Rect labelRect(double position, double frequency, int offset, int halfSize);
+    // The limit-handle square of a point, moved by offset along the
+    // frequency axis, drawn filled with fillColour and outlined frameWidth
+    // pixels wide in frameColour (frame width 0: no outline); returns where
+    // it went. Here empty and nothing drawn.
+    virtual Rect labelRect(double position, double frequency, int offset, int halfSize, uint32_t fillColour,
+                           int frameWidth, uint32_t frameColour);
+    // The same square without drawing anything.
+    Rect labelRect(double position, double frequency, int offset, int halfSize)
+    {
+        return labelRect(position, frequency, offset, halfSize, 0, 0, 0);
+    }
+    // Draws a handle at rectangle: filled with fillColour, outlined
+    // frameWidth pixels wide (0: no outline) in frameColour. Here nothing.
+    virtual void drawHandle(const Rect& rectangle, uint32_t fillColour, int frameWidth, uint32_t frameColour);
     // The size of a text in font 0 (normal) or 1 (bold); here invalid.
     virtual QSize textSize(const QString& text, int fontIndex);
     // Width and height of a text; here a fixed 40 x 10.
@@ -96,6 +124,10 @@ public:
     int32_t height = 0;
     bool vertical = false;  // the frequency axis runs bottom-up; positions along x
     bool inverted = false;  // horizontal frequency axis: positions from the bottom
+    // Which frequency view draws through the context: 0 the primary, 1 the
+    // secondary. Things drawn per view (slider handles, label boxes, line
+    // pixels) are kept under this index.
+    int32_t viewIndex = 0;
     FilterDrawContext* painter = nullptr;                   // set while filter bands are drawn
     FilterStrengthSliderGeometry* filterGeometry = nullptr;  // the view's band-control layout
 };

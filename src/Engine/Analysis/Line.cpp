@@ -29,10 +29,10 @@ BaseLine::~BaseLine() = default;
 // --- Line ----------------------------------------------------------------------
 
 Line::Line(int32_t number, float value, bool withLabel, bool showNoteName, bool showHz, uint32_t fillColor,
-           uint32_t drawColor, uint32_t kind, int32_t rangeIndex, float rangeCents, bool showNumber,
+           uint32_t drawColor, int32_t rangeIndex, float rangeCents, bool showNumber,
            const Options::AmbitusData* ambitus)
     : number(number), fillColor(fillColor), drawColor(drawColor), rangeIndex(rangeIndex), rangeCents(rangeCents),
-      visible(true), kind(kind)
+      visible(true)
 {
     setValueAndNote(value);
     if (withLabel)
@@ -78,7 +78,7 @@ uint32_t Line::getFillColor() const
 
 uint32_t Line::getDrawColor() const
 {
-    if ((selected && LinePlayState::highlightsSelectedLines()) || (hovered && LinePlayState::highlightsHoveredLines())
+    if ((selected && LinePlayState::highlightsSelectedLines()) || (currentLine && LinePlayState::highlightsHoveredLines())
         || playId == LinePlayState::currentPlayNumber())
         return ColorTable::getColor(ColorTable::Playing);
     if (selected) return ColorTable::getColor(ColorTable::Selected);

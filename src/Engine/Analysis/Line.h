@@ -1,6 +1,8 @@
 #pragma once
+#include "Analysis/DeviceContext.h"
 #include "Settings/LoadableFromXML.h"
 #include <QFont>
+#include <QPoint>
 #include <QStaticText>
 #include <QString>
 #include <cstdint>
@@ -26,11 +28,13 @@ public:
 class Line : public BaseLine
 {
 public:
-    // A line with its own colours; visible. With withLabel the label is
-    // built (see formatLineLabel) from the number, the value and the voice
-    // range that ambitus holds at rangeIndex (no range suffix without it).
+    // A line with its own colours (fillColor the line's, drawColor its
+    // label background); visible, with a full label. With withLabel the
+    // label is built (see formatLineLabel) from the number, the value and
+    // the voice range that ambitus holds at rangeIndex (no range suffix
+    // without it).
     Line(int32_t number, float value, bool withLabel, bool showNoteName, bool showHz, uint32_t fillColor,
-         uint32_t drawColor, uint32_t kind, int32_t rangeIndex, float rangeCents, bool showNumber,
+         uint32_t drawColor, int32_t rangeIndex, float rangeCents, bool showNumber,
          const Options::AmbitusData* ambitus = nullptr);
     // A plain line: number 0, colours 0, no label, not visible.
     explicit Line(float value);
@@ -38,19 +42,23 @@ public:
     Line& operator=(const Line&) = default;
     ~Line() override;
 
-    // Takes over selected and marked from the other line when both carry
-    // the same number (the same partial of a rebuilt tone).
+    // Takes over selected and marked (the matching flag) from the other
+    // line when both carry the same number (the same partial of a rebuilt
+    // tone); nothing else, so a rebuilt line keeps its new colours and label.
     void copyStateFrom(const Line& other);
     void setSelected(bool flag) { selected = flag; }
     // Makes line a plain line of that value whose pixel on axis (0 or 1;
     // another axis sets no pixel) is pixel.
     static void resetTo(Line& line, float value, int axis, int32_t pixel);
 
-    // The colour table's matching-line colour when marked, else fillColor.
+    // The line colour: the colour table's matching-line colour when marked,
+    // else fillColor.
     uint32_t getFillColor() const;
-    // The colour table's playing colour while the line's tone is
-    // highlighted as played (see LinePlayState), else the selected colour
-    // when selected, else drawColor.
+    // The label colour: the colour table's playing colour while the line
+    // sounds (selected while the selection sounds, the current line while
+    // the current line sounds, or its playId is the current play number;
+    // see LinePlayState), else the selected colour when selected, else
+    // drawColor.
     uint32_t getDrawColor() const;
 
     bool selected = false;
@@ -58,17 +66,24 @@ public:
     float value = 0.0f;     // Hz, or the amplitude of an amplitude ruler
     int32_t noteIndex = 0;  // nearest note in standard tuning
     float cents = 0.0f;     // deviation from that note; 0 when the value has no note
-    uint32_t fillColor = 0;
-    uint32_t drawColor = 0;
+    uint32_t fillColor = 0;   // the line's own colour
+    uint32_t drawColor = 0;   // the label background
     int32_t rangeIndex = -1;  // voice range matched by the line, for the label
     float rangeCents = 0.0f;
     QString label;
     bool visible = false;
-    uint32_t kind = 0;      // given by the creator, not interpreted here
-    bool hovered = false;
+    // The label shows everything asked for; false: the number only.
+    bool fullLabel = true;
+    // The line is the set's current line (the one the keyboard moves and
+    // that sounds on its own).
+    bool currentLine = false;
     uint32_t playId = 0;    // play number stamped when the line's tone sounded
     int32_t axisPixel[2] = {0, 0};  // pixel on axis 0 and axis 1, written by the views
-    bool marked = false;
+    // Per view (0 or 1): the label box as last laid out, and where the
+    // label's image went in that view's label atlas.
+    DeviceContext::Rect labelRect[2];
+    QPoint atlasPosition;
+    bool marked = false;    // the matching flag: near a line of another slider
 
 private:
     friend class RulerData;  // moveLine changes a ruler's value in place
@@ -76,8 +91,9 @@ private:
 };
 
 // The slider set's play highlights, shared by every view that draws lines:
-// whether selected and hovered lines show in the playing colour while
-// tones play, and the current play number. The slider set writes them when
+// whether selected lines (the selection sounds) and the current line (it
+// sounds on its own) show in the playing colour, and the current play
+// number. The slider set writes them when
 // it draws and when tones start or stop; it advances the play number each
 // time it plays the tones of a time position and stamps it on the lines it
 // played. The number starts at 1, so a line that never sounded (playId 0)

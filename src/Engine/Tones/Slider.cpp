@@ -41,14 +41,6 @@ int32_t limitCount(double n)
     return n >= maxLineCount ? maxLineCount : static_cast<int32_t>(n);
 }
 
-int32_t edgePixel(const DeviceContext& context, float position)
-{
-    if (context.vertical)
-        return static_cast<int32_t>(std::lrint(context.width * position + 1e-11));
-    if (context.inverted)
-        return static_cast<int32_t>(std::lrint((1.0 - position) * context.height + 1e-11));
-    return static_cast<int32_t>(std::lrint(context.height * position + 1e-11));
-}
 }  // namespace
 
 Slider::Slider()
@@ -123,8 +115,8 @@ void Slider::rebuildLines(bool labelsOn, bool showNoteName, bool showFrequency, 
             background = static_cast<uint32_t>(colour);
         }
         Line line(number, hz, labelsOn, shortLabel ? false : showNoteName, shortLabel ? false : showFrequency,
-                  background, octave ? octaveColour : normalColour, shortLabel ? 0 : FullLabelKind, rangeIndex,
-                  rangeCents, showNumbers, &ambitus);
+                  octave ? octaveColour : normalColour, background, rangeIndex, rangeCents, showNumbers, &ambitus);
+        line.fullLabel = !shortLabel;
         return line;
     };
 
@@ -176,6 +168,7 @@ void Slider::measureLabels(DeviceContext& context, bool showNoteName, bool showF
 
 void Slider::updateLinePixels(DeviceContext& context, int view)
 {
+    // Callers pass the context's own view (context.viewIndex).
     if (view != 0 && view != 1)
         return;
     for (Line& line : undertones)
@@ -328,9 +321,9 @@ void Slider::dragEdge(float x, const LinearMapping& mapping)
 void Slider::markEdgeAt(const DeviceContext& context, int32_t pixel)
 {
     const double tolerance = metrics().hitTolerance;
-    if (std::abs(pixel - edgePixel(context, posBegin)) <= tolerance)
+    if (std::abs(pixel - context.positionToPixel(posBegin)) <= tolerance)
         edgeMode = BeginEdge;
-    else if (std::abs(pixel - edgePixel(context, posEnd)) <= tolerance)
+    else if (std::abs(pixel - context.positionToPixel(posEnd)) <= tolerance)
         edgeMode = EndEdge;
     else
         edgeMode = NoEdge;

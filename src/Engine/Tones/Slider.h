@@ -60,8 +60,6 @@ public:
     };
     // Values of edgeMode.
     enum EdgeMode : int32_t { NoEdge = 0, BeginEdge = 4, EndEdge = 5 };
-    // Line::kind bit of a line whose label is the full one (not number only).
-    static constexpr uint32_t FullLabelKind = 1;
 
     // 220 Hz, no overtones or undertones, no lines yet, dirty.
     Slider();

@@ -120,9 +120,30 @@ DeviceContext::Rect DeviceContextQt::markerRect(double position, double frequenc
     return r;
 }
 
-DeviceContext::Rect DeviceContextQt::labelRect(double position, double frequency, int offset, int)
+DeviceContext::Rect DeviceContextQt::labelRect(double position, double frequency, int offset, int,
+                                               uint32_t fillColour, int frameWidth, uint32_t frameColour)
 {
-    return squareAround(position, frequency, offset, DpiScale::instance()->scaleXInt(8));
+    const Rect r = squareAround(position, frequency, offset, DpiScale::instance()->scaleXInt(8));
+    drawHandle(r, fillColour, frameWidth, frameColour);
+    return r;
+}
+
+void DeviceContextQt::drawHandle(const Rect& rectangle, uint32_t fillColour, int frameWidth, uint32_t frameColour)
+{
+    if (!qpainter)
+        return;
+    const QRect r = toQRect(rectangle).normalized();
+    qpainter->fillRect(r, ColorTable::toQColor(fillColour));
+    if (frameWidth <= 0)
+        return;
+    qpainter->save();
+    qpainter->setBrush(Qt::NoBrush);
+    qpainter->setPen(QPen(ColorTable::toQColor(frameColour), 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    // Rings of one pixel, from the edge inward, keep the outline inside the
+    // handle whatever its width.
+    for (int ring = 0; ring < frameWidth && r.width() > 2 * ring && r.height() > 2 * ring; ++ring)
+        qpainter->drawRect(r.adjusted(ring, ring, -ring - 1, -ring - 1));
+    qpainter->restore();
 }
 
 QSize DeviceContextQt::textSize(const QString& text, int fontIndex)

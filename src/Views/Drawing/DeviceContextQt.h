@@ -67,9 +67,16 @@ public:
     // by offset along the frequency axis (up when vertical, right
     // otherwise), normalised (left <= right, top <= bottom).
     Rect markerRect(double position, double frequency, int offset) override;
-    // The same square, not normalised (squareAround); the fourth argument is
-    // not used.
-    Rect labelRect(double position, double frequency, int offset, int halfSize) override;
+    // The same square, not normalised (squareAround), drawn as a handle
+    // (drawHandle); the fourth argument is not used.
+    Rect labelRect(double position, double frequency, int offset, int halfSize, uint32_t fillColour,
+                   int frameWidth, uint32_t frameColour) override;
+    using DeviceContext::labelRect;
+    // While a painter is lent: rectangle (normalised) filled with
+    // fillColour, and with frameWidth > 0 outlined inside its edge in
+    // frameColour, that many pixels wide. The painter's pen and brush are
+    // restored. Without a painter nothing.
+    void drawHandle(const Rect& rectangle, uint32_t fillColour, int frameWidth, uint32_t frameColour) override;
     // boundingRect(text).size() in font (fontIndex's low byte 0) or
     // boldFont (any other low byte).
     QSize textSize(const QString& text, int fontIndex) override;
@@ -98,7 +105,8 @@ public:
 
     // What the frequency views set or read, besides the base's fields.
     bool showsSpectrum = false;    // the view shows a spectrum (also the secondary view)
-    int secondaryIndex = 0;        // 0 the primary view, else the secondary one
+    // The base's viewIndex under the name the views have used for it.
+    int32_t& secondaryIndex = viewIndex;
     FilterStrengthSliderGeometry sliderGeometry;   // the base's filterGeometry points here
     int fillAlpha = 255;           // slider fill alpha 0..255
     bool changed = false;          // fonts or transparency changed since the owner last looked

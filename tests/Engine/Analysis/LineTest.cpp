@@ -33,7 +33,7 @@ private:
 class PlayHighlights
 {
 public:
-    PlayHighlights(bool selected, bool hovered) { LinePlayState::setHighlights(selected, hovered); }
+    PlayHighlights(bool selected, bool currentLine) { LinePlayState::setHighlights(selected, currentLine); }
     ~PlayHighlights()
     {
         LinePlayState::setHighlights(false, false);
@@ -43,7 +43,7 @@ public:
 
 Line labelledLine(float hz, bool showNumber, int number = 0)
 {
-    return Line(number, hz, true, true, false, 0x111111u, 0x222222u, 7u, -1, 0.0f, showNumber);
+    return Line(number, hz, true, true, false, 0x111111u, 0x222222u, -1, 0.0f, showNumber);
 }
 
 std::vector<float> valuesOf(const RulerData& rulers)
@@ -106,24 +106,24 @@ TEST(LineTest, PlainAndLabelledLinesCarryTheirFields)
     EXPECT_TRUE(plain.label.isEmpty());
     EXPECT_FALSE(plain.visible);
     EXPECT_FALSE(plain.selected);
-    EXPECT_FALSE(plain.hovered);
+    EXPECT_FALSE(plain.currentLine);
     EXPECT_FALSE(plain.marked);
     EXPECT_EQ(plain.playId, 0u);
     EXPECT_EQ(plain.axisPixel[0], 0);
     EXPECT_EQ(plain.axisPixel[1], 0);
 
-    const Line tone(2, 660.0f, true, true, true, 0x111111u, 0x222222u, 7u, 3, -12.5f, true);
+    const Line tone(2, 660.0f, true, true, true, 0x111111u, 0x222222u, 3, -12.5f, true);
     EXPECT_EQ(tone.number, 2);
     EXPECT_EQ(tone.fillColor, 0x111111u);
     EXPECT_EQ(tone.drawColor, 0x222222u);
-    EXPECT_EQ(tone.kind, 7u);
+    EXPECT_TRUE(tone.fullLabel);
     EXPECT_EQ(tone.rangeIndex, 3);
     EXPECT_EQ(tone.rangeCents, -12.5f);
     EXPECT_TRUE(tone.visible);
     // Partial number 2 is the third partial; no ambitus data, so no range.
     EXPECT_EQ(tone.label, QStringLiteral(" 3: E5+2ct (660Hz) "));
 
-    const Line unlabelled(2, 660.0f, false, true, true, 0, 0, 0, -1, 0.0f, true);
+    const Line unlabelled(2, 660.0f, false, true, true, 0, 0, -1, 0.0f, true);
     EXPECT_TRUE(unlabelled.visible);
     EXPECT_TRUE(unlabelled.label.isEmpty());
 }
@@ -145,13 +145,13 @@ TEST(LineTest, CopyStateFromTakesSelectionOnlyFromTheSameNumber)
     Line source = labelledLine(220.0f, true, 3);
     source.selected = true;
     source.marked = true;
-    source.hovered = true;
+    source.currentLine = true;
 
     Line same = labelledLine(330.0f, true, 3);
     same.copyStateFrom(source);
     EXPECT_TRUE(same.selected);
     EXPECT_TRUE(same.marked);
-    EXPECT_FALSE(same.hovered);
+    EXPECT_FALSE(same.currentLine);
     EXPECT_EQ(same.value, 330.0f);
 
     Line other = labelledLine(330.0f, true, 4);
@@ -210,9 +210,9 @@ TEST(LineTest, Colours)
     {
         const char* what;
         bool selected;
-        bool hovered;
+        bool currentLine;
         bool highlightSelected;
-        bool highlightHovered;
+        bool highlightCurrentLine;
         bool playedNow;
         uint32_t expected;
     };
@@ -220,18 +220,18 @@ TEST(LineTest, Colours)
         {"idle", false, false, true, true, false, own},
         {"selected", true, false, false, false, false, selectedColour},
         {"selected, selected lines play-highlighted", true, false, true, false, false, playingColour},
-        {"selected, only hovered lines play-highlighted", true, false, false, true, false, selectedColour},
-        {"hovered, hovered lines play-highlighted", false, true, false, true, false, playingColour},
-        {"hovered, no highlight", false, true, true, false, false, own},
+        {"selected, only the current line play-highlighted", true, false, false, true, false, selectedColour},
+        {"current line, current line play-highlighted", false, true, false, true, false, playingColour},
+        {"current line, only the selection play-highlighted", false, true, true, false, false, own},
         {"played at the current play number", false, false, false, false, true, playingColour},
         {"selected and played", true, false, false, false, true, playingColour},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PlayHighlights highlights(c.highlightSelected, c.highlightHovered);
+        PlayHighlights highlights(c.highlightSelected, c.highlightCurrentLine);
         Line line = labelledLine(440.0f, true);
         line.selected = c.selected;
-        line.hovered = c.hovered;
+        line.currentLine = c.currentLine;
         if (c.playedNow) line.playId = LinePlayState::nextPlayNumber();
         EXPECT_EQ(line.getDrawColor(), c.expected);
     }
@@ -338,7 +338,7 @@ TEST(RulerDataTest, MoveLineChangesOneLineInPlace)
         Line& dragged = rulers.lines[1];
         dragged.axisPixel[0] = 11;
         dragged.axisPixel[1] = 22;
-        dragged.hovered = true;
+        dragged.currentLine = true;
         rulers.selectedLine = &dragged;
 
         rulers.moveLine(&dragged, axis, 77, 450.0f);
@@ -349,7 +349,7 @@ TEST(RulerDataTest, MoveLineChangesOneLineInPlace)
         EXPECT_EQ(dragged.noteIndex, expected.noteIndex);
         EXPECT_FLOAT_EQ(dragged.cents, expected.cents);
         EXPECT_NE(dragged.cents, 0.0f);
-        EXPECT_TRUE(dragged.hovered);
+        EXPECT_TRUE(dragged.currentLine);
         EXPECT_EQ(dragged.axisPixel[0], axis == 0 ? 77 : 11);
         EXPECT_EQ(dragged.axisPixel[1], axis == 1 ? 77 : 22);
 

@@ -159,10 +159,10 @@ TEST_F(SliderTest, MiddleLabelsAreShortWhenHidden)
         slider.rebuildLines(true, true, true, true, true, c.octavesOnly);
         std::vector<bool> fullUndertones;
         for (const Line& line : slider.undertones)
-            fullUndertones.push_back((line.kind & Slider::FullLabelKind) != 0);
+            fullUndertones.push_back(line.fullLabel);
         std::vector<bool> fullLines;
         for (const Line& line : slider.lines)
-            fullLines.push_back((line.kind & Slider::FullLabelKind) != 0);
+            fullLines.push_back(line.fullLabel);
         EXPECT_EQ(fullUndertones, c.fullUndertones) << c.undertones;
         EXPECT_EQ(fullLines, c.fullLines) << c.overtones;
     }

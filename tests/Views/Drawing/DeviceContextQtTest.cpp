@@ -323,3 +323,32 @@ TEST(DeviceContextQtTest, PensAndFonts)
     EXPECT_EQ(dc.textSize(text, 0x100), dc.textSize(text, 0));
     EXPECT_EQ(dc.textExtent(text, 1), dc.textSize(text, 1));
 }
+
+// A limit handle is filled and framed inside its square, as wide as asked;
+// without a lent painter only its square comes back.
+TEST(DeviceContextQtTest, LimitHandlesAreFilledAndFramedInsideTheirSquare)
+{
+    constexpr uint32_t packedBlue = 0x00FF0000u;
+    const int d = DpiScale::instance()->scaleXInt(8);
+    for (int frameWidth : {0, 1, 2}) {
+        SCOPED_TRACE(frameWidth);
+        Canvas canvas(true, 200, 100);
+        // 500 Hz, position 0.3: the square around (60, 50).
+        const DeviceContext::Rect r = canvas.dc.labelRect(0.3, 500.0, 0, 6, packedRed, frameWidth, packedBlue);
+        EXPECT_EQ(r, (DeviceContext::Rect{60 - d, 50 - d, 60 + d, 50 + d}));
+        const QImage& image = canvas.finished();
+        const QRgb red = qRgb(255, 0, 0);
+        const QRgb blue = qRgb(0, 0, 255);
+        EXPECT_EQ(image.pixel(60, 50), red);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(image.pixel(r.left + i, 50), i < frameWidth ? blue : red) << "ring " << i;
+        EXPECT_EQ(image.pixel(r.right, 50), frameWidth > 0 ? blue : red);
+        EXPECT_EQ(image.pixel(r.right + 1, 50), qRgb(255, 255, 255));
+        EXPECT_EQ(image.pixel(60, r.bottom + 1), qRgb(255, 255, 255));
+    }
+
+    const LinLogConverter axis = linearAxis(true);
+    DeviceContextQt idle(axis);
+    idle.setArea(200, 100);
+    EXPECT_EQ(idle.labelRect(0.3, 500.0, 0, 6, packedRed, 2, packedRed), idle.labelRect(0.3, 500.0, 0, 6));
+}
