@@ -97,10 +97,12 @@ TEST(SliderDataTest, SetNumSlidersClampsGrowsAndShowsTheCountedSliders)
         EXPECT_TRUE(set.changed);
         EXPECT_EQ(set.firstVisible, 0);
         EXPECT_EQ(set.endVisible, c.expectedCount);
-        ASSERT_GE(set.fixedSliders.size(), size_t(c.expectedCount));
+        // A forced count in temporal mode grows the list in use.
+        const std::vector<Slider>& list = set.currentList();
+        ASSERT_GE(list.size(), size_t(c.expectedCount));
         for (int32_t k = 0; k < c.expectedCount; ++k) {
-            EXPECT_FLOAT_EQ(set.fixedSliders[size_t(k)].begin, float(k));
-            EXPECT_FLOAT_EQ(set.fixedSliders[size_t(k)].end, float(k + 1));
+            EXPECT_FLOAT_EQ(list[size_t(k)].begin, float(k));
+            EXPECT_FLOAT_EQ(list[size_t(k)].end, float(k + 1));
         }
     }
 }
