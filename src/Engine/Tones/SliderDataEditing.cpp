@@ -52,6 +52,12 @@ private:
     bool entered;
 };
 
+// The number of counted sliders the current list really holds.
+size_t countedSliders(const SliderData& data)
+{
+    return std::min(static_cast<size_t>(std::max(0, data.count)), data.currentList().size());
+}
+
 // The view's extent in pixels along the position axis.
 int32_t positionPixels(const DeviceContext& context)
 {
@@ -129,9 +135,8 @@ void SliderData::selectSlidersInRange(std::pair<double, double> range, int32_t a
 void SliderData::deselectAllLines()
 {
     std::vector<Slider>& list = currentList();
-    const int32_t counted = std::min(std::max(0, count), static_cast<int32_t>(list.size()));
-    for (int32_t k = 0; k < counted; ++k)
-        list[static_cast<size_t>(k)].deselectAllLines();
+    for (size_t k = 0; k < countedSliders(*this); ++k)
+        list[k].deselectAllLines();
 }
 
 // ---------------------------------------------------------------- current line
@@ -484,18 +489,16 @@ void SliderData::clearLineStates()
 {
     LinePlayState::resetPlayNumber();
     std::vector<Slider>& list = currentList();
-    const int32_t counted = std::min(std::max(0, count), static_cast<int32_t>(list.size()));
-    for (int32_t k = 0; k < counted; ++k)
-        list[static_cast<size_t>(k)].clearSoundingMarks();
+    for (size_t k = 0; k < countedSliders(*this); ++k)
+        list[k].clearSoundingMarks();
 }
 
 void SliderData::collectSelectedTones(ToneEntryList& list) const
 {
     list.clear();
     const std::vector<Slider>& current = currentList();
-    const int32_t counted = std::min(std::max(0, count), static_cast<int32_t>(current.size()));
-    for (int32_t k = 0; k < counted; ++k)
-        current[static_cast<size_t>(k)].appendSelectedTones(k, list);
+    for (size_t k = 0; k < countedSliders(*this); ++k)
+        current[k].appendSelectedTones(static_cast<int32_t>(k), list);
 }
 
 bool SliderData::collectPlayingTones(int32_t mode, ToneEntryList& list) const
