@@ -314,6 +314,10 @@ TEST_F(SliderDataEditingTest, TemporalSlidersAreSelectedByTimeAndUncountedOnesNe
     fixed.setNumSliders(2);
     fixed.selectSlidersInRange({0.0, 0.0}, 0, 300);
     EXPECT_EQ(fixed.selectedSliders, (std::vector<int32_t>{0, 1}));
+    // A view that was never drawn gives its pixels no meaning: nothing.
+    fixed.pixelExtent = 0;
+    fixed.selectSlidersInRange({0.0, 3.0}, 0, 300);
+    EXPECT_TRUE(fixed.selectedSliders.empty());
 }
 
 TEST_F(SliderDataEditingTest, LimitsAndCountsTakeAtLeastOneHertz)
