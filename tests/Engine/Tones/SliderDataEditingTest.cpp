@@ -422,6 +422,7 @@ TEST_F(SliderDataEditingTest, TheSoundingTonesCarryTheSelectionAndTheCurrentLine
         EXPECT_TRUE(set.collectPlayingTones(1, list));
         EXPECT_EQ(idsOf(list), c.ids) << c.selection << c.current;
     }
+    ASSERT_NE(list.findId(3001), nullptr);
     EXPECT_FLOAT_EQ(list.findId(3001)->frequency, 600.0f);
     EXPECT_EQ(list.findId(3001)->side, 2);
 
