@@ -327,7 +327,8 @@ void SliderData::applySliderList(const std::vector<double>& values)
     const int32_t n = static_cast<int32_t>(std::min<size_t>(values.size(), defaultMaxSliders));
     setNumSliders(n, false);
     firstVisible = 0;
-    endVisible = std::min(n, static_cast<int32_t>(fixedSliders.size()));
+    // maxSliders below n counts fewer sliders than values.
+    endVisible = std::min(n, count);
     // Positions step by 1/n in 32-bit floats, as the values are laid out.
     const float step = n > 0 ? 1.0f / static_cast<float>(n) : 0.0f;
     float position = 0.0f;

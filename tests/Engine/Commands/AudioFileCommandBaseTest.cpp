@@ -31,6 +31,8 @@ public:
         if (session) {
             for (size_t i = 1; i < session->markers.markers.size(); ++i)
                 session->markers.markers[i].range.shift(shift);
+            std::vector<Slider>& sliders = session->sliderData.currentList();
+            sliders.resize(sliders.size() + 10);
             session->sliderData.count += 10;
         }
         captureAfter();
@@ -90,6 +92,7 @@ protected:
         session.markers.addMarker(0.0, 100.0, 1.0, QString(), -2, 0);   // id -1
         session.markers.addMarker(10.0, 20.0, 1.0, QStringLiteral("a"), -1, 0);
         session.markers.addMarker(30.0, 30.0, 1.0, QStringLiteral("b"), -1, 0);
+        session.sliderData.currentList().resize(3);
         session.sliderData.count = 3;
     }
 
@@ -135,6 +138,7 @@ TEST_F(AudioFileCommandBaseTest, SlidersComeBackOnlyWhenBoundToTime)
     };
     for (const Case& c : cases) {
         session.sliderData.temporal = c.temporal;
+        session.sliderData.currentList().resize(3);
         session.sliderData.count = 3;
         ShiftCommand command(&session, 1);
         session.sliderData.count = 99;

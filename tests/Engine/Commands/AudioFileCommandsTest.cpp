@@ -458,8 +458,9 @@ TEST_F(AudioFileCommandsTest, PastingOwnCopyUsesTheKeptListWithoutNewAudio)
     std::vector<float> ends;
     for (float seconds : sliderEnds())
         ends.push_back(std::round(seconds * rate));
-    // The session's sliders make room; the pasted one is appended.
-    EXPECT_EQ(ends, (std::vector<float>{1400, 2100, 2700, 4000, 700, 1300}));
+    // The session's sliders make room; the pasted one joins them in order
+    // of the begins.
+    EXPECT_EQ(ends, (std::vector<float>{700, 1300, 1400, 2100, 2700, 4000}));
 }
 
 TEST_F(AudioFileCommandsTest, PasteIntoAnEmptyDocumentTakesOverTheCopiedMarkers)

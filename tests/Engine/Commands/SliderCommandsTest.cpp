@@ -92,6 +92,7 @@ protected:
         session.setSamplingRate(44100);
         session.sliderData.temporal = true;
         session.sliderData.sliders = {slider(1.0f, 3.0f, 220.0f)};
+        session.sliderData.setVisibleRange(0.0, 4.0, nullptr, true);
         session.sliderData.showAllSliders();
     }
 
@@ -120,9 +121,10 @@ TEST_F(SliderCommandsTest, InsertingAtASelectionCutsThroughATemporalSlider)
     session.selection = FrameRange(88200, 110250);   // 2.0 s to 2.5 s
     ASSERT_TRUE(history.execute(new InsertSliderAtSelectionCommand(&session, 200.0f, 0), false));
     EXPECT_EQ(history.getCommand(0)->getText(), QStringLiteral("Text 40"));
-    // The two outer parts of the old slider and the new one between them.
-    EXPECT_EQ(framesOf(session.sliderData), (std::vector<long>{44100, 88200, 110250, 132300, 88200, 110250}));
-    EXPECT_EQ(session.sliderData.sliders[2].fundamental, 200.0f);
+    // The two outer parts of the old slider and the new one between them,
+    // in order of their begins.
+    EXPECT_EQ(framesOf(session.sliderData), (std::vector<long>{44100, 88200, 88200, 110250, 110250, 132300}));
+    EXPECT_EQ(session.sliderData.sliders[1].fundamental, 200.0f);
     EXPECT_EQ(session.sliderData.count, 3);
     EXPECT_EQ(session.sliderData.endVisible, 3);
     ASSERT_TRUE(history.undo());
@@ -132,10 +134,24 @@ TEST_F(SliderCommandsTest, InsertingAtASelectionCutsThroughATemporalSlider)
 
 TEST_F(SliderCommandsTest, FixedSlidersAreLeftInPlace)
 {
-    session.sliderData.temporal = false;
-    session.selection = FrameRange(88200, 110250);
+    SliderData& data = session.sliderData;
+    data.setTemporal(false);
+    data.setVisibleRange(0.0, 4.0, nullptr, false);
+    const size_t fixedBefore = data.fixedSliders.size();
+    const int32_t maxBefore = data.maxSliders;
+    session.selection = FrameRange(88200, 110250);   // 2.0 s to 2.5 s
     ASSERT_TRUE(history.execute(new InsertSliderAtSelectionCommand(&session, 150.0f, 0), false));
-    EXPECT_EQ(framesOf(session.sliderData), (std::vector<long>{44100, 132300, 88200, 110250}));
+    // The time-bound list is left alone; the fixed list gains the slider
+    // where the selection lies on the screen.
+    EXPECT_EQ(framesOf(data), (std::vector<long>{44100, 132300}));
+    ASSERT_EQ(data.fixedSliders.size(), fixedBefore + 1);
+    const Slider& inserted = data.fixedSliders.back();
+    EXPECT_EQ(inserted.fundamental, 150.0f);
+    EXPECT_FLOAT_EQ(inserted.posBegin, 0.5f);
+    EXPECT_FLOAT_EQ(inserted.posEnd, 0.625f);
+    EXPECT_EQ(data.maxSliders, maxBefore + 1);
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(data.fixedSliders.size(), fixedBefore);
 }
 
 }  // namespace

@@ -657,8 +657,10 @@ TEST_F(FileSessionEditsTest, SliderEditsCommitTheirKindAndUndoToTheSnapshot)
         sliders.temporal = true;
         addTemporalSlider(sliders, 0.0, 1.0, 400.0f);
         addTemporalSlider(sliders, 1.0, 2.0, 200.0f);
-        addTemporalSlider(sliders, 2.0, 3.0, 300.0f);
-        sliders.selectedSliders = {0, 2};
+        Slider& last = addTemporalSlider(sliders, 2.0, 3.0, 300.0f);
+        last.numOvertones = 2;   // a line 2 to toggle
+        buildLines(sliders, last);
+        selectSliders(sliders, {0, 2});
         sliders.selectedSlider = 2;
         sliders.selectionRange.first = 0.0;
         sliders.selectionRange.second = 6.0;
@@ -745,12 +747,15 @@ TEST_F(FileSessionEditsTest, TheSelectedSliderLinesBecomeTheDispatchersOvertoneT
     std::unique_ptr<FileSession> session = openSession(writeSignal(QStringLiteral("tones.wav"), 800));
     SliderData& sliders = session->getSliderData();
     sliders.temporal = true;
-    addTemporalSlider(sliders, 0.0, 1.0, 110.0f);
+    Slider& slider = addTemporalSlider(sliders, 0.0, 1.0, 110.0f);
+    slider.numOvertones = 2;
+    slider.numUndertones = 1;
+    buildLines(sliders, slider);
     ToneDispatcher dispatcher;
     EXPECT_FALSE(impl(*session).activateToneSelection(dispatcher));
     EXPECT_EQ(dispatcher.getActiveOwner(), &impl(*session).getToneSelection());
 
-    sliders.sliders[0].selectedNumbers = {0, 2, -1};
+    selectLines(sliders.sliders[0], {0, 2, -1});
     EXPECT_TRUE(impl(*session).activateToneSelection(dispatcher));
     const ToneEntryList& tones = impl(*session).getToneSelection().getSelection(ToneGroups::overtone);
     ASSERT_EQ(tones.size(), 3u);

@@ -160,7 +160,7 @@ TEST_F(FileSessionMarkerForwardersTest, SliderEditsReachTheSharedSetAsOneStepEac
     addTemporalSlider(sliders, 0.0, 1.0, 400.0f);
     addTemporalSlider(sliders, 1.0, 2.0, 200.0f);
     addTemporalSlider(sliders, 2.0, 3.0, 300.0f);
-    sliders.selectedSliders = {0, 2};
+    selectSliders(sliders, {0, 2});
     sliders.selectionRange.first = 0.0;
     sliders.selectionRange.second = 6.0;
 

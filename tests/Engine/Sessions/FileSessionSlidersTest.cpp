@@ -4,6 +4,7 @@
 #include "Sessions/SessionTestSupport.h"
 #include "TestSupport.h"
 #include "Tones/SliderData.h"
+#include "Tones/SliderTestSupport.h"
 #include "Tones/ToneDispatcher.h"
 #include <QStringList>
 #include <QTemporaryDir>
@@ -52,8 +53,10 @@ public:
         sliders.setTemporal(false);
         sliders.setNumSliders(n, true);
         for (int32_t k = 0; k < n; ++k) {
-            sliders.fixedSliders[static_cast<size_t>(k)].fundamental = hz;
-            sliders.fixedSliders[static_cast<size_t>(k)].numOvertones = overtones;
+            Slider& slider = sliders.fixedSliders[static_cast<size_t>(k)];
+            slider.fundamental = hz;
+            slider.numOvertones = overtones;
+            buildLines(sliders, slider);
         }
         sliders.mapping.set(0.0, n, 0.0, 1.0);
     }
@@ -91,7 +94,7 @@ TEST_F(FileSessionSlidersTest, ActivatingHandsTheSelectedLinesOverWithTheirSides
         std::unique_ptr<FileSession> session = newSession();
         SliderData& sliders = session->getSliderData();
         fixedSliders(sliders, 2, 200.0f, 2);
-        sliders.fixedSliders[static_cast<size_t>(c.slider)].selectedNumbers = {static_cast<int8_t>(c.line)};
+        selectLines(sliders.fixedSliders[static_cast<size_t>(c.slider)], {c.line});
 
         // Another owner's selection is playing when the session takes over.
         ToneDispatcher dispatcher;
@@ -137,8 +140,8 @@ TEST_F(FileSessionSlidersTest, ActivatingRebuildsTheSelectionAndMarksTheSetAsTon
     EXPECT_EQ(dispatcher.getActiveOwner(), &impl(*session).getToneSelection());
 
     // Only counted sliders give tones: slider 1 beyond count 1 is not heard.
-    sliders.fixedSliders[0].selectedNumbers = {1, 0};
-    sliders.fixedSliders[1].selectedNumbers = {2};
+    selectLines(sliders.fixedSliders[0], {1, 0});
+    selectLines(sliders.fixedSliders[1], {2});
     sliders.count = 1;
     EXPECT_TRUE(impl(*session).activateToneSelection(dispatcher));
     const ToneEntryList& selection = impl(*session).getToneSelection().getSelection(ToneGroups::overtone);

@@ -368,8 +368,9 @@ TEST_F(MidiFileWriterTest, AFileThatCannotBeCreatedIsReportedAndNothingIsWritten
 }
 
 // A session's time-bound sliders become the file's notes: the nearest note
-// of standard tuning with the deviation as bend, the most recently selected
-// other line on the overtones track; the options choose bends and tracks.
+// of standard tuning with the deviation as bend, the highest selected other
+// line on the overtones track (whatever order the lines were selected in);
+// the options choose bends and tracks.
 TEST_F(MidiFileWriterTest, ASessionsSlidersAreWrittenAsTheOptionsSay)
 {
     FileManagerTestSupport::LogCapture log;
@@ -380,11 +381,12 @@ TEST_F(MidiFileWriterTest, ASessionsSlidersAreWrittenAsTheOptionsSay)
     SliderSetState state;
     state.temporal = true;
     state.count = 3;
-    SliderState low;  // A3 with its first overtone selected after the third
+    SliderState low;  // A3 with its third overtone (A5) selected, then its first
     low.fundamental = 220.0f;
+    low.numOvertones = 3;
     low.begin = 0.5f;
     low.end = 1.25f;
-    low.selectedNumbers = {2, 1};
+    low.selectedNumbers = {3, 1};
     SliderState sharp;  // A4 + 19.56 cents, its fundamental selected
     sharp.fundamental = 445.0f;
     sharp.begin = 1.5f;
@@ -408,7 +410,7 @@ TEST_F(MidiFileWriterTest, ASessionsSlidersAreWrittenAsTheOptionsSay)
          concat({{"0, 0, Header, 1, 3, 100"},
                  controlTrack,
                  {"2, 0, Start_track", "2, 0, Instrument_name_t, \"overtones\"", "2, 50, Pitch_bend_c, 0, 8192",
-                  "2, 50, Note_on_c, 0, 69, 127", "2, 125, Note_off_c, 0, 69, 64", "2, 125, End_track",
+                  "2, 50, Note_on_c, 0, 81, 127", "2, 125, Note_off_c, 0, 81, 64", "2, 125, End_track",
                   "3, 0, Start_track", "3, 0, Instrument_name_t, \"fundamental\"", "3, 50, Pitch_bend_c, 0, 8192",
                   "3, 50, Note_on_c, 0, 57, 127", "3, 125, Note_off_c, 0, 57, 64",
                   "3, 150, Pitch_bend_c, 0, 8993", "3, 150, Note_on_c, 0, 69, 127",

@@ -199,13 +199,27 @@ TEST(SliderSelectionByTime, TheEngineSelectionSelectsTheActiveSessionsSliders)
     addTemporalSlider(sliders, 3000 * secondsPerFrame, 4000 * secondsPerFrame, 300.0f);
     sliders.relayout();
 
-    // Also without notification.
-    engine->setSelection(FrameRange(1500, 2500), 0, 0, false);
-    EXPECT_EQ(sliders.selectedSliders, std::vector<int32_t>{0});
-    engine->setSelection(FrameRange(1500, 3500), 0, 0, true);
-    EXPECT_EQ(sliders.selectedSliders, (std::vector<int32_t>{0, 1}));
-    EXPECT_DOUBLE_EQ(sliders.selectionRange.first, 1500 * secondsPerFrame);
-    EXPECT_DOUBLE_EQ(sliders.selectionRange.second, 3500 * secondsPerFrame);
+    // A temporal slider is chosen when it lies wholly inside the selection's
+    // time range; merely overlapping is not enough. Also without notification.
+    const struct
+    {
+        FrameRange selection;
+        std::vector<int32_t> selected;
+    } cases[] = {
+        {FrameRange(1500, 2500), {}},      // overlaps the first only partly
+        {FrameRange(900, 2100), {0}},
+        {FrameRange(1000, 2000), {0}},     // the exact span counts as inside
+        {FrameRange(900, 3500), {0}},      // the second only partly
+        {FrameRange(900, 4100), {0, 1}},
+    };
+    bool notify = false;
+    for (const auto& c : cases) {
+        engine->setSelection(c.selection, 0, 0, notify);
+        notify = !notify;
+        EXPECT_EQ(sliders.selectedSliders, c.selected) << c.selection.start << " .. " << c.selection.end;
+        EXPECT_DOUBLE_EQ(sliders.selectionRange.first, c.selection.start * secondsPerFrame);
+        EXPECT_DOUBLE_EQ(sliders.selectionRange.second, c.selection.end * secondsPerFrame);
+    }
     engine->clearSelection(true);
     EXPECT_TRUE(sliders.selectedSliders.empty());
     engine->selectWholeFile();

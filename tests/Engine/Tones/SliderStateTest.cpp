@@ -21,7 +21,7 @@ TEST(SliderStateTest, NewSnapshotIsZero)
 TEST(SliderStateTest, FixedModeRoundTripCarriesTheMapping)
 {
     SliderData source;
-    source.count = 5;
+    source.setNumSliders(5);
     source.selectedSlider = 2;
     source.selectedLine = -3;
     source.mapping.set(2.0, 6.0, 0.0, 1.0);
@@ -36,7 +36,7 @@ TEST(SliderStateTest, FixedModeRoundTripCarriesTheMapping)
     EXPECT_EQ(state.selectedLine, -3);
     EXPECT_FLOAT_EQ(state.mapBegin, 2.0f);
     EXPECT_FLOAT_EQ(state.mapEnd, 6.0f);
-    EXPECT_TRUE(state.states.empty()) << "one record per slider, and the set has none";
+    EXPECT_EQ(state.states.size(), 5u) << "one record per slider, whatever the snapshot held";
     EXPECT_TRUE(state.selected.empty());
 
     SliderData target;
@@ -61,6 +61,7 @@ TEST(SliderStateTest, TemporalSnapshotsLeaveTheMappingAlone)
 {
     SliderData source;
     source.temporal = true;
+    source.sliders.resize(9);
     source.count = 9;
     source.mapping.set(10.0, 20.0, 0.0, 1.0);
     SliderSetState state;
@@ -89,6 +90,7 @@ TEST(SliderStateTest, UnusableMapEndsKeepTheMapping)
         data.mapping.set(1.0, 3.0, 0.0, 1.0);
         SliderSetState state;
         state.count = 4;
+        state.states.resize(4);
         state.mapBegin = e[0];
         state.mapEnd = e[1];
         data.setState(state);
