@@ -152,7 +152,7 @@ Line* currentLineOf(SliderData& data)
 void clearCurrentLineMark(SliderData& data)
 {
     if (Line* line = currentLineOf(data))
-        line->hovered = false;
+        line->currentLine = false;
 }
 }  // namespace
 
@@ -162,7 +162,7 @@ void SliderData::setSelectedLine(const SliderLineRef& ref)
     selectedSlider = ref.slider ? ref.sliderIndex : -1;
     selectedLine = ref.lineIndex;
     if (ref.line)
-        ref.line->hovered = true;
+        ref.line->currentLine = true;
 }
 
 void SliderData::moveSelectedLine(bool up)
@@ -202,7 +202,7 @@ void SliderData::applySelectedLine()
         n = -slider->numUndertones;
     selectedLine = n;
     if (Line* line = slider->findLine(n))
-        line->hovered = true;
+        line->currentLine = true;
 }
 
 // ---------------------------------------------------------------- frequencies and counts
@@ -511,7 +511,7 @@ bool SliderData::collectPlayingTones(int32_t mode, ToneEntryList& list) const
     if (currentLinePlaying) {
         const Slider* slider = getSlider(selectedSlider);
         const Line* line = slider ? slider->findLine(selectedLine) : nullptr;
-        if (line && line->hovered) {
+        if (line && line->currentLine) {
             // The current line's id lies above every slider's ids (count,
             // not its slider index), so that it sounds beside the same
             // line selected.

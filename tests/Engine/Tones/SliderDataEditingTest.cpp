@@ -121,7 +121,7 @@ TEST_F(SliderDataEditingTest, TheCurrentLineMovesThroughTheLinesAndWraps)
     buildLines(set, *set.getSlider(2));
 
     const auto current = [&set]() { return std::make_pair(set.selectedSlider, set.selectedLine); };
-    const auto marked = [&set]() { return set.getSlider(set.selectedSlider)->findLine(set.selectedLine)->hovered; };
+    const auto marked = [&set]() { return set.getSlider(set.selectedSlider)->findLine(set.selectedLine)->currentLine; };
 
     set.setSelectedLine(SliderLineRef(0, set.getSlider(0), 4));
     EXPECT_TRUE(marked());
@@ -129,7 +129,7 @@ TEST_F(SliderDataEditingTest, TheCurrentLineMovesThroughTheLinesAndWraps)
     set.moveSelectedLine(true);
     EXPECT_EQ(current(), std::make_pair(0, -3));
     EXPECT_TRUE(marked());
-    EXPECT_FALSE(set.getSlider(0)->findLine(4)->hovered) << "one line carries the mark";
+    EXPECT_FALSE(set.getSlider(0)->findLine(4)->currentLine) << "one line carries the mark";
     set.moveSelectedLine(false);
     EXPECT_EQ(current(), std::make_pair(0, 4));
     EXPECT_TRUE(marked());
@@ -149,7 +149,7 @@ TEST_F(SliderDataEditingTest, TheCurrentLineMovesThroughTheLinesAndWraps)
     EXPECT_EQ(current(), std::make_pair(2, 2));
     set.moveSelectedLine(true);
     EXPECT_EQ(current(), std::make_pair(2, 0));
-    EXPECT_FALSE(set.getSlider(0)->findLine(4)->hovered);
+    EXPECT_FALSE(set.getSlider(0)->findLine(4)->currentLine);
 }
 
 TEST_F(SliderDataEditingTest, AnEmptySetHasNoCurrentLineToMove)
@@ -427,7 +427,7 @@ TEST_F(SliderDataEditingTest, TheSoundingTonesCarryTheSelectionAndTheCurrentLine
     EXPECT_EQ(list.findId(3001)->side, 2);
 
     // The current line sounds only while it carries its mark.
-    set.getSlider(1)->findLine(1)->hovered = false;
+    set.getSlider(1)->findLine(1)->currentLine = false;
     set.collectPlayingTones(1, list);
     EXPECT_EQ(idsOf(list), (std::vector<int32_t>{1002, 1998, 2000}));
 }
