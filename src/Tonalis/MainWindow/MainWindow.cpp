@@ -128,6 +128,9 @@ void MainWindow::initMainWindow()
     setUnifiedTitleAndToolBarOnMac(false);
     updateAcceleratorTable();
 
+    // The name shows for two whole seconds: a coarse timer may end it up to
+    // a tenth of a second early.
+    profileMessageTimer.setTimerType(Qt::PreciseTimer);
     profileMessageTimer.setInterval(2000);
     connect(&profileMessageTimer, &QTimer::timeout, this, &MainWindow::OnResetProfile);
     focusTimer.setInterval(5000);
