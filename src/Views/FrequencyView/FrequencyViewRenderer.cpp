@@ -358,10 +358,12 @@ bool FrequencyViewRenderer::renderSliderHandles(bool rebuildGlyphs)
     if (!handlesVisible)
         return false;
     // The handles and boundaries reach the GL frame through the line batch
-    // and the overlay; what would be painted goes to a painter without a
-    // device, which draws nothing.
-    QPainter noDevice;
-    deviceContext->qpainter = &noDevice;
+    // and the overlay; what would be painted goes to a scratch pixel that
+    // nobody shows (a painter without a device would complain at every
+    // call).
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter nowhere(&scratch);
+    deviceContext->qpainter = &nowhere;
     session->getSliderData().drawBoundaries(*deviceContext);
     deviceContext->qpainter = nullptr;
     return true;

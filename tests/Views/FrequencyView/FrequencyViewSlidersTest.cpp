@@ -101,16 +101,14 @@ TEST(FrequencyViewSliderOverlay, TheViewsContextNotesWhereEachLabelWent)
     context.qpainter = nullptr;
 }
 
-// How many rows of the frame have a pixel in the columns x - 1 .. x + 1 that
-// stands out from the same row 20 pixels to the right.
-int rowsStandingOutAt(const QImage& frame, int x, int top, int bottom)
+// How many rows of two frames differ clearly in the columns x - 1 .. x + 1.
+int rowsDifferingAt(const QImage& one, const QImage& other, int x, int height)
 {
     int rows = 0;
-    for (int y = top; y < bottom; ++y) {
-        const int reference = qGray(frame.pixel(x + 20, y));
+    for (int y = 0; y < height; ++y) {
         int largest = 0;
         for (int dx = -1; dx <= 1; ++dx)
-            largest = std::max(largest, std::abs(qGray(frame.pixel(x + dx, y)) - reference));
+            largest = std::max(largest, std::abs(qGray(one.pixel(x + dx, y)) - qGray(other.pixel(x + dx, y))));
         if (largest > 40)
             ++rows;
     }
@@ -161,11 +159,14 @@ TEST(FrequencyViewSlidersPaint, TwoFixedSlidersShowTheirSharedBoundaryWhileTheHa
     ASSERT_FALSE(shown.isNull());
     SceneTest::saveShot(shown, QStringLiteral("FrequencyView-sliders-handles-shown"));
 
-    // The dashed line alternates dark and light rows along the boundary.
-    EXPECT_GT(rowsStandingOutAt(shown, boundary, 0, height), height / 4);
-    EXPECT_LT(rowsStandingOutAt(hidden, boundary, 0, height), height / 20);
-    // Nowhere else: half way to the left edge there is no edge.
-    EXPECT_LT(rowsStandingOutAt(shown, boundary / 2, 0, height), height / 20);
+    // Showing the handles adds the dashed boundary line (light and dark rows
+    // over the spectrogram) and nothing else.
+    ASSERT_EQ(shown.size(), hidden.size());
+    EXPECT_GT(rowsDifferingAt(shown, hidden, boundary, height), height / 4);
+    for (int elsewhere : {boundary / 2, boundary + 40, 3 * view->getWidth() / 4}) {
+        SCOPED_TRACE(elsewhere);
+        EXPECT_LT(rowsDifferingAt(shown, hidden, elsewhere, height), height / 20);
+    }
 }
 
 } // namespace
