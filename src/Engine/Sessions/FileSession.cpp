@@ -377,5 +377,6 @@ void FileSession::exportToneMidiFile(const QString& path)
 }
 
 void FileSession::deleteSelectedSliders() { ref.get()->deleteSelectedSliders(*viewData); }
+void FileSession::deleteSlider(const Slider* slider) { ref.get()->deleteSlider(*viewData, slider); }
 void FileSession::spaceSlidersEvenly() { ref.get()->spreadSelectedSliders(*viewData); }
 void FileSession::sortSlidersByPitch() { ref.get()->arrangeSelectedSliders(*viewData); }

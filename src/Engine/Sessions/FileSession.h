@@ -29,6 +29,7 @@ class PeakPyramid;
 class RecordingDestination;
 class SessionEngineServices;
 class ShortTermWaveViewModelBase;
+class Slider;
 class SliderData;
 class FrameNumberFormatter;
 class WaveViewLoadListener;
@@ -308,6 +309,8 @@ public:
     // Slider-set edits, each one undoable step; nothing when they find
     // nothing to change.
     void deleteSelectedSliders();
+    // Removes one slider of the set (nothing for one it does not hold).
+    void deleteSlider(const Slider* slider);
     void spaceSlidersEvenly();
     void sortSlidersByPitch();
     // ---- end of markers

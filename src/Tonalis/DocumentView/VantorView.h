@@ -30,6 +30,7 @@ class FrequencyViewBase;
 class MultiOpenGLMdiParentWindow;
 class OpenGLChildWindow;
 class QAction;
+class Slider;
 class QRubberBand;
 class QWidget;
 namespace Options {
@@ -405,12 +406,18 @@ public:
     void OnUpdateToolsSpaceslidersevenlyacrossselection(QAction& action) override;
     void OnSlidersSortascending() override;
     void OnUpdateSlidersSortascending(QAction& action) override;
-    // The undertone swap, the slider's time range and the label lock need
-    // slider records the set does not hand out yet: their actions stay
-    // disabled and the commands do nothing.
+    // The context slider's commands: the undertone swap (of the context
+    // slider, else of every selected slider; one undoable pitch change), its
+    // time range as the selection, its deletion and its label-format lock.
+    // Without a context slider they do nothing (the swap works on the
+    // selected sliders).
+    void OnSlidersUselowestundertoneasfundamental() override;
     void OnUpdateSlidersUselowestundertoneasfundamental(QAction& action) override;
+    void OnNoteslidercontextSelecttimerangeofthisslider() override;
     void OnUpdateNoteslidercontextSelecttimerangeofthisslider(QAction& action) override;
+    void OnNoteslidercontextDeletethisnoteslider() override;
     void OnUpdateNoteslidercontextDeletethisnoteslider(QAction& action) override;
+    void OnNoteslidercontextLocklabelformat() override;
     void OnUpdateNoteslidercontextLocklabelformat(QAction& action) override;
 
     // Slider-layout files and the MIDI export of the slider tones.
@@ -445,6 +452,9 @@ private:
     };
 
     static AppEngine& engine();
+    // The slider the last context menu of the main analysis view opened on,
+    // or null.
+    Slider* contextSlider() const;
     Options::QuillonOptions& options() const;
     // The sizes the calculators report now.
     PaneLayout::Sizes currentSizes(const Options::WindowLayout& windowLayout) const;

@@ -8,6 +8,7 @@
 #include "Sessions/FileSession.h"
 #include "Settings/LoadableFromXML.h"
 #include "ToolDialogs/ExportMidiFileDialog.h"
+#include "Tones/Slider.h"
 #include "Tones/SliderData.h"
 #include "Util/Exceptions.h"
 #include "Util/FrameRange.h"
@@ -15,6 +16,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <utility>
 
 namespace
 {
@@ -24,7 +26,8 @@ bool hasSelection(FileSession& session)
     return wave && !wave->getSelection().isEmpty();
 }
 
-void disable(QAction& action) { action.setEnabled(false); }
+// The undo kind of a change of slider pitches ("Change note slider pitch").
+constexpr int32_t pitchEditKind = 3;
 }  // namespace
 
 // ---------------------------------------------------------------- the slider set
@@ -88,15 +91,73 @@ void VantorView::OnSlidersSortascending() { session->sortSlidersByPitch(); }
 
 void VantorView::OnUpdateSlidersSortascending(QAction& action) { action.setEnabled(hasSelection(*session)); }
 
-void VantorView::OnUpdateSlidersUselowestundertoneasfundamental(QAction& action) { disable(action); }
-void VantorView::OnUpdateNoteslidercontextSelecttimerangeofthisslider(QAction& action) { disable(action); }
-void VantorView::OnUpdateNoteslidercontextDeletethisnoteslider(QAction& action) { disable(action); }
+Slider* VantorView::contextSlider() const
+{
+    return mainAnalyzerView ? mainAnalyzerView->getContextSlider() : nullptr;
+}
+
+void VantorView::OnSlidersUselowestundertoneasfundamental()
+{
+    // One undoable pitch change, of the context slider or else of every
+    // selected slider.
+    session->storeSliderState();
+    if (session->getSliderData().swapUndertoneWithFundamental(contextSlider()))
+        session->commitSliderEdit(pitchEditKind);
+}
+
+void VantorView::OnUpdateSlidersUselowestundertoneasfundamental(QAction& action)
+{
+    action.setEnabled(hasSelection(*session) || contextSlider());
+}
+
+void VantorView::OnNoteslidercontextSelecttimerangeofthisslider()
+{
+    if (const Slider* slider = contextSlider()) {
+        const std::pair<double, double> range = session->getSliderData().getSliderTimeRange(*slider);
+        engine().setSelectionSeconds(range.first, range.second);
+    }
+}
+
+void VantorView::OnUpdateNoteslidercontextSelecttimerangeofthisslider(QAction& action)
+{
+    action.setEnabled(contextSlider() != nullptr);
+}
+
+void VantorView::OnNoteslidercontextDeletethisnoteslider()
+{
+    if (const Slider* slider = contextSlider()) {
+        session->deleteSlider(slider);
+        refreshActions(0);
+    }
+}
+
+void VantorView::OnUpdateNoteslidercontextDeletethisnoteslider(QAction& action)
+{
+    action.setEnabled(contextSlider() != nullptr);
+}
+
+void VantorView::OnNoteslidercontextLocklabelformat()
+{
+    Slider* slider = contextSlider();
+    if (!slider)
+        return;
+    SliderData& sliders = session->getSliderData();
+    if (slider->labelLock == 0)
+        sliders.lockLabelFormat(slider);
+    else
+        slider->unlockLabelFormat();
+    // Unlocked, the labels follow the set's options again.
+    slider->dirty = true;
+    sliders.changed = true;
+    refreshAnalyzerViews();
+}
 
 void VantorView::OnUpdateNoteslidercontextLocklabelformat(QAction& action)
 {
     action.setCheckable(true);
-    action.setChecked(false);
-    disable(action);
+    const Slider* slider = contextSlider();
+    action.setChecked(slider && slider->labelLock != 0);
+    action.setEnabled(slider != nullptr);
 }
 
 // ---------------------------------------------------------------- slider-set files

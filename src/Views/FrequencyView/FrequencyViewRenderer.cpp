@@ -77,7 +77,9 @@ FrequencyViewRenderer::~FrequencyViewRenderer()
 
 void FrequencyViewRenderer::makeDeviceContext()
 {
-    auto context = std::make_unique<DeviceContextQt>(*converter);
+    auto context = std::make_unique<FrequencyViewDeviceContext>(*converter);
+    // The view index under which the sliders keep what they drew here
+    // (handles, label boxes, line pixels): 0 primary, 1 secondary.
     context->secondaryIndex = secondary ? 1 : 0;
     context->filterGeometry = &session->getFilterStrengthSliderGeometry(secondary ? 1 : 0);
     if (deviceContext) {
@@ -312,9 +314,10 @@ bool FrequencyViewRenderer::renderSliderLabels(bool)
     labels.setPen(packedColor(35));
     labels.setBackground(QBrush(packedColor(33)));
     labels.setBackgroundMode(Qt::OpaqueMode);
-    // The slider set lays out and paints its labels through the device
-    // context once sliders have label records of their own.
+    // The labels go into the image, the line segments beside them into the
+    // line batch the painter attached.
     deviceContext->qpainter = &labels;
+    session->getSliderData().drawLines(*deviceContext, true);
     deviceContext->qpainter = nullptr;
     return true;
 }
@@ -352,9 +355,40 @@ bool FrequencyViewRenderer::renderSliderHandles(bool rebuildGlyphs)
         for (int y = 0; y < sliderHandleImage.height(); ++y)
             sliderHandleImage.setPixelColor(0, y, QColor::fromRgba(y % 2 == 0 ? 0x7F000000u : 0x7FFFFFFFu));
     }
-    // The slider set draws its handles through the device context once
-    // sliders have handles of their own; until then there is nothing to draw.
-    return false;
+    if (!handlesVisible)
+        return false;
+    // The handles and boundaries reach the GL frame through the line batch
+    // and the overlay; what would be painted goes to a scratch pixel that
+    // nobody shows (a painter without a device would complain at every
+    // call).
+    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
+    QPainter nowhere(&scratch);
+    deviceContext->qpainter = &nowhere;
+    session->getSliderData().drawBoundaries(*deviceContext);
+    deviceContext->qpainter = nullptr;
+    return true;
+}
+
+// ---------------------------------------------------------------- device context
+
+void FrequencyViewDeviceContext::resetTextFlow()
+{
+    DeviceContextQt::resetTextFlow();
+    labelGlyphs.clear();
+}
+
+int FrequencyViewDeviceContext::drawTextBox(const Rect& rectangle, QPoint& position, const QString& text,
+                                            uint32_t colour, bool frame, bool fill, bool useFont)
+{
+    const int answer = DeviceContextQt::drawTextBox(rectangle, position, text, colour, frame, fill, useFont);
+    SliderLabelRecord glyph;
+    glyph.x = position.x();
+    glyph.y = position.y();
+    const SliderLabelRecord::Destination to{rectangle.left, rectangle.top, rectangle.right, rectangle.bottom};
+    glyph.destination[0] = to;
+    glyph.destination[1] = to;
+    labelGlyphs.push_back(glyph);
+    return answer;
 }
 
 // ---------------------------------------------------------------- cursors

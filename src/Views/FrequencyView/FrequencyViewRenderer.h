@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class AnalyzerDisplayMode;
 struct SpectrumReadoutView;
@@ -27,6 +28,21 @@ namespace Options {
 class AnalyzerDisplayType;
 class QuillonOptions;
 }
+
+// The device context of a frequency view: DeviceContextQt that also notes,
+// for the GL overlay, where each label box of a labels pass went in the
+// label image and which view rectangle it covers (destination of both
+// layouts). The notes start again with the text flow (resetTextFlow).
+class FrequencyViewDeviceContext : public DeviceContextQt
+{
+public:
+    using DeviceContextQt::DeviceContextQt;
+    void resetTextFlow() override;
+    int drawTextBox(const Rect& rectangle, QPoint& position, const QString& text, uint32_t colour, bool frame,
+                    bool fill, bool useFont) override;
+
+    std::vector<SliderLabelRecord> labelGlyphs;
+};
 
 // The drawing state of a frequency view, shared by the spectrogram and the
 // spectrum kind: the mappings between pixels and time, frequency and
@@ -96,6 +112,10 @@ public:
     QPoint viewportOrigin() override { return QPoint(); }
     const QImage& getSliderLabelImage() const override { return sliderLabelImage; }
     const QImage& getSliderHandleImage() const override { return sliderHandleImage; }
+    const std::vector<SliderLabelRecord>& getSliderLabelGlyphs() const override
+    {
+        return deviceContext->labelGlyphs;
+    }
 
     // ---- StatusbarSource
     StatusbarInfo& getStatusbarInfo() override;
@@ -220,7 +240,7 @@ protected:
     int width = 0;
     int height = 0;
     double pixelRatio = 1.0;
-    std::unique_ptr<DeviceContextQt> deviceContext;
+    std::unique_ptr<FrequencyViewDeviceContext> deviceContext;
     bool secondary;
     bool rulerLabelsOnSecondary = false;
     bool hovering = false;

@@ -11,11 +11,10 @@ class Slider;
 
 // What the frequency view's mouse tools ask of the session's overtone
 // sliders: the hit test, the edits of a drag and the few slider fields the
-// tools read and write. The slider records with their geometry live with
-// the slider set; until they exist, a session's sliders are reached through
-// makeSessionSliderOperations, which finds nothing under the pointer and
-// changes nothing, so the tools behave as over a set without sliders. Tests
-// give a view a double.
+// tools read and write. A view reaches its session's slider set through
+// makeSessionSliderOperations, which forwards every operation to the set
+// (SliderData) and its records (Slider, SliderLineRef); tests give a view a
+// double.
 //
 // Positions are fractions 0..1 across the frequency axis (along time), as
 // DeviceContext::pointToPositionAndFrequency gives them; frequencies are Hz
@@ -66,15 +65,17 @@ public:
     // Marks every visible band edge within the hit tolerance of the point,
     // so that a border two sliders share moves as one.
     virtual void markEdgesNear(QPoint point, DeviceContext& context) = 0;
-    // Every marked edge moves to position; an edge dragged past the other
-    // edge of its slider swaps roles with it (the mark follows).
-    virtual void moveMarkedEdges(double position, bool map, DeviceContext& context) = 0;
+    // Every marked edge moves to position (with snap, onto a resting edge
+    // within the hit tolerance); an edge dragged past the other edge of its
+    // slider swaps roles with it (the mark follows).
+    virtual void moveMarkedEdges(double position, bool snap, DeviceContext& context) = 0;
     virtual void clearLineMarks() = 0;
     virtual void setOvertoneLimitHighlight(Slider* slider, bool on) = 0;
     virtual void setUndertoneLimitHighlight(Slider* slider, bool on) = 0;
     // The slider (all selected sliders when it is one of several selected)
-    // moves so that its band centre lies at position.
-    virtual void moveSliderTo(const SliderLineRef& line, double position, bool relayout, DeviceContext& context) = 0;
+    // moves so that its band centre lies at position; a lone slider with
+    // snap then snaps its edges to its neighbours'.
+    virtual void moveSliderTo(const SliderLineRef& line, double position, bool snap, DeviceContext& context) = 0;
     // The line's frequency becomes hz (snapped to the nearest note when
     // asked); several selected sliders are scaled by the same ratio.
     virtual void moveLineTo(const SliderLineRef& line, double hz, bool snapToNote) = 0;
@@ -106,5 +107,10 @@ public:
     virtual bool isLineSelected(const SliderLineRef& line) const = 0;
 };
 
-// The operations over a session's slider set as it stands today.
+class SliderData;
+
+// The operations over a session's slider set; the session must outlive
+// them.
 std::unique_ptr<SliderOperations> makeSessionSliderOperations(FileSession* session);
+// The operations over one slider set, which must outlive them.
+std::unique_ptr<SliderOperations> makeSliderOperations(SliderData& sliders);

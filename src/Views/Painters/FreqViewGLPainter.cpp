@@ -199,7 +199,9 @@ void FreqViewGLPainter::drawFrame(ColumnBatch& batch)
         drawPitchTrack(bins.getAxis(), axisExtentOf(bins));
 
     SliderData& sliders = session->getSliderData();
-    drawSliderOverlay(*parent, *deviceContext, sliderOverlay, sliders, options, sliders.changed, vertical);
+    const bool rangeMoved = followVisibleRange(sliders, *session->getFreqViewModelInput());
+    const bool rebuildSliders = sliders.changed || rangeMoved;
+    drawSliderOverlay(*parent, *deviceContext, sliderOverlay, sliders, options, rebuildSliders, vertical);
     drawFilterBands(lines, *deviceContext, sliders.frequencyFilter, parent->sliderHandlesVisible());
 }
 

@@ -1,4 +1,5 @@
 #include "Painters/FreqViewGLPainterBase.h"
+#include "Analysis/FreqViewModelInput.h"
 #include "Analysis/FrequencyFilterData.h"
 #include "Drawing/DeviceContextQt.h"
 #include "Drawing/FilterDrawContextGL.h"
@@ -74,7 +75,7 @@ void FreqViewGLPainterBase::drawSliderOverlay(GLPainterParent& parent, DeviceCon
                 overlay.updateGlyphImage(labels, dc.clipRect);
             }
         }
-        overlay.rebuild(overlayRecords(sliders));
+        overlay.rebuild(overlayRecords(sliders, parent.getSliderLabelGlyphs()));
         dc.batch = nullptr;
     }
 
@@ -110,8 +111,31 @@ void FreqViewGLPainterBase::drawFilterBands(LineSink& sink, DeviceContextQt& dc,
     drawBoundTrianglesBlended(sink.uploadIndices(), GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-const std::vector<SliderOverlayRecord>& FreqViewGLPainterBase::overlayRecords(const SliderData&)
+bool FreqViewGLPainterBase::followVisibleRange(SliderData& sliders, const FreqViewModelInput& input)
 {
-    static const std::vector<SliderOverlayRecord> none;
-    return none;
+    if (!sliders.temporal)
+        return false;
+    const int32_t hop = input.hop();
+    const SliderData::RangeKey frames{input.visibleColumns.start * hop, input.visibleColumns.end * hop};
+    const double secondsPerFrame = input.getSecondsPerFrame();
+    return sliders.setVisibleRange(frames.first * secondsPerFrame, frames.second * secondsPerFrame, &frames, false);
+}
+
+std::vector<SliderOverlayRecord> FreqViewGLPainterBase::overlayRecords(const SliderData& sliders,
+                                                                       const std::vector<SliderLabelRecord>& glyphs)
+{
+    std::vector<SliderOverlayRecord> records;
+    for (int32_t k = sliders.firstVisible; k < sliders.endVisible; ++k) {
+        const Slider* slider = sliders.getSlider(k);
+        if (!slider)
+            break;
+        SliderOverlayRecord record;
+        record.positions[0] = slider->posBegin;
+        record.positions[1] = slider->posEnd;
+        record.flags = slider->marks;
+        records.push_back(std::move(record));
+    }
+    if (!records.empty())
+        records.front().labels[0] = glyphs;
+    return records;
 }

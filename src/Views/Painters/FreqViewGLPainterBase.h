@@ -4,6 +4,7 @@
 #include <vector>
 
 class DeviceContextQt;
+class FreqViewModelInput;
 class FrequencyFilterData;
 class GLPainterParent;
 class LineSink;
@@ -60,9 +61,18 @@ protected:
     static void drawFilterBands(LineSink& sink, DeviceContextQt& dc, const FrequencyFilterData& filter,
                                 bool withDetails);
 
-    // The overlay records of the slider set's visible sliders. The slider
-    // set keeps no overlay records yet, so there are none.
-    static const std::vector<SliderOverlayRecord>& overlayRecords(const SliderData& sliders);
+    // In temporal mode the slider set follows the columns the view shows
+    // (their frames and seconds); true when the visible sliders moved, so
+    // that the overlay must be rebuilt. Nothing in fixed mode (false).
+    static bool followVisibleRange(SliderData& sliders, const FreqViewModelInput& input);
+
+public:
+    // The overlay records of the set's visible sliders, in order: the
+    // dashed lines at each slider's edges, its mark bits as the button
+    // flags; the label glyphs (all of them, with the first record) as the
+    // labels pass placed them.
+    static std::vector<SliderOverlayRecord> overlayRecords(const SliderData& sliders,
+                                                           const std::vector<SliderLabelRecord>& glyphs);
 };
 
 // glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_SHORT, 0) of the bound

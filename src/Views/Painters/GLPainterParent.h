@@ -1,6 +1,8 @@
 #pragma once
+#include "Drawing/SlidersForeground.h"
 #include <QImage>
 #include <QPoint>
+#include <vector>
 
 class LineSinkColumnWriter;
 
@@ -43,6 +45,9 @@ public:
     // of the slider overlay). Null until first painted.
     virtual const QImage& getSliderLabelImage() const = 0;
     virtual const QImage& getSliderHandleImage() const = 0;
+    // Where the last renderSliderLabels put each label in the label image
+    // and the view rectangle it covers; empty before the first.
+    virtual const std::vector<SliderLabelRecord>& getSliderLabelGlyphs() const = 0;
 
 protected:
     ~GLPainterParent() = default;

@@ -12,9 +12,11 @@
 #include "Platform/DpiScale.h"
 #include "Sessions/FileSession.h"
 #include "Settings/FontTable.h"
+#include "Tones/SliderData.h"
 #include "Util/Rounding.h"
 #include "Waveform/TimeRulerViewStates.h"
 #include "Window/MultiOpenGLWindow.h"
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -278,4 +280,40 @@ void TimeRulerView::onMarkerEdited(const FileMarker&)
 void TimeRulerView::onCurrentMarkerChanged(int64_t, bool)
 {
     eventManager->updateWaveViewRange(true);
+}
+
+// ---------------------------------------------------------------- temporal sliders
+
+TimeRulerSliderPainter::TimeRulerSliderPainter(QPainter& painter, const LinLogConverter& axis, int topMargin,
+                                               int bandHeight)
+    : painter(painter), axis(axis), topMargin(topMargin), bandHeight(bandHeight)
+{
+}
+
+void TimeRulerSliderPainter::setColours(const Colour& first, const Colour& second)
+{
+    painter.setPen(QColor(first.red, first.green, first.blue, first.alpha));
+    painter.setBrush(QColor(second.red, second.green, second.blue, second.alpha));
+}
+
+void TimeRulerSliderPainter::fillRect(double x1, double y1, double x2, double y2)
+{
+    painter.drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
+}
+
+double TimeRulerSliderPainter::frequencyToPixel(double frequency) const
+{
+    return topMargin + bandHeight - axis.frequencyToPosition(frequency);
+}
+
+void TimeRulerView::paintOverlay(QPainter* painter)
+{
+    SliderData& sliders = session->getSliderData();
+    if (!painter || !sliders.temporal)
+        return;
+    const int band = std::max(height - bottomMargin - topMargin, 1);
+    LinLogConverter axis = session->getLinLogConverter(0);
+    axis.setPixelExtent(band);
+    TimeRulerSliderPainter bars(*painter, axis, topMargin, band);
+    sliders.drawOnTimeRuler(bars, timeMapping);
 }

@@ -1,13 +1,36 @@
 #pragma once
+#include "Analysis/LinLogConverter.h"
 #include "Analysis/ViewListeners.h"
 #include "Engine/EngineListeners.h"
+#include "Tones/SliderRulerPainter.h"
 #include "Util/FrameRange.h"
 #include "Waveform/WaveViewBase.h"
 #include <QFont>
 
 class AppEngine;
+class QPainter;
 class TimeRulerEventManager;
 class TimeRulerMarker;
+
+// How the time ruler draws the bars of the temporal sliders on its painter:
+// the first colour setting outlines the rectangles, the second fills them;
+// frequencies rise from the bottom of the band below the top margin, on the
+// axis given (its pixel extent that band's height).
+class TimeRulerSliderPainter : public SliderRulerPainter
+{
+public:
+    // painter and axis are not owned and must outlive the object.
+    TimeRulerSliderPainter(QPainter& painter, const LinLogConverter& axis, int topMargin, int bandHeight);
+    void setColours(const Colour& first, const Colour& second) override;
+    void fillRect(double x1, double y1, double x2, double y2) override;
+    double frequencyToPixel(double frequency) const override;
+
+private:
+    QPainter& painter;
+    const LinLogConverter& axis;
+    int topMargin;
+    int bandHeight;
+};
 
 // The overview strip of a session: the waveform of the whole file (the
 // session's main wave-view models) with a box around the time range the
@@ -51,6 +74,12 @@ public:
     // true when it changed.
     bool updateTopMargin() override;
     bool showsSelection() const override { return true; }
+    // The bars of the temporal sliders over the drawn frame.
+    bool wantsOverlayPass() const override { return true; }
+    // In temporal slider mode the slider set draws a bar per slider through
+    // a TimeRulerSliderPainter, on the times of the columns drawn and the
+    // session's primary frequency axis over the waveform's band.
+    void paintOverlay(QPainter* painter) override;
     void onCustomUIChanged() override;
     void beginSelectionDrag(const QPoint& point, int32_t mode) override;
 

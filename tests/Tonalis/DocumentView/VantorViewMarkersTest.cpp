@@ -7,6 +7,7 @@
 #include "Audio/DataSources.h"
 #include "DocumentView/VantorView.h"
 #include "Engine/AppEngine.h"
+#include "FrequencyView/FrequencyView.h"
 #include "FrequencyView/FrequencyViewBase.h"
 #include "Markers/FileMarker.h"
 #include "Options/QuillonOptions.h"
@@ -14,6 +15,7 @@
 #include "Sessions/FileSession.h"
 #include "Tonalis/DocumentView/VantorViewTestSupport.h"
 #include "ToolDialogs/ExportMidiFileDialog.h"
+#include "Tones/Slider.h"
 #include "Tones/SliderData.h"
 #include "Util/FrameRange.h"
 #include <QAction>
@@ -422,17 +424,137 @@ TEST_F(VantorViewMarkersTest, SliderCommandsAndTheirStates)
 
     sliders().selectedSliders.clear();
     EXPECT_FALSE(stateOf(&VtViewBase::OnUpdateToolsDeletenoteslider).enabled);
-    sliders().selectedSliders = {0};
+    // Selected as the set keeps it: the slider's flag, and the list from it.
+    sliders().sliders[0].selected = true;
+    sliders().updateSelection();
+    ASSERT_EQ(sliders().selectedSliders, std::vector<int32_t>{0});
     EXPECT_TRUE(stateOf(&VtViewBase::OnUpdateToolsDeletenoteslider).enabled);
     view->OnToolsDeletenoteslider();
     EXPECT_TRUE(sliders().sliders.empty());
 
-    // What needs the slider records stays disabled.
-    for (auto update : {&VtViewBase::OnUpdateSlidersUselowestundertoneasfundamental,
-                        &VtViewBase::OnUpdateNoteslidercontextSelecttimerangeofthisslider,
+    // Without a context slider the context commands are off; the undertone
+    // swap follows the selection then.
+    for (auto update : {&VtViewBase::OnUpdateNoteslidercontextSelecttimerangeofthisslider,
                         &VtViewBase::OnUpdateNoteslidercontextDeletethisnoteslider,
                         &VtViewBase::OnUpdateNoteslidercontextLocklabelformat})
         EXPECT_EQ(stateOf(update), (State{false, false}));
+    const auto swap = &VtViewBase::OnUpdateSlidersUselowestundertoneasfundamental;
+    EXPECT_TRUE(stateOf(swap).enabled);
+    selectSeconds(0.0, 0.0);
+    EXPECT_FALSE(stateOf(swap).enabled);
+}
+
+// Two temporal sliders, 0.2 .. 0.6 s and 1.0 .. 1.4 s at 200 Hz, the first
+// one with two undertones and line 1 built, and the first as the slider the
+// main analysis view's last context menu opened on.
+class VantorViewContextSliderTest : public VantorViewMarkersTest
+{
+protected:
+    void SetUp() override
+    {
+        VantorViewMarkersTest::SetUp();
+        makeView(true);
+        main = dynamic_cast<FrequencyView*>(view->getMainAnalyzerView());
+        ASSERT_NE(main, nullptr);
+        if (!sliders().temporal)
+            view->OnToolbarFixslidersonscreen();
+        ASSERT_TRUE(sliders().temporal);
+        ASSERT_TRUE(sliders().insertSlider(0.2, 0.6, 200.0f, 1));
+        ASSERT_TRUE(sliders().insertSlider(1.0, 1.4, 200.0f, 1));
+        ASSERT_EQ(sliders().count, 2);
+        Slider& first = sliders().sliders[0];
+        first.numUndertones = 2;
+        first.rebuildLines(true, true, false, false, true, false);
+        selectSeconds(0.0, 0.0);
+    }
+    void pointAtFirst() { main->contextSliderLine = SliderLineRef(0, &sliders().sliders[0], 0); }
+
+    FrequencyView* main = nullptr;
+};
+
+TEST_F(VantorViewContextSliderTest, ContextCommandsAreOnOnlyWithAContextSlider)
+{
+    const auto time = &VtViewBase::OnUpdateNoteslidercontextSelecttimerangeofthisslider;
+    const auto remove = &VtViewBase::OnUpdateNoteslidercontextDeletethisnoteslider;
+    const auto lock = &VtViewBase::OnUpdateNoteslidercontextLocklabelformat;
+    const auto swap = &VtViewBase::OnUpdateSlidersUselowestundertoneasfundamental;
+    for (auto update : {time, remove, lock, swap})
+        EXPECT_EQ(stateOf(update), (State{false, false}));
+    // Nothing happens without one either.
+    const int before = commands();
+    view->OnNoteslidercontextSelecttimerangeofthisslider();
+    view->OnNoteslidercontextDeletethisnoteslider();
+    view->OnNoteslidercontextLocklabelformat();
+    EXPECT_EQ(sliders().count, 2);
+    EXPECT_EQ(commands(), before);
+    EXPECT_TRUE(session()->getWaveViewModelInput()->getSelection().isEmpty());
+
+    pointAtFirst();
+    for (auto update : {time, remove, swap})
+        EXPECT_EQ(stateOf(update), (State{true, false}));
+    EXPECT_EQ(stateOf(lock), (State{true, false}));
+}
+
+TEST_F(VantorViewContextSliderTest, LockCopiesTheSetsLabelOptionsAndUnlockClearsThem)
+{
+    pointAtFirst();
+    const auto lock = &VtViewBase::OnUpdateNoteslidercontextLocklabelformat;
+    sliders().showFrequency = true;
+    sliders().showNoteName = false;
+    view->OnNoteslidercontextLocklabelformat();
+    const Slider& first = sliders().sliders[0];
+    EXPECT_NE(first.labelLock & Slider::LockFrequency, 0u);
+    EXPECT_NE(first.labelLock & Slider::LockNoteName, 0u);
+    EXPECT_EQ(stateOf(lock), (State{true, true}));
+    EXPECT_EQ(sliders().sliders[1].labelLock, 0u) << "only the context slider";
+
+    view->OnNoteslidercontextLocklabelformat();
+    EXPECT_EQ(first.labelLock, 0u);
+    EXPECT_TRUE(first.dirty) << "its labels follow the set again";
+    EXPECT_EQ(stateOf(lock), (State{true, false}));
+}
+
+TEST_F(VantorViewContextSliderTest, SelectTimeRangeSelectsTheSlidersSpan)
+{
+    pointAtFirst();
+    view->OnNoteslidercontextSelecttimerangeofthisslider();
+    const WaveViewModelInput& wave = *session()->getWaveViewModelInput();
+    const FrameRange selected = wave.getSelection();
+    EXPECT_NEAR(selected.start * wave.secondsPerFrame, 0.2, 1e-3);
+    EXPECT_NEAR(selected.end * wave.secondsPerFrame, 0.6, 1e-3);
+}
+
+TEST_F(VantorViewContextSliderTest, DeleteAndSwapAreOneUndoableStepEach)
+{
+    pointAtFirst();
+    const int before = commands();
+    view->OnSlidersUselowestundertoneasfundamental();
+    // The lowest undertone (200 / 3 Hz) becomes the fundamental.
+    EXPECT_NEAR(sliders().sliders[0].fundamental, 200.0 / 3.0, 1e-3);
+    EXPECT_FLOAT_EQ(sliders().sliders[1].fundamental, 200.0f) << "only the context slider";
+    EXPECT_EQ(commands(), before + 1);
+    ASSERT_TRUE(session()->undo());
+    EXPECT_FLOAT_EQ(sliders().sliders[0].fundamental, 200.0f);
+
+    pointAtFirst();
+    view->OnNoteslidercontextDeletethisnoteslider();
+    ASSERT_EQ(sliders().count, 1);
+    EXPECT_FLOAT_EQ(sliders().sliders[0].begin, 1.0f);
+    ASSERT_TRUE(session()->undo());
+    EXPECT_EQ(sliders().count, 2);
+}
+
+TEST_F(VantorViewContextSliderTest, WithoutAContextSliderTheSwapWorksOnTheSelectedSliders)
+{
+    for (Slider& slider : sliders().sliders) {
+        slider.numUndertones = 1;
+        slider.rebuildLines(true, true, false, false, true, false);
+        slider.selected = true;
+    }
+    sliders().updateSelection();
+    view->OnSlidersUselowestundertoneasfundamental();
+    for (const Slider& slider : sliders().sliders)
+        EXPECT_FLOAT_EQ(slider.fundamental, 100.0f);
 }
 
 TEST_F(VantorViewMarkersTest, TranscribeToolShowsThePitchFirstAndLeavesItOn)

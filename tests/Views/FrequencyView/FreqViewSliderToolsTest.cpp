@@ -10,10 +10,10 @@
 #include "Engine/AppEngine.h"
 #include "FrequencyView/FreqViewSliderTools.h"
 #include "FrequencyView/FrequencyView.h"
-#include "Markers/FileMarker.h"
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSession.h"
 #include "TestSupport.h"
+#include "Tones/Slider.h"
 #include "Tones/SliderData.h"
 #include "Tones/ToneDispatcher.h"
 #include "Audio/Command.h"
@@ -733,15 +733,15 @@ TEST_F(FreqViewSliderToolsTest, TheFrequencyZoomKeepsTheLinesFrequencyOnItsPixel
 
 // The session's set as the tools reach it without a double: nothing to
 // hit or move, and the shared pick distance unless a stored set chose one.
-TEST_F(FreqViewSliderToolsTest, TheSessionsSlidersOfferNothingButTheirHitTolerance)
+TEST_F(FreqViewSliderToolsTest, TheSessionsEmptySetOffersNoSlidersAndTheSliderHitTolerance)
 {
     const std::unique_ptr<SliderOperations> own = makeSessionSliderOperations(session);
+    ASSERT_TRUE(session->getSliderData().currentList().empty());
     EXPECT_FALSE(own->hasSliders());
     EXPECT_TRUE(own->hitTest(pressPoint, context()).isEmpty());
     EXPECT_EQ(own->findSliderAtPosition(0.5f), -1);
     EXPECT_EQ(own->getSlider(0), nullptr);
-    const double savedTolerance = FileMarkerData::getHitTolerance();
-    FileMarkerData::setHitTolerance(7.0);
+    Slider::setHitTolerance(7.0);
     EXPECT_DOUBLE_EQ(own->hitTolerance(), 7.0);
 
     // A press on a band edge within that tolerance still reaches the filter.
@@ -752,7 +752,7 @@ TEST_F(FreqViewSliderToolsTest, TheSessionsSlidersOfferNothingButTheirHitToleran
     press(nearEdge);
     EXPECT_EQ(tool(), ModifyFrequencyFilterIndex);
     release(nearEdge);
-    FileMarkerData::setHitTolerance(savedTolerance);
+    Slider::resetMetrics();
 }
 
 } // namespace

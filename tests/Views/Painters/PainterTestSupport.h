@@ -40,6 +40,7 @@ public:
     QPoint viewportOrigin() override { return origin; }
     const QImage& getSliderLabelImage() const override { return labelImage; }
     const QImage& getSliderHandleImage() const override { return handleImage; }
+    const std::vector<SliderLabelRecord>& getSliderLabelGlyphs() const override { return labelGlyphs; }
 
     // Answers.
     bool labelsPainted = false;
@@ -47,6 +48,7 @@ public:
     QPoint origin;
     QImage labelImage;
     QImage handleImage;
+    std::vector<SliderLabelRecord> labelGlyphs;
     // Calls seen.
     int labelCalls = 0;
     int cursorCalls = 0;

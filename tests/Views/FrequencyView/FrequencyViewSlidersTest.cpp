@@ -1,0 +1,172 @@
+// The overtone sliders on a frequency view: the overlay records the
+// painters lay out from the slider set (dashed lines at the slider edges,
+// the label glyphs where the labels pass put them), the view's device
+// context noting those glyphs, and a spectrogram with two fixed sliders
+// showing their shared boundary in the GL frame.
+#include "Drawing/DeviceContextQt.h"
+#include "FrequencyView/FrequencyView.h"
+#include "FrequencyView/FrequencyViewRenderer.h"
+#include "GL/GlContext.h"
+#include "Painters/FreqViewGLPainterBase.h"
+#include "Sessions/FileSession.h"
+#include "Tones/SliderData.h"
+#include "Views/FrequencyView/FrequencyViewTestSupport.h"
+#include "Views/Window/SceneTestSupport.h"
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+using FrequencyScene::Scene;
+using FrequencyScene::SceneOptions;
+
+// Two fixed sliders side by side (edges 0, 0.5 and 1) and a third one that
+// is not counted.
+void makeTwoFixedSliders(SliderData& sliders)
+{
+    sliders.setNumSliders(3, true);
+    sliders.setNumSliders(2, true);
+}
+
+TEST(FrequencyViewSliderOverlay, OneRecordPerVisibleSliderWithItsEdgesAndMarks)
+{
+    SliderData::resetProcessState();
+    SliderData sliders;
+    makeTwoFixedSliders(sliders);
+    ASSERT_EQ(sliders.fixedSliders.size(), 3u);
+    sliders.fixedSliders[1].marks = Slider::DraggingOvertoneHandle;
+    SliderLabelRecord glyph;
+    glyph.x = 7;
+    glyph.destination[0] = {100, 50, 130, 62};
+
+    const std::vector<SliderOverlayRecord> records = FreqViewGLPainterBase::overlayRecords(sliders, {glyph, glyph});
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_FLOAT_EQ(records[0].positions[0], 0.0f);
+    EXPECT_FLOAT_EQ(records[0].positions[1], 0.5f);
+    EXPECT_FLOAT_EQ(records[1].positions[0], 0.5f);
+    EXPECT_FLOAT_EQ(records[1].positions[1], 1.0f);
+    EXPECT_EQ(records[0].flags, 0u);
+    EXPECT_EQ(records[1].flags, uint32_t(SliderOverlayRecord::FarButton1));
+    ASSERT_EQ(records[0].labels[0].size(), 2u);
+    EXPECT_EQ(records[0].labels[0][0].x, 7);
+    EXPECT_EQ(records[0].labels[0][0].destination[0].x1, 130);
+    EXPECT_TRUE(records[1].labels[0].empty());
+
+    // Only the visible sliders; none at all without them.
+    sliders.firstVisible = 1;
+    EXPECT_EQ(FreqViewGLPainterBase::overlayRecords(sliders, {}).size(), 1u);
+    sliders.endVisible = 1;
+    EXPECT_TRUE(FreqViewGLPainterBase::overlayRecords(sliders, {glyph}).empty());
+}
+
+TEST(FrequencyViewSliderOverlay, TheViewsContextNotesWhereEachLabelWent)
+{
+    LinLogConverter axis;
+    FrequencyViewDeviceContext context(axis);
+    context.setArea(400, 300);
+    QImage image(400, 300, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    context.qpainter = &painter;
+
+    QPoint first;
+    QPoint second;
+    context.resetTextFlow();
+    context.drawTextBox({200, 40, 240, 52}, first, QStringLiteral("A4"), 0xFFFFFF, false, true, false);
+    context.drawTextBox({210, 90, 230, 100}, second, QStringLiteral("3"), 0xFFFFFF, true, true, true);
+    ASSERT_EQ(context.labelGlyphs.size(), 2u);
+    const struct
+    {
+        QPoint at;
+        SliderLabelRecord::Destination to;
+    } expected[] = {{first, {200, 40, 240, 52}}, {second, {210, 90, 230, 100}}};
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const SliderLabelRecord& glyph = context.labelGlyphs[k];
+        EXPECT_EQ(QPoint(glyph.x, glyph.y), expected[k].at);
+        for (const SliderLabelRecord::Destination& to : glyph.destination) {
+            EXPECT_EQ(to.x0, expected[k].to.x0);
+            EXPECT_EQ(to.y0, expected[k].to.y0);
+            EXPECT_EQ(to.x1, expected[k].to.x1);
+            EXPECT_EQ(to.y1, expected[k].to.y1);
+        }
+    }
+    EXPECT_NE(first, second) << "the boxes follow each other in the label image";
+
+    context.resetTextFlow();
+    EXPECT_TRUE(context.labelGlyphs.empty());
+    context.qpainter = nullptr;
+}
+
+// How many rows of two frames differ clearly in the columns x - 1 .. x + 1.
+int rowsDifferingAt(const QImage& one, const QImage& other, int x, int height)
+{
+    int rows = 0;
+    for (int y = 0; y < height; ++y) {
+        int largest = 0;
+        for (int dx = -1; dx <= 1; ++dx)
+            largest = std::max(largest, std::abs(qGray(one.pixel(x + dx, y)) - qGray(other.pixel(x + dx, y))));
+        if (largest > 40)
+            ++rows;
+    }
+    return rows;
+}
+
+TEST(FrequencyViewSlidersPaint, TwoFixedSlidersShowTheirSharedBoundaryWhileTheHandlesShow)
+{
+    if (!probeGl33Core(false))
+        LUMO_LEAVE_WITHOUT_GL("no 3.3 core GL context");
+    QTemporaryDir dir;
+    SceneOptions options;
+    options.displayType = 2;
+    options.windowSize = QSize(640, 360);
+    options.showPitch = false;
+    options.wavPath = dir.path() + QStringLiteral("/tone.wav");
+    ASSERT_TRUE(FrequencyScene::writeSineWav(options.wavPath, 16000, 2.0, 1000.0));
+    Scene scene{options};
+    ASSERT_TRUE(scene.isOpen()) << scene.getError().toStdString();
+    SliderData& sliders = scene.getSession()->getSliderData();
+    makeTwoFixedSliders(sliders);
+    // The dashed line is half a pixel wide: the shared edge lies a quarter
+    // pixel into a column, so that it covers the column's centre (slot
+    // 0.80078125 of the two slots is position 0.400390625, pixel 256.25 of
+    // 640).
+    constexpr float edgeSlot = 0.80078125f;
+    sliders.fixedSliders[0].end = edgeSlot;
+    sliders.fixedSliders[1].begin = edgeSlot;
+    for (int k = 0; k < 2; ++k)
+        sliders.fixedSliders[k].updatePositionFromTimes(sliders.mapping);
+    ASSERT_FLOAT_EQ(sliders.fixedSliders[1].posBegin, 0.400390625f);
+    sliders.showSliders = true;
+    if (!scene.show())
+        LUMO_LEAVE_WITHOUT_GL("the GL window was not shown and painted");
+    ASSERT_TRUE(scene.waitForAnalysis());
+    FrequencyViewSpectrogram* view = scene.getView().getSpectrogram();
+    ASSERT_NE(view, nullptr);
+
+    ASSERT_EQ(view->getWidth(), 640);
+    const int boundary = 256;
+    const int height = view->getHeight();
+    const QImage hidden = scene.captureFrame();
+    ASSERT_FALSE(hidden.isNull());
+    SceneTest::saveShot(hidden, QStringLiteral("FrequencyView-sliders-handles-hidden"));
+    view->noteHover(true, false);
+    ASSERT_TRUE(view->getSliderHandlesFlag());
+    const QImage shown = scene.captureFrame();
+    ASSERT_FALSE(shown.isNull());
+    SceneTest::saveShot(shown, QStringLiteral("FrequencyView-sliders-handles-shown"));
+
+    // Showing the handles adds the dashed boundary line (light and dark rows
+    // over the spectrogram) and nothing else.
+    ASSERT_EQ(shown.size(), hidden.size());
+    EXPECT_GT(rowsDifferingAt(shown, hidden, boundary, height), height / 4);
+    for (int elsewhere : {boundary / 2, boundary + 40, 3 * view->getWidth() / 4}) {
+        SCOPED_TRACE(elsewhere);
+        EXPECT_LT(rowsDifferingAt(shown, hidden, elsewhere, height), height / 20);
+    }
+}
+
+} // namespace
