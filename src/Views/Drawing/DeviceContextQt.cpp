@@ -167,24 +167,12 @@ void DeviceContextQt::resetTextFlow()
 int DeviceContextQt::drawTextBox(const Rect& rectangle, QPoint& position, const QString& text, uint32_t colour,
                                  bool frame, bool fill, bool useFont)
 {
-    const int w = rectangle.right - rectangle.left;
-    const int h = rectangle.bottom - rectangle.top;
-    rowHeight = std::max(rowHeight, h);
-    if (width < cursor.x() + w) {
-        // The row just closed counts this box's height, and so does the new
-        // row it opens: a taller box at the start of a row must not be
-        // overlapped by the row below.
-        cursor = QPoint(0, cursor.y() + rowHeight);
-        rowHeight = h;
-    }
-    const QRect r(cursor.x(), cursor.y(), w, h);
-    position = cursor;
-    cursor.rx() += w;
+    const QRect r = placeInFlow(rectangle.right - rectangle.left, rectangle.bottom - rectangle.top);
+    position = r.topLeft();
 
     const QColor c = ColorTable::toQColor(colour);
     if (fill)
         qpainter->fillRect(r, c);
-    covered = covered.united(r);
     qpainter->setBrush(QBrush(c));
     qpainter->setBackgroundMode(Qt::TransparentMode);
     if (frame)
@@ -207,6 +195,22 @@ int DeviceContextQt::drawTextBox(const Rect& rectangle, QPoint& position, const 
     if (useFont)
         qpainter->setFont(font);
     return vertical ? r.x() : r.y();
+}
+
+QRect DeviceContextQt::placeInFlow(int w, int h)
+{
+    rowHeight = std::max(rowHeight, h);
+    if (width < cursor.x() + w) {
+        // The row just closed counts this box's height, and so does the new
+        // row it opens: a taller box at the start of a row must not be
+        // overlapped by the row below.
+        cursor = QPoint(0, cursor.y() + rowHeight);
+        rowHeight = h;
+    }
+    const QRect r(cursor.x(), cursor.y(), w, h);
+    cursor.rx() += w;
+    covered = covered.united(r);
+    return r;
 }
 
 void DeviceContextQt::setClipAcross(double from, double to)

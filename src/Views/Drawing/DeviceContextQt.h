@@ -97,6 +97,9 @@ public:
     // vertical, else its y.
     int drawTextBox(const Rect& rectangle, QPoint& position, const QString& text, uint32_t colour, bool frame,
                     bool fill, bool useFont) override;
+    // The place of a box of w x h in the text-box flow (as drawTextBox
+    // places its boxes); the flow moves on past it and covered grows by it.
+    QRect placeInFlow(int w, int h);
     // Clips to the columns from..to (pixels, rounded): the rectangle with
     // corners (from, 0) and (to, height), replacing the clip.
     void setClipAcross(double from, double to) override;

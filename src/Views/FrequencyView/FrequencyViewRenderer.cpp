@@ -357,14 +357,15 @@ bool FrequencyViewRenderer::renderSliderHandles(bool rebuildGlyphs)
     }
     if (!handlesVisible)
         return false;
-    // The handles and boundaries reach the GL frame through the line batch
-    // and the overlay; what would be painted goes to a scratch pixel that
-    // nobody shows (a painter without a device would complain at every
-    // call).
-    QImage scratch(1, 1, QImage::Format_ARGB32_Premultiplied);
-    QPainter nowhere(&scratch);
-    deviceContext->qpainter = &nowhere;
+    if (sliderLabelImage.isNull())
+        return false;
+    // The handles go into the label image after the labels, each a glyph at
+    // its place on the view; the boundaries are the overlay's dashed lines.
+    QPainter handles(&sliderLabelImage);
+    deviceContext->qpainter = &handles;
+    deviceContext->handlesIntoImage = true;
     session->getSliderData().drawBoundaries(*deviceContext);
+    deviceContext->handlesIntoImage = false;
     deviceContext->qpainter = nullptr;
     return true;
 }
@@ -381,14 +382,43 @@ int FrequencyViewDeviceContext::drawTextBox(const Rect& rectangle, QPoint& posit
                                             uint32_t colour, bool frame, bool fill, bool useFont)
 {
     const int answer = DeviceContextQt::drawTextBox(rectangle, position, text, colour, frame, fill, useFont);
+    noteGlyph(position, rectangle);
+    return answer;
+}
+
+void FrequencyViewDeviceContext::drawHandle(const Rect& rectangle, uint32_t fillColour, int frameWidth,
+                                            uint32_t frameColour)
+{
+    if (!handlesIntoImage || !qpainter) {
+        DeviceContextQt::drawHandle(rectangle, fillColour, frameWidth, frameColour);
+        return;
+    }
+    // A handle's corners both lie inside it.
+    const QRect onView = QRect(QPoint(rectangle.left, rectangle.top), QPoint(rectangle.right, rectangle.bottom))
+                             .normalized();
+    const QRect inImage = placeInFlow(onView.width(), onView.height());
+    DeviceContextQt::drawHandle({inImage.left(), inImage.top(), inImage.right(), inImage.bottom()}, fillColour,
+                                frameWidth, frameColour);
+    noteGlyph(inImage.topLeft(), {onView.left(), onView.top(), onView.left() + onView.width(),
+                                  onView.top() + onView.height()});
+}
+
+void FrequencyViewDeviceContext::drawAxisLine(double position, uint32_t style, uint32_t colour)
+{
+    if (!handlesIntoImage)
+        DeviceContextQt::drawAxisLine(position, style, colour);
+}
+
+void FrequencyViewDeviceContext::noteGlyph(QPoint source, const Rect& destination)
+{
     SliderLabelRecord glyph;
-    glyph.x = position.x();
-    glyph.y = position.y();
-    const SliderLabelRecord::Destination to{rectangle.left, rectangle.top, rectangle.right, rectangle.bottom};
+    glyph.x = source.x();
+    glyph.y = source.y();
+    const SliderLabelRecord::Destination to{destination.left, destination.top, destination.right,
+                                            destination.bottom};
     glyph.destination[0] = to;
     glyph.destination[1] = to;
     labelGlyphs.push_back(glyph);
-    return answer;
 }
 
 // ---------------------------------------------------------------- cursors

@@ -40,8 +40,19 @@ public:
     void resetTextFlow() override;
     int drawTextBox(const Rect& rectangle, QPoint& position, const QString& text, uint32_t colour, bool frame,
                     bool fill, bool useFont) override;
+    // While handlesIntoImage is set, a handle goes into the label image
+    // like a label (a glyph noted for its place on the view), and lines
+    // across the view are left to the overlay's dashed lines.
+    void drawHandle(const Rect& rectangle, uint32_t fillColour, int frameWidth, uint32_t frameColour) override;
+    void drawAxisLine(double position, uint32_t style, uint32_t colour) override;
 
+    // Where each label (and handle) went in the label image and where it
+    // shows on the view, since the last resetTextFlow.
     std::vector<SliderLabelRecord> labelGlyphs;
+    bool handlesIntoImage = false;
+
+private:
+    void noteGlyph(QPoint source, const Rect& destination);
 };
 
 // The drawing state of a frequency view, shared by the spectrogram and the

@@ -1,8 +1,9 @@
 // The overtone sliders on a frequency view: the overlay records the
 // painters lay out from the slider set (dashed lines at the slider edges,
 // the label glyphs where the labels pass put them), the view's device
-// context noting those glyphs, and a spectrogram with two fixed sliders
-// showing their shared boundary in the GL frame.
+// context noting those glyphs and the handles it put into the label image,
+// and a spectrogram with two fixed sliders showing their shared boundary
+// and their handles in the GL frame.
 #include "Drawing/DeviceContextQt.h"
 #include "FrequencyView/FrequencyView.h"
 #include "FrequencyView/FrequencyViewRenderer.h"
@@ -101,6 +102,44 @@ TEST(FrequencyViewSliderOverlay, TheViewsContextNotesWhereEachLabelWent)
     context.qpainter = nullptr;
 }
 
+TEST(FrequencyViewSliderOverlay, HandlesGoIntoTheLabelImageAsGlyphsAtTheirPlaceOnTheView)
+{
+    LinLogConverter axis;
+    FrequencyViewDeviceContext context(axis);
+    context.setArea(400, 300);
+    QImage image(400, 300, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    context.qpainter = &painter;
+    context.resetTextFlow();
+    QPoint label;
+    context.drawTextBox({200, 40, 240, 52}, label, QStringLiteral("A4"), 0xFFFFFF, false, true, false);
+
+    // Corners inside: a handle from (300, 120) to (316, 136) is 17 pixels square.
+    context.handlesIntoImage = true;
+    context.drawHandle({316, 136, 300, 120}, 0x0000FF, 2, 0x00FF00);
+    context.drawAxisLine(0.5, DeviceContext::DottedLine, 0x000000);
+    context.handlesIntoImage = false;
+    painter.end();
+    context.qpainter = nullptr;
+
+    ASSERT_EQ(context.labelGlyphs.size(), 2u);
+    const SliderLabelRecord& handle = context.labelGlyphs[1];
+    EXPECT_EQ(QPoint(handle.x, handle.y), QPoint(40, 0)) << "beside the label in the flow";
+    EXPECT_EQ(handle.destination[0].x0, 300);
+    EXPECT_EQ(handle.destination[0].y0, 120);
+    EXPECT_EQ(handle.destination[0].x1, 317);
+    EXPECT_EQ(handle.destination[0].y1, 137);
+    // Filled red (packed RGB, red in the low byte) and framed inside its
+    // square in the label image; nothing at its place on the view, and no
+    // line across the image.
+    EXPECT_EQ(image.pixelColor(40 + 8, 8), QColor(255, 0, 0));
+    EXPECT_EQ(image.pixelColor(40, 0), QColor(0, 255, 0));
+    EXPECT_EQ(image.pixelColor(40 + 16, 16), QColor(0, 255, 0));
+    EXPECT_EQ(qAlpha(image.pixel(308, 128)), 0);
+    EXPECT_EQ(qAlpha(image.pixel(200, 150)), 0);
+}
+
 // How many rows of two frames differ clearly in the columns x - 1 .. x + 1.
 int rowsDifferingAt(const QImage& one, const QImage& other, int x, int height)
 {
@@ -160,10 +199,15 @@ TEST(FrequencyViewSlidersPaint, TwoFixedSlidersShowTheirSharedBoundaryWhileTheHa
     SceneTest::saveShot(shown, QStringLiteral("FrequencyView-sliders-handles-shown"));
 
     // Showing the handles adds the dashed boundary line (light and dark rows
-    // over the spectrogram) and nothing else.
+    // over the spectrogram) and the three handles at each slider's centre
+    // (pixels 128 and 448), and nothing else.
     ASSERT_EQ(shown.size(), hidden.size());
     EXPECT_GT(rowsDifferingAt(shown, hidden, boundary, height), height / 4);
-    for (int elsewhere : {boundary / 2, boundary + 40, 3 * view->getWidth() / 4}) {
+    for (int centre : {128, 448}) {
+        SCOPED_TRACE(centre);
+        EXPECT_GT(rowsDifferingAt(shown, hidden, centre, height), 20);
+    }
+    for (int elsewhere : {boundary / 2 - 40, boundary + 40, 3 * view->getWidth() / 4}) {
         SCOPED_TRACE(elsewhere);
         EXPECT_LT(rowsDifferingAt(shown, hidden, elsewhere, height), height / 20);
     }
