@@ -63,15 +63,26 @@ TEST(FrequencyViewSliderOverlay, OneRecordPerVisibleSliderWithItsEdgesAndMarks)
     EXPECT_TRUE(FreqViewGLPainterBase::overlayRecords(sliders, {glyph}).empty());
 }
 
-TEST(FrequencyViewSliderOverlay, TheViewsContextNotesWhereEachLabelWent)
+// The view's context over a 400 x 300 label image, with a painter lent.
+class LabelImageTest : public ::testing::Test
 {
+protected:
+    LabelImageTest()
+    {
+        context.setArea(400, 300);
+        image.fill(Qt::transparent);
+        painter.begin(&image);
+        context.qpainter = &painter;
+    }
+
     LinLogConverter axis;
-    FrequencyViewDeviceContext context(axis);
-    context.setArea(400, 300);
-    QImage image(400, 300, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    context.qpainter = &painter;
+    FrequencyViewDeviceContext context{axis};
+    QImage image{400, 300, QImage::Format_ARGB32};
+    QPainter painter;
+};
+
+TEST_F(LabelImageTest, TheViewsContextNotesWhereEachLabelWent)
+{
 
     QPoint first;
     QPoint second;
@@ -102,15 +113,8 @@ TEST(FrequencyViewSliderOverlay, TheViewsContextNotesWhereEachLabelWent)
     context.qpainter = nullptr;
 }
 
-TEST(FrequencyViewSliderOverlay, HandlesGoIntoTheLabelImageAsGlyphsAtTheirPlaceOnTheView)
+TEST_F(LabelImageTest, HandlesGoIntoTheLabelImageAsGlyphsAtTheirPlaceOnTheView)
 {
-    LinLogConverter axis;
-    FrequencyViewDeviceContext context(axis);
-    context.setArea(400, 300);
-    QImage image(400, 300, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    context.qpainter = &painter;
     context.resetTextFlow();
     QPoint label;
     context.drawTextBox({200, 40, 240, 52}, label, QStringLiteral("A4"), 0xFFFFFF, false, true, false);
