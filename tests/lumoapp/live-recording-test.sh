@@ -35,7 +35,7 @@ lumo_cleanup_hooks=(stop_tone "${lumo_cleanup_hooks[@]}")
 # The JACK input ports of the program (any client but the server's and the
 # tone's), once they exist.
 program_inputs() {
-  jack_lsp -s "$jack_name" -p 2>/dev/null | awk '
+  timeout 5 jack_lsp -s "$jack_name" -p 2>/dev/null | awk '
     /^[^ \t]/ { port = $0; next }
     /properties:/ && /input/ && port !~ /^(system|tone):/ { print port }'
 }
@@ -43,20 +43,27 @@ program_inputs() {
 lumo_start /record
 # The tone goes to every input port of the program while it runs: the
 # device scan at start opens and closes streams of its own, the recording's
-# ports come later and stay.
+# ports come later and stay. A JACK client call can hang while the
+# program's ports go away, so each one has a time limit and the loop gets
+# a few seconds to end after the program.
 connected_log="$LUMO_WORK/connected"
 (
   while kill -0 "$LUMO_PID" 2>/dev/null; do
-    tone_port="$(jack_lsp -s "$jack_name" 2>/dev/null | grep -m1 '^tone:')"
+    tone_port="$(timeout 5 jack_lsp -s "$jack_name" 2>/dev/null | grep -m1 '^tone:')"
     for input in $(program_inputs); do
-      jack_lsp -s "$jack_name" -c "$input" 2>/dev/null | grep -q '^ *tone:' && continue
-      jack_connect -s "$jack_name" "$tone_port" "$input" 2>/dev/null && echo "$input" >>"$connected_log"
+      timeout 5 jack_lsp -s "$jack_name" -c "$input" 2>/dev/null | grep -q '^ *tone:' && continue
+      timeout 5 jack_connect -s "$jack_name" "$tone_port" "$input" 2>/dev/null && echo "$input" >>"$connected_log"
     done
     sleep 0.1
   done
 ) &
 connector_pid=$!
 lumo_wait_exit 120
+for _ in $(seq 100); do
+  kill -0 "$connector_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$connector_pid" 2>/dev/null
 wait "$connector_pid" 2>/dev/null
 [ -s "$connected_log" ] || lumo_fail "the tone found no input port of the program"
 lumo_note "tone into $(sort -u "$connected_log" | tr '\n' ' ')"
