@@ -34,6 +34,16 @@ int32_t firstBeginNotBelow(const std::vector<Slider>& list, double value)
     return static_cast<int32_t>(found - list.begin());
 }
 
+// The frequency line n of the slider stands for (n + 1 times the
+// fundamental, an undertone -n at 1 / (n + 1)); 0 when it has no positive,
+// finite frequency.
+float nominalFrequency(const Slider& slider, int32_t line)
+{
+    const double factor = line >= 0 ? line + 1.0 : 1.0 / (1.0 - line);
+    const float hz = static_cast<float>(slider.fundamental * factor);
+    return hz > 0.0f && std::isfinite(hz) ? hz : 0.0f;
+}
+
 void sortByBegin(std::vector<Slider>& list)
 {
     std::stable_sort(list.begin(), list.end(), [](const Slider& a, const Slider& b) { return a.begin < b.begin; });
@@ -521,9 +531,8 @@ bool SliderData::lineTone(int32_t sliderIndex, int32_t line, ToneEntry& tone) co
     if (sliderIndex < 0 || static_cast<size_t>(sliderIndex) >= list.size())
         return false;
     const Slider& slider = list[static_cast<size_t>(sliderIndex)];
-    const double factor = line >= 0 ? line + 1.0 : 1.0 / (1.0 - line);
-    const float hz = static_cast<float>(slider.fundamental * factor);
-    if (!(hz > 0.0f) || !std::isfinite(hz))
+    const float hz = nominalFrequency(slider, line);
+    if (hz <= 0.0f)
         return false;
     const Line pitch(hz);
     // Stereo: sliders whose centre lies in the left half of the view sound
@@ -546,12 +555,6 @@ MidiExportLine exportLine(float hz)
     return result;
 }
 
-float nominalFrequency(const Slider& slider, int32_t line)
-{
-    const double factor = line >= 0 ? line + 1.0 : 1.0 / (1.0 - line);
-    const float hz = static_cast<float>(slider.fundamental * factor);
-    return hz > 0.0f && std::isfinite(hz) ? hz : 0.0f;
-}
 }  // namespace
 
 bool SliderData::exportMidiFile(const QString& path, bool withPitchBend, bool withOvertones,
