@@ -2,8 +2,12 @@
 // its marker list alone (which the fill runs first), at 1,000, 10,000 and
 // 100,000 markers, measured in one run. The markers lie in ten open
 // sessions (with a marker database of their own) and the tree shows the
-// open files, so both sides gather every marker. Prints both medians and the median of the rounds' ratios with
-// its target, and exits 0 whatever they are.
+// open files, so both sides gather every marker. Prints both medians and
+// the median of the rounds' ratios with its target, and exits 0 whatever
+// they are. Beside each, the same ratio
+// for the least the tree's kind of model can cost (four empty items a
+// marker appended as the fill appends them), which shows how near the
+// target a fill of that model can come.
 //   MarkerListFill
 #include "TimingSupport.h"
 
@@ -14,6 +18,8 @@
 #include "Sessions/MarkerDatabase.h"
 
 #include <QApplication>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
@@ -50,6 +56,27 @@ bool openSessionsWithMarkers(AppEngine& handle, const QString& folder, int count
     return true;
 }
 
+// The least a tree of the dock's model kind can cost for count markers in
+// files file rows: four empty items a marker, appended under file items
+// that then go into a model shown by a tree, as the fill does, with no
+// text, icon, time or lookup of the engine's.
+void fillBareItems(QStandardItemModel& model, int count)
+{
+    model.clear();
+    model.setColumnCount(4);
+    std::vector<QStandardItem*> fileRows;
+    for (int f = 0; f < files; ++f)
+        fileRows.push_back(new QStandardItem);
+    for (int i = 0; i < count; ++i) {
+        QList<QStandardItem*> row;
+        for (int c = 0; c < 4; ++c)
+            row.append(new QStandardItem);
+        fileRows[size_t(i % files)]->appendRow(row);
+    }
+    for (QStandardItem* item : fileRows)
+        model.invisibleRootItem()->appendRow(item);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -79,6 +106,16 @@ int main(int argc, char** argv)
         char what[96];
         std::snprintf(what, sizeof what, "%d markers (%d listed): fill vs refreshMarkerList", count, listed);
         TimingSupport::report(what, timing, target);
+
+        // How near the target the model's own kind lets the fill come.
+        QStandardItemModel bareModel;
+        QTreeView bareTree;
+        bareTree.setModel(&bareModel);
+        bareTree.resize(400, 600);
+        const TimingSupport::PairedTiming floor = TimingSupport::pairedMedians(
+            rounds, [&] { fillBareItems(bareModel, listed); }, [&] { handle->refreshMarkerList(&noText, flags); });
+        std::snprintf(what, sizeof what, "%d markers: four empty items a marker vs refreshMarkerList", count);
+        TimingSupport::report(what, floor, target);
         handle->destroyImplementation();
     }
     return 0;

@@ -1,4 +1,4 @@
-// Frame time of a scrolling spectrogram in the GL window area against two
+// Frame time of a scrolling spectrogram in the GL window area against three
 // baselines measured in the same run: 1600x1000, one session on a 10 s,
 // 220 Hz tone with a spectrogram pane (vertical frequency axis, 1,024 bins,
 // 1300 columns), a spectrum pane beside it and the time ruler and the
@@ -10,10 +10,15 @@
 //                texture of the same size through the colour map (the least
 //                a spectrogram can cost);
 //   spectrogram  the spectrogram and spectrum painters with the feeder, and
-//                the time ruler and the waveform drawing the session's tone.
+//                the time ruler and the waveform drawing the session's tone;
+//   bare panes   the bare pass's quad over each of the four panes: what the
+//                frame would cost were every pane as cheap a pixel as the
+//                bare pass. Its ratio to the bare pass is printed as the
+//                floor the target meets on this renderer, where the cost of
+//                a frame follows the pixels it shades.
 // Frames run back to back (continuous rendering, no frame-interval cap),
 // each finished with glFinish; 60 frames warm up each configuration, 600
-// are timed. The three run in turn three times and each keeps its fastest
+// are timed. The four run in turn three times and each keeps its fastest
 // round: on a shared machine (llvmpipe renders on the processor's cores)
 // the other rounds measure the neighbours. Target: spectrogram - empty <=
 // 1.5 x (bare - empty). Prints the figures; exits 0 whatever they are.
@@ -49,6 +54,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -72,7 +78,7 @@ const QRect spectrumArea(1300, 0, 300, 700);
 const QRect rulerArea(0, 700, 1600, 60);
 const QRect waveformArea(0, 760, 1600, 240);
 
-enum class Load { Empty, Bare, Painters };
+enum class Load { Empty, Bare, Painters, BarePanes };
 
 // A pane that only fills its rectangle while nothing is drawn over it.
 class PaneFill : public OpenGLChildWindow
@@ -91,6 +97,14 @@ public:
 private:
     uint32_t color;
 };
+
+// The bins of a bare pass over another pane: as many a pixel as the
+// spectrogram pane has, so that each samples its texture alike.
+int barePaneBins(int paneHeight)
+{
+    return std::max(1, static_cast<int>(std::lround(static_cast<double>(paneHeight) * binCount /
+                                                    spectrogramArea.height())));
+}
 
 // One quad over the pane sampling an R32F texture through a colour map.
 class BarePass
@@ -184,7 +198,7 @@ public:
     }
     void paintGL() override
     {
-        if (load == Load::Bare)
+        if (load == Load::Bare || load == Load::BarePanes)
             bare.draw(binCount, rect.width());
         else if (load == Load::Painters)
             painter->paint();
@@ -206,6 +220,8 @@ public:
     WaveformPane(FileSession* session, MultiOpenGLWindow* parent, int id) : View(session, parent, id) {}
     void paintGL() override
     {
+        if (load == Load::BarePanes)
+            bare.draw(barePaneBins(View::rect.height()), View::rect.width());
         if (load != Load::Painters)
             return;
         QElapsedTimer clock;
@@ -219,6 +235,7 @@ public:
     Load load = Load::Empty;
 
 private:
+    BarePass bare;
     int64_t paintNs = 0;
     int64_t paints = 0;
 };
@@ -241,11 +258,14 @@ public:
     {
         if (load == Load::Painters)
             painter->paint();
+        else if (load == Load::BarePanes)
+            bare.draw(barePaneBins(rect.height()), rect.width());
     }
 
 private:
     DeviceContextQt dc;
     std::unique_ptr<SpectrumGLPainter> painter;
+    BarePass bare;
 };
 
 // The document view of the one session: the four panes in the session's
@@ -575,12 +595,13 @@ int main(int argc, char** argv)
     }
 
     Feeder feeder(buffer, columns, columnsPerSecond);
-    Figures figures[3];
-    double cpuBest[3] = {-1.0, -1.0, -1.0};
-    const Load loads[3] = {Load::Empty, Load::Bare, Load::Painters};
+    constexpr int loadCount = 4;
+    Figures figures[loadCount];
+    double cpuBest[loadCount] = {-1.0, -1.0, -1.0, -1.0};
+    const Load loads[loadCount] = {Load::Empty, Load::Bare, Load::Painters, Load::BarePanes};
     window->setContinuousRendering(true);
     for (int round = 0; round < rounds; ++round) {
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < loadCount; ++i) {
             view->setLoad(loads[i]);
             if (loads[i] == Load::Painters)
                 feeder.start();
@@ -615,12 +636,16 @@ int main(int argc, char** argv)
                 "waveform %dx%d, %d columns filled, %.3f ms\n",
                 rulerArea.width(), rulerArea.height(), filled.first, paints.first, waveformArea.width(),
                 waveformArea.height(), filled.second, paints.second);
-    const char* names[3] = {"empty: fills only", "bare: one R32F quad through the colour map",
-                            "painters, ruler and waveform, feeder running"};
-    for (int i = 0; i < 3; ++i)
+    const char* names[loadCount] = {"empty: fills only", "bare: one R32F quad through the colour map",
+                                    "painters, ruler and waveform, feeder running",
+                                    "bare panes: the bare quad over all four panes"};
+    for (int i = 0; i < loadCount; ++i)
         std::printf("%-52s %8.3f ms/frame %8.1f fps\n", names[i], figures[i].msPerFrame, figures[i].fps);
     std::printf("%-52s %8.3f ms (bare - empty %.3f ms)\n", "spectrogram - empty", painters, bare);
     std::printf("%-52s %8.2f (target <= 1.5) %s\n", "ratio", ratio, ratio <= 1.5 ? "ok" : "OVER TARGET");
+    const double barePanes = figures[3].msPerFrame - figures[0].msPerFrame;
+    std::printf("%-52s %8.2f (bare panes - empty %.3f ms over bare - empty)\n", "floor: every pane as the bare pass",
+                bare > 0.0 ? barePanes / bare : 0.0, barePanes);
     // The same comparison in processor time, each load's least of its rounds.
     const double cpuBare = cpuBest[1] - cpuBest[0];
     std::printf("processor ms/frame: empty %.3f, bare %.3f, painters %.3f; ratio %.2f\n", cpuBest[0], cpuBest[1],
