@@ -4,10 +4,9 @@
 // sessions (with a marker database of their own) and the tree shows the
 // open files, so both sides gather every marker. Prints both medians and
 // the median of the rounds' ratios with its target, and exits 0 whatever
-// they are. Beside each, the same ratio
-// for the least the tree's kind of model can cost (four empty items a
-// marker appended as the fill appends them), which shows how near the
-// target a fill of that model can come.
+// they are. Beside each, the same ratio for the least the tree's kind of
+// model can cost (four empty items a marker appended as the fill appends
+// them), which shows how near the target a fill of that model can come.
 //   MarkerListFill
 #include "TimingSupport.h"
 
