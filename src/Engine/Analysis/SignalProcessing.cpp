@@ -126,7 +126,7 @@ float levelFloor(float floorValue)
 }
 
 // v < floor ? floor : v, NaN staying NaN (as thresholdLT does).
-inline float raise(float v, float floorValue)
+[[maybe_unused]] inline float raise(float v, float floorValue)
 {
     return v < floorValue ? floorValue : v;
 }
@@ -1277,7 +1277,6 @@ void RealFft::inversePacked(const float* src, float* dst)
     template void multiplyC<T>(T, T*, int);                                      \
     template void multiplyC<T>(const T*, T, T*, int);                            \
     template void multiply<T>(const T*, T*, int);                                \
-    template void multiply<T>(const T*, const T*, T*, int);                      \
     template void addC<T>(T, T*, int);                                           \
     template void addC<T>(const T*, T, T*, int);                                 \
     template void add<T>(const T*, T*, int);                                     \
@@ -1302,6 +1301,8 @@ void RealFft::inversePacked(const float* src, float* dst)
 
 SP_INSTANTIATE(float)
 SP_INSTANTIATE(double)
+// Float's is the specialisation above.
+template void multiply<double>(const double*, const double*, double*, int);
 
 #undef SP_INSTANTIATE
 

@@ -79,6 +79,8 @@ template <typename T> void multiplyC(const T* src, T value, T* dst, int n);
 template <typename T> void multiply(const T* src, T* srcDst, int n);
 // dst[i] = a[i] * b[i]
 template <typename T> void multiply(const T* a, const T* b, T* dst, int n);
+// The float products have a vector path of their own.
+template <> void multiply<float>(const float* a, const float* b, float* dst, int n);
 // srcDst[i] /= value. A divisor of 0 is refused: false, the data unchanged
 // (any other divisor, NaN and infinity included, divides and gives true).
 template <typename T> bool divideC(T value, T* srcDst, int n);

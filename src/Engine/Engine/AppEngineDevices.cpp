@@ -31,7 +31,6 @@
 namespace
 {
 constexpr int errorLevel = 1;
-constexpr int warningLevel = 2;
 constexpr int messageLevel = 3;
 }  // namespace
 

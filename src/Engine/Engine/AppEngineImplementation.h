@@ -692,7 +692,7 @@ public:
     // --- The analysis dock (defined in AppEngineAnalysis.cpp): the report
     // definition, the current analysis and what the analyses ask of the
     // engine.
-    class AnalysisOwnerImplementation : public AnalysisOwner
+    class AnalysisOwnerImplementation final : public AnalysisOwner
     {
     public:
         explicit AnalysisOwnerImplementation(AppEngineImplementation& engine) : engine(engine) {}

@@ -8,7 +8,7 @@ class LTASManager;
 
 // Turns the selection changes of one session window into the selection job
 // of that window. Owned by the window's view data.
-class LtasSelectionFollower : public SelectionFollower
+class LtasSelectionFollower final : public SelectionFollower
 {
 public:
     // The colour table entry of the selection's curve.

@@ -560,7 +560,7 @@ TEST_F(SliderTest, LineRefsOfASlider)
         int32_t number;
         double nominal;
         bool hasLine;
-    } cases[] = {{0, 100.0}, {3, 400.0, true}, {-2, 100.0 / 3.0, true}, {5, 600.0, false}, {-3, 25.0, false}};
+    } cases[] = {{0, 100.0, false}, {3, 400.0, true}, {-2, 100.0 / 3.0, true}, {5, 600.0, false}, {-3, 25.0, false}};
     for (const auto& c : cases) {
         const SliderLineRef ref(2, &slider, c.number);
         EXPECT_DOUBLE_EQ(ref.getNominalFrequency(), c.nominal) << c.number;

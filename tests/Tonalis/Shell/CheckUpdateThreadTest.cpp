@@ -355,8 +355,9 @@ TEST_F(CheckUpdateThreadTest, ASilentCheckReportsOnlyANewerVersionOrNoReplyAtAll
         writeReply(c.reply);
         const std::vector<Reported> reported = runCheck(true);
         EXPECT_EQ(reported.size(), c.reported ? 1u : 0u);
-        if (!reported.empty())
+        if (!reported.empty()) {
             EXPECT_EQ(reported[0].result, c.reply.isEmpty() ? 2 : 0);
+        }
     }
 }
 

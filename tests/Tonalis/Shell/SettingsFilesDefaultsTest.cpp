@@ -66,8 +66,11 @@ TEST_F(SettingsFilesDefaultsTest, ShippedDefaultsLoadWithoutComplaint)
     EXPECT_EQ(rows[0].front().command, CommandNameTable::getId("ID_FILE_NEW"));
     EXPECT_EQ(rows[1].back().command, CommandNameTable::getId("ID_TOOLS_SELECTPROFILE"));
     for (const auto& row : rows)
-        for (const ToolbarElement& element : row)
-            if (!element.isSeparator) EXPECT_NE(element.command, CommandNameTable::noCommand);
+        for (const ToolbarElement& element : row) {
+            if (!element.isSeparator) {
+                EXPECT_NE(element.command, CommandNameTable::noCommand);
+            }
+        }
 
     EXPECT_EQ(getColorGradientSchemaManager().currentName, "Standard");
     EXPECT_EQ(getFontAndColorSchemaManager().currentName, "Standard");

@@ -66,7 +66,9 @@ TEST_F(SettingsFilesSaveTest, TagIsMadeOnceAndKeptAcrossStarts)
         EXPECT_EQ(loaded.loaded, step.userFileBefore);
         QString tag = loaded.tag;
         EXPECT_EQ(tag.isEmpty(), !step.userFileBefore);
-        if (step.userFileBefore) EXPECT_EQ(tag, firstTag);
+        if (step.userFileBefore) {
+            EXPECT_EQ(tag, firstTag);
+        }
 
         engine->getOptions().insertSilenceLength = 1.25;
         BoxAnswerer answerer;

@@ -120,11 +120,15 @@ TEST_F(SettingsFilesTest, UserSettingsOverlayTheDefaultsAndErrorsLetLoadingGoOn)
         const LoadedUserSettings loaded = load();
 
         Options::QuillonOptions& options = engine->getOptions();
-        if (c.level > 0) EXPECT_EQ(options.levelMeterUpdateFreq, c.level);
+        if (c.level > 0) {
+            EXPECT_EQ(options.levelMeterUpdateFreq, c.level);
+        }
         EXPECT_DOUBLE_EQ(options.insertSilenceLength, c.silence);
         EXPECT_EQ(loaded.loaded, c.loaded);
         EXPECT_EQ(loaded.path, folders.userDataFolder + "UserSettings.tn");
-        if (c.resourceDefaults == defaults) EXPECT_DOUBLE_EQ(engine->getLinLogConverter().requiredMax, 3000.0);
+        if (c.resourceDefaults == defaults) {
+            EXPECT_DOUBLE_EQ(engine->getLinLogConverter().requiredMax, 3000.0);
+        }
         // Nothing read outside the overlay: the flag is off again.
         EXPECT_FALSE(LoadableFromXML::isOverlayMode());
         if (QString(c.brokenFile).isEmpty()) {

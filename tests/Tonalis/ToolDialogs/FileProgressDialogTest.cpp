@@ -163,8 +163,9 @@ TEST_F(FileProgressDialogTest, OpensAFileWithProgressAndStopsWhereCancelled)
         EXPECT_EQ(dialog.wasCanceled(), c.result == 0);
         EXPECT_EQ(clicked, c.cancelHalfway);
         EXPECT_EQ(readAll(other), otherBytes);
-        if (c.result == 1)
+        if (c.result == 1) {
             EXPECT_EQ(target->getFilePath(), other);
+        }
     }
 }
 
