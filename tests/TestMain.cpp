@@ -11,6 +11,9 @@
 #endif
 #include <gtest/gtest.h>
 #include <cstdlib>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 #ifdef LUMO_TEST_VIEWS_RESOURCES
 #include "Tones/ToneDispatcher.h"
 #include "Util/FrameRange.h"
@@ -54,5 +57,15 @@ int main(int argc, char** argv)
     registerFrameRangeMetaTypes();
     qRegisterMetaType<ToneSelectionOwner*>("ToneSelectionOwner*");
 #endif
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#ifdef __SANITIZE_ADDRESS__
+    // The leak check runs here, while every thread of the run (the GL
+    // driver's workers, Qt's pools) waits idle, instead of at exit, where
+    // those threads end while LeakSanitizer stops them: on a busy machine
+    // its tracer then crashed now and then ("Tracer caught signal 11") and
+    // failed a run whose tests had all passed. It reports and fails just as
+    // the check at exit would, which it replaces.
+    __lsan_do_leak_check();
+#endif
+    return result;
 }

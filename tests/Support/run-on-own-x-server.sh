@@ -7,7 +7,17 @@ set -uo pipefail
 dir="$(mktemp -d)"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -dpi 96 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
 server=$!
-stop() { kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$dir"; }
+# A server that ended while the command ran leaves its log behind on
+# standard error: clients that then cannot connect only say the display is
+# gone.
+ran=0
+stop() {
+  if [ "$ran" = 1 ] && ! kill -0 "$server" 2>/dev/null; then
+    echo "run-on-own-x-server: Xvfb ended while the command ran; its log:" >&2
+    cat "$dir/log" >&2
+  fi
+  kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$dir"
+}
 trap stop EXIT
 for _ in $(seq 200); do
   [ -s "$dir/display" ] && break
@@ -19,4 +29,5 @@ if [ ! -s "$dir/display" ]; then
   cat "$dir/log" >&2
   exit 1
 fi
+ran=1
 DISPLAY=":$(head -n1 "$dir/display")" "$@"
