@@ -12,7 +12,10 @@ kind="${1:-app}"
 jobs="${LUMO_BUILD_JOBS:-$(nproc)}"
 case "$kind" in
   app)     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_BUILD_TESTS=OFF) ;;
-  test)    args=(-DCMAKE_BUILD_TYPE=Debug -DLUMO_SANITIZE=ON -DLUMO_BUILD_TESTS=ON) ;;
+  # Line tables are what the sanitizers' reports need; full debug
+  # information made the test build a tenth slower on two cores.
+  test)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DLUMO_SANITIZE=ON
+                 -DLUMO_BUILD_TESTS=ON) ;;
   release) args=(-DCMAKE_BUILD_TYPE=Release -DLUMO_BUILD_TESTS=OFF -DLUMO_BUILD_BENCH=ON) ;;
   fuzz)    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_BUILD_TESTS=OFF -DLUMO_BUILD_FUZZ=ON
                  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;

@@ -62,26 +62,47 @@ if ! ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" "$build/fuzz/MakeSeeds" "$build
 fi
 tail -n 1 "$build/make-seeds.log"
 
-failed=()
-for row in "${table[@]}"; do
-  read -r target length <<<"$row"
-  corpus="$build/corpus/$target"
-  log="$build/fuzz-$target.log"
+# One target's run; its exit status goes to its .status file.
+fuzz_one() {
+  local target="$1" length="$2" corpus="$build/corpus/$1" log="$build/fuzz-$1.log" largest status=0
   mkdir -p "$corpus"
   largest=$(find "$corpus" -type f -printf '%s\n' | sort -n | tail -n 1)
   [ "${largest:-0}" -gt "$length" ] && length="$largest"
   # -timeout: one input may take this long; -close_fd_mask=1: FFmpeg's
   # debug log goes to the standard output.
-  if "${nonet[@]}" "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$length" -timeout=10 \
-      -rss_limit_mb=3072 -print_final_stats=1 -close_fd_mask=1 -artifact_prefix="$build/artifacts/$target-" \
-      "$corpus" 2>"$log"; then
+  "${nonet[@]}" "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$length" -timeout=10 \
+    -rss_limit_mb=3072 -print_final_stats=1 -close_fd_mask=1 -artifact_prefix="$build/artifacts/$target-" \
+    "$corpus" 2>"$log" || status=$?
+  echo "$status" >"$build/fuzz-$target.status"
+}
+
+# As many targets at once as there are cores (each runs on one), so that a
+# run takes about the same time on two cores as the time limit allows per
+# target over the core count; the reports follow in the table's order.
+jobs="${LUMO_FUZZ_JOBS:-$(nproc)}"
+for row in "${table[@]}"; do
+  read -r target length <<<"$row"
+  rm -f "$build/fuzz-$target.status"
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n || true
+  done
+  fuzz_one "$target" "$length" &
+done
+wait || true
+
+failed=()
+for row in "${table[@]}"; do
+  read -r target length <<<"$row"
+  log="$build/fuzz-$target.log"
+  status=$(cat "$build/fuzz-$target.status" 2>/dev/null || echo missing)
+  if [ "$status" = 0 ]; then
     done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)
     executions=$(sed -nE 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
     rate=$(sed -nE 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n 1)
     echo "$target: $executions executions ($rate/s); $done_line"
   else
     tail -n 60 "$log"
-    echo "fuzzing found a fault in $target (log: $log, input: $build/artifacts/$target-*)"
+    echo "fuzzing found a fault in $target (exit $status; log: $log, input: $build/artifacts/$target-*)"
     failed+=("$target")
   fi
 done
