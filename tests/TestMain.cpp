@@ -11,7 +11,15 @@
 #endif
 #include <gtest/gtest.h>
 #include <cstdlib>
-#ifdef __SANITIZE_ADDRESS__
+// gcc says AddressSanitizer with __SANITIZE_ADDRESS__, clang with __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMO_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMO_TEST_ASAN 1
+#endif
+#endif
+#ifdef LUMO_TEST_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif
 #ifdef LUMO_TEST_VIEWS_RESOURCES
@@ -58,7 +66,7 @@ int main(int argc, char** argv)
     qRegisterMetaType<ToneSelectionOwner*>("ToneSelectionOwner*");
 #endif
     const int result = RUN_ALL_TESTS();
-#ifdef __SANITIZE_ADDRESS__
+#ifdef LUMO_TEST_ASAN
     // The leak check runs here, while every thread of the run (the GL
     // driver's workers, Qt's pools) waits idle, instead of at exit, where
     // those threads end while LeakSanitizer stops them: on a busy machine

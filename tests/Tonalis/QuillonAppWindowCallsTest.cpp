@@ -80,7 +80,7 @@ void closePopups()
     QCoreApplication::processEvents();
 }
 
-void saveScreenshot(QWidget& widget, const QString& name)
+void savePopupScreenshot(QWidget& widget, const QString& name)
 {
     QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     QCoreApplication::processEvents();
@@ -235,7 +235,7 @@ TEST(QuillonAppWindowCallsTest, RulerEntriesFollowTheFlagOfEachPopup)
         EXPECT_EQ(frequencyDelete->isVisible(), showDelete);
         EXPECT_EQ(amplitudeDelete->isVisible(), showDelete);
         EXPECT_EQ(contains(effectiveEntries(rulerMenu), ActionID::ID_FREQSCALE_DELETERULER), showDelete);
-        saveScreenshot(*rulerMenu, showDelete ? QStringLiteral("QuillonAppPopup-withDeleteRuler")
+        savePopupScreenshot(*rulerMenu, showDelete ? QStringLiteral("QuillonAppPopup-withDeleteRuler")
                                               : QStringLiteral("QuillonAppPopup-withoutDeleteRuler"));
         closePopups();
     }
@@ -257,7 +257,7 @@ TEST(QuillonAppWindowCallsTest, PopupsOpenAtTheirScreenPointAndOnlyForKnownMenus
     ASSERT_TRUE(calls.popupMenuAtWidget(ContextMenuID::WaveformContext, inWidget, content, false));
     EXPECT_EQ(QApplication::activePopupWidget(), waveformMenu);
     EXPECT_EQ(waveformMenu->geometry().topLeft(), content->mapToGlobal(inWidget));
-    saveScreenshot(*waveformMenu, QStringLiteral("QuillonAppPopup-waveformAtWidget"));
+    savePopupScreenshot(*waveformMenu, QStringLiteral("QuillonAppPopup-waveformAtWidget"));
     closePopups();
 
     const QPoint at = window.mapToGlobal(QPoint(100, 100));

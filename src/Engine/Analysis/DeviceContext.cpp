@@ -18,7 +18,7 @@ int clampedPixel(double value)
     return static_cast<int>(value);
 }
 
-int roundedPixel(double value)
+int roundedContextPixel(double value)
 {
     if (std::isnan(value)) return 0;
     if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
@@ -41,8 +41,8 @@ DeviceContext::~DeviceContext() = default;
 
 int32_t DeviceContext::positionToPixel(double position) const
 {
-    if (vertical) return roundedPixel(width * position);
-    return inverted ? roundedPixel((1.0 - position) * height) : roundedPixel(height * position);
+    if (vertical) return roundedContextPixel(width * position);
+    return inverted ? roundedContextPixel((1.0 - position) * height) : roundedContextPixel(height * position);
 }
 
 QPoint DeviceContext::pointFor(double position, double frequency) const
@@ -50,7 +50,7 @@ QPoint DeviceContext::pointFor(double position, double frequency) const
     if (!vertical) return QPoint(axis.frequencyToPixel(frequency), positionToPixel(position));
     // Bottom-up: the axis pixel is mirrored within the axis's pixel
     // interval, truncating as the views' scales do.
-    const int p = roundedPixel(axis.frequencyToPosition(frequency));
+    const int p = roundedContextPixel(axis.frequencyToPosition(frequency));
     const int y = clampedPixel(axis.pixelTo - static_cast<double>(p) + axis.pixelFrom);
     return QPoint(positionToPixel(position), y);
 }

@@ -5,13 +5,13 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double firPi = 3.14159265358979323846;
 
 double sinc(double x)
 {
     if (x == 0.0)
         return 1.0;
-    return std::sin(pi * x) / (pi * x);
+    return std::sin(firPi * x) / (firPi * x);
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ std::array<double, HighPassFir::tapCount> HighPassFir::designTaps(double relativ
     // Unit gain at a quarter of the rate.
     std::complex<double> response(0.0, 0.0);
     for (int k = 0; k < tapCount; ++k)
-        response += result[k] * std::polar(1.0, -2.0 * pi * 0.25 * k);
+        response += result[k] * std::polar(1.0, -2.0 * firPi * 0.25 * k);
     const double gain = std::abs(response);
     if (gain > 0.0) {
         for (double& tap : result)

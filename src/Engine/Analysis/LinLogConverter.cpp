@@ -24,7 +24,7 @@ constexpr double logTop = 200000.0;
 constexpr double linearTop = 20000.0;
 constexpr int descriptionStringId = 63;
 
-int roundClamped(double position)
+int roundClampedBin(double position)
 {
     if (std::isnan(position)) return 0;
     if (position >= static_cast<double>(INT_MAX)) return INT_MAX;
@@ -32,7 +32,7 @@ int roundClamped(double position)
     return static_cast<int>(roundHalfUp(position));
 }
 
-long wholeHertz(double hz)
+long wholeHertzBin(double hz)
 {
     if (std::isnan(hz)) return 0;
     if (hz >= static_cast<double>(INT_MAX)) return INT_MAX;
@@ -165,12 +165,12 @@ double LinLogConverter::positionToFrequency(double position) const
 
 int LinLogConverter::frequencyToPixel(double hz) const
 {
-    return roundClamped(frequencyToPosition(hz));
+    return roundClampedBin(frequencyToPosition(hz));
 }
 
 int LinLogConverter::frequencyToPixelFlipped(double hz) const
 {
-    return roundClamped(pixelTo + pixelFrom) - frequencyToPixel(hz);
+    return roundClampedBin(pixelTo + pixelFrom) - frequencyToPixel(hz);
 }
 
 int LinLogConverter::frequencyToCoordinate(double hz) const
@@ -303,8 +303,8 @@ QString LinLogConverter::getValueDescription() const
     const QString low = converter.getNoteName(converter.frequencyToNoteIndex(requiredMin, false));
     const QString high = converter.getNoteName(converter.frequencyToNoteIndex(requiredMax, false));
     const QString mode = isLogarithmic() ? QStringLiteral("log") : QStringLiteral("lin");
-    const long lowHz = wholeHertz(requiredMin);
-    const long highHz = wholeHertz(requiredMax);
+    const long lowHz = wholeHertzBin(requiredMin);
+    const long highHz = wholeHertzBin(requiredMax);
     QString text;
     if (const StringTable* table = StringTable::getInstance())
         table->formatTextW(descriptionStringId, text, low, high, lowHz, highHz, mode);

@@ -10,7 +10,7 @@
 
 namespace {
 
-FrameRange intersected(const FrameRange& a, const FrameRange& b)
+FrameRange intersectedRange(const FrameRange& a, const FrameRange& b)
 {
     FrameRange out;
     a.intersect(b, out);
@@ -165,7 +165,7 @@ void ColumnBatch::clipToRange(const FrameRange& columns)
         ColumnBlock& block = blocks[static_cast<size_t>(i)];
         if (block.isEmpty())
             continue;
-        const FrameRange kept = intersected(FrameRange(block.first, block.end), columns);
+        const FrameRange kept = intersectedRange(FrameRange(block.first, block.end), columns);
         if (kept.isEmpty()) {
             makeEmpty(block);
             continue;
@@ -502,7 +502,7 @@ void FreqViewModelSpectrogram::update(const FreqViewModelInput& model, bool rese
         batch.clear();
         batch.fullUpdate = 1;
     }
-    const FrameRange visibleClipped = intersected(range, clip);
+    const FrameRange visibleClipped = intersectedRange(range, clip);
     batch.clipToRange(visibleClipped);
     batch.visibleColumns = {range.start, range.end};
     batch.hop = hop;

@@ -11,7 +11,7 @@ namespace {
 
 constexpr double lowestPeakFrequency = 5.0;
 
-int roundClamped(double position)
+int roundClampedPeak(double position)
 {
     if (std::isnan(position)) return 0;
     if (position >= static_cast<double>(INT_MAX)) return INT_MAX;
@@ -174,7 +174,7 @@ void SpectrumPeakLookup::lookup(const std::vector<int>& binPixel, int& pixel, do
         frequency = analyzer.getBinFrequency(b);
     }
     if (axis)
-        pixel = roundClamped(axisCoordinate(frequency));
+        pixel = roundClampedPeak(axisCoordinate(frequency));
     else
         pixel = std::max(pixel, 0) - (isDescending(binPixel) ? 1 : 0);
 }

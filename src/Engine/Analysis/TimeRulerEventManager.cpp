@@ -33,15 +33,15 @@ void removeListed(std::vector<T*>& list, T* listener)
         list.erase(it);
 }
 
-int32_t clampToInt32(int64_t value)
+int32_t clampRulerToInt32(int64_t value)
 {
     return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(value, std::numeric_limits<int32_t>::min()),
                                                    std::numeric_limits<int32_t>::max()));
 }
 
-FrameRange columnsToFrames(const FrameRange& columns, int32_t hop)
+FrameRange rulerColumnsToFrames(const FrameRange& columns, int32_t hop)
 {
-    return FrameRange(clampToInt32(int64_t(columns.start) * hop), clampToInt32(int64_t(columns.end) * hop));
+    return FrameRange(clampRulerToInt32(int64_t(columns.start) * hop), clampRulerToInt32(int64_t(columns.end) * hop));
 }
 
 // The frames the columns of a waveform output cover.
@@ -154,7 +154,7 @@ bool TimeRulerEventManager::hasFixedWaveLength() const
 FrameRange TimeRulerEventManager::requestedFrames() const
 {
     const FreqViewModelInput& freq = *models.freqInput;
-    return columnsToFrames(freq.requestedColumns, freq.hop());
+    return rulerColumnsToFrames(freq.requestedColumns, freq.hop());
 }
 
 void TimeRulerEventManager::notifyTimeRulerListeners(int32_t outputLevel)
@@ -210,7 +210,7 @@ bool TimeRulerEventManager::updateViews(bool force)
             wave.invalidate(WaveViewModelInputBase::Range);
         if (level == 4) {
             if (spectrumNeeded)
-                spectrumThread.requestSpectrum(clampToInt32(int64_t(playPosition) + window / 2), freq.totalFrames,
+                spectrumThread.requestSpectrum(clampRulerToInt32(int64_t(playPosition) + window / 2), freq.totalFrames,
                                                !freq.useHoverCursor);
             for (RangedViewBase* view : rangedViews)
                 view->onSoundGrew();
@@ -220,7 +220,7 @@ bool TimeRulerEventManager::updateViews(bool force)
             if (eggModel)
                 eggModel->setCentreFrame(position);
             if (liveSpectrumEnabled)
-                spectrumThread.requestSpectrum(clampToInt32(int64_t(position) + window / 2), freq.totalFrames, false);
+                spectrumThread.requestSpectrum(clampRulerToInt32(int64_t(position) + window / 2), freq.totalFrames, false);
             for (FreqViewRangeListener* listener : freqViewRangeListeners)
                 listener->onCursorMoved(freq.cursorPixel, freq.cursorFrame);
             const double cursorSeconds = freq.cursorFrame * freq.secondsPerFrame;
@@ -240,7 +240,7 @@ bool TimeRulerEventManager::updateViews(bool force)
                 int64_t frame = waveOutput.playPosition;
                 if (!spectrumAtCursor)
                     frame += window / 2;
-                spectrumThread.requestSpectrum(clampToInt32(frame), freq.totalFrames, !freq.useHoverCursor);
+                spectrumThread.requestSpectrum(clampRulerToInt32(frame), freq.totalFrames, !freq.useHoverCursor);
             }
             if (ltasFollower)
                 ltasFollower->update(wave.getSelection(), freq.totalFrames);

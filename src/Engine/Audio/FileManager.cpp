@@ -15,11 +15,11 @@ using namespace FileManagerPolicies;
 
 namespace
 {
-constexpr int64_t maxFrames = 0x7FFFFFFF;
+constexpr int64_t maxClampedFrames = 0x7FFFFFFF;
 
 int32_t clampFrames(sf_count_t frames)
 {
-    return static_cast<int32_t>(std::max<sf_count_t>(0, std::min<sf_count_t>(frames, maxFrames)));
+    return static_cast<int32_t>(std::max<sf_count_t>(0, std::min<sf_count_t>(frames, maxClampedFrames)));
 }
 
 // The float policy of a channel column (0 mono, 1 mixed, 2 left, 3 right).

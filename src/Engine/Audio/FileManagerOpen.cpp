@@ -16,8 +16,8 @@
 
 namespace
 {
-constexpr int wavFormatBit = 0x10000;
-constexpr sf_count_t maxFrames = 0x7FFFFFFF;
+constexpr int wavMajorFormatBit = 0x10000;
+constexpr sf_count_t maxOpenFrames = 0x7FFFFFFF;
 
 double placeholderFrameCountAsDouble(int32_t rate, double duration)
 {
@@ -32,7 +32,7 @@ int32_t placeholderFrameCount(int32_t rate, double duration)
 // The silent time line of a video must fit the int32 frame positions.
 bool placeholderFits(int32_t rate, double duration, const QString& path)
 {
-    if (placeholderFrameCountAsDouble(rate, duration) <= static_cast<double>(maxFrames))
+    if (placeholderFrameCountAsDouble(rate, duration) <= static_cast<double>(maxOpenFrames))
         return true;
     Logger::printMessage(1, "The file %s cannot be opened because it is too large.", path);
     return false;
@@ -115,9 +115,9 @@ bool checkSoundFile(const QString& path, double* duration, uint8_t* writable, QS
         return false;
     }
     // One bit of the whole format word decides, not the major type.
-    if (!(file.info.format & wavFormatBit))
+    if (!(file.info.format & wavMajorFormatBit))
         return false;
-    if (file.info.frames > maxFrames) {
+    if (file.info.frames > maxOpenFrames) {
         Logger::printMessage(1, "The file %s cannot be opened because it is too large.", path);
         return false;
     }
@@ -232,8 +232,8 @@ bool FileManager::openFile(const QString& path, bool openedFromFileArgument, Fil
         writable = 0;
     }
 
-    if (loaded.file.info.frames > maxFrames || loaded.file.info.channels > 2) {
-        Logger::showErrorById(loaded.file.info.frames > maxFrames ? 52 : 53);
+    if (loaded.file.info.frames > maxOpenFrames || loaded.file.info.channels > 2) {
+        Logger::showErrorById(loaded.file.info.frames > maxOpenFrames ? 52 : 53);
         // Nothing of a refused file stays open: the store is empty again.
         closeAll();
         return false;

@@ -16,7 +16,7 @@ using namespace FileManagerPolicies;
 
 namespace
 {
-constexpr int64_t maxFrames = 0x7FFFFFFF;
+constexpr int64_t maxRecordedFrames = 0x7FFFFFFF;
 constexpr int32_t silenceChunkFrames = 10000;
 constexpr int32_t pasteChunkFrames = 80000;
 constexpr int nameAttempts = 32;
@@ -150,12 +150,12 @@ void FileManager::appendRecordedData(const void* data, int32_t bytes, AppendResu
 {
     QMutexLocker lock(&mutex);
     SoundFile& file = recordingSource->file;
-    const int32_t start = static_cast<int32_t>(std::min<int64_t>(std::max<sf_count_t>(0, file.info.frames), maxFrames));
+    const int32_t start = static_cast<int32_t>(std::min<int64_t>(std::max<sf_count_t>(0, file.info.frames), maxRecordedFrames));
     int64_t written = 0;
     const int32_t frames = recordingPolicy->bytesToFrames(bytes);
     if (frames > 0 && file.isOpen()) {
         // Frame positions are 32-bit: a take may not grow past them.
-        if (file.info.frames + frames > maxFrames || static_cast<int64_t>(segmentTable.getTotal()) + frames > maxFrames) {
+        if (file.info.frames + frames > maxRecordedFrames || static_cast<int64_t>(segmentTable.getTotal()) + frames > maxRecordedFrames) {
             Logger::logErrorString(QStringLiteral("Recorded block not written: the recording has reached its "
                                                   "greatest length"));
         } else {
@@ -190,7 +190,7 @@ void FileManager::appendSilence(int32_t frames)
     SoundFile& file = recordingSource->file;
     if (frames <= 0 || !file.isOpen() || file.info.channels <= 0)
         return;
-    if (file.info.frames + frames > maxFrames || static_cast<int64_t>(segmentTable.getTotal()) + frames > maxFrames) {
+    if (file.info.frames + frames > maxRecordedFrames || static_cast<int64_t>(segmentTable.getTotal()) + frames > maxRecordedFrames) {
         Logger::logErrorString(QStringLiteral("Silence not appended: the recording has reached its greatest length"));
         return;
     }

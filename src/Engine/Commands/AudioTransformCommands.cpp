@@ -18,14 +18,14 @@ namespace FileManagerCommands {
 
 namespace {
 
-FileManager* storeOf(FileSessionImplementation* session)
+FileManager* transformStoreOf(FileSessionImplementation* session)
 {
     return session ? dynamic_cast<FileManager*>(session->fileManager) : nullptr;
 }
 
 // A command built without a store still needs a table to register in; it
 // never changes anything there.
-SegmentTable* tableOf(FileManager* store)
+SegmentTable* transformTableOf(FileManager* store)
 {
     if (store)
         return store->getSegmentTable();
@@ -49,8 +49,8 @@ int32_t newSourceOf(FileManager* store)
 
 AudioFileTransformCommand::AudioFileTransformCommand(FileSessionImplementation* session, int32_t start,
                                                      int32_t end, int32_t descriptionId)
-    : DataTransformCommand(tableOf(storeOf(session)), start, end, newSourceOf(storeOf(session))),
-      AudioFileCommandBase(session, descriptionId), fileManager(storeOf(session))
+    : DataTransformCommand(transformTableOf(transformStoreOf(session)), start, end, newSourceOf(transformStoreOf(session))),
+      AudioFileCommandBase(session, descriptionId), fileManager(transformStoreOf(session))
 {
 }
 

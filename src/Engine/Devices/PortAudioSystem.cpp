@@ -11,13 +11,13 @@
 
 namespace
 {
-constexpr int debugLevel = 5;
+constexpr int paDebugLevel = 5;
 
 // ALSA reports configuration and device trouble through this hook (by
 // default straight to stderr). Each message becomes one debug line.
 extern "C" void alsaErrorHandler(const char* file, int line, const char* function, int err, const char* fmt, ...)
 {
-    if (!Logger::detail::passesLevel(debugLevel))
+    if (!Logger::detail::passesLevel(paDebugLevel))
         return;
     char message[1024];
     va_list args;
@@ -30,7 +30,7 @@ extern "C" void alsaErrorHandler(const char* file, int line, const char* functio
                    QStringLiteral(") ") + QString::fromUtf8(message);
     if (err != 0)
         text += QStringLiteral(": ") + QString::fromUtf8(snd_strerror(err));
-    LogFile::instance()->write(debugLevel, text);
+    LogFile::instance()->write(paDebugLevel, text);
 }
 
 // Keeps PortAudio initialised until the process ends. PortAudio is not

@@ -9,7 +9,7 @@
 
 namespace {
 
-void logPaError(const char* format, PaError error)
+void logRecorderPaError(const char* format, PaError error)
 {
     Logger::printMessage(1, format, Pa_GetErrorText(error));
 }
@@ -207,7 +207,7 @@ bool PortAudioRecorder::start()
                                                               paFramesPerBufferUnspecified, paClipOff,
                                                               &PortAudioRecorder::streamCallback, this);
             if (error != paNoError) {
-                logPaError("Pa_OpenStream returned %s", error);
+                logRecorderPaError("Pa_OpenStream returned %s", error);
                 return false;
             }
             stream = opened;
@@ -218,7 +218,7 @@ bool PortAudioRecorder::start()
         return true;
     const PaError error = PortAudioSystem::startStream(toStart);
     if (error != paNoError) {
-        logPaError("Pa_StartStream returned %s", error);
+        logRecorderPaError("Pa_StartStream returned %s", error);
         return false;
     }
     return true;

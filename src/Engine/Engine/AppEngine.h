@@ -288,6 +288,6 @@ public:
     void removeLevelMeterListener(InputLevelListener* listener);
 
 private:
-    uint8_t reservedByte = 0;
+    [[maybe_unused]] uint8_t reservedByte = 0;
     std::unique_ptr<AppEngineImplementation> engine;
 };

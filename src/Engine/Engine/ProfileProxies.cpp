@@ -11,6 +11,7 @@
 #include "Text/Format.h"
 #include "Tones/SliderData.h"
 #include "Util/Rounding.h"
+#include "Xml/XmlElements.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -24,12 +25,6 @@ namespace {
 const XMLNode* attributeValue(const Element& element, const char* name)
 {
     return LoadableFromXML::valueNode(element.findAttribute(QLatin1String(name)));
-}
-
-Element* firstChildElement(const Element& element, const QString& name)
-{
-    XMLNode* node = element.findChild(name, 0, AdvXMLParser::ElementNode);
-    return AdvXMLParser::isNull(node) ? nullptr : static_cast<Element*>(node);
 }
 
 } // namespace
@@ -120,7 +115,7 @@ void InnerWindowLayout::read(Element& element)
 {
     if (options == nullptr) return;
     LocaleGuard guard;
-    if (Element* layout = firstChildElement(element, QStringLiteral("Layout")))
+    if (Element* layout = findChildElement(element, QStringLiteral("Layout")))
         options->windowLayout.read(*layout);
     else
         options->windowLayout.read(AdvXMLParser::nullElement);
@@ -232,7 +227,7 @@ void AuxWindowLayoutProxy::read(Element& element)
 {
     LocaleGuard guard;
     Options::AuxWindowLayout layout;
-    if (Element* docks = firstChildElement(element, QStringLiteral("AuxWindowLayout"))) layout.read(*docks);
+    if (Element* docks = findChildElement(element, QStringLiteral("AuxWindowLayout"))) layout.read(*docks);
     MainApp* app = engine ? engine->getMainApp() : nullptr;
     if (app) app->restoreDockLayout(layout);
 }

@@ -21,13 +21,13 @@ constexpr double visibleLightFrequency = 3.8e14;
 
 const QString rangeName = QStringLiteral("Range");
 
-QString translateUserContent(const QString& text)
+QString translateAmbitusContent(const QString& text)
 {
     StringTable* table = StringTable::getInstance();
     return table ? table->translateUserContent(text) : text;
 }
 
-QString attributeText(const Element& element, const QString& name)
+QString ambitusAttributeText(const Element& element, const QString& name)
 {
     const XMLNode* attribute = element.findAttribute(name);
     return AdvXMLParser::isNull(attribute) ? QString() : attribute->getValue();
@@ -40,7 +40,7 @@ void readRange(const Element& element, AmbitusData::Range& range)
     };
 
     LoadableFromXML::readString(attribute("name"), range.name);
-    range.displayName = translateUserContent(range.name);
+    range.displayName = translateAmbitusContent(range.name);
     LoadableFromXML::readDouble(attribute("outerStart"), range.outerStart);
     LoadableFromXML::readDouble(attribute("innerStart"), range.innerStart);
     LoadableFromXML::readDouble(attribute("innerEnd"), range.innerEnd);
@@ -174,7 +174,7 @@ void AmbitusData::updateRanges(bool adoptDisplayNames)
 
 void AmbitusData::retranslateNames()
 {
-    for (Range& range : ranges) range.displayName = translateUserContent(range.name);
+    for (Range& range : ranges) range.displayName = translateAmbitusContent(range.name);
 }
 
 int32_t AmbitusData::matchFrequency(float frequency, int32_t& rangeIndex, float& cents, int32_t& colour) const
@@ -224,8 +224,8 @@ void AmbitusData::read(Element& element)
         ranges.push_back(range);
     }
 
-    category = translateUserContent(attributeText(element, QStringLiteral("category")));
-    description = translateUserContent(attributeText(element, QStringLiteral("description")));
+    category = translateAmbitusContent(ambitusAttributeText(element, QStringLiteral("category")));
+    description = translateAmbitusContent(ambitusAttributeText(element, QStringLiteral("description")));
 
     auto attribute = [&element](const char* name) { return valueNode(element.findAttribute(QLatin1String(name))); };
     readInt(attribute("rangeBorder"), rangeBorder);

@@ -1,6 +1,7 @@
 #include "Options/AnalyzerData.h"
 #include "Util/Rounding.h"
 #include "Xml/AdvXMLParser.h"
+#include "Xml/XmlElements.h"
 #include <algorithm>
 #include <cmath>
 
@@ -38,12 +39,6 @@ void readClampedDouble(const XMLNode* node, double& out, double lowest, double h
 int32_t clampTransformSize(int32_t size)
 {
     return std::clamp(size, AnalyzerData::minTransformSize, AnalyzerData::maxTransformSize);
-}
-
-Element* firstChildElement(Element& element, const QString& name)
-{
-    XMLNode* child = element.findChild(name, 0, AdvXMLParser::ElementNode);
-    return AdvXMLParser::isNull(child) ? &AdvXMLParser::nullElement : static_cast<Element*>(child);
 }
 
 } // namespace
@@ -201,7 +196,7 @@ void AnalyzerData::read(Element& element)
     useHighPassFilterBeforePitch = true;
     readBoolValue(attribute("preferHarmonicFundamental"), preferHarmonicFundamental);
 
-    eggOptions.read(*firstChildElement(element, QStringLiteral("EggOptions")));
+    eggOptions.read(childElementOrNull(element, QStringLiteral("EggOptions")));
 }
 
 void AnalyzerData::write(Element& element)

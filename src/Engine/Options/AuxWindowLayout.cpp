@@ -1,5 +1,6 @@
 #include "Options/AuxWindowLayout.h"
 #include "Xml/AdvXMLParser.h"
+#include "Xml/XmlElements.h"
 #include <algorithm>
 #include <limits>
 
@@ -8,15 +9,6 @@ using AdvXMLParser::Element;
 namespace {
 
 const QString nameName = QStringLiteral("name");
-
-// The elements among the element's children, in document order.
-template <typename Visit>
-void forEachChildElement(const Element& element, Visit visit)
-{
-    for (AdvXMLParser::XMLNode* child : element.getChildren()) {
-        if (child->isType(AdvXMLParser::ElementNode)) visit(*static_cast<Element*>(child));
-    }
-}
 
 // The value of the element's "name" attribute; empty when it has none.
 QString nameOf(const Element& element)

@@ -1,6 +1,7 @@
 #include "Options/ImageExportOptions.h"
 #include "Settings/XmlSize.h"
 #include "Xml/AdvXMLParser.h"
+#include "Xml/XmlElements.h"
 #include <QDir>
 #include <QStandardPaths>
 
@@ -14,13 +15,6 @@ namespace {
 const QString outputInstancesName = QStringLiteral("OutputInstances");
 const QString outputInstanceName = QStringLiteral("OutputInstance");
 const QString profileName = QStringLiteral("Profile");
-
-// The first child element of that name, or the null element.
-Element& firstChildElement(const Element& element, const QString& name)
-{
-    XMLNode* child = element.findChild(name, 0, AdvXMLParser::ElementNode);
-    return AdvXMLParser::isNull(child) ? AdvXMLParser::nullElement : *static_cast<Element*>(child);
-}
 
 void removeChildElements(Element& element, const QString& name)
 {
@@ -106,7 +100,7 @@ void ImageData::read(Element& element)
     readBoolValue(attribute("sendAsEmail"), sendAsEmail);
 
     outputInstances.clear();
-    const Element& instances = firstChildElement(element, outputInstancesName);
+    const Element& instances = childElementOrNull(element, outputInstancesName);
     for (XMLNode* child : instances.getChildren()) {
         if (!child->isType(AdvXMLParser::ElementNode) || child->getName() != outputInstanceName) continue;
         OutputInstance instance;
@@ -119,7 +113,7 @@ void ImageData::read(Element& element)
     readString(attribute("imageDataFile"), imageDataFile);
     readString(attribute("monitorInfo"), monitorInfo);
 
-    profile.readDocument(firstChildElement(element, profileName), true);
+    profile.readDocument(childElementOrNull(element, profileName), true);
 }
 
 void ImageData::write(Element& element)
@@ -207,9 +201,9 @@ void ImageExportOptions::read(Element& element)
     readInt(attribute("overrideProperties"), overrideProperties);
     readBoolValue(attribute("captureCursor"), captureCursor);
 
-    readXmlSize(lastRequestedSize, firstChildElement(element, QStringLiteral("lastRequestedSize")));
-    templateData.read(firstChildElement(element, QStringLiteral("ImageDataTemplate")));
-    currentData.read(firstChildElement(element, QStringLiteral("CurrentImageData")));
+    readXmlSize(lastRequestedSize, childElementOrNull(element, QStringLiteral("lastRequestedSize")));
+    templateData.read(childElementOrNull(element, QStringLiteral("ImageDataTemplate")));
+    currentData.read(childElementOrNull(element, QStringLiteral("CurrentImageData")));
 }
 
 void ImageExportOptions::write(Element& element)

@@ -20,7 +20,7 @@ constexpr int32_t tenSecondRequestCode = -6;
 // Longest stretch of the whole-file marker that showing it brings into view.
 constexpr double wholeFileShownSeconds = 30.0;
 
-int32_t framesFor(double seconds, double secondsPerFrame)
+int32_t markerFramesFor(double seconds, double secondsPerFrame)
 {
     if (!(secondsPerFrame > 0.0))
         return 0;
@@ -131,7 +131,7 @@ void FileSessionImplementation::showMarker(FileSessionViewData& view, const File
 
     // A long file is shown from its beginning rather than squeezed whole.
     if (marker.isWholeFileMarker() && r.length() * spf > wholeFileShownSeconds)
-        r = FrameRange(0, framesFor(wholeFileShownSeconds, spf));
+        r = FrameRange(0, markerFramesFor(wholeFileShownSeconds, spf));
 
     const bool isRange = r.start < r.end;
     if (isRange) {

@@ -183,7 +183,7 @@ const char* const searchStoredBoth =
 enum ParameterKind { NoParameter = 0, FileIdParameter = 1, TextParameter = 2, TextParameterTwice = 3 };
 
 // The text of any exception, for the log.
-QString errorText(const std::exception& error)
+QString exceptionText(const std::exception& error)
 {
     if (const auto* own = dynamic_cast<const NMException*>(&error))
         return own->getMessage();
@@ -277,7 +277,7 @@ bool MarkerDatabase::open(const QString& path)
         return openConnection(path);
     } catch (const std::exception& error) {
         closeConnection();
-        logError("Error opening database file %s: %s", path, errorText(error));
+        logError("Error opening database file %s: %s", path, exceptionText(error));
         return false;
     }
 }
@@ -401,7 +401,7 @@ int64_t MarkerDatabase::registerFile(const QString& path, int samplingRate, int6
         key = makePathKey(path);
         return registerFileUnlocked(key, samplingRate, numFrames, xml, updateInfo);
     } catch (const std::exception& error) {
-        logError("Error opening file %s: %s", key.nativePath.isEmpty() ? path : key.nativePath, errorText(error));
+        logError("Error opening file %s: %s", key.nativePath.isEmpty() ? path : key.nativePath, exceptionText(error));
         return -1;
     }
 }
@@ -495,7 +495,7 @@ void MarkerDatabase::activateFile(int64_t fileId)
     try {
         activateFileUnlocked(fileId);
     } catch (const std::exception& error) {
-        logError("Error activating file: %s", errorText(error));
+        logError("Error activating file: %s", exceptionText(error));
     }
 }
 
@@ -516,7 +516,7 @@ void MarkerDatabase::deactivateFile(int64_t fileId)
         removeTemporaryEntries(fileId);
         transaction.commit();
     } catch (const std::exception& error) {
-        logError("Error deactivating file: %s", errorText(error));
+        logError("Error deactivating file: %s", exceptionText(error));
     }
 }
 
@@ -542,7 +542,7 @@ void MarkerDatabase::setTemporaryFileName(int64_t fileId, const QString& name)
         insert.bind16(2, name);
         insert.executenonquery();
     } catch (const std::exception& error) {
-        logError("Error updating path for temp file: %s", errorText(error));
+        logError("Error updating path for temp file: %s", exceptionText(error));
     }
 }
 
@@ -583,7 +583,7 @@ bool MarkerDatabase::renameFile(int64_t fileId, const QString& newPath)
         return true;
     } catch (const std::exception& error) {
         logError("Error in changeFilePath file %s: %s", key.nativePath.isEmpty() ? newPath : key.nativePath,
-                 errorText(error));
+                 exceptionText(error));
         return false;
     }
 }
@@ -600,7 +600,7 @@ void MarkerDatabase::deleteFile(int64_t fileId)
         executeWithId(db, deleteFileRow, fileId);   // markers go by the cascade
         transaction.commit();
     } catch (const std::exception& error) {
-        logError("Error deleting entries for file: %s", errorText(error));
+        logError("Error deleting entries for file: %s", exceptionText(error));
     }
 }
 
@@ -616,7 +616,7 @@ int64_t MarkerDatabase::findFileId(const QString& path)
         sqlite3_cursor cursor = lookup.executecursor();
         return cursor.step() ? cursor.getint64(0) : -1;
     } catch (const std::exception& error) {
-        logError("Error getting fileID %s: %s", key.nativePath.isEmpty() ? path : key.nativePath, errorText(error));
+        logError("Error getting fileID %s: %s", key.nativePath.isEmpty() ? path : key.nativePath, exceptionText(error));
         return -1;
     }
 }
@@ -681,7 +681,7 @@ int MarkerDatabase::loadFileMarkers(int64_t fileId, FileMarkerData& list)
         list.setSaved(true);
         return static_cast<int>(list.size());
     } catch (const std::exception& error) {
-        logError("Error getting markers: %s", errorText(error));
+        logError("Error getting markers: %s", exceptionText(error));
         return 0;
     }
 }
@@ -696,7 +696,7 @@ int MarkerDatabase::loadInactiveFileMarkers(FileMarkerData& list, bool clearFirs
         queryMarkers(queryInactiveFiles, list, NoParameter, 0, std::string());
         return static_cast<int>(list.size());
     } catch (const std::exception& error) {
-        logError("Error getting markers: %s", errorText(error));
+        logError("Error getting markers: %s", exceptionText(error));
         return 0;
     }
 }
@@ -765,7 +765,7 @@ int MarkerDatabase::searchMarkers(FileMarkerData& active, FileMarkerData& result
         return static_cast<int>(result.size());
     } catch (const std::exception& error) {
         result.markers.clear();
-        logError("Error searching markers: %s", errorText(error));
+        logError("Error searching markers: %s", exceptionText(error));
         return 0;
     }
 }
@@ -781,7 +781,7 @@ void MarkerDatabase::saveTemporaryMarkers(int64_t fileId, FileMarkerData& list)
         storeMarkers(fileId, list, true, nullptr);
         transaction.commit();
     } catch (const std::exception& error) {
-        logError("Error saving temp markers: %s", errorText(error));
+        logError("Error saving temp markers: %s", exceptionText(error));
     }
 }
 
@@ -822,7 +822,7 @@ void MarkerDatabase::saveFileAndMarkers(int64_t& fileId, const QString& path, in
             list.recordPermanentId(pair.first, pair.second);
         list.setSaved(true);
     } catch (const std::exception& error) {
-        logError("Error updating fileinfo: %s", errorText(error));
+        logError("Error updating fileinfo: %s", exceptionText(error));
     }
 }
 

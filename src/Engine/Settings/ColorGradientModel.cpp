@@ -1,6 +1,7 @@
 #include "Settings/ColorGradientModel.h"
 #include "Util/Rounding.h"
 #include "Xml/AdvXMLParser.h"
+#include "Xml/XmlElements.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -37,14 +38,6 @@ const QString readOnlyName = QStringLiteral("readOnly");
 const QString isDefaultName = QStringLiteral("isDefault");
 const QString interpolateName = QStringLiteral("interpolateColors");
 const QString linkedColorsName = QStringLiteral("LinkedColors");
-
-Element& childElement(Element& element, const QString& name)
-{
-    XMLNode* node = element.findChild(name, 0, AdvXMLParser::ElementNode);
-    if (AdvXMLParser::isNull(node))
-        return AdvXMLParser::nullElement;
-    return *static_cast<Element*>(node);
-}
 
 // The process-wide slider id counter.
 uint32_t sliderIdCounter = 0;
@@ -392,7 +385,7 @@ void ColorGradientModel::read(Element& element)
         return;
     reset();
 
-    Element& slidersElement = childElement(element, slidersName);
+    Element& slidersElement = childElementOrNull(element, slidersName);
     for (XMLNode* node : slidersElement.getChildren()) {
         if (!node->isType(AdvXMLParser::ElementNode) || node->getName() != sliderName)
             continue;
@@ -421,7 +414,7 @@ void ColorGradientModel::read(Element& element)
     if (sliders.back().pos != 1.0)
         sliders.push_back(makeSlider(1.0, 0xFFFFFF));
 
-    linkedColors.read(childElement(element, linkedColorsName));
+    linkedColors.read(childElementOrNull(element, linkedColorsName));
 }
 
 void ColorGradientModel::write(Element& element)

@@ -2,6 +2,7 @@
 #include "Text/Format.h"
 #include "Text/StringTable.h"
 #include "Xml/AdvXMLParser.h"
+#include "Xml/XmlElements.h"
 #include <QHash>
 #include <vector>
 
@@ -189,7 +190,7 @@ uint32_t parseColorValue(const QString& text)
 
 // Removes the element's children of that name, so that writing into an
 // element that already holds entries does not leave stale ones behind.
-void removeChildElements(Element& element, const QString& name)
+void removeNamedChildElements(Element& element, const QString& name)
 {
     std::vector<AdvXMLParser::XMLNode*> stale;
     for (AdvXMLParser::XMLNode* node : element.getChildren())
@@ -197,12 +198,6 @@ void removeChildElements(Element& element, const QString& name)
             stale.push_back(node);
     for (AdvXMLParser::XMLNode* node : stale)
         node->removeFromParent();
-}
-
-Element* firstChildElement(const Element& element, const QString& name)
-{
-    AdvXMLParser::XMLNode* node = element.findChild(name);
-    return AdvXMLParser::isNull(node) ? &AdvXMLParser::nullElement : static_cast<Element*>(node);
 }
 
 constexpr int pitchLineIndex = ColorTable::PitchLine;
@@ -304,7 +299,7 @@ void ColorTable::ColorTableInstance::read(Element& element)
 
 void ColorTable::ColorTableInstance::write(Element& element)
 {
-    removeChildElements(element, QStringLiteral("Color"));
+    removeNamedChildElements(element, QStringLiteral("Color"));
     for (int i = 0; i < numEntries; ++i) {
         if (isHeading(i) || values[i] == unsetColor)
             continue;
@@ -420,8 +415,8 @@ void FontAndColorSchema::setDefaults()
 
 void FontAndColorSchema::read(Element& element)
 {
-    colorTable.read(*firstChildElement(element, QStringLiteral("Colors")));
-    fontTable.read(*firstChildElement(element, QStringLiteral("Fonts")));
+    colorTable.read(childElementOrNull(element, QStringLiteral("Colors")));
+    fontTable.read(childElementOrNull(element, QStringLiteral("Fonts")));
     readFlag(element, QStringLiteral("isStandard"), isStandard);
     readFlag(element, QStringLiteral("readOnly"), readOnly);
     readFlag(element, QStringLiteral("isDefault"), isDefault);

@@ -70,20 +70,20 @@ bool KeptXmlContent::isEmpty() const
 }
 
 namespace {
-const QString readOnlyName = QStringLiteral("readOnly");
-const QString isDefaultName = QStringLiteral("isDefault");
+const QString keptReadOnlyName = QStringLiteral("readOnly");
+const QString keptIsDefaultName = QStringLiteral("isDefault");
 }
 
 void KeptContentRecord::read(AdvXMLParser::Element& element)
 {
-    readBoolValue(element.findAttribute(readOnlyName), readOnly);
-    readBoolValue(element.findAttribute(isDefaultName), isDefault);
-    keptContent.take(element, {readOnlyName, isDefaultName}, isOverlayMode());
+    readBoolValue(element.findAttribute(keptReadOnlyName), readOnly);
+    readBoolValue(element.findAttribute(keptIsDefaultName), isDefault);
+    keptContent.take(element, {keptReadOnlyName, keptIsDefaultName}, isOverlayMode());
 }
 
 void KeptContentRecord::write(AdvXMLParser::Element& element)
 {
     keptContent.giveBack(element);
-    element.getOrAddAttribute(readOnlyName)->setBoolValue(readOnly);
-    element.getOrAddAttribute(isDefaultName)->setBoolValue(isDefault);
+    element.getOrAddAttribute(keptReadOnlyName)->setBoolValue(readOnly);
+    element.getOrAddAttribute(keptIsDefaultName)->setBoolValue(isDefault);
 }

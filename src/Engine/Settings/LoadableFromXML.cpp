@@ -106,11 +106,11 @@ constexpr int messageCount = static_cast<int>(sizeof messageTable / sizeof messa
 QString fillTemplate(const QString& pattern, const QString& name, const QString& text)
 {
     struct Slot { int position; const QString* value; };
-    Slot slots[2] = {{pattern.indexOf(QLatin1String("%e")), &name}, {pattern.indexOf(QLatin1String("%s")), &text}};
-    if (slots[0].position > slots[1].position) std::swap(slots[0], slots[1]);
+    Slot places[2] = {{pattern.indexOf(QLatin1String("%e")), &name}, {pattern.indexOf(QLatin1String("%s")), &text}};
+    if (places[0].position > places[1].position) std::swap(places[0], places[1]);
     QString out;
     int from = 0;
-    for (const Slot& slot : slots) {
+    for (const Slot& slot : places) {
         if (slot.position < 0) continue;
         out += pattern.mid(from, slot.position - from);
         out += *slot.value;

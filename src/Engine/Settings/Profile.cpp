@@ -3,6 +3,7 @@
 #include "Settings/SettingsSections.h"
 #include "Text/StringTable.h"
 #include "Xml/AdvXMLParser.h"
+#include "Xml/XmlElements.h"
 #include "Xml/XmlParser.h"
 #include <algorithm>
 
@@ -65,13 +66,6 @@ std::unique_ptr<Document> cloneDocument(const Document* source)
     return std::unique_ptr<Document>(static_cast<Document*>(source->clone(nullptr)));
 }
 
-Element* firstChildElement(const Element& parent, const QString& name)
-{
-    XMLNode* node = parent.findChild(name, 0, AdvXMLParser::ElementNode);
-    if (AdvXMLParser::isNull(node)) return nullptr;
-    return static_cast<Element*>(node);
-}
-
 } // namespace
 
 Profile::Profile() = default;
@@ -129,7 +123,7 @@ void Profile::readRegisteredRecords(bool all)
     if (!root) return;
     for (auto& [elementName, entry] : registry) {
         if (!entry.record || !(all || entry.found)) continue;
-        if (Element* child = firstChildElement(*root, elementName)) entry.record->read(*child);
+        if (Element* child = findChildElement(*root, elementName)) entry.record->read(*child);
     }
 }
 
@@ -140,7 +134,7 @@ void Profile::writeRecordsInto(Element& element, bool all)
         if (!entry.record->isNotDefault()) continue;
         // Every copy goes: a section written twice by hand would otherwise
         // keep its older copy, and the two would swap places at every save.
-        while (Element* old = firstChildElement(element, elementName)) old->removeFromParent();
+        while (Element* old = findChildElement(element, elementName)) old->removeFromParent();
         Element* child = element.addElement(elementName);
         entry.record->write(*child);
     }

@@ -12,7 +12,7 @@ using AdvXMLParser::XMLNode;
 namespace {
 
 const QString profileElementName = QStringLiteral("Profile");
-const QString contentDescriptionName = QStringLiteral("ContentDescription");
+const QString schemaContentDescriptionName = QStringLiteral("ContentDescription");
 
 // The English texts of the section names (ids 65 to 81), for when no string
 // table is loaded.
@@ -49,7 +49,7 @@ QString sectionText(int id)
     return QString::fromLatin1(englishTexts[index]);
 }
 
-QString translateUserContent(const QString& text)
+QString translateSchemaContent(const QString& text)
 {
     StringTable* table = StringTable::getInstance();
     return table ? table->translateUserContent(text) : text;
@@ -64,7 +64,7 @@ QStringList emptyDescriptions()
 
 // Exactly "true" is true; a present attribute with any other value (an empty
 // one too) is false; a missing one leaves the flag.
-void readFlag(const Element& element, const QString& name, bool& flag)
+void readSchemaFlag(const Element& element, const QString& name, bool& flag)
 {
     const Attribute* attribute = element.findAttribute(name);
     if (!AdvXMLParser::isNull(attribute)) flag = attribute->getValue() == QLatin1String("true");
@@ -94,9 +94,9 @@ QString SettingsSchema::getElementName() const
 
 void SettingsSchema::read(Element& element)
 {
-    readFlag(element, QStringLiteral("readOnly"), readOnly);
-    readFlag(element, QStringLiteral("isDefault"), isDefault);
-    readFlag(element, QStringLiteral("isVisible"), isVisible);
+    readSchemaFlag(element, QStringLiteral("readOnly"), readOnly);
+    readSchemaFlag(element, QStringLiteral("isDefault"), isDefault);
+    readSchemaFlag(element, QStringLiteral("isVisible"), isVisible);
 
     const Attribute* includedAttribute = element.findAttribute(QStringLiteral("included"));
     if (!AdvXMLParser::isNull(includedAttribute)) {
@@ -104,8 +104,8 @@ void SettingsSchema::read(Element& element)
         if (!value.isEmpty()) included = parseInt64Text(value);
     }
 
-    category = translateUserContent(element.findAttribute(QStringLiteral("category"))->getValue());
-    description = translateUserContent(element.findAttribute(QStringLiteral("description"))->getValue());
+    category = translateSchemaContent(element.findAttribute(QStringLiteral("category"))->getValue());
+    description = translateSchemaContent(element.findAttribute(QStringLiteral("description"))->getValue());
     const Attribute* tagAttribute = element.findAttribute(QStringLiteral("tag"));
     if (!AdvXMLParser::isNull(tagAttribute)) tag = tagAttribute->getValue();
 
@@ -115,7 +115,7 @@ void SettingsSchema::read(Element& element)
     profile.readDocument(profileElement, false);
 
     contentDescription = emptyDescriptions();
-    const XMLNode* descriptionNode = element.findChild(contentDescriptionName, 0, AdvXMLParser::ElementNode);
+    const XMLNode* descriptionNode = element.findChild(schemaContentDescriptionName, 0, AdvXMLParser::ElementNode);
     if (!AdvXMLParser::isNull(descriptionNode)) {
         const auto* descriptions = static_cast<const Element*>(descriptionNode);
         for (int i = 0; i < SettingsSections::count; ++i) {
@@ -137,7 +137,7 @@ void SettingsSchema::write(Element& element)
 
     profile.write(*element.getOrAddElement(profileElementName));
 
-    Element* descriptions = element.getOrAddElement(contentDescriptionName);
+    Element* descriptions = element.getOrAddElement(schemaContentDescriptionName);
     const int entries = std::min(static_cast<int>(contentDescription.size()), SettingsSections::count);
     for (int i = 0; i < entries; ++i) {
         if (contentDescription[i].isEmpty()) continue;

@@ -1,5 +1,6 @@
 #include "Settings/ToolbarSchema.h"
 #include "Xml/AdvXMLParser.h"
+#include "Xml/XmlElements.h"
 
 using AdvXMLParser::Element;
 using AdvXMLParser::XMLNode;
@@ -11,14 +12,6 @@ const QString toolName = QStringLiteral("Tool");
 const QString toolbarName = QStringLiteral("Toolbar");
 const QString rowName = QStringLiteral("Row");
 const QString toolbarsName = QStringLiteral("Toolbars");
-
-// The element children of a container, in document order.
-template <typename Visit>
-void forEachChildElement(const Element& element, Visit visit)
-{
-    for (XMLNode* node : element.getChildren())
-        if (node->isType(AdvXMLParser::ElementNode)) visit(*static_cast<Element*>(node));
-}
 
 } // namespace
 

@@ -12,18 +12,18 @@
 namespace {
 
 // Distances start here: farther than anything on a screen.
-constexpr int64_t farAway = 10000;
+constexpr int64_t farAwayFrames = 10000;
 // Boundaries closer than this (in view positions) are the same boundary.
 constexpr double sameBoundary = 1e-6;
 
 // The slot of the context's view in the per-view fields of sliders and lines.
-int viewOf(const DeviceContext& context)
+int viewIndexOf(const DeviceContext& context)
 {
     return context.viewIndex == 1 ? 1 : 0;
 }
 
 // [first, end) of the visible sliders, kept inside the list.
-std::pair<size_t, size_t> visibleSpan(const SliderData& data)
+std::pair<size_t, size_t> visibleSliderSpan(const SliderData& data)
 {
     const size_t size = data.currentList().size();
     const size_t end = std::min(size, static_cast<size_t>(std::max(0, data.endVisible)));
@@ -97,7 +97,7 @@ class LabelLayout
 {
 public:
     LabelLayout(Slider& slider, DeviceContext& context, const LabelAxes& axes)
-        : slider(slider), context(context), axes(axes), view(viewOf(context)),
+        : slider(slider), context(context), axes(axes), view(viewIndexOf(context)),
           cutBack((slider.labelLock & Slider::LockHideMiddleLabels) == 0)
     {
     }
@@ -261,7 +261,7 @@ void layoutLabelsHorizontalInverted(Slider& slider, DeviceContext& context)
 Line* nearestLineOf(Slider& slider, int view, int32_t frequencyPixel, int64_t& distance)
 {
     Line* nearest = nullptr;
-    distance = farAway;
+    distance = farAwayFrames;
     for (std::vector<Line>* list : {&slider.lines, &slider.undertones}) {
         for (Line& line : *list) {
             const int64_t d = std::llabs(static_cast<int64_t>(line.axisPixel[view]) - frequencyPixel);
@@ -279,7 +279,7 @@ SliderLineRef hitOf(int32_t sliderIndex, Slider* slider, int32_t number, Line* l
 {
     SliderLineRef ref(sliderIndex, slider, number, line);
     ref.hitKind = kind;
-    ref.distance = static_cast<int32_t>(std::min(distance, farAway));
+    ref.distance = static_cast<int32_t>(std::min(distance, farAwayFrames));
     return ref;
 }
 
@@ -300,7 +300,7 @@ void SliderData::drawBoundaries(DeviceContext& context)
         const uint32_t boundary =
             colour(highlightNoteBoundaries ? ColorTable::HighlightedNoteBoundary : ColorTable::NoteBoundary);
         std::vector<Slider>& list = currentList();
-        const auto [first, end] = visibleSpan(*this);
+        const auto [first, end] = visibleSliderSpan(*this);
         for (size_t i = first; i < end; ++i) {
             Slider& slider = list[i];
             slider.drawHandles(context);
@@ -323,7 +323,7 @@ void SliderData::drawLines(DeviceContext& context, bool resetFlag)
         return;
     pixelExtent = context.positionExtent();
     std::vector<Slider>& list = currentList();
-    const auto [first, end] = visibleSpan(*this);
+    const auto [first, end] = visibleSliderSpan(*this);
     for (size_t i = first; i < end; ++i) {
         Slider& slider = list[i];
         if (slider.dirty) {
@@ -331,7 +331,7 @@ void SliderData::drawLines(DeviceContext& context, bool resetFlag)
                                 drawOnlyUndertoneOctaves);
             slider.measureLabels(context, showNoteName, showFrequency);
         }
-        slider.updateLinePixels(context, viewOf(context));
+        slider.updateLinePixels(context, viewIndexOf(context));
     }
     context.flush();
     if (resetFlag)
@@ -357,9 +357,9 @@ SliderLineRef SliderData::hitTest(QPoint point, DeviceContext& context)
     const int32_t a = context.vertical ? point.y() : point.x();
     const int32_t b = context.vertical ? point.x() : point.y();
     SliderLineRef best;
-    best.distance = static_cast<int32_t>(farAway);
+    best.distance = static_cast<int32_t>(farAwayFrames);
     std::vector<Slider>& list = currentList();
-    const auto [first, end] = visibleSpan(*this);
+    const auto [first, end] = visibleSliderSpan(*this);
     for (size_t i = first; i < end; ++i) {
         Slider& slider = list[i];
         if (slider.posBegin > static_cast<float>(position))
@@ -381,7 +381,7 @@ SliderLineRef SliderData::hitTest(QPoint point, DeviceContext& context)
 void Slider::drawHandles(DeviceContext& context)
 {
     const SliderMetrics& m = metrics();
-    const int view = viewOf(context);
+    const int view = viewIndexOf(context);
     const double centre = posBegin + (posEnd - posBegin) / 2.0;
     const double top = lines.empty() ? fundamental : lines.back().value;
     const double bottom = !undertones.empty() ? undertones.back().value : fundamental;
@@ -442,7 +442,7 @@ SliderLineRef Slider::hitTest(DeviceContext& context, double position, double, Q
     const float at = static_cast<float>(position);
     if (at < posBegin || at > posEnd)
         return missOf(SliderLineRef::InsideBand);
-    const int view = viewOf(context);
+    const int view = viewIndexOf(context);
     const double tolerance = metrics().hitTolerance;
     const int64_t fromBegin = std::llabs(static_cast<int64_t>(positionPixel) - context.positionToPixel(posBegin));
     if (fromBegin <= tolerance)
@@ -457,7 +457,7 @@ SliderLineRef Slider::hitTest(DeviceContext& context, double position, double, Q
     if (undertoneHandleRect[view].contains(pixel))
         return hitOf(sliderIndex, this, 0, nullptr, SliderLineRef::UndertoneLimitHandle, 0);
 
-    int64_t distance = farAway;
+    int64_t distance = farAwayFrames;
     Line* line = nearestLineOf(*this, view, frequencyPixel, distance);
     if (!line)
         return missOf(SliderLineRef::Nothing);
@@ -470,8 +470,8 @@ SliderLineRef Slider::hitTest(DeviceContext& context, double position, double, Q
 
 SliderLineRef Slider::nearestLine(DeviceContext& context, int32_t frequencyPixel, int32_t sliderIndex)
 {
-    int64_t distance = farAway;
-    Line* line = nearestLineOf(*this, viewOf(context), frequencyPixel, distance);
+    int64_t distance = farAwayFrames;
+    Line* line = nearestLineOf(*this, viewIndexOf(context), frequencyPixel, distance);
     if (!line)
         return missOf(SliderLineRef::Nothing);
     return hitOf(sliderIndex, this, line->number, line, SliderLineRef::Nothing, distance);

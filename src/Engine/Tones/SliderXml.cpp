@@ -19,7 +19,7 @@ constexpr int32_t lastLongNameFormat = 2;
 constexpr float lowestLoadedFundamental = 1.0f;
 constexpr int32_t largestLoadedCount = 32767;
 
-const AdvXMLParser::XMLNode* attributeValue(const Element& element, const char* name)
+const AdvXMLParser::XMLNode* sliderAttributeValue(const Element& element, const char* name)
 {
     return LoadableFromXML::valueNode(element.findAttribute(QLatin1String(name)));
 }
@@ -39,16 +39,16 @@ void Slider::load(const Element& element, int32_t format)
     LocaleGuard guard;
     resetToDefault();
     const bool shortNames = format > lastLongNameFormat;
-    LoadableFromXML::readFloat(attributeValue(element, shortNames ? "f" : "fundamental"), fundamental);
-    LoadableFromXML::readInt(attributeValue(element, shortNames ? "o" : "numOvertones"), numOvertones);
-    LoadableFromXML::readInt(attributeValue(element, shortNames ? "u" : "numUndertones"), numUndertones);
+    LoadableFromXML::readFloat(sliderAttributeValue(element, shortNames ? "f" : "fundamental"), fundamental);
+    LoadableFromXML::readInt(sliderAttributeValue(element, shortNames ? "o" : "numOvertones"), numOvertones);
+    LoadableFromXML::readInt(sliderAttributeValue(element, shortNames ? "u" : "numUndertones"), numUndertones);
     // Negative: not stored; the list reading fills the span in.
     begin = -1.0f;
     end = -1.0f;
     if (shortNames) {
-        LoadableFromXML::readFloat(attributeValue(element, "b"), begin);
-        LoadableFromXML::readFloat(attributeValue(element, "e"), end);
-        LoadableFromXML::readUnsigned(attributeValue(element, "r"), labelLock);
+        LoadableFromXML::readFloat(sliderAttributeValue(element, "b"), begin);
+        LoadableFromXML::readFloat(sliderAttributeValue(element, "e"), end);
+        LoadableFromXML::readUnsigned(sliderAttributeValue(element, "r"), labelLock);
         // A span that is not a number counts as not stored, so that the list
         // can be sorted.
         if (!std::isfinite(begin))
@@ -64,7 +64,7 @@ void Slider::load(const Element& element, int32_t format)
     rebuildLines(false, false, false, false, true, false);
     selectedNumbers.clear();
     QString selection;
-    LoadableFromXML::readString(attributeValue(element, shortNames ? "l" : "selection"), selection);
+    LoadableFromXML::readString(sliderAttributeValue(element, shortNames ? "l" : "selection"), selection);
     selectNumbers(selectionNumbers(selection));
     dirty = true;
 }

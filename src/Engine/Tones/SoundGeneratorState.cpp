@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586476925286766559;
+constexpr double generatorTwoPi = 6.283185307179586476925286766559;
 constexpr double largestCount = 2147483647.0;
 
 // The largest absolute value of the block (NaN passed over).
@@ -94,7 +94,7 @@ void SoundGeneratorState::renderGeneratedSound(const Options::ToneGeneratorOptio
         return;  // nothing to render
 
     sampleRate = rate;
-    phaseStep = angularStep = twoPi / rate;
+    phaseStep = angularStep = generatorTwoPi / rate;
     totalSamples = remaining = sampleCountFor(duration, rate);
     position = 0;
     blockCounter = 0;

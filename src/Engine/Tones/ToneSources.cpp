@@ -64,7 +64,7 @@ void ToneEntry::initFromDeviation(int toneId, float hz, int noteIndex, float cen
 
 namespace {
 
-constexpr double twoPi = 6.28318530717958647692;
+constexpr double sourceTwoPi = 6.28318530717958647692;
 
 void zeroFloats(float* out, int64_t n)
 {
@@ -80,7 +80,7 @@ double renderCosines(float* out, int32_t n, double phase, double step, const flo
         const double value = std::cos(phase + step * static_cast<double>(i));
         out[i] = static_cast<float>(value) * (factors ? factors[i] : level);
     }
-    return std::fmod(phase + step * static_cast<double>(n), twoPi);
+    return std::fmod(phase + step * static_cast<double>(n), sourceTwoPi);
 }
 
 }  // namespace
@@ -296,7 +296,7 @@ void WavePlayerAdapter::setVoiceFrequency(int32_t id, float frequency, bool glid
     }
     const double current = voice.glideLeft > 0 ? voice.glideIncrement : voice.relativeFrequency * rate;
     voice.glideStart = current;
-    voice.glideAccumulator = voice.phase * rate / twoPi;
+    voice.glideAccumulator = voice.phase * rate / sourceTwoPi;
     voice.glideIncrement = current;
     voice.glideStep = (frequency - current) / glideSamples;
     voice.glideLeft = glideSamples;
@@ -414,7 +414,7 @@ bool WavePlayerAdapter::isVoiceGliding(int32_t id) const
 bool WavePlayerAdapter::renderVoice(Voice& voice, float* out, int32_t n)
 {
     const double rate = static_cast<double>(sampleRate);
-    const double step = twoPi * voice.relativeFrequency;
+    const double step = sourceTwoPi * voice.relativeFrequency;
     if (voice.releasing) {
         const int32_t length = static_cast<int32_t>(release.size());
         const int32_t m = std::clamp(length - voice.releaseIndex, 0, n);
@@ -429,12 +429,12 @@ bool WavePlayerAdapter::renderVoice(Voice& voice, float* out, int32_t n)
         // The same cosine as the other parts, so the glide joins them
         // without a jump of phase.
         for (int32_t i = 0; i < m; ++i) {
-            out[i] = sustain * static_cast<float>(std::cos(twoPi * voice.glideAccumulator / rate));
+            out[i] = sustain * static_cast<float>(std::cos(sourceTwoPi * voice.glideAccumulator / rate));
             voice.glideAccumulator += voice.glideIncrement;
             voice.glideIncrement += voice.glideStep;
         }
         voice.glideLeft -= m;
-        voice.phase = std::fmod(twoPi * voice.glideAccumulator / rate, twoPi);
+        voice.phase = std::fmod(sourceTwoPi * voice.glideAccumulator / rate, sourceTwoPi);
         done = m;
     }
     const int32_t tableLength = static_cast<int32_t>(attackDecay.size());
@@ -511,7 +511,6 @@ bool WavePlayerAdapter::render(float* buffer, int samples)
 // --- SoundFilePlayer ---------------------------------------------------------
 
 SoundFilePlayer::SoundFilePlayer(DeviceOptionsManager& deviceOptions, const QString& path)
-    : deviceOptions(deviceOptions)
 {
     player = std::make_unique<PortAudioPlayer>(deviceOptions, mutex, 4, false);
     player->setSource(this);

@@ -203,7 +203,6 @@ public:
     bool isOpen() const { return file.isOpen(); }
 
 private:
-    DeviceOptionsManager& deviceOptions;
     SoundFile file;
     PlaybackFormat format;
     int64_t framesRead = 0;

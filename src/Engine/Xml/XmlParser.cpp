@@ -70,7 +70,7 @@ inline bool isAsciiLetter(ushort u)
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
 }
 
-inline bool isDigit(ushort u)
+inline bool isXmlDigit(ushort u)
 {
     return u >= '0' && u <= '9';
 }
@@ -93,7 +93,7 @@ inline bool isNameStart(ushort u)
 
 inline bool isNameChar(ushort u)
 {
-    return isAsciiLetter(u) || isDigit(u) || u == '-' || u == '.' || u == ':' || u == '_' || u == 183
+    return isAsciiLetter(u) || isXmlDigit(u) || u == '-' || u == '.' || u == ':' || u == '_' || u == 183
         || (u >= 192 && u <= 246 && u != 215) || (u >= 248 && u <= 255);
 }
 
@@ -110,12 +110,12 @@ inline bool isForbiddenControl(ushort u)
 
 inline bool isVersionChar(ushort u)
 {
-    return isAsciiLetter(u) || isDigit(u) || u == '.' || u == '_' || u == ':' || u == '-';
+    return isAsciiLetter(u) || isXmlDigit(u) || u == '.' || u == '_' || u == ':' || u == '-';
 }
 
 inline bool isEncodingChar(ushort u)
 {
-    return isAsciiLetter(u) || isDigit(u) || u == '.' || u == '_' || u == '-';
+    return isAsciiLetter(u) || isXmlDigit(u) || u == '.' || u == '_' || u == '-';
 }
 
 } // namespace
@@ -534,7 +534,7 @@ void Parser::parseReference(NodeContainer& container)
             stepBack();
             for (;;) {
                 const ushort u = read().unicode();
-                if (!isDigit(u))
+                if (!isXmlDigit(u))
                     break;
                 value = std::min<uint32_t>(value * 10 + (u - '0'), saturatedCodePoint);
                 ++digits;

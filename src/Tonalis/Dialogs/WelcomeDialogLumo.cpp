@@ -18,7 +18,7 @@ static void registerLayoutPictures()
 
 namespace {
 
-const QString programName = QStringLiteral("Larkspire Video Pro");
+const QString welcomeProgramName = QStringLiteral("Larkspire Video Pro");
 
 void applyThroughApplication(SettingsSchema& schema)
 {
@@ -39,8 +39,8 @@ WelcomeDialogLumo::WelcomeDialogLumo(QWidget* parent, ProfileApplier applier)
     // The form's icons are looked up while it is built.
     registerLayoutPictures();
     ui->setupUi(this);
-    setWindowTitle(programName);
-    ui->m_topLabel->setText(ui->m_topLabel->text().replace(QStringLiteral("APPNAME"), programName));
+    setWindowTitle(welcomeProgramName);
+    ui->m_topLabel->setText(ui->m_topLabel->text().replace(QStringLiteral("APPNAME"), welcomeProgramName));
     for (QPushButton* button : {ui->m_modernLayoutButton, ui->m_classicLayoutButton}) {
         button->setIconSize(QSize(427, 240));
         button->setStyleSheet(QStringLiteral("padding: 20px;"));

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString windowGroup = QStringLiteral("mainwindow");
+const QString windowStateGroup = QStringLiteral("mainwindow");
 
 bool isHorizontalArea(int area)
 {
@@ -25,7 +25,7 @@ bool isHorizontalArea(int area)
 void MainWindow::restoreWindowState()
 {
     QSettings settings;
-    settings.beginGroup(windowGroup);
+    settings.beginGroup(windowStateGroup);
     restoreGeometry(settings.value(QStringLiteral("geometry"), saveGeometry()).toByteArray());
     restoreState(settings.value(QStringLiteral("savestate"), saveState(0)).toByteArray(), 0);
 
@@ -50,7 +50,7 @@ void MainWindow::restoreWindowState()
 void MainWindow::saveWindowState()
 {
     QSettings settings;
-    settings.beginGroup(windowGroup);
+    settings.beginGroup(windowStateGroup);
     settings.setValue(QStringLiteral("geometry"), saveGeometry());
     settings.setValue(QStringLiteral("savestate"), saveState(0));
     settings.setValue(QStringLiteral("maximized"), isMaximized());

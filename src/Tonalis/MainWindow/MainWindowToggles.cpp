@@ -65,7 +65,7 @@ bool flipVisibility(void (*set)(int32_t&, bool), int32_t bit)
     return (word & bit) != 0;
 }
 
-void flip(bool Options::WindowLayout::*flag)
+void flipLayoutFlag(bool Options::WindowLayout::*flag)
 {
     if (Options::QuillonOptions* record = options())
         record->windowLayout.*flag = !(record->windowLayout.*flag);
@@ -289,7 +289,7 @@ void MainWindow::OnViewFullscreen()
 {
     if (!options())
         return;
-    flip(&Options::WindowLayout::fullScreen);
+    flipLayoutFlag(&Options::WindowLayout::fullScreen);
     applyFullScreen();
 }
 
@@ -494,7 +494,7 @@ void MainWindow::OnUpdateSpectrumContextWritePitchInfo(QAction& action)
 
 void MainWindow::OnEggDisplayAudio()
 {
-    flip(&Options::WindowLayout::displayShortTermAudio);
+    flipLayoutFlag(&Options::WindowLayout::displayShortTermAudio);
     askLayoutUpdate("short term audio view options changed", __LINE__);
 }
 
@@ -505,7 +505,7 @@ void MainWindow::OnUpdateEggDisplayAudio(QAction& action)
 
 void MainWindow::OnEggDisplayDAudio()
 {
-    flip(&Options::WindowLayout::displayShortTermDAudio);
+    flipLayoutFlag(&Options::WindowLayout::displayShortTermDAudio);
     askLayoutUpdate("short term audio view options changed", __LINE__);
 }
 
@@ -516,7 +516,7 @@ void MainWindow::OnUpdateEggDisplayDAudio(QAction& action)
 
 void MainWindow::OnEggDisplayEgg()
 {
-    flip(&Options::WindowLayout::displayShortTermEgg);
+    flipLayoutFlag(&Options::WindowLayout::displayShortTermEgg);
     askLayoutUpdate("short term audio view options changed", __LINE__);
 }
 
@@ -527,7 +527,7 @@ void MainWindow::OnUpdateEggDisplayEgg(QAction& action)
 
 void MainWindow::OnEggDisplayDEgg()
 {
-    flip(&Options::WindowLayout::displayShortTermDEgg);
+    flipLayoutFlag(&Options::WindowLayout::displayShortTermDEgg);
     askLayoutUpdate("short term audio view options changed", __LINE__);
 }
 
@@ -545,7 +545,7 @@ void MainWindow::OnUpdateEggCLDEGGCriterionLevel(QAction& action) { setChecked(a
 
 void MainWindow::OnEggHistoryDisplayCQ()
 {
-    flip(&Options::WindowLayout::eggHistoryShowCQ);
+    flipLayoutFlag(&Options::WindowLayout::eggHistoryShowCQ);
     requestUpdate(2);
 }
 
@@ -556,7 +556,7 @@ void MainWindow::OnUpdateEggHistoryDisplayCQ(QAction& action)
 
 void MainWindow::OnEggHistoryDisplayDEGGMaxMin()
 {
-    flip(&Options::WindowLayout::eggHistoryShowMinMax);
+    flipLayoutFlag(&Options::WindowLayout::eggHistoryShowMinMax);
     requestUpdate(2);
 }
 
@@ -567,7 +567,7 @@ void MainWindow::OnUpdateEggHistoryDisplayDEGGMaxMin(QAction& action)
 
 void MainWindow::OnEggHistoryDisplayEGGWavegram()
 {
-    flip(&Options::WindowLayout::eggHistoryShowWavegram);
+    flipLayoutFlag(&Options::WindowLayout::eggHistoryShowWavegram);
     requestUpdate(2);
 }
 
@@ -579,7 +579,7 @@ void MainWindow::OnUpdateEggHistoryDisplayEGGWavegram(QAction& action)
 
 void MainWindow::OnEggHistoryDisplayDEGGWavegram()
 {
-    flip(&Options::WindowLayout::eggHistoryShowDEggWavegram);
+    flipLayoutFlag(&Options::WindowLayout::eggHistoryShowDEggWavegram);
     requestUpdate(2);
 }
 

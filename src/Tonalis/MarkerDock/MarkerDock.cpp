@@ -28,9 +28,9 @@
 
 namespace {
 
-const QString markerTilesPath = QStringLiteral(":/res/hiresMarkersWide@2x.png");
+const QString dockMarkerTilesPath = QStringLiteral(":/res/hiresMarkersWide@2x.png");
 
-AppEngine* currentEngine()
+AppEngine* dockEngine()
 {
     AppEngine* handle = AppEngine::getCurrent();
     return handle && handle->hasImplementation() ? handle : nullptr;
@@ -41,7 +41,7 @@ AppEngine* currentEngine()
 // or such a marker.
 AppEngine* markerAt(int index, FileMarker& copy)
 {
-    AppEngine* handle = currentEngine();
+    AppEngine* handle = dockEngine();
     if (!handle || index < 0)
         return nullptr;
     FileMarkerData& list = handle->getFileMarkerData();
@@ -51,9 +51,9 @@ AppEngine* markerAt(int index, FileMarker& copy)
     return handle;
 }
 
-SearchHistoryData* searchHistory()
+SearchHistoryData* dockSearchHistory()
 {
-    AppEngine* handle = currentEngine();
+    AppEngine* handle = dockEngine();
     return handle ? &handle->getOptions().getSearchHistory() : nullptr;
 }
 
@@ -80,7 +80,7 @@ MarkerView::MarkerView(const MarkerViewSetup& setupIn, QWidget* parent) : QMainW
     registerMetaTypes();
     qRegisterMetaType<const FileMarker*>("const FileMarker*");
 
-    if (SearchHistoryData* history = searchHistory())
+    if (SearchHistoryData* history = dockSearchHistory())
         filter = history->showFilesMode();
 
     // 1. The inner window with the main tool bars' icon size and the
@@ -90,7 +90,7 @@ MarkerView::MarkerView(const MarkerViewSetup& setupIn, QWidget* parent) : QMainW
     setCentralWidget(splitter);
 
     // 2. The marker tiles: tile 0 is the add-marker sign.
-    tiles = loadIconTiles(markerTilesPath);
+    tiles = loadIconTiles(dockMarkerTilesPath);
 
     // 3. The tool bar with delete, previous, next and the search box.
     toolBar = new QToolBar(this);
@@ -135,7 +135,7 @@ MarkerView::MarkerView(const MarkerViewSetup& setupIn, QWidget* parent) : QMainW
     auto* column = new QVBoxLayout(frame);
     column->setSpacing(1);
     column->setContentsMargins(0, 0, 0, 0);
-    if (AppEngine* handle = currentEngine()) {
+    if (AppEngine* handle = dockEngine()) {
         editor = new EditMarkerDialog(handle->getFileMarkerData(), frame);
         column->addWidget(editor);
     }
@@ -168,7 +168,7 @@ MarkerView::MarkerView(const MarkerViewSetup& setupIn, QWidget* parent) : QMainW
     tree->setWindowTitle(title);
     splitter->setWindowTitle(title);
     setWindowTitle(title);
-    if (AppEngine* handle = currentEngine()) {
+    if (AppEngine* handle = dockEngine()) {
         handle->addFileMarkerListener(this);
         registered = true;
     }
@@ -199,7 +199,7 @@ void MarkerView::showInEditor(int64_t markerId, const FileMarker* marker, bool c
 
 void MarkerView::refreshList(const QString& text, int flags, bool useStoredText)
 {
-    AppEngine* handle = currentEngine();
+    AppEngine* handle = dockEngine();
     if (!handle)
         return;
     FileMarkerData& list = handle->getFileMarkerData();
@@ -328,7 +328,7 @@ void MarkerView::onUpdateMarkerSelection(qint64 newSelectedMarker, bool editImme
 void MarkerView::onSelectMarkerFromListCtrl(const FileMarker* marker, int selectedCount,
                                             const FrameRange* selectedRange, bool isFileRow)
 {
-    AppEngine* handle = currentEngine();
+    AppEngine* handle = dockEngine();
     if (!marker || !handle)
         return;
     // A copy: activating a session or telling the listeners refills the
@@ -460,7 +460,7 @@ void MarkerView::onChangeFilter(int newFilter)
     if (newFilter == filter)
         return;
     filter = newFilter;
-    if (SearchHistoryData* history = searchHistory())
+    if (SearchHistoryData* history = dockSearchHistory())
         history->setShowFilesMode(newFilter);
     // The same search in the new scope.
     refreshList(QString(), keepStoredFlags, true);

@@ -13,7 +13,7 @@
 
 namespace {
 
-FileSession* activeSession()
+FileSession* editorSession()
 {
     AppEngine* engine = AppEngine::getCurrent();
     return engine && engine->hasImplementation() ? engine->getActiveFileSession() : nullptr;
@@ -99,7 +99,7 @@ void EditMarkerDialog::setMarker(int64_t markerId, const FileMarker* marker, boo
     if (marker)
         markerId = marker->markerId;
 
-    FileSession* session = activeSession();
+    FileSession* session = editorSession();
     const FileMarker* editable =
         session && markerId != 0 ? session->getFileMarkerData().findMarkerById(markerId) : nullptr;
     if (editable) {
@@ -152,7 +152,7 @@ void EditMarkerDialog::onColorChanged()
     if (busy)
         return;
     busy = true;
-    FileSession* session = activeSession();
+    FileSession* session = editorSession();
     const int64_t markerId = currentMarkerId;
     const QString text = textField->toPlainText();
     const bool colorChanged = colorButton->getColor() != shownColor || colorButton->getKind() != shownKind;

@@ -47,7 +47,7 @@ bool isKeyEvent(const QEvent* event)
     return event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
 }
 
-bool isMouseEvent(const QEvent* event)
+bool isSearchBoxMouseEvent(const QEvent* event)
 {
     const QEvent::Type type = event->type();
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
@@ -282,7 +282,7 @@ bool SearchBoxEdit::eventFilter(QObject* watched, QEvent* event)
         QLineEdit::event(event);
         return event->isAccepted();
     }
-    if (isMouseEvent(event) && !inCheckBox) {
+    if (isSearchBoxMouseEvent(event) && !inCheckBox) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         QMouseEvent moved(mouse->type(), mapFromGlobal(mouse->globalPos()), mouse->globalPos(), mouse->button(),
                           mouse->buttons(), mouse->modifiers());

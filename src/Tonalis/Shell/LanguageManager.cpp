@@ -7,7 +7,7 @@ namespace {
 
 LanguageManager* theInstance = nullptr;
 
-const char* const settingsGroup = "application";
+const char* const languageSettingsGroup = "application";
 const char* const settingsKey = "language";
 constexpr int highestStoredIndex = 4;
 
@@ -82,7 +82,7 @@ void LanguageManager::saveSetting() const
 
 void LanguageManager::loadSetting(QSettings& settings)
 {
-    settings.beginGroup(QLatin1String(settingsGroup));
+    settings.beginGroup(QLatin1String(languageSettingsGroup));
     bool isNumber = false;
     const int stored = settings.value(QLatin1String(settingsKey), 0).toInt(&isNumber);
     settings.endGroup();
@@ -91,7 +91,7 @@ void LanguageManager::loadSetting(QSettings& settings)
 
 void LanguageManager::saveSetting(QSettings& settings) const
 {
-    settings.beginGroup(QLatin1String(settingsGroup));
+    settings.beginGroup(QLatin1String(languageSettingsGroup));
     settings.setValue(QLatin1String(settingsKey), chosenIndex);
     settings.endGroup();
 }

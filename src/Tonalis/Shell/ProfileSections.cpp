@@ -24,7 +24,7 @@
 
 namespace {
 
-AppEngine& currentEngine()
+AppEngine& profileEngine()
 {
     AppEngine* engine = AppEngine::getCurrent();
     return engine ? *engine : AppEngine::getInstance();
@@ -64,7 +64,7 @@ void registerWholeSettings(Profile& profile, AppEngine& engine)
 
 void registerProfileSections(Profile& profile, int kind)
 {
-    AppEngine& engine = currentEngine();
+    AppEngine& engine = profileEngine();
     switch (kind) {
     case ProfileKind::FullSettings: {
         registerWholeSettings(profile, engine);
@@ -133,7 +133,7 @@ void readAllRegisteredRecords(Profile& profile)
 }
 
 ProfileSections::ProfileSections(AppEngine* engineHandle)
-    : engine(engineHandle ? engineHandle : &currentEngine()),
+    : engine(engineHandle ? engineHandle : &profileEngine()),
       timeZoom(std::make_unique<ProfileProxies::TimeZoom>(engine)),
       sliderSettings(std::make_unique<ProfileProxies::SliderSettings>(engine)),
       sliderLayout(std::make_unique<ProfileProxies::SliderLayout>(engine)),

@@ -60,6 +60,6 @@ private:
     QPointer<QWidget> parent;
     MainView* view = nullptr;
     // The application's file loader. Writing pictures needs nothing of it.
-    ImageProcessor::FileLoader* fileLoader = nullptr;
+    [[maybe_unused]] ImageProcessor::FileLoader* fileLoader = nullptr;
     bool captureCursor = false;
 };

@@ -3,8 +3,8 @@
 
 namespace {
 
-constexpr int intensityTitle = 4;
-constexpr int amplitudeTitle = 6;
+constexpr int intensitySizingTitle = 4;
+constexpr int amplitudeSizingTitle = 6;
 
 } // namespace
 
@@ -40,7 +40,8 @@ void ScaleWindowSizeCalculator::refresh()
     fontHeight = painter.cachedFontHeight;
 }
 
-AmplitudeScaleWindowSizeCalculator::AmplitudeScaleWindowSizeCalculator() : ScaleWindowSizeCalculator(amplitudeTitle)
+AmplitudeScaleWindowSizeCalculator::AmplitudeScaleWindowSizeCalculator()
+    : ScaleWindowSizeCalculator(amplitudeSizingTitle)
 {
     chooseTitle();
 }
@@ -53,5 +54,6 @@ void AmplitudeScaleWindowSizeCalculator::onCustomUIChanged()
 
 void AmplitudeScaleWindowSizeCalculator::chooseTitle()
 {
-    setTitleIndex(Options::QuillonOptions::getCurrent().windowLayout.waveformUseDB ? intensityTitle : amplitudeTitle);
+    setTitleIndex(Options::QuillonOptions::getCurrent().windowLayout.waveformUseDB ? intensitySizingTitle
+                                                                                   : amplitudeSizingTitle);
 }

@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr uint32_t opaque = 0xFF000000u;
+constexpr uint32_t historyOpaqueAlpha = 0xFF000000u;
 
-enum ColourEntry : int {
+enum EggHistoryColourEntry : int {
     CursorEntry = 3,
     SelectionLineEntry = 5,
     SelectionBackgroundEntry = 64,
@@ -83,15 +83,15 @@ bool EggHistoryView::getBackgroundColor(uint32_t& rgba)
 void EggHistoryView::onCustomUIChanged()
 {
     backgroundColor = ColorTable::getColor(BackgroundEntry);
-    cqColor = ColorTable::getColor(CqEntry) | opaque;
+    cqColor = ColorTable::getColor(CqEntry) | historyOpaqueAlpha;
     cqWidth = ColorTable::getWidth(CqEntry);
-    deggMinColor = ColorTable::getColor(DeggMinEntry) | opaque;
-    deggMaxColor = ColorTable::getColor(DeggMaxEntry) | opaque;
+    deggMinColor = ColorTable::getColor(DeggMinEntry) | historyOpaqueAlpha;
+    deggMaxColor = ColorTable::getColor(DeggMaxEntry) | historyOpaqueAlpha;
     deggMinWidth = ColorTable::getWidth(DeggMinEntry);
     deggMaxWidth = ColorTable::getWidth(DeggMaxEntry);
-    cursorColor = ColorTable::getColor(CursorEntry) | opaque;
-    selectionBackground = ColorTable::getColor(SelectionBackgroundEntry) | opaque;
-    selectionLine = ColorTable::getColor(SelectionLineEntry) | opaque;
+    cursorColor = ColorTable::getColor(CursorEntry) | historyOpaqueAlpha;
+    selectionBackground = ColorTable::getColor(SelectionBackgroundEntry) | historyOpaqueAlpha;
+    selectionLine = ColorTable::getColor(SelectionLineEntry) | historyOpaqueAlpha;
 }
 
 void EggHistoryView::onEggHistoryUpdated(const FrameRange& frames)

@@ -22,12 +22,12 @@
 
 namespace {
 
-constexpr uint32_t opaque = 0xFF000000u;
+constexpr uint32_t shortTermOpaqueAlpha = 0xFF000000u;
 constexpr int eggDisplayFontSlot = 9;
 
-enum ColourEntry : int {
+enum ShortTermColourEntry : int {
     TimeCursorEntry = 4,
-    BackgroundEntry = 84,
+    ShortTermBackgroundEntry = 84,
     SignalEntry = 85,
     DerivativeEntry = 86,
     DEggMinEntry = 87,
@@ -66,14 +66,14 @@ bool ShortTermWaveView::getBackgroundColor(uint32_t& rgba)
 
 void ShortTermWaveView::onCustomUIChanged()
 {
-    backgroundColor = ColorTable::getColor(BackgroundEntry);
-    signalColor = ColorTable::getColor(SignalEntry) | opaque;
-    derivativeColor = ColorTable::getColor(DerivativeEntry) | opaque;
-    dEggMinColor = ColorTable::getColor(DEggMinEntry) | opaque;
-    dEggMaxColor = ColorTable::getColor(DEggMaxEntry) | opaque;
-    measurementColor = ColorTable::getColor(MeasurementEntry) | opaque;
-    criterionColor = ColorTable::getColor(CriterionEntry) | opaque;
-    periodColor = ColorTable::getColor(TimeCursorEntry) | opaque;
+    backgroundColor = ColorTable::getColor(ShortTermBackgroundEntry);
+    signalColor = ColorTable::getColor(SignalEntry) | shortTermOpaqueAlpha;
+    derivativeColor = ColorTable::getColor(DerivativeEntry) | shortTermOpaqueAlpha;
+    dEggMinColor = ColorTable::getColor(DEggMinEntry) | shortTermOpaqueAlpha;
+    dEggMaxColor = ColorTable::getColor(DEggMaxEntry) | shortTermOpaqueAlpha;
+    measurementColor = ColorTable::getColor(MeasurementEntry) | shortTermOpaqueAlpha;
+    criterionColor = ColorTable::getColor(CriterionEntry) | shortTermOpaqueAlpha;
+    periodColor = ColorTable::getColor(TimeCursorEntry) | shortTermOpaqueAlpha;
     signalWidth = ColorTable::getWidth(SignalEntry);
     dEggMinWidth = ColorTable::getWidth(DEggMinEntry);
     dEggMaxWidth = ColorTable::getWidth(DEggMaxEntry);

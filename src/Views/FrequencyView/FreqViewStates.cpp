@@ -35,7 +35,7 @@ bool held(int modifiers, Qt::KeyboardModifier modifier)
     return (modifiers & modifier) != 0;
 }
 
-AppEngine* engine()
+AppEngine* freqToolEngine()
 {
     return AppEngine::getCurrent();
 }
@@ -380,7 +380,7 @@ bool FreqViewWaitState::onLeftPress(int modifiers, QPoint point)
     if (held(modifiers, Qt::AltModifier)) {
         // From the time cursor to the pressed frame, then the pressed end
         // follows the drag.
-        AppEngine* handle = engine();
+        AppEngine* handle = freqToolEngine();
         FileSession* active = handle ? handle->getActiveFileSession() : nullptr;
         const int32_t cursor = (active ? active : session)->getWaveViewModelInput()->getCursorFrame();
         const int32_t frame = session->getFreqViewModelInput()->pixelToFrame(timeCoordinate(point));
@@ -407,7 +407,7 @@ bool FreqViewWaitState::onLeftRelease(int modifiers, QPoint point)
 
 bool FreqViewWaitState::onMouseMove(int modifiers, QPoint point)
 {
-    if (AppEngine* handle = engine())
+    if (AppEngine* handle = freqToolEngine())
         handle->setZoomAnchorFrame(-1);
     const SliderLineRef hit = hitTest(modifiers, point);
     view->noteHover(true, hit.hitKind == SliderLineRef::Nothing);
@@ -489,7 +489,7 @@ bool FreqViewWaitState::onKey(int key, int, int)
 bool FreqViewWaitState::onWheel(int modifiers, int angleDeltaY, QPoint)
 {
     if (held(modifiers, Qt::ShiftModifier)) {
-        if (AppEngine* handle = engine())
+        if (AppEngine* handle = freqToolEngine())
             handle->scrollTimeByWheel(angleDeltaY);
         return true;
     }
@@ -563,7 +563,7 @@ void TranscribeTool::enter()
     FreqViewDragSelect<1, 0, 0>::enter();
     ensureTemporalSliders();
     startFrame = frameAtPointer();
-    if (AppEngine* handle = engine())
+    if (AppEngine* handle = freqToolEngine())
         handle->setTimeCursor(startFrame, true, true);
 }
 
@@ -572,7 +572,7 @@ void TranscribeTool::leave(int nextIndex)
     FreqViewDragSelect<1, 0, 0>::leave(nextIndex);
     FrameRange transcribed(startFrame, frameAtPointer());
     transcribed.normalize();
-    if (AppEngine* handle = engine()) {
+    if (AppEngine* handle = freqToolEngine()) {
         handle->setSelection(transcribed, 0, 0, true);
         handle->setTimeCursor(transcribed.start, false, true);
     }
@@ -588,7 +588,7 @@ bool TranscribeTool::onLeftPress(int, QPoint)
     ensureTemporalSliders();
     const int32_t frame = frameAtPointer();
     getSession()->insertSliderAtSelection();
-    if (AppEngine* handle = engine())
+    if (AppEngine* handle = freqToolEngine())
         handle->setTimeCursor(frame, true, true);
     autoScrolling = false;
     view->clearCursor();

@@ -32,7 +32,7 @@
 
 namespace {
 
-uint32_t opaque(uint32_t colour)
+uint32_t opaqueOverlayColor(uint32_t colour)
 {
     return colour | 0xFF000000u;
 }
@@ -126,11 +126,11 @@ void FrequencyViewRenderer::applyColorsAndFonts()
     deviceContext->boldFont.setBold(true);
     deviceContext->changed = true;
 
-    playbackColor = opaque(ColorTable::getColor(3));
-    cursorColor = opaque(ColorTable::getColor(4));
-    selectionColor = opaque(ColorTable::getColor(5));
-    pitchColor = opaque(ColorTable::getColor(14));
-    pitchTextColor = opaque(ColorTable::getColor(15));
+    playbackColor = opaqueOverlayColor(ColorTable::getColor(3));
+    cursorColor = opaqueOverlayColor(ColorTable::getColor(4));
+    selectionColor = opaqueOverlayColor(ColorTable::getColor(5));
+    pitchColor = opaqueOverlayColor(ColorTable::getColor(14));
+    pitchTextColor = opaqueOverlayColor(ColorTable::getColor(15));
     pitchWidth = ColorTable::getWidth(14);
     backgroundColor = ColorTable::getColor(7);
     emptyBackgroundColor = ColorTable::getColor(8);

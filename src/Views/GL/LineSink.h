@@ -49,7 +49,7 @@ public:
     static constexpr int maxVertices = 65536;
 
     LineSink();
-    ~LineSink();
+    virtual ~LineSink();
     LineSink(const LineSink&) = delete;
     LineSink& operator=(const LineSink&) = delete;
 

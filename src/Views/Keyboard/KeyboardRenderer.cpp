@@ -24,7 +24,6 @@ static void registerKeyTextures()
 
 namespace {
 
-constexpr int octaveTexels = 532;
 constexpr int breadthTexels = 444;
 constexpr int octaves = 10;
 

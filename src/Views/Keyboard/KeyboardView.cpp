@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int pointingHand = 10;
+constexpr int stripPointingHandCursor = 10;
 constexpr int soundingBit = 1;
 constexpr int selectedBit = 2;
 
@@ -194,7 +194,7 @@ void KeyboardView::onMouseMove(QMouseEvent* event)
             OpenGLChildWindow::update();
         }
     }
-    CursorManager::setCursor(pointingHand);
+    CursorManager::setCursor(stripPointingHandCursor);
 }
 
 void KeyboardView::onMouseRelease(QMouseEvent* event)

@@ -33,7 +33,7 @@ constexpr int colorMapSize = 4096;
 constexpr int colorMapFloor = 96;
 constexpr float colorMapAlphaRamp = 0.42f;
 
-constexpr uint32_t opaque = 0xFF000000u;
+constexpr uint32_t spectrogramOpaqueAlpha = 0xFF000000u;
 
 // The extent of the axis that the bin positions are pixels of.
 double axisExtentOf(const FrequencyAxisResampler& bins)
@@ -86,8 +86,8 @@ void FreqViewGLPainter::resize(int width, int height, double devicePixelRatio)
 
 void FreqViewGLPainter::applyColors()
 {
-    selectionColor = ColorTable::getColor(ColorTable::SelectionLine) | opaque;
-    pitchColor = ColorTable::getColor(ColorTable::PitchLine) | opaque;
+    selectionColor = ColorTable::getColor(ColorTable::SelectionLine) | spectrogramOpaqueAlpha;
+    pitchColor = ColorTable::getColor(ColorTable::PitchLine) | spectrogramOpaqueAlpha;
     pitchWidth = ColorTable::getWidth(ColorTable::PitchLine);
     temperedGrid.updateColors(*session->getOptions());
     colorMapValid = false;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t opaque = 0xFF000000u;
+constexpr uint32_t spectrumOpaqueAlpha = 0xFF000000u;
 
 int devicePixels(int logical, double ratio)
 {
@@ -54,7 +54,7 @@ void SpectrumGLPainter::resize(int width, int height, double devicePixelRatio)
 
 void SpectrumGLPainter::applyColors()
 {
-    lineColor = ColorTable::getColor(ColorTable::SpectrumLine) | opaque;
+    lineColor = ColorTable::getColor(ColorTable::SpectrumLine) | spectrumOpaqueAlpha;
     lineWidth = ColorTable::getWidth(ColorTable::SpectrumLine);
     averageWidth = ColorTable::getWidth(ColorTable::AverageSpectrumLine);
     fillSinkValid = false;
@@ -258,7 +258,7 @@ void SpectrumGLPainter::drawAverages(bool axisVertical)
         averageScratch.resampledValid = 0;
         averageScratch.resample(spectrumModel->getResampler());
         if (averageScratch.resampledValid && buildPoints(averageScratch.resampled, axisVertical))
-            drawCurve(job.colour | opaque, averageWidth, axisVertical);
+            drawCurve(job.colour | spectrumOpaqueAlpha, averageWidth, axisVertical);
     }
 }
 

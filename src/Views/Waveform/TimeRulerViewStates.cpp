@@ -18,7 +18,7 @@ enum Cursor : int { Arrow = 0, SizeHorizontal = 2, SizeAll = 3, ClosedHand = 8 }
 // The width of the logarithmic zoom curve of the centre zoom, pixels.
 constexpr double zoomCurvePixels = 400.0;
 
-AppEngine* engine()
+AppEngine* rulerToolEngine()
 {
     return AppEngine::getCurrent();
 }
@@ -27,7 +27,7 @@ AppEngine* engine()
 void afterBoxEdit(TimeRulerView* view)
 {
     view->getEventManager()->updateWaveViewRange(false);
-    if (AppEngine* e = engine())
+    if (AppEngine* e = rulerToolEngine())
         e->updateViewsIfIdle();
 }
 
@@ -47,7 +47,7 @@ void TimeRulerState::endBoxDrag()
 {
     WaveViewModelInput* main = view->getMainInput();
     main->dragging = 0;
-    AppEngine* e = engine();
+    AppEngine* e = rulerToolEngine();
     const FreqViewModelInput* freq = getSession()->getFreqViewModelInput();
     if (!e || e->isNotRecording() || freq->getVisibleFrames().end >= main->getCursorFrame())
         main->synchronizeFreqViewReticule();
@@ -64,7 +64,7 @@ void TimeRulerState::endBoxDrag()
 void TRWaitState::leave(int)
 {
     view->computeHover(0, false, 0, true);
-    if (AppEngine* e = engine())
+    if (AppEngine* e = rulerToolEngine())
         e->resetFrequencyViewCursor();
 }
 
@@ -72,7 +72,7 @@ bool TRWaitState::onLeftPress(int modifiers, QPoint point)
 {
     view->dragTarget = nullptr;
     if ((modifiers & Qt::AltModifier) != 0) {
-        if (AppEngine* e = engine())
+        if (AppEngine* e = rulerToolEngine())
             e->setSelection(FrameRange(view->activeCursorFrame(), view->getMainInput()->pixelToFrame(point.x())), 0,
                             0, true);
         controller->setState(TimeRulerView::ModifyDragSelectIndex);
@@ -117,7 +117,7 @@ bool TRWaitState::onLeftRelease(int modifiers, QPoint point)
 
 bool TRWaitState::onMouseMove(int, QPoint point)
 {
-    if (AppEngine* e = engine())
+    if (AppEngine* e = rulerToolEngine())
         e->setZoomAnchorFrame(-1);
     view->updateCursorShape(point);
     if (view->options().enableHoverCursor) {
@@ -132,7 +132,7 @@ bool TRWaitState::onWheel(int modifiers, int angleDeltaY, QPoint point)
 {
     if ((modifiers & Qt::ControlModifier) != 0)
         return view->onWheel(modifiers, angleDeltaY, point);
-    if (AppEngine* e = engine())
+    if (AppEngine* e = rulerToolEngine())
         e->scrollTimeByWheel(angleDeltaY);
     return true;
 }
@@ -168,7 +168,7 @@ bool TRMoveState::onMouseMove(int, QPoint point)
     const FrameRange range = box->getRange();
     const int32_t first = box->setRange(FrameRange(frame, frame + range.length()), true);
     main->invalidate(WaveViewModelInputBase::Range);
-    if (AppEngine* e = engine())
+    if (AppEngine* e = rulerToolEngine())
         e->setCursorPosition(first, false);
     afterBoxEdit(view);
     return true;

@@ -21,15 +21,15 @@
 namespace {
 
 // The status bar's time text: 2 decimals, with the unit mark.
-constexpr int readoutCapacity = 256;
-constexpr int readoutDecimals = 2;
+constexpr int hoverTimeTextCapacity = 256;
+constexpr int hoverTimeDecimals = 2;
 // The waveform's context menu.
 constexpr int waveformMenu = 9;
 // The hover looks this many columns either way for the loudest one.
 constexpr int peakSnapColumns = 5;
 constexpr int autoScrollMs = 25;
 
-AppEngine* engine()
+AppEngine* waveViewEngine()
 {
     return AppEngine::getCurrent();
 }
@@ -280,7 +280,7 @@ void WaveViewBase::setHoverCursor(int x)
         return;
     freq->setCursorFrame(x < 0 ? -1 : truncToInt32(frameAtPixel(x)));
     if (freq->useHoverCursor)
-        if (AppEngine* e = engine())
+        if (AppEngine* e = waveViewEngine())
             e->updateViewsIfIdle();
 }
 
@@ -293,7 +293,7 @@ void WaveViewBase::fillStatusbar(StatusbarInfo& info)
 {
     info.time = hoverTime;
     if (hoverTime >= 0.0)
-        session->getTimeFormatter().format(info.timeText, readoutCapacity, readoutDecimals, hoverTime, true);
+        session->getTimeFormatter().format(info.timeText, hoverTimeTextCapacity, hoverTimeDecimals, hoverTime, true);
     // A level is shown in decibels only; a linear amplitude has no unit the
     // intensity field could name.
     if (showHoverAmplitude && decibelAmplitude && hoverAmplitude < 0.0)
@@ -316,7 +316,7 @@ double WaveViewBase::framesPerPixel() const
 
 int32_t WaveViewBase::activeCursorFrame() const
 {
-    AppEngine* e = engine();
+    AppEngine* e = waveViewEngine();
     FileSession* active = e ? e->getActiveFileSession() : nullptr;
     FileSession* source = active ? active : session;
     return source->getWaveViewModelInput()->getCursorFrame();
@@ -324,7 +324,7 @@ int32_t WaveViewBase::activeCursorFrame() const
 
 void WaveViewBase::placeTimeCursor(int modifiers, int x, bool animate)
 {
-    AppEngine* e = engine();
+    AppEngine* e = waveViewEngine();
     FreqViewModelInput* freq = session->getFreqViewModelInput();
     if (!e || !freq || !input)
         return;
@@ -352,7 +352,7 @@ bool WaveViewBase::onWheel(int modifiers, int angleDeltaY, QPoint point)
     const int x = point.x();
     if (x < leftInset || x >= localRect.right() + 1)
         return false;
-    if (AppEngine* e = engine())
+    if (AppEngine* e = waveViewEngine())
         e->zoomTimeByWheel(angleDeltaY, x - leftInset, timeMapping.unmap(x), (modifiers & Qt::ControlModifier) != 0);
     return true;
 }
@@ -369,7 +369,7 @@ void WaveViewBase::stopAutoScrollTimer()
 
 void WaveViewBase::contextMenuEvent(QContextMenuEvent* event)
 {
-    AppEngine* e = engine();
+    AppEngine* e = waveViewEngine();
     if (!e)
         return;
     e->setZoomAnchorFrame(truncToInt32(frameAtPixel(event->pos().x())));

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t opaque = 0xFF000000u;
+constexpr uint32_t waveOpaqueAlpha = 0xFF000000u;
 
 // Colour-table entries the renderer uses whatever the view.
 enum ColorEntry : int {
@@ -29,7 +29,7 @@ enum ColorEntry : int {
 
 uint32_t tableColor(int index)
 {
-    return ColorTable::getColor(index) | opaque;
+    return ColorTable::getColor(index) | waveOpaqueAlpha;
 }
 
 // The matrix of the linear columns: symmetric about the centre, or bars
@@ -233,7 +233,7 @@ void clearViewport(uint32_t rgba)
         cut &= QRect(box[0], box[1], box[2], box[3]);
     if (cut.isEmpty())
         return;
-    const QVector4D c = colorVector(rgba | opaque);
+    const QVector4D c = colorVector(rgba | waveOpaqueAlpha);
     f->glEnable(GL_SCISSOR_TEST);
     f->glScissor(cut.x(), cut.y(), cut.width(), cut.height());
     f->glClearColor(c.x(), c.y(), c.z(), c.w());
@@ -348,7 +348,7 @@ bool WaveColumnTexture::draw(const WaveFrame& frame, int columns, const WaveColo
     program.setUniformValue("u_boxOuter", colorVector(colors.boxMinMax));
     program.setUniformValue("u_boxInner", colorVector(colors.boxRms));
     program.setUniformValue("u_selection", colorVector(colors.selectionBackground));
-    program.setUniformValue("u_background", colorVector(colors.background | opaque));
+    program.setUniformValue("u_background", colorVector(colors.background | waveOpaqueAlpha));
     bindTextureOnUnit(texture.get(), 0, true);
     buffers.drawTriangles(6);
     bindTextureOnUnit(texture.get(), 0, false);

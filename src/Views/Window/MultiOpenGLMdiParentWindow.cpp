@@ -43,7 +43,7 @@ QOpenGLFunctions* functions()
 }
 
 // Opaque: the divider colours carry no alpha.
-uint32_t opaque(uint32_t packed)
+uint32_t opaqueDividerColor(uint32_t packed)
 {
     return packed | 0xFF000000u;
 }
@@ -284,9 +284,12 @@ void MultiOpenGLMdiParentWindow::drawDividers(bool layoutChanged)
         dividerSink->clear();
         if (tiled) {
             dividerSink->setViewportSize(width(), height());
-            dividerSink->addFilledRect(paneLayout->getDividerLine1(), opaque(paneLayout->getDividerColor(0)));
-            dividerSink->addFilledRect(paneLayout->getDividerInner(), opaque(paneLayout->getDividerColor(1)));
-            dividerSink->addFilledRect(paneLayout->getDividerLine2(), opaque(paneLayout->getDividerColor(2)));
+            dividerSink->addFilledRect(paneLayout->getDividerLine1(),
+                                       opaqueDividerColor(paneLayout->getDividerColor(0)));
+            dividerSink->addFilledRect(paneLayout->getDividerInner(),
+                                       opaqueDividerColor(paneLayout->getDividerColor(1)));
+            dividerSink->addFilledRect(paneLayout->getDividerLine2(),
+                                       opaqueDividerColor(paneLayout->getDividerColor(2)));
             dividerSink->bindForDrawing(false);
             dividerSink->uploadVertices();
             dividerSink->uploadIndices();

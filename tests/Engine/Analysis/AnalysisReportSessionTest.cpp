@@ -30,10 +30,10 @@
 
 namespace {
 
-constexpr int rate = 44100;
-constexpr int32_t fileFrames = 2 * rate;
+constexpr int sessionRate = 44100;
+constexpr int32_t sessionFileFrames = 2 * sessionRate;
 
-class RecordingView : public AnalysisViewBase
+class RecordingReportView : public AnalysisViewBase
 {
 public:
     bool isVisible() const override { return visible; }
@@ -100,12 +100,12 @@ protected:
     // 440 Hz at half scale with 880 Hz at a quarter, two seconds.
     QString writeTwoTones()
     {
-        std::vector<float> samples(static_cast<size_t>(fileFrames));
-        for (int32_t i = 0; i < fileFrames; ++i)
-            samples[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 440.0 * i / rate) +
-                                                                 0.25 * std::sin(2.0 * M_PI * 880.0 * i / rate));
+        std::vector<float> samples(static_cast<size_t>(sessionFileFrames));
+        for (int32_t i = 0; i < sessionFileFrames; ++i)
+            samples[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 440.0 * i / sessionRate) +
+                                                                 0.25 * std::sin(2.0 * M_PI * 880.0 * i / sessionRate));
         const QString path = dir.filePath(QStringLiteral("tones.wav"));
-        EXPECT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate, samples));
+        EXPECT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, sessionRate, samples));
         return path;
     }
 
@@ -130,7 +130,7 @@ protected:
     {
         SpectrumModel& model = session.getViewData()->getSpectrumModel();
         // It takes the analyser's mutex itself.
-        model.computeSpectrum(frame, fileFrames, false);
+        model.computeSpectrum(frame, sessionFileFrames, false);
         model.publish();
     }
 
@@ -172,7 +172,7 @@ protected:
     StandardNoteNames noteNames;
     std::unique_ptr<AppEngine> handle;
     AppEngineImplementation* engine = nullptr;
-    RecordingView view;
+    RecordingReportView view;
     std::unique_ptr<AnalysisViewAdapter> adapter;
 };
 
@@ -187,13 +187,13 @@ TEST_F(AnalysisReportSessionTest, TheSpectrumAtTheCursorShowsBothTonesWithTheirN
     ASSERT_NE(secondary, nullptr);
     EXPECT_EQ(secondary->getBinCount(), 4096);
 
-    session->getFreqViewModelInput()->cursorFrame = rate;
+    session->getFreqViewModelInput()->cursorFrame = sessionRate;
     adapter->setActive(true);
     ASSERT_TRUE(adapter->isActive());
-    publishLiveSpectrum(*session, rate);
+    publishLiveSpectrum(*session, sessionRate);
     adapter->tick();
     EXPECT_EQ(adapter->getMode(), AnalysisViewAdapter::CursorMode);
-    EXPECT_EQ(adapter->getRange(), FrameRange(rate, rate));
+    EXPECT_EQ(adapter->getRange(), FrameRange(sessionRate, sessionRate));
     EXPECT_TRUE(adapter->getReportHeading().startsWith(QStringLiteral("Time Position ")));
     expectTheTwoTones();
 
@@ -221,8 +221,8 @@ TEST_F(AnalysisReportSessionTest, ALevelFloorAboveEveryPeakReportsThatNoneWasFou
     // were found against the floor.
     handle->getOptions().getDisplayType().normalizeSpectrum = true;
     EXPECT_TRUE(engine->getAnalysisOwner().getNormalizeSpectrum());
-    publishLiveSpectrum(*session, rate);
-    session->getFreqViewModelInput()->cursorFrame = rate;
+    publishLiveSpectrum(*session, sessionRate);
+    session->getFreqViewModelInput()->cursorFrame = sessionRate;
     adapter->setActive(true);
     adapter->tick();
     ASSERT_EQ(view.reports.size(), 1u);
@@ -239,14 +239,15 @@ TEST_F(AnalysisReportSessionTest, TheLongTermAveragesOfTheSelectionAndOfAMarkerR
     std::vector<float> spectrum;
 
     // The selection's job, made by the window's own follower.
-    const FrameRange selection(rate / 2, rate + rate / 2);
+    const FrameRange selection(sessionRate / 2, sessionRate + sessionRate / 2);
     session->getWaveViewModelInput()->setSelection(selection, 0, 0);
     ASSERT_NE(session->getViewData()->getLtasSelectionFollower(), nullptr);
-    session->getViewData()->getLtasSelectionFollower()->update(selection, fileFrames);
+    session->getViewData()->getLtasSelectionFollower()->update(selection, sessionFileFrames);
     // A marker's job on the same file.
     const int64_t markerId = 77;
-    engine->getLTASManager().addOrUpdateJob(fileId, markerId, -1, 0x336699, session->getFileManager(), rate,
-                                            handle->getOptions().analyzerData, 8192, FrameRange(rate, fileFrames));
+    engine->getLTASManager().addOrUpdateJob(fileId, markerId, -1, 0x336699, session->getFileManager(), sessionRate,
+                                            handle->getOptions().analyzerData, 8192,
+                                            FrameRange(sessionRate, sessionFileFrames));
     EXPECT_FALSE(owner.getLtasSpectrum(fileId, 0, spectrum));   // nothing collected yet
     finishLtasPass();
 
@@ -277,7 +278,7 @@ TEST_F(AnalysisReportSessionTest, TheLongTermAveragesOfTheSelectionAndOfAMarkerR
     FileMarker marker;
     marker.fileId = fileId;
     marker.markerId = markerId;
-    marker.range = FrameRange(rate, fileFrames);
+    marker.range = FrameRange(sessionRate, sessionFileFrames);
     marker.title = QStringLiteral("<b>vowel</b>");
     view.reports.clear();
     adapter->showMarkerAnalysis(marker);

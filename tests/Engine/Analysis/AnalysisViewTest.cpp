@@ -23,10 +23,10 @@ namespace {
 const QString noPeaksParagraph = QStringLiteral("<p align=center>No Spectral Peaks found.</p>");
 
 // A session window with a fixed analyser of bins 10 Hz apart.
-class FakeSession : public AnalysisSession
+class FakeAnalysisSession : public AnalysisSession
 {
 public:
-    explicit FakeSession(int bins = 64) : analyzer(bins, 10.0) {}
+    explicit FakeAnalysisSession(int bins = 64) : analyzer(bins, 10.0) {}
 
     FreqViewModelInput& getFreqViewModelInput() override { return freq; }
     WaveViewModelInput& getWaveViewModelInput() override { return wave; }
@@ -197,7 +197,7 @@ struct SpectralPeaksTest : ::testing::Test
         return html;
     }
 
-    FakeSession session;
+    FakeAnalysisSession session;
     FakeOwner owner;
     AnalysisViewData data;
     SpectralPeaks analysis;
@@ -594,7 +594,7 @@ TEST_F(SpectralPeaksTest, SlidersTakeTheFrequenciesOfTheShownPeaks)
     std::vector<PeakSpec> many;
     for (int i = 0; i < 30; ++i) many.push_back({5 + 4 * i, -60.0f + static_cast<float>(std::min(i, 29 - i))});
     const std::vector<float> spectrum = makeSpectrum(128, many);
-    FakeSession big(128);
+    FakeAnalysisSession big(128);
     owner.activeSession = &big;
 
     struct Case
@@ -656,7 +656,7 @@ struct AnalysisViewAdapterTest : ::testing::Test
         return view.reports.empty() ? QStringList() : rowFrequencies(parseRows(view.reports.back()));
     }
 
-    FakeSession session;
+    FakeAnalysisSession session;
     FakeOwner owner;
     AnalysisViewData data;
     FakeView view;

@@ -16,16 +16,16 @@ namespace {
 using namespace AnalyzerDisplayModes;
 
 // Bins 10 Hz wide: all the readout needs of an analyser.
-struct FakeAnalyzer : FakeFrequencyAnalyzer
+struct TenHertzAnalyzer : FakeFrequencyAnalyzer
 {
-    explicit FakeAnalyzer(int bins) : FakeFrequencyAnalyzer(bins, 10.0) {}
+    explicit TenHertzAnalyzer(int bins) : FakeFrequencyAnalyzer(bins, 10.0) {}
 };
 
 const AnalyzerDisplayMode* const allModes[] = {
     &DisplayNoAnalyzer::instance(), &DisplaySpectrum::instance(), &DisplaySpectrogram::instance(),
     &DisplaySpectrogramAndSpectrum::instance()};
 
-FreqViewModelInput makeModel(int32_t type, int32_t width, int32_t hop)
+FreqViewModelInput makeDisplayModeModel(int32_t type, int32_t width, int32_t hop)
 {
     FreqViewModelInput model;
     model.setSecondsPerFrame(1.0 / 44100.0);
@@ -120,7 +120,7 @@ TEST(AnalyzerDisplayModeTest, HopAndSpanForAFrameSpan)
         {1, 600, 100000, 2048, 512},  // the spectrum keeps its hop, spans a window
     };
     for (const Case& c : cases) {
-        FreqViewModelInput model = makeModel(c.type, c.width, 512);
+        FreqViewModelInput model = makeDisplayModeModel(c.type, c.width, 512);
         int32_t span = 0;
         int32_t hop = 0;
         EXPECT_EQ(AnalyzerDisplayMode::fromType(c.type)->chooseHopForSpan(model, c.frameSpan, span, hop), c.span);
@@ -131,7 +131,7 @@ TEST(AnalyzerDisplayModeTest, HopAndSpanForAFrameSpan)
 
 TEST(AnalyzerDisplayModeTest, TheSpectrumRefitsToOneWindowColumn)
 {
-    FreqViewModelInput model = makeModel(1, 1, 512);
+    FreqViewModelInput model = makeDisplayModeModel(1, 1, 512);
     model.setVisibleTimeFromFrames(FrameRange(10000, 30000));
     DisplaySpectrum::instance().refitToVisibleTime(model);
     EXPECT_EQ(model.hopSize, 2048);
@@ -165,7 +165,7 @@ TEST(AnalyzerDisplayModeTest, CursorFollowMovesOnlyWhenTheCursorLeavesTheView)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FreqViewModelInput model = makeModel(c.type, 600, 32);
+        FreqViewModelInput model = makeDisplayModeModel(c.type, 600, 32);
         model.scrollContinuously = !c.pageWise;
         model.displayMode->followCursor(model, c.frame);
         EXPECT_EQ(model.requestedColumns, c.request);
@@ -175,7 +175,7 @@ TEST(AnalyzerDisplayModeTest, CursorFollowMovesOnlyWhenTheCursorLeavesTheView)
 
 TEST(AnalyzerDisplayModeTest, TheSpectrumFollowsThePlayPositionByPages)
 {
-    FreqViewModelInput model = makeModel(1, 600, 32);
+    FreqViewModelInput model = makeDisplayModeModel(1, 600, 32);
     DisplaySpectrum::instance().followPlaybackPosition(model, 30001);
     EXPECT_EQ(model.requestedColumns, FrameRange(600, 1200));
     EXPECT_EQ(model.updateLevel, 2);
@@ -205,7 +205,7 @@ struct ReadoutFixture
         request.x = 20;
     }
 
-    FakeAnalyzer analyzer;
+    TenHertzAnalyzer analyzer;
     std::vector<int> binPixel;
     std::vector<float> main;
     std::vector<float> curve;

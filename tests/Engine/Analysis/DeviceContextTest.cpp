@@ -9,7 +9,7 @@
 namespace {
 
 // 0..1000 Hz, linear, on pixels from..to.
-LinLogConverter linearAxis(double from, double to, bool vertical)
+LinLogConverter linearContextAxis(double from, double to, bool vertical)
 {
     LinLogConverter axis;
     axis.setScaleMode(LinLogConverter::Linear, false);
@@ -33,8 +33,8 @@ LinLogConverter logAxis(bool vertical)
 
 TEST(DeviceContextTest, StartsFromTheAxis)
 {
-    const LinLogConverter horizontal = linearAxis(0, 100, false);
-    const LinLogConverter vertical = linearAxis(0, 100, true);
+    const LinLogConverter horizontal = linearContextAxis(0, 100, false);
+    const LinLogConverter vertical = linearContextAxis(0, 100, true);
     const DeviceContext across(horizontal);
     const DeviceContext upright(vertical);
     EXPECT_FALSE(across.vertical);
@@ -69,7 +69,7 @@ TEST(DeviceContextTest, PointsOnAHorizontalFrequencyAxis)
         {"halves round up, inverted", true, 5, 0.5, 5.0, {1, 3}},
         {"a position that is not a number", false, 200, std::numeric_limits<double>::quiet_NaN(), 500.0, {50, 0}},
     };
-    const LinLogConverter axis = linearAxis(0, 100, false);
+    const LinLogConverter axis = linearContextAxis(0, 100, false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DeviceContext dc(axis);
@@ -93,12 +93,12 @@ TEST(DeviceContextTest, PointsOnAVerticalFrequencyAxis)
         QPoint expected;
     };
     const Case cases[] = {
-        {"linear, bottom-up", linearAxis(0, 100, true), 0.5, 250.0, {100, 75}},
-        {"linear, lowest frequency at the bottom", linearAxis(0, 100, true), 0.0, 0.0, {0, 100}},
-        {"linear, highest at the top", linearAxis(0, 100, true), 1.0, 1000.0, {200, 0}},
-        {"linear, pixels 10..110", linearAxis(10, 110, true), 0.25, 250.0, {50, 85}},
+        {"linear, bottom-up", linearContextAxis(0, 100, true), 0.5, 250.0, {100, 75}},
+        {"linear, lowest frequency at the bottom", linearContextAxis(0, 100, true), 0.0, 0.0, {0, 100}},
+        {"linear, highest at the top", linearContextAxis(0, 100, true), 1.0, 1000.0, {200, 0}},
+        {"linear, pixels 10..110", linearContextAxis(10, 110, true), 0.25, 250.0, {50, 85}},
         // The mirrored pixel is truncated, not rounded: 100.6 - 25.
-        {"linear, fractional axis end", linearAxis(0, 100.6, true), 0.0, 250.0, {0, 75}},
+        {"linear, fractional axis end", linearContextAxis(0, 100.6, true), 0.0, 250.0, {0, 75}},
         {"logarithmic, two octaves up", logAxis(true), 0.5, 400.0, {100, 40}},
         {"logarithmic, the minimum", logAxis(true), 0.5, 100.0, {100, 80}},
         {"logarithmic, the maximum", logAxis(true), 0.5, 1600.0, {100, 0}},
@@ -106,7 +106,7 @@ TEST(DeviceContextTest, PointsOnAVerticalFrequencyAxis)
         // reference, its minimum.
         {"logarithmic, 0 Hz", logAxis(true), 0.5, 0.0, {100, 80}},
         {"logarithmic, negative", logAxis(true), 0.5, -50.0, {100, 80}},
-        {"halves of the width round up", linearAxis(0, 100, true), 0.0025, 500.0, {1, 50}},
+        {"halves of the width round up", linearContextAxis(0, 100, true), 0.0025, 500.0, {1, 50}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,15 +132,15 @@ TEST(DeviceContextTest, PointToPositionAndFrequencyInvertsPointFor)
         QPoint pixel;  // pointFor's answer, for the exact cases; else (-1, -1)
     };
     const Case cases[] = {
-        {"across", linearAxis(0, 100, false), false, 0.25, 250.0, {25, 50}},
-        {"across, the far edge", linearAxis(0, 100, false), false, 1.0, 1000.0, {100, 200}},
-        {"across, inverted", linearAxis(0, 100, false), true, 0.25, 500.0, {50, 150}},
-        {"across, inverted, bottom", linearAxis(0, 100, false), true, 0.0, 0.0, {0, 200}},
-        {"across, between pixels", linearAxis(0, 100, false), false, 0.3337, 123.4, {-1, -1}},
-        {"upright, pixels 10..110", linearAxis(10, 110, true), false, 0.25, 250.0, {50, 85}},
-        {"upright, top", linearAxis(10, 110, true), false, 1.0, 1000.0, {200, 10}},
+        {"across", linearContextAxis(0, 100, false), false, 0.25, 250.0, {25, 50}},
+        {"across, the far edge", linearContextAxis(0, 100, false), false, 1.0, 1000.0, {100, 200}},
+        {"across, inverted", linearContextAxis(0, 100, false), true, 0.25, 500.0, {50, 150}},
+        {"across, inverted, bottom", linearContextAxis(0, 100, false), true, 0.0, 0.0, {0, 200}},
+        {"across, between pixels", linearContextAxis(0, 100, false), false, 0.3337, 123.4, {-1, -1}},
+        {"upright, pixels 10..110", linearContextAxis(10, 110, true), false, 0.25, 250.0, {50, 85}},
+        {"upright, top", linearContextAxis(10, 110, true), false, 1.0, 1000.0, {200, 10}},
         // inverted turns only a horizontal axis's positions.
-        {"upright, inverted flag ignored", linearAxis(0, 100, true), true, 0.25, 250.0, {50, 75}},
+        {"upright, inverted flag ignored", linearContextAxis(0, 100, true), true, 0.25, 250.0, {50, 75}},
         {"upright, logarithmic", logAxis(true), false, 0.5, 400.0, {100, 40}},
         {"upright, logarithmic, between pixels", logAxis(true), false, 0.711, 1234.5, {-1, -1}},
         {"across, logarithmic", logAxis(false), true, 0.9, 200.0, {20, 20}},
@@ -169,7 +169,7 @@ TEST(DeviceContextTest, PointToPositionAndFrequencyInvertsPointFor)
     }
 
     // A context not laid out yet has no positions across the axis.
-    const LinLogConverter axis = linearAxis(0, 100, true);
+    const LinLogConverter axis = linearContextAxis(0, 100, true);
     const DeviceContext empty(axis);
     const std::pair<double, double> back = empty.pointToPositionAndFrequency(QPoint(30, 75));
     EXPECT_EQ(back.first, 0.0);
@@ -178,7 +178,7 @@ TEST(DeviceContextTest, PointToPositionAndFrequencyInvertsPointFor)
 
 TEST(DeviceContextTest, SquaresMoveAlongTheFrequencyAxis)
 {
-    const LinLogConverter horizontal = linearAxis(0, 100, false);
+    const LinLogConverter horizontal = linearContextAxis(0, 100, false);
     DeviceContext across(horizontal);
     across.height = 200;
     // Point (50, 50); moved right.
@@ -186,7 +186,7 @@ TEST(DeviceContextTest, SquaresMoveAlongTheFrequencyAxis)
     EXPECT_EQ(across.squareAround(0.25, 500.0, 5, 8), (DeviceContext::Rect{47, 42, 63, 58}));
     EXPECT_EQ(across.squareAround(0.25, 500.0, -5, 2), (DeviceContext::Rect{43, 48, 47, 52}));
 
-    const LinLogConverter vertical = linearAxis(0, 100, true);
+    const LinLogConverter vertical = linearContextAxis(0, 100, true);
     DeviceContext upright(vertical);
     upright.width = 200;
     // Point (100, 75); moved up.
@@ -202,7 +202,7 @@ TEST(DeviceContextTest, SquaresMoveAlongTheFrequencyAxis)
 TEST(DeviceContextTest, BaseMarkerIsThreeByThreeWhateverTheOffset)
 {
     for (bool isVertical : {false, true}) {
-        const LinLogConverter axis = linearAxis(0, 100, isVertical);
+        const LinLogConverter axis = linearContextAxis(0, 100, isVertical);
         DeviceContext dc(axis);
         dc.width = 200;
         dc.height = 200;
@@ -219,7 +219,7 @@ TEST(DeviceContextTest, BaseMarkerIsThreeByThreeWhateverTheOffset)
 
 TEST(DeviceContextTest, BaseDrawsNothingAndMeasuresFixedSizes)
 {
-    const LinLogConverter axis = linearAxis(0, 100, false);
+    const LinLogConverter axis = linearContextAxis(0, 100, false);
     DeviceContext dc(axis);
     dc.width = 200;
     dc.height = 200;

@@ -17,9 +17,9 @@ using Options::AnalyzerData;
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
-constexpr int rate = 44100;
-constexpr int period = 300;   // 147 Hz
+constexpr double cqPi = 3.14159265358979323846;
+constexpr int cqRate = 44100;
+constexpr int cqPeriod = 300;   // 147 Hz
 
 // A sound in memory: interleaved frames; outside them the source reads 0.
 class FakeSource : public WaveViewModelDataSource
@@ -41,7 +41,7 @@ public:
         }
         ++reads;
     }
-    int32_t getSampleRate() override { return rate; }
+    int32_t getSampleRate() override { return cqRate; }
 
     int channels;
     int selection;
@@ -54,22 +54,22 @@ public:
 // a cosine over the rest); 0 in the open phase.
 constexpr double riseFraction = 0.15;
 
-float contactPulse(int64_t i, double q, int cyclePeriod = period)
+float contactPulse(int64_t i, double q, int cyclePeriod = cqPeriod)
 {
     const double phase = static_cast<double>(((i % cyclePeriod) + cyclePeriod) % cyclePeriod) / cyclePeriod;
     const double t = phase / q;
     if (t >= 1.0)
         return 0.0f;
     if (t < riseFraction)
-        return static_cast<float>(0.5 - 0.5 * std::cos(pi * t / riseFraction));
-    return static_cast<float>(0.5 + 0.5 * std::cos(pi * (t - riseFraction) / (1.0 - riseFraction)));
+        return static_cast<float>(0.5 - 0.5 * std::cos(cqPi * t / riseFraction));
+    return static_cast<float>(0.5 + 0.5 * std::cos(cqPi * (t - riseFraction) / (1.0 - riseFraction)));
 }
 
 // The contact quotient a method should find on that pulse at level c.
 double expectedQuotient(int method, double q, double c)
 {
-    const double up = riseFraction * std::acos(1.0 - 2.0 * c) / pi;                              // rise through c
-    const double down = riseFraction + (1.0 - riseFraction) * std::acos(2.0 * c - 1.0) / pi;    // fall through c
+    const double up = riseFraction * std::acos(1.0 - 2.0 * c) / cqPi;                              // rise through c
+    const double down = riseFraction + (1.0 - riseFraction) * std::acos(2.0 * c - 1.0) / cqPi;    // fall through c
     const double steepestRise = riseFraction / 2.0;
     const double steepestFall = (1.0 + riseFraction) / 2.0;
     switch (method) {
@@ -84,14 +84,14 @@ double expectedQuotient(int method, double q, double c)
 
 // Two channels: the EGG pulse (without its mean, or with an offset and a
 // gain) and a sine as audio; eggOnRight says which channel the EGG is on.
-std::vector<float> eggAndAudio(double q, bool eggOnRight, int frames = rate, bool zeroMean = true,
-                               int cyclePeriod = period)
+std::vector<float> eggAndAudio(double q, bool eggOnRight, int frames = cqRate, bool zeroMean = true,
+                               int cyclePeriod = cqPeriod)
 {
     std::vector<float> samples(static_cast<size_t>(frames) * 2);
     for (int i = 0; i < frames; ++i) {
         const float pulse = contactPulse(i, q, cyclePeriod);
         const float egg = zeroMean ? pulse - static_cast<float>(0.5 * q) : 0.2f + 0.6f * pulse;
-        const float audio = static_cast<float>(0.5 * std::sin(2.0 * pi * i / cyclePeriod + 1.0));
+        const float audio = static_cast<float>(0.5 * std::sin(2.0 * cqPi * i / cyclePeriod + 1.0));
         samples[size_t(2 * i)] = eggOnRight ? audio : egg;
         samples[size_t(2 * i + 1)] = eggOnRight ? egg : audio;
     }
@@ -103,7 +103,7 @@ std::vector<float> eggAndAudio(double q, bool eggOnRight, int frames = rate, boo
 // The high-pass takes any offset out, but 32 taps also damp everything
 // below a few hundred hertz, so only an EGG with a quick closing keeps
 // enough level for the pitch.
-AnalyzerData settings(int cqMethod, bool highPass = false)
+AnalyzerData cqSettings(int cqMethod, bool highPass = false)
 {
     AnalyzerData data;
     data.lowestFrequency = 50.0;
@@ -148,7 +148,7 @@ TEST(EggContactQuotientTest, InitTakesTheBlockFromTheLowestFrequencyAndLogsIt)
         SCOPED_TRACE(c.logLine);
         FileManagerTestSupport::LogCapture log(3);
         ShortTermWaveViewModelBase model;
-        AnalyzerData data = settings(0);
+        AnalyzerData data = cqSettings(0);
         data.lowestFrequency = c.lowestFrequency;
         model.init(c.rate, data);
         EXPECT_EQ(model.getBlockLength(), c.blockLength);
@@ -168,7 +168,7 @@ TEST(EggContactQuotientTest, InitLogsWithAPointWhateverTheLocale)
     ThreadLocaleScope german("de_DE.UTF-8");
     FileManagerTestSupport::LogCapture log(3);
     ShortTermWaveViewModelBase model;
-    model.init(44100, settings(0));
+    model.init(44100, cqSettings(0));
     ASSERT_TRUE(german.isValid());
     EXPECT_EQ(log.entries().back(),
               QStringLiteral("Initializing ShortTermWaveViewModel to 44100 Hz, 2048 Frames/Buffer. fMin: 50.00 Hz"));
@@ -191,7 +191,7 @@ TEST(EggContactQuotientTest, InitChoosesTheMethodAndCriterionLevel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "cqMethod " << c.cqMethod);
-        AnalyzerData data = settings(c.cqMethod);
+        AnalyzerData data = cqSettings(c.cqMethod);
         data.eggOptions.criterionLevel = 0.42;
         model.init(44100, data);
         EXPECT_EQ(methodOf(model), c.method);
@@ -200,7 +200,7 @@ TEST(EggContactQuotientTest, InitChoosesTheMethodAndCriterionLevel)
     }
 
     // A settings file with "cqMethod" 7.
-    AnalyzerData read = settings(2);
+    AnalyzerData read = cqSettings(2);
     read.loadFromText(QStringLiteral("<AnalyzerData><EggOptions criterionLevel=\"0.3\" cqMethod=\"7\"/></AnalyzerData>"));
     model.init(44100, read);
     EXPECT_EQ(methodOf(model), Method::Criterion);
@@ -315,7 +315,7 @@ struct CycleFixture
 {
     explicit CycleFixture(int cqMethod)
     {
-        model.init(rate, settings(cqMethod));
+        model.init(cqRate, cqSettings(cqMethod));
     }
     bool analyze(const std::vector<float>& raw, float level = 0.35f)
     {
@@ -481,22 +481,22 @@ TEST(EggContactQuotientTest, ContactQuotientOfAGeneratedEgg)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "method " << c.method << ", q " << c.q << (c.highPass ? ", high-pass" : ""));
         FakeSource source(2, 0);
-        source.samples = eggAndAudio(c.q, true, rate, !c.highPass);
+        source.samples = eggAndAudio(c.q, true, cqRate, !c.highPass);
         ShortTermWaveViewModelBase model(&source);
-        model.init(rate, settings(c.method, c.highPass));
+        model.init(cqRate, cqSettings(c.method, c.highPass));
         // Centres at several phases of the cycle.
         for (int centre : {10000, 10077, 10150, 10222, 20000}) {
             SCOPED_TRACE(testing::Message() << "centre " << centre);
             model.setCentreFrame(centre);
             model.update();
             EXPECT_FALSE(model.isDirty());
-            EXPECT_NEAR(model.getPitch().frequency, static_cast<double>(rate) / period, 0.5);
-            ASSERT_EQ(model.getPeriod(), period);
+            EXPECT_NEAR(model.getPitch().frequency, static_cast<double>(cqRate) / cqPeriod, 0.5);
+            ASSERT_EQ(model.getPeriod(), cqPeriod);
             EXPECT_NEAR(model.getContactQuotient(), expectedQuotient(c.method, c.q, 0.35), 0.012);
             const float* cycle = model.getCycle();
             const int offset = model.getCycleOffset();
-            EXPECT_NEAR(*std::min_element(cycle + offset, cycle + offset + period), 0.0f, 1e-6);
-            EXPECT_NEAR(*std::max_element(cycle + offset, cycle + offset + period), 1.0f, 1e-3);
+            EXPECT_NEAR(*std::min_element(cycle + offset, cycle + offset + cqPeriod), 0.0f, 1e-6);
+            EXPECT_NEAR(*std::max_element(cycle + offset, cycle + offset + cqPeriod), 1.0f, 1e-3);
         }
     }
 }
@@ -519,11 +519,11 @@ TEST(EggContactQuotientTest, TheChannelSelectionSaysWhichChannelIsTheEgg)
         FakeSource source(2, c.selection);
         source.samples = eggAndAudio(q, c.eggOnRight);
         ShortTermWaveViewModelBase model(&source);
-        model.init(rate, settings(0));
+        model.init(cqRate, cqSettings(0));
         EXPECT_EQ(model.hasEggChannel(), c.hasEgg);
         model.setCentreFrame(15000);
         model.update();
-        ASSERT_EQ(model.getPeriod(), period);
+        ASSERT_EQ(model.getPeriod(), cqPeriod);
         EXPECT_NEAR(model.getContactQuotient(), expectedQuotient(0, q, 0.35), 0.012);
         // The audio shown is the sine, normalised to 0..1.
         ASSERT_GT(model.getAudioDisplayLength(), 0);
@@ -534,7 +534,7 @@ TEST(EggContactQuotientTest, TheChannelSelectionSaysWhichChannelIsTheEgg)
         int rising = 0;   // a sine rises through its middle once a period
         for (int k = 1; k < shown; ++k)
             rising += audio[k - 1] < 0.5f && audio[k] >= 0.5f;
-        EXPECT_NEAR(rising, shown / period, 1);
+        EXPECT_NEAR(rising, shown / cqPeriod, 1);
     }
     FakeSource both(2, 1);
     EXPECT_FALSE(ShortTermWaveViewModelBase(&both).hasEggChannel());
@@ -544,7 +544,7 @@ TEST(EggContactQuotientTest, TheChannelSelectionSaysWhichChannelIsTheEgg)
     FakeSource wrong(2, 3);
     wrong.samples = eggAndAudio(q, true);
     ShortTermWaveViewModelBase model(&wrong);
-    model.init(rate, settings(0));
+    model.init(cqRate, cqSettings(0));
     model.setCentreFrame(15000);
     model.update();
     EXPECT_NEAR(model.getContactQuotient(), expectedQuotient(0, 1.0, 0.35), 0.02);
@@ -553,13 +553,13 @@ TEST(EggContactQuotientTest, TheChannelSelectionSaysWhichChannelIsTheEgg)
 TEST(EggContactQuotientTest, OneChannelServesAsAudioAndEgg)
 {
     FakeSource source(1, 0);
-    for (int i = 0; i < rate; ++i)
+    for (int i = 0; i < cqRate; ++i)
         source.samples.push_back(contactPulse(i, 0.5) - 0.25f);
     ShortTermWaveViewModelBase model(&source);
-    model.init(rate, settings(1));
+    model.init(cqRate, cqSettings(1));
     model.setCentreFrame(12345);
     model.update();
-    ASSERT_EQ(model.getPeriod(), period);
+    ASSERT_EQ(model.getPeriod(), cqPeriod);
     EXPECT_NEAR(model.getContactQuotient(), expectedQuotient(1, 0.5, 0.35), 0.012);
     // Without a delay the audio shown is the EGG shown.
     ASSERT_EQ(model.getAudioDisplayStart(), model.getCycleStart());
@@ -574,25 +574,25 @@ TEST(EggContactQuotientTest, DisplayShowsThreePeriodsAroundTheCycle)
     FakeSource source(2, 0);
     source.samples = eggAndAudio(0.5, true);
     ShortTermWaveViewModelBase model(&source);
-    model.init(rate, settings(0));
+    model.init(cqRate, cqSettings(0));
     EXPECT_EQ(model.setDelayMs(2.0), 88);   // 88.2 samples
 
     model.setCentreFrame(22050);
     model.update();
-    ASSERT_EQ(model.getPeriod(), period);
-    EXPECT_EQ(model.getDisplayLength(), 3 * period);
+    ASSERT_EQ(model.getPeriod(), cqPeriod);
+    EXPECT_EQ(model.getDisplayLength(), 3 * cqPeriod);
     EXPECT_EQ(model.getDisplayFraction(), 0.0);
     // One period shown before the analysed cycle.
-    EXPECT_EQ(model.getCycleOffset() - model.getCycleStart(), period);
+    EXPECT_EQ(model.getCycleOffset() - model.getCycleStart(), cqPeriod);
     EXPECT_EQ(model.getAudioDisplayStart(), model.getCycleStart() + 88);
     const float* cycle = model.getCycle();
     const int offset = model.getCycleOffset() - model.getCycleStart();
-    EXPECT_NEAR(*std::min_element(cycle + offset, cycle + offset + period), 0.0f, 1e-6);
-    EXPECT_NEAR(*std::max_element(cycle + offset, cycle + offset + period), 1.0f, 1e-3);
+    EXPECT_NEAR(*std::min_element(cycle + offset, cycle + offset + cqPeriod), 0.0f, 1e-6);
+    EXPECT_NEAR(*std::max_element(cycle + offset, cycle + offset + cqPeriod), 1.0f, 1e-3);
     // The periods around it look the same (the signal is periodic).
-    for (int k = 0; k < period; ++k)
-        ASSERT_NEAR(cycle[k], cycle[k + period], 1e-5) << "sample " << k;
-    EXPECT_EQ(model.getEggDerivativeLength(), 3 * period);
+    for (int k = 0; k < cqPeriod; ++k)
+        ASSERT_NEAR(cycle[k], cycle[k + cqPeriod], 1e-5) << "sample " << k;
+    EXPECT_EQ(model.getEggDerivativeLength(), 3 * cqPeriod);
 
     // Unchanged centre: nothing is read again.
     const int reads = source.reads;
@@ -613,16 +613,16 @@ TEST(EggContactQuotientTest, CentresNearTheEndsOfTheSoundStayInsideTheBuffers)
     FakeSource source(2, 0);
     source.samples = eggAndAudio(0.5, true, frames);
     ShortTermWaveViewModelBase model(&source);
-    model.init(rate, settings(2));
+    model.init(cqRate, cqSettings(2));
     model.setDelayMs(-1.0);
     int analysed = 0;
     for (int centre = -1200; centre <= frames + 1200; centre += 37) {
         SCOPED_TRACE(testing::Message() << "centre " << centre);
         model.setCentreFrame(centre);
         model.update();
-        if (model.getPeriod() != period)
+        if (model.getPeriod() != cqPeriod)
             continue;
-        if (model.getDisplayLength() != 3 * period)
+        if (model.getDisplayLength() != 3 * cqPeriod)
             continue;   // this centre's analysis failed before the display
         ++analysed;
         ASSERT_GE(model.getCycleStart(), 0);
@@ -641,9 +641,9 @@ TEST(EggContactQuotientTest, DisplayReachingTheBlockEndIsReadAfresh)
     // still needed. Every phase of the cycle is tried.
     const int longPeriod = 600;
     FakeSource source(2, 0);
-    source.samples = eggAndAudio(0.5, true, rate, true, longPeriod);
+    source.samples = eggAndAudio(0.5, true, cqRate, true, longPeriod);
     ShortTermWaveViewModelBase model(&source);
-    model.init(rate, settings(0));
+    model.init(cqRate, cqSettings(0));
     int analysed = 0;
     int readAfresh = 0;
     for (int centre = 20000; centre < 20000 + longPeriod; ++centre) {
@@ -670,9 +670,9 @@ TEST(EggContactQuotientTest, NothingToMeasure)
 {
     // Silence: no pitch, no period.
     FakeSource silent(2, 0);
-    silent.samples.assign(2 * rate, 0.0f);
+    silent.samples.assign(2 * cqRate, 0.0f);
     ShortTermWaveViewModelBase model(&silent);
-    model.init(rate, settings(0));
+    model.init(cqRate, cqSettings(0));
     model.setCentreFrame(5000);
     model.update();
     EXPECT_EQ(model.getPeriod(), 0);
@@ -687,16 +687,16 @@ TEST(EggContactQuotientTest, NothingToMeasure)
 TEST(EggContactQuotientTest, ModelWithoutSourceAnalysesGivenSamples)
 {
     ShortTermWaveViewModelBase model;
-    model.init(rate, settings(0, true));
+    model.init(cqRate, cqSettings(0, true));
     const int n = model.getBlockLength();
     std::vector<float> block(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         block[size_t(i)] = 0.3f + 0.6f * contactPulse(i + 1234, 0.45);
     model.setSamples(block.data());
     ASSERT_TRUE(model.analyze());
-    EXPECT_EQ(model.getPeriod(), period);
+    EXPECT_EQ(model.getPeriod(), cqPeriod);
     EXPECT_NEAR(model.getContactQuotient(), expectedQuotient(0, 0.45, 0.35), 0.012);
-    EXPECT_EQ(model.getCycleLength(), period);
+    EXPECT_EQ(model.getCycleLength(), cqPeriod);
 
     // The cycle starts one sample before the best lag of the correlation of
     // the normalised window with the reference pulse.
@@ -710,7 +710,7 @@ TEST(EggContactQuotientTest, ModelWithoutSourceAnalysesGivenSamples)
     for (float& v : window)
         v = (v - low) / range;
     Correlator correlator;
-    const int best = correlator.correlate(window.data(), w, model.getReferencePulse(), period);
+    const int best = correlator.correlate(window.data(), w, model.getReferencePulse(), cqPeriod);
     ASSERT_GT(best + searchStart - 1, 0);
     EXPECT_EQ(model.getCycleStart(), best + searchStart - 1);
     // update() has nothing to read and leaves the samples alone.
@@ -728,10 +728,10 @@ TEST(EggContactQuotientTest, AFailedAnalysisLeavesNothingToDisplay)
     // voice, a centre in the silence must empty it rather than keep the
     // voice's periods on screen.
     FakeSource source(2, 0);
-    source.samples = eggAndAudio(0.5, true, rate);
-    std::fill(source.samples.begin() + rate, source.samples.end(), 0.0f);   // the second half
+    source.samples = eggAndAudio(0.5, true, cqRate);
+    std::fill(source.samples.begin() + cqRate, source.samples.end(), 0.0f);   // the second half
     ShortTermWaveViewModelBase model(&source);
-    model.init(rate, settings(0));
+    model.init(cqRate, cqSettings(0));
 
     struct Step
     {
@@ -744,7 +744,7 @@ TEST(EggContactQuotientTest, AFailedAnalysisLeavesNothingToDisplay)
         model.setCentreFrame(step.centre);
         model.update();
         if (step.voiced) {
-            EXPECT_EQ(model.getDisplayLength(), 3 * period);
+            EXPECT_EQ(model.getDisplayLength(), 3 * cqPeriod);
             EXPECT_GT(model.getAudioDisplayLength(), 0);
         } else {
             EXPECT_EQ(model.getDisplayLength(), 0);
@@ -760,7 +760,7 @@ TEST(EggContactQuotientTest, MarkDirtyMakesTheNextUpdateReadAgain)
     FakeSource source(2, 0);
     source.samples = eggAndAudio(0.5, true);
     ShortTermWaveViewModelBase model(&source);
-    model.init(rate, settings(0));
+    model.init(cqRate, cqSettings(0));
     model.setCentreFrame(22050);
     model.update();
     const int reads = source.reads;
@@ -790,7 +790,7 @@ TEST(EggContactQuotientTest, MeasurementEdgesStartUnsetAndSurviveUpdates)
 
     model.setMeasurementX1(250);
     model.setMeasurementX2(17);
-    model.init(rate, settings(0));
+    model.init(cqRate, cqSettings(0));
     model.setCentreFrame(22050);
     model.update();
     EXPECT_EQ(model.getMeasurementX1(), 250);

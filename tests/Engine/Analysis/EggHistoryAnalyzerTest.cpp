@@ -9,12 +9,12 @@ using Options::AnalyzerData;
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
-constexpr int rate = 44100;
-constexpr int period = 300;   // 147 Hz
+constexpr double historyPi = 3.14159265358979323846;
+constexpr int historyRate = 44100;
+constexpr int historyPeriod = 300;   // 147 Hz
 
 // Records what the proxy asks of the store.
-class RecordingSource : public WaveViewModelDataSource
+class HistoryRecordingSource : public WaveViewModelDataSource
 {
 public:
     int32_t getNumFrames() override { return 1234; }
@@ -45,18 +45,18 @@ std::vector<float> eggBlock(int length)
 {
     std::vector<float> samples(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i) {
-        const double t = static_cast<double>(i % period) / period / 0.5;
+        const double t = static_cast<double>(i % historyPeriod) / historyPeriod / 0.5;
         double v = 0.0;
         if (t < 0.15)
-            v = 0.5 - 0.5 * std::cos(pi * t / 0.15);
+            v = 0.5 - 0.5 * std::cos(historyPi * t / 0.15);
         else if (t < 1.0)
-            v = 0.5 + 0.5 * std::cos(pi * (t - 0.15) / 0.85);
+            v = 0.5 + 0.5 * std::cos(historyPi * (t - 0.15) / 0.85);
         samples[size_t(i)] = static_cast<float>(v - 0.25);
     }
     return samples;
 }
 
-AnalyzerData settings()
+AnalyzerData historySettings()
 {
     AnalyzerData data;
     data.lowestFrequency = 50.0;
@@ -70,7 +70,7 @@ AnalyzerData settings()
 
 TEST(EggHistoryAnalyzerTest, TheProxyForwardsEveryQueryAndAlwaysAsksForTheEggChannel)
 {
-    RecordingSource store;
+    HistoryRecordingSource store;
     EggFileManagerProxy proxy(&store);
     EXPECT_EQ(proxy.getNumFrames(), 1234);
     EXPECT_EQ(proxy.mapFramePosition(10), 17);
@@ -101,7 +101,7 @@ TEST(EggHistoryAnalyzerTest, AColumnHoldsTheFundamentalAndTheContactFiguresOfThe
 {
     EggHistoryAnalyzer analyzer;
     EXPECT_EQ(analyzer.getBlockLength(), 0);
-    analyzer.init(rate, settings());
+    analyzer.init(historyRate, historySettings());
     const int32_t n = analyzer.getBlockLength();
     ASSERT_EQ(n, 2048);   // two periods of 50 Hz, up to a power of two
 
@@ -112,10 +112,10 @@ TEST(EggHistoryAnalyzerTest, AColumnHoldsTheFundamentalAndTheContactFiguresOfThe
 
     // The same figures as the short-term model finds for that block.
     ShortTermWaveViewModelBase reference;
-    reference.init(rate, settings());
+    reference.init(historyRate, historySettings());
     reference.setSamples(samples.data());
     ASSERT_TRUE(reference.analyze());
-    EXPECT_NEAR(column[0], static_cast<double>(rate) / period, 1.0);
+    EXPECT_NEAR(column[0], static_cast<double>(historyRate) / historyPeriod, 1.0);
     EXPECT_FLOAT_EQ(column[0], static_cast<float>(reference.getPitch().frequency));
     EXPECT_FLOAT_EQ(column[1], reference.getContactQuotient());
     EXPECT_FLOAT_EQ(column[2], reference.getClosingPhaseWrapped());
@@ -127,7 +127,7 @@ TEST(EggHistoryAnalyzerTest, AColumnHoldsTheFundamentalAndTheContactFiguresOfThe
 TEST(EggHistoryAnalyzerTest, ABlockWithoutAMeasurableCycleGivesFourZeros)
 {
     EggHistoryAnalyzer analyzer;
-    analyzer.init(rate, settings());
+    analyzer.init(historyRate, historySettings());
     const int32_t n = analyzer.getBlockLength();
 
     struct Case

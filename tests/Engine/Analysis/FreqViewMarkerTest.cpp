@@ -8,14 +8,14 @@ using TimeRulerMarkers::FreqViewMarker;
 
 namespace {
 
-constexpr double secondsPerFrame = 1.0 / 44100.0;
+constexpr double markerSecondsPerFrame = 1.0 / 44100.0;
 
 // A spectrogram model of width pixels over a long sound, showing columns
 // {0, width} at the given hop, with nothing pending.
-FreqViewModelInput makeModel(int32_t width, int32_t hop)
+FreqViewModelInput makeMarkerModel(int32_t width, int32_t hop)
 {
     FreqViewModelInput model;
-    model.setSecondsPerFrame(secondsPerFrame);
+    model.setSecondsPerFrame(markerSecondsPerFrame);
     model.setWindow(2048, 1024);
     model.setTotalFrames(10000000);
     model.setDisplayMode(2, 0);
@@ -45,8 +45,8 @@ TEST(FreqViewMarkerTest, SetRangeZoomsToTheOrderedRangeOrMovesWithTheSameHop)
         {{7000, 12345}, false},
     };
     for (const Case& c : cases) {
-        FreqViewModelInput model = makeModel(100, 512);
-        FreqViewModelInput expected = makeModel(100, 512);
+        FreqViewModelInput model = makeMarkerModel(100, 512);
+        FreqViewModelInput expected = makeMarkerModel(100, 512);
         FreqViewMarker marker(&model);
 
         const int result = marker.setRange(c.range, c.zoom);
@@ -72,7 +72,7 @@ TEST(FreqViewMarkerTest, SetRangeZoomsToTheOrderedRangeOrMovesWithTheSameHop)
 
     // A concrete check that the reversed drag really zooms: 1000 frames on
     // 100 pixels is a hop of 10.
-    FreqViewModelInput model = makeModel(100, 512);
+    FreqViewModelInput model = makeMarkerModel(100, 512);
     FreqViewMarker marker(&model);
     EXPECT_EQ(marker.setRange(FrameRange(2000, 1000), true), 1000);
     EXPECT_EQ(model.hopSize, 10);
@@ -81,7 +81,7 @@ TEST(FreqViewMarkerTest, SetRangeZoomsToTheOrderedRangeOrMovesWithTheSameHop)
 
 TEST(FreqViewMarkerTest, RangesAreTheModelsColumnsInFrames)
 {
-    FreqViewModelInput model = makeModel(100, 512);
+    FreqViewModelInput model = makeMarkerModel(100, 512);
     FreqViewMarker marker(&model);
     model.visibleColumns = FrameRange(3, 103);
     model.requestedColumns = FrameRange(10, 110);
@@ -100,7 +100,7 @@ TEST(FreqViewMarkerTest, RangesAreTheModelsColumnsInFrames)
 
 TEST(FreqViewMarkerTest, RequestUpdateLowersThePendingLevelToTwoButNeverRaisesIt)
 {
-    FreqViewModelInput model = makeModel(100, 512);
+    FreqViewModelInput model = makeMarkerModel(100, 512);
     FreqViewMarker marker(&model);
     ASSERT_EQ(model.updateLevel, 7);
     marker.requestUpdate();
@@ -118,8 +118,8 @@ TEST(FreqViewMarkerTest, CenterOnZoomsAroundTheFrameOnWholeColumns)
     };
     const Case cases[] = {{50000, 2500}, {123457, 1000}, {99999, 33333}, {7, 600}};
     for (const Case& c : cases) {
-        FreqViewModelInput model = makeModel(100, 512);
-        FreqViewModelInput expected = makeModel(100, 512);
+        FreqViewModelInput model = makeMarkerModel(100, 512);
+        FreqViewModelInput expected = makeMarkerModel(100, 512);
         FreqViewMarker marker(&model);
         marker.centerOn(c.frame, c.halfSpan);
         expected.zoomAroundFrame(c.frame, c.halfSpan);

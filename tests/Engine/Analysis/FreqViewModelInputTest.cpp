@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr double secondsPerFrame = 1.0 / 44100.0;
+constexpr double inputSecondsPerFrame = 1.0 / 44100.0;
 
 // A spectrogram view of width columns at the given hop and window over a
 // sound of totalFrames frames, showing columns {0, width}, nothing pending.
@@ -13,7 +13,7 @@ FreqViewModelInput makeSpectrogram(int32_t width, int32_t hop, int32_t window, i
                                    bool pageWise = false)
 {
     FreqViewModelInput model;
-    model.setSecondsPerFrame(secondsPerFrame);
+    model.setSecondsPerFrame(inputSecondsPerFrame);
     model.setWindow(window, window / 2);
     model.setTotalFrames(totalFrames);
     model.setDisplayMode(2, 0);
@@ -106,8 +106,8 @@ TEST(FreqViewModelInputTest, FollowingTurnsPagesOrScrollsAsTheZoomAllows)
     EXPECT_EQ(paged.requestedColumns, FrameRange(600, 1200));
     EXPECT_EQ(paged.updateLevel, 2);
     EXPECT_EQ(paged.centredState, 0);
-    EXPECT_DOUBLE_EQ(paged.visibleTimeStart, 600 * 512 * secondsPerFrame);
-    EXPECT_DOUBLE_EQ(paged.visibleTimeEnd, 1200 * 512 * secondsPerFrame);
+    EXPECT_DOUBLE_EQ(paged.visibleTimeStart, 600 * 512 * inputSecondsPerFrame);
+    EXPECT_DOUBLE_EQ(paged.visibleTimeEnd, 1200 * 512 * inputSecondsPerFrame);
 
     // The same setting zoomed in to hop 32 scrolls: the position is centred.
     FreqViewModelInput scrolled = makeSpectrogram(600, 32, 2048, 10000000, true);
@@ -425,8 +425,8 @@ TEST(FreqViewModelInputTest, ZoomingChoosesHopAndSpanForTheFrames)
     EXPECT_EQ(model.zoomToFrameRange(FrameRange(1000, 2000)), 1000);
     EXPECT_EQ(model.hopSize, 10);
     EXPECT_EQ(model.requestedColumns, FrameRange(100, 200));
-    EXPECT_DOUBLE_EQ(model.visibleTimeStart, 1000 * secondsPerFrame);
-    EXPECT_DOUBLE_EQ(model.visibleTimeEnd, 2000 * secondsPerFrame);
+    EXPECT_DOUBLE_EQ(model.visibleTimeStart, 1000 * inputSecondsPerFrame);
+    EXPECT_DOUBLE_EQ(model.visibleTimeEnd, 2000 * inputSecondsPerFrame);
 
     // The start snaps to the nearest column of the new hop.
     EXPECT_EQ(model.zoomToFrameRange(FrameRange(1015, 2015)), 1020);
@@ -514,8 +514,8 @@ TEST(FreqViewModelInputTest, TheSpectrumShowsOneColumnAndGivesBackTheTimeSpan)
     EXPECT_EQ(model.columnCount, 600);
     EXPECT_EQ(model.hopSize, 74);
     EXPECT_EQ(model.visibleColumns, FrameRange(6472, 7072));
-    EXPECT_NEAR(model.visibleTimeStart / secondsPerFrame, 478974, 1e-6);
-    EXPECT_NEAR(model.visibleTimeEnd / secondsPerFrame, 523074, 1e-6);
+    EXPECT_NEAR(model.visibleTimeStart / inputSecondsPerFrame, 478974, 1e-6);
+    EXPECT_NEAR(model.visibleTimeEnd / inputSecondsPerFrame, 523074, 1e-6);
 }
 
 TEST(FreqViewModelInputTest, TheSpectrumAveragesOverWholeColumns)

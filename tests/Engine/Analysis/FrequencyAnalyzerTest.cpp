@@ -50,7 +50,7 @@ void forEachVectorPath(const std::function<void(SignalProcessing::VectorPath)>& 
 }
 
 // The same bits, NaN included.
-bool sameBits(const float* a, const float* b, int n)
+bool sameSpectrumBits(const float* a, const float* b, int n)
 {
     return std::memcmp(a, b, sizeof(float) * static_cast<size_t>(n)) == 0;
 }
@@ -465,7 +465,7 @@ TEST(FrequencyAnalyzer, TheFusedWindowGivesTheUnfusedFormulasBits)
                     const std::vector<float> expected = unfusedSpectrumDb(analyzer, block);
                     std::vector<float> db(static_cast<size_t>(bins));
                     analyzer.computeSpectrumDb(block.data(), db.data());
-                    ASSERT_TRUE(sameBits(db.data(), expected.data(), bins)) << "block " << seed;
+                    ASSERT_TRUE(sameSpectrumBits(db.data(), expected.data(), bins)) << "block " << seed;
                 }
             }
         }
@@ -512,7 +512,7 @@ TEST(FrequencyAnalyzer, LevelsOfTheShownBinsAreTheWholeSpectrumsBits)
             for (int k = 0; k < bins; ++k) {
                 const float value = shown[static_cast<size_t>(k)];
                 if (k >= c.expectedFirst && k < c.expectedEnd)
-                    ASSERT_TRUE(sameBits(&value, &whole[static_cast<size_t>(k)], 1)) << k;
+                    ASSERT_TRUE(sameSpectrumBits(&value, &whole[static_cast<size_t>(k)], 1)) << k;
                 else
                     ASSERT_EQ(value, untouched) << k;
             }

@@ -8,8 +8,8 @@
 
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
-const double inf = std::numeric_limits<double>::infinity();
+const double nanFrequency = std::numeric_limits<double>::quiet_NaN();
+const double infiniteFrequency = std::numeric_limits<double>::infinity();
 
 TEST(FrequencyConversionTest, FrequencyToNoteIndex)
 {
@@ -22,10 +22,10 @@ TEST(FrequencyConversionTest, FrequencyToNoteIndex)
     };
     const Case cases[] = {
         {440, 440, false, 57},      {440, 452, false, 57},      {440, 453.2, false, 58},
-        {440, 0, false, 0},         {440, -20, false, 0},       {440, nan, false, 0},
+        {440, 0, false, 0},         {440, -20, false, 0},       {440, nanFrequency, false, 0},
         {440, 8, false, 0},         // below C0: negative before rounding
         {440, 16.3516, false, 0},   {440, 100000, false, 151},  {440, 150000, false, 156},
-        {440, 1e12, false, 156},    {440, inf, false, 156},     {415, 440, false, 58},
+        {440, 1e12, false, 156},    {440, infiniteFrequency, false, 156},     {415, 440, false, 58},
         {440, 277.18, false, 49},   {440, 277.18, true, 48},    // C4 15.55 Hz away, D4 16.48
         {440, 466.16, true, 57},    // A#4: A4 26.2 Hz away, B4 27.7
         {440, 440, true, 57},       {440, 1e12, true, 156},     // C13 is natural

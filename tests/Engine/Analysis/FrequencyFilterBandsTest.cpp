@@ -15,7 +15,7 @@ std::unique_ptr<AdvXMLParser::Document> filterElement(const QString& attributes)
 }
 
 // A linear frequency axis of 0 .. 1000 Hz over 500 pixels.
-LinLogConverter linearAxis(bool vertical)
+LinLogConverter linearFilterAxis(bool vertical)
 {
     LinLogConverter axis;
     axis.setScaleMode(LinLogConverter::Linear, false);
@@ -166,7 +166,7 @@ TEST_F(FrequencyFilterBandsTest, AddBandAtPlacesTheBandAroundOrAboveTheLast)
         FrequencyFilterData data;
         data.inclusive = c.inclusive;
         data.bands = c.existing;
-        data.addBandAt(linearAxis(false), c.hz);
+        data.addBandAt(linearFilterAxis(false), c.hz);
         ASSERT_EQ(data.bands.size(), c.existing.size() + 1);
         const FrequencyFilter& added = data.bands.back();
         EXPECT_NEAR(added.lowerFrequency, c.lower, 1e-3);
@@ -177,7 +177,7 @@ TEST_F(FrequencyFilterBandsTest, AddBandAtPlacesTheBandAroundOrAboveTheLast)
     // The list is sorted afterwards.
     FrequencyFilterData data;
     data.bands = {FrequencyFilter(600, 700)};
-    data.addBandAt(linearAxis(false), 300.0);
+    data.addBandAt(linearFilterAxis(false), 300.0);
     EXPECT_EQ(data.bands[0].lowerFrequency, 234.0f);
 }
 
@@ -228,7 +228,7 @@ TEST_F(FrequencyFilterBandsTest, LayoutOfTheControls)
 
 TEST_F(FrequencyFilterBandsTest, HitTest)
 {
-    const LinLogConverter axis = linearAxis(true);
+    const LinLogConverter axis = linearFilterAxis(true);
     FilterStrengthSliderGeometry layout;
     layout.updateLayout(400, true, 1.0);
     DeviceContext context(axis);
@@ -293,7 +293,7 @@ TEST_F(FrequencyFilterBandsTest, HitTest)
 
 TEST_F(FrequencyFilterBandsTest, HitTestOnAHorizontalAxisPutsModeButtonsOnTheLowerEdge)
 {
-    const LinLogConverter axis = linearAxis(false);
+    const LinLogConverter axis = linearFilterAxis(false);
     FilterStrengthSliderGeometry layout;
     layout.updateLayout(400, false, 1.0);
     DeviceContext context(axis);
@@ -324,7 +324,7 @@ TEST_F(FrequencyFilterBandsTest, HitTestOnAHorizontalAxisPutsModeButtonsOnTheLow
 
 TEST_F(FrequencyFilterBandsTest, DrawingBands)
 {
-    const LinLogConverter axis = linearAxis(true);
+    const LinLogConverter axis = linearFilterAxis(true);
     FilterStrengthSliderGeometry layout;
     layout.updateLayout(400, true, 1.0);
     DeviceContext context(axis);

@@ -1,4 +1,5 @@
 #include "Analysis/FrequencyResampler.h"
+#include "Analysis/LinLogAxisTestSupport.h"
 #include "Analysis/SignalProcessing.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -7,14 +8,7 @@
 
 namespace {
 
-LinLogConverter makeAxis(int mode, double min, double max, double extent)
-{
-    LinLogConverter axis;
-    axis.setScaleMode(mode, false);
-    axis.setPixelExtent(extent);
-    axis.setRange(min, max, false);
-    return axis;
-}
+using LinLogAxisTestSupport::makeAxis;
 
 // A spectrum with values that differ from bin to bin in no simple order.
 std::vector<float> scrambledValues(int count)

@@ -7,13 +7,13 @@
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
+constexpr double firPi = 3.14159265358979323846;
 
-std::vector<float> sine(double relativeFrequency, int n, double phase = 0.3)
+std::vector<float> relativeSine(double relativeFrequency, int n, double phase = 0.3)
 {
     std::vector<float> samples(n);
     for (int i = 0; i < n; ++i)
-        samples[i] = static_cast<float>(std::sin(2.0 * pi * relativeFrequency * i + phase));
+        samples[i] = static_cast<float>(std::sin(2.0 * firPi * relativeFrequency * i + phase));
     return samples;
 }
 
@@ -30,7 +30,7 @@ double rms(const std::vector<float>& samples, int from)
 double measuredGain(HighPassFir& fir, double relativeFrequency)
 {
     const int n = 4096;
-    std::vector<float> in = sine(relativeFrequency, n);
+    std::vector<float> in = relativeSine(relativeFrequency, n);
     std::vector<float> out(n);
     fir.filter(in.data(), out.data(), n);
     return rms(out, HighPassFir::tapCount) / rms(in, HighPassFir::tapCount);
@@ -167,7 +167,7 @@ TEST(HighPassFirTest, PrimedDelayLineLetsAnOffsetThroughWithoutABurst)
     // A slow wave on an offset.
     std::vector<float> in(600);
     for (size_t i = 0; i < in.size(); ++i)
-        in[i] = 0.7f + 0.01f * static_cast<float>(std::sin(2.0 * pi * 0.0005 * i));
+        in[i] = 0.7f + 0.01f * static_cast<float>(std::sin(2.0 * firPi * 0.0005 * i));
     std::vector<float> out(in.size());
 
     // From a zeroed delay line the offset arrives as a step: a burst about

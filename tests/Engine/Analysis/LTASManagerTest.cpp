@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int32_t rate = 8000;
+constexpr int32_t ltasRate = 8000;
 constexpr int32_t totalFrames = 40000;
 constexpr int32_t block = 512;
 constexpr int32_t splitFrame = 20000;   // the tone changes here
@@ -29,7 +29,7 @@ public:
     int32_t getNumFrames() override { return totalFrames; }
     int32_t getNumChannels() override { return 1; }
     int32_t getChannelSelection() override { return 0; }
-    int32_t getSampleRate() override { return rate; }
+    int32_t getSampleRate() override { return ltasRate; }
     void readFloatFrames(float* out, int32_t start, int32_t count, bool, bool) override
     {
         {
@@ -47,7 +47,7 @@ public:
             const double f = frame < splitFrame ? lowTone : highTone;
             out[i] = frame < 0 || frame >= totalFrames
                          ? 0.0f
-                         : static_cast<float>(0.5 * std::sin(2.0 * M_PI * f * frame / rate));
+                         : static_cast<float>(0.5 * std::sin(2.0 * M_PI * f * frame / ltasRate));
         }
     }
 
@@ -129,12 +129,12 @@ protected:
     void addSelection(WaveViewModelDataSource* source, int64_t fileKey, int32_t ownerId, const FrameRange& range,
                       const Options::AnalyzerData& settings = smallSettings(), int32_t blockLength = block)
     {
-        manager.addOrUpdateJob(fileKey, 0, ownerId, 0x336699, source, rate, settings, blockLength, range);
+        manager.addOrUpdateJob(fileKey, 0, ownerId, 0x336699, source, ltasRate, settings, blockLength, range);
     }
     void addMarker(WaveViewModelDataSource* source, int64_t fileKey, int64_t markerKey, const FrameRange& range,
                    uint32_t colour = 0x336699)
     {
-        manager.addOrUpdateJob(fileKey, markerKey, -1, colour, source, rate, smallSettings(), block, range);
+        manager.addOrUpdateJob(fileKey, markerKey, -1, colour, source, ltasRate, smallSettings(), block, range);
     }
     // Runs the queued work to its end and collects it.
     void runPass()
@@ -157,7 +157,7 @@ protected:
     {
         GatedSource source;
         LTASManager fresh;
-        fresh.addOrUpdateJob(1, 0, 1, 0, &source, rate, smallSettings(), block, range);
+        fresh.addOrUpdateJob(1, 0, 1, 0, &source, ltasRate, smallSettings(), block, range);
         fresh.startThread();
         EXPECT_TRUE(fresh.wait(20000));
         fresh.collectResults();
@@ -372,7 +372,7 @@ TEST(LTASManagerLifetimeTest, DestroyingTheManagerMidPassWaitsForTheWorker)
 {
     GatedSource source;
     auto manager = std::make_unique<LTASManager>();
-    manager->addOrUpdateJob(1, 0, 1, 0, &source, rate, smallSettings(), block, {0, 30000});
+    manager->addOrUpdateJob(1, 0, 1, 0, &source, ltasRate, smallSettings(), block, {0, 30000});
     source.armGate();
     manager->startThread();
     source.waitForGate();
@@ -440,7 +440,7 @@ TEST_F(LTASManagerTest, OnlyTransformChangesReinitialiseTheAnalyser)
         int32_t transformSize = 1024;
         double updatesPerSecond = Options::AnalyzerData().updatesPerSecond;
         int32_t blockLength = block;
-        int32_t jobRate = rate;
+        int32_t jobRate = ltasRate;
         bool otherSource = false;
     };
     auto changed = [](const char* change, bool reinit) {

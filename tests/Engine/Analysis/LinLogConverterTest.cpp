@@ -1,4 +1,5 @@
 #include "Analysis/LinLogConverter.h"
+#include "Analysis/LinLogAxisTestSupport.h"
 #include "Analysis/FrequencyConversion.h"
 #include "TestSupport.h"
 #include <gtest/gtest.h>
@@ -7,17 +8,10 @@
 
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
-const double inf = std::numeric_limits<double>::infinity();
+const double notANumber = std::numeric_limits<double>::quiet_NaN();
+const double infinity = std::numeric_limits<double>::infinity();
 
-LinLogConverter makeAxis(int mode, double min, double max, double extent = 100.0)
-{
-    LinLogConverter axis;
-    axis.setScaleMode(mode, false);
-    axis.setPixelExtent(extent);
-    axis.setRange(min, max, false);
-    return axis;
-}
+using LinLogAxisTestSupport::makeAxis;
 
 double bottomFrequency(const LinLogConverter& axis) { return axis.positionToFrequency(0.0); }
 double topFrequency(const LinLogConverter& axis) { return axis.positionToFrequency(axis.pixelExtent); }
@@ -51,7 +45,7 @@ TEST(LinLogConverterTest, SetRange)
         {0, 8000, 100, false, 100, 8000},
         {0, 440, 440, false, 440, 441},
         {1, -5, 0.5, false, 1, 2},          // both ends raised to 1 Hz, then widened
-        {0, nan, inf, false, 0, 1},
+        {0, notANumber, infinity, false, 0, 1},
         {1, 440, 17000, true, c0 * std::exp2(131 / 28.0), c0 * std::exp2(283 / 28.0)},  // A4, C10 key edges
         {1, 15, 19000, true, 15, 19000},    // outside 16..18000: unchanged
         {0, 20000, 20000, true, 20000, 20001},
@@ -223,7 +217,7 @@ TEST(LinLogConverterTest, ZoomAtPixel)
     EXPECT_NEAR(topFrequency(wide), 200000, 1e-6);
 
     // Factors that describe no stretch are refused.
-    for (double factor : {0.0, -2.0, nan, inf}) {
+    for (double factor : {0.0, -2.0, notANumber, infinity}) {
         LinLogConverter axis2;
         EXPECT_FALSE(axis2.zoomAtPixel(50, 0.0, factor, true)) << factor;
         EXPECT_DOUBLE_EQ(axis2.requiredMax, 4186.0);

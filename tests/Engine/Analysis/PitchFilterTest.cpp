@@ -10,7 +10,8 @@
 namespace {
 
 // Sum of cosines: (frequency, amplitude) pairs.
-std::vector<float> tones(int frames, double rate, std::initializer_list<std::pair<double, double>> parts, double phase = 0.3)
+std::vector<float> phasedTones(int frames, double rate, std::initializer_list<std::pair<double, double>> parts,
+                               double phase = 0.3)
 {
     std::vector<float> out(static_cast<size_t>(frames), 0.0f);
     for (const auto& part : parts)
@@ -84,10 +85,10 @@ TEST(PitchFilterConfigure, SetMinFrequencyLimitsTheSearchedLags)
     filter.setMinFrequency(100.0);
     EXPECT_EQ(filter.getMaxLag(), 441);
     PitchEstimate result;
-    const std::vector<float> high = tones(1024, 44100, {{120.0, 0.5}});
+    const std::vector<float> high = phasedTones(1024, 44100, {{120.0, 0.5}});
     EXPECT_TRUE(filter.estimate(high.data(), result));
     EXPECT_NEAR(result.frequency, 120.0, 0.1);
-    const std::vector<float> low = tones(1024, 44100, {{80.0, 0.5}});
+    const std::vector<float> low = phasedTones(1024, 44100, {{80.0, 0.5}});
     EXPECT_FALSE(filter.estimate(low.data(), result));
 
     // 0 leaves the searched lags alone; a limit below the block's longest
@@ -113,7 +114,7 @@ TEST(PitchFilterConfigure, ShorterBlockAfterLongerOneNeverSearchesPastIt)
     EXPECT_EQ(filter.getBlockLength(), 1024);
     EXPECT_DOUBLE_EQ(filter.getMinFrequency(), 0.0);
     EXPECT_LE(filter.getMaxLag(), 1024);
-    const std::vector<float> block = tones(1024, 1000, {{10.0, 0.5}});
+    const std::vector<float> block = phasedTones(1024, 1000, {{10.0, 0.5}});
     PitchEstimate result;
     EXPECT_TRUE(filter.estimate(block.data(), result));
     EXPECT_NEAR(result.frequency, 10.0, 0.05);
@@ -121,7 +122,7 @@ TEST(PitchFilterConfigure, ShorterBlockAfterLongerOneNeverSearchesPastIt)
 
 TEST(PitchFilterConfigure, UnconfiguredOrDegenerateFiltersFindNothing)
 {
-    const std::vector<float> block = tones(1024, 44100, {{220.0, 0.5}});
+    const std::vector<float> block = phasedTones(1024, 44100, {{220.0, 0.5}});
     PitchEstimate result;
     result.frequency = 123.0;
     Tessavo::Tessavo fresh;
@@ -149,7 +150,7 @@ TEST(PitchFilterEstimate, Sine220HzAt44100)
     Tessavo::Tessavo3 filter;
     filter.configure(44.0, 44100, 0.85, 0);
     ASSERT_EQ(filter.getWindowSize(), 1024);
-    const std::vector<float> block = tones(1024, 44100, {{220.0, 0.5}});
+    const std::vector<float> block = phasedTones(1024, 44100, {{220.0, 0.5}});
     PitchEstimate result;
     ASSERT_TRUE(filter.estimate(block.data(), result));
     // The first key maximum sits at lag 200 (index 199), the refined lag
@@ -197,7 +198,7 @@ TEST(PitchFilterEstimate, TonesAcceptedAndRejected)
         std::vector<float> block(static_cast<size_t>(n), 0.0f);
         double meanSquare = 0.0;
         for (const auto& part : c.parts) {
-            const std::vector<float> one = tones(n, c.rate, {part});
+            const std::vector<float> one = phasedTones(n, c.rate, {part});
             for (int i = 0; i < n; ++i)
                 block[static_cast<size_t>(i)] += one[static_cast<size_t>(i)];
         }
@@ -226,14 +227,14 @@ TEST(PitchFilterEstimate, QuietBlockRejectedOnVolumeWithItsLevelReported)
     const double quiet = std::sqrt(2.0 * std::pow(10.0, -95.0 / 20.0));
     const double audible = std::sqrt(2.0 * std::pow(10.0, -85.0 / 20.0));
     PitchEstimate result;
-    const std::vector<float> quietBlock = tones(1024, 44100, {{220.0, quiet}});
+    const std::vector<float> quietBlock = phasedTones(1024, 44100, {{220.0, quiet}});
     EXPECT_FALSE(filter.estimate(quietBlock.data(), result));
     EXPECT_NEAR(result.volumeDb, -95.0, 0.2);
     EXPECT_GT(result.clarity, 0.99);   // periodic, only too quiet
     EXPECT_EQ(result.frequency, 0.0);
     EXPECT_EQ(result.peakIndex, -1);
 
-    const std::vector<float> audibleBlock = tones(1024, 44100, {{220.0, audible}});
+    const std::vector<float> audibleBlock = phasedTones(1024, 44100, {{220.0, audible}});
     EXPECT_TRUE(filter.estimate(audibleBlock.data(), result));
     EXPECT_NEAR(result.volumeDb, -85.0, 0.2);
     EXPECT_NEAR(result.frequency, 220.0, 0.05);
@@ -263,7 +264,7 @@ TEST(PitchFilterEstimate, SilenceAndLevelLimits)
 
     // Not a number anywhere in the block: no pitch, and no level beyond
     // the range.
-    std::vector<float> broken = tones(1024, 44100, {{220.0, 0.5}});
+    std::vector<float> broken = phasedTones(1024, 44100, {{220.0, 0.5}});
     broken[500] = std::nanf("");
     EXPECT_FALSE(filter.estimate(broken.data(), result));
     EXPECT_EQ(result.frequency, 0.0);
@@ -325,7 +326,7 @@ TEST(PitchFilterEstimate, BothFilterClassesBehaveAlike)
     std::vector<std::unique_ptr<PitchFilterBase>> filters;
     filters.emplace_back(new Tessavo::Tessavo);
     filters.emplace_back(new Tessavo::Tessavo3);
-    const std::vector<float> block = tones(1024, 44100, {{180.0, 0.3}, {360.0, 0.2}, {540.0, 0.1}});
+    const std::vector<float> block = phasedTones(1024, 44100, {{180.0, 0.3}, {360.0, 0.2}, {540.0, 0.1}});
     PitchEstimate results[2];
     for (int k = 0; k < 2; ++k) {
         filters[static_cast<size_t>(k)]->init(44100, data);
@@ -347,7 +348,7 @@ TEST(PitchFilterEstimate, ReconfiguredFilterWorksAtTheNewSize)
         SCOPED_TRACE(size);
         filter.configure(44.0, 44100, 0.85, size);
         ASSERT_EQ(filter.getWindowSize(), size);
-        const std::vector<float> block = tones(size, 44100, {{330.0, 0.4}});
+        const std::vector<float> block = phasedTones(size, 44100, {{330.0, 0.4}});
         ASSERT_TRUE(filter.estimate(block.data(), result));
         EXPECT_NEAR(result.frequency, 330.0, 0.1);
     }

@@ -10,10 +10,10 @@
 namespace {
 
 // A mono time line in memory.
-class MemorySource : public WaveViewModelDataSource
+class RangeMemorySource : public WaveViewModelDataSource
 {
 public:
-    explicit MemorySource(std::vector<float> values) : samples(std::move(values)) {}
+    explicit RangeMemorySource(std::vector<float> values) : samples(std::move(values)) {}
 
     int32_t getNumFrames() override { return static_cast<int32_t>(samples.size()); }
     int32_t getNumChannels() override { return 1; }
@@ -314,7 +314,7 @@ protected:
     void SetUp() override
     {
         scaleMarginWidths() = {0, 0};
-        source = std::make_unique<MemorySource>(sawtooth(200000));
+        source = std::make_unique<RangeMemorySource>(sawtooth(200000));
         pyramid = std::make_unique<PeakPyramid>(source.get());
         ASSERT_TRUE(pyramid->build(nullptr));
     }
@@ -342,7 +342,7 @@ protected:
         EXPECT_EQ(column.endFrame, end);
     }
 
-    std::unique_ptr<MemorySource> source;
+    std::unique_ptr<RangeMemorySource> source;
     std::unique_ptr<PeakPyramid> pyramid;
 };
 

@@ -260,7 +260,7 @@ TEST(SignalProcessingVector, NaturalLogarithmAgreesWithTheLibrary)
 
 // Runs body once on every vector path this processor has, then restores
 // the default.
-static void forEachVectorPath(const std::function<void()>& body)
+static void forEachKernelVectorPath(const std::function<void()>& body)
 {
     const sp::VectorPath previous = sp::vectorPath();
     for (sp::VectorPath path : {sp::VectorPath::Baseline, sp::VectorPath::Avx2Fma, sp::VectorPath::Avx512}) {
@@ -294,7 +294,7 @@ TEST(SignalProcessingLevels, DecibelsAgreeWithLog10OverEveryBinade)
     inputs.insert(inputs.end(), {1.0f, 2.0f, 0.70710677f, 0.70710683f, 1.41421354f, 1.41421366f, 1.0000001f,
                                  0.99999994f, FLT_MIN, FLT_MAX});
     const int n = static_cast<int>(inputs.size());
-    forEachVectorPath([&] {
+    forEachKernelVectorPath([&] {
         for (float offset : {0.0f, -60.25f}) {
             std::vector<float> out(inputs.size());
             sp::log2Levels(inputs.data(), out.data(), n, FLT_MIN, sp::decibelsPerLog2, offset);
@@ -319,7 +319,7 @@ TEST(SignalProcessingLevels, PowerLevelsFloorsTailsInPlaceAndSpecialValues)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    forEachVectorPath([&] {
+    forEachKernelVectorPath([&] {
         // 13 complex values: a full vector and a tail on either path.
         std::vector<float> pairs = randomSignal(26, 3);
         pairs[0] = pairs[1] = 0.0f;          // silence -> the floor
@@ -383,7 +383,7 @@ TEST(SignalProcessingLevels, PowerLevelsFloorsTailsInPlaceAndSpecialValues)
 }
 
 // The same bits, NaN included.
-static bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
+static bool sameLevelBits(const std::vector<float>& a, const std::vector<float>& b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
 }
@@ -442,10 +442,10 @@ TEST(SignalProcessingLevels, TheAvx512PathGivesTheAvx2PathsBits)
         const Outputs wide = run(sp::VectorPath::Avx512);
         const Outputs narrow = run(sp::VectorPath::Avx2Fma);
         sp::setVectorPath(previous);
-        EXPECT_TRUE(sameBits(wide.levels, narrow.levels));
-        EXPECT_TRUE(sameBits(wide.powerLevels, narrow.powerLevels));
-        EXPECT_TRUE(sameBits(wide.inPlace, narrow.inPlace));
-        EXPECT_TRUE(sameBits(wide.products, narrow.products));
+        EXPECT_TRUE(sameLevelBits(wide.levels, narrow.levels));
+        EXPECT_TRUE(sameLevelBits(wide.powerLevels, narrow.powerLevels));
+        EXPECT_TRUE(sameLevelBits(wide.inPlace, narrow.inPlace));
+        EXPECT_TRUE(sameLevelBits(wide.products, narrow.products));
         // Nothing is written past the end: the guard values (and, in place,
         // the complex values past the levels) are as they were.
         for (int i = c.n; i < c.n + guard; ++i) {
@@ -478,7 +478,7 @@ TEST(SignalProcessingLevels, TheAvx512PathGivesTheAvx2PathsBits)
 TEST(SignalProcessingLevels, TheWindowMultiplyIsExactOnEveryPath)
 {
     const std::vector<float> a = randomSignal(37, 8), b = randomSignal(37, 9);
-    forEachVectorPath([&] {
+    forEachKernelVectorPath([&] {
         std::vector<float> out(37);
         sp::multiply(a.data(), b.data(), out.data(), 37);
         for (int i = 0; i < 37; ++i)
@@ -710,7 +710,7 @@ TEST(SignalProcessingLevels, PowerAndGroupMaximaMatchThePlainFormulaOnEveryPath)
     for (int s : sizes)
         total += s;
     std::vector<float> pairs = randomSignal(2 * total, 31);
-    forEachVectorPath([&] {
+    forEachKernelVectorPath([&] {
         std::vector<float> plain(static_cast<size_t>(total));
         for (int k = 0; k < total; ++k)
             plain[k] = pairs[2 * k] * pairs[2 * k] + pairs[2 * k + 1] * pairs[2 * k + 1];

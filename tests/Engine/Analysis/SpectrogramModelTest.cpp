@@ -14,10 +14,10 @@ namespace {
 
 constexpr int32_t kRate = 44100;
 
-class MemorySource : public WaveViewModelDataSource
+class CountingMemorySource : public WaveViewModelDataSource
 {
 public:
-    explicit MemorySource(std::vector<float> values) : samples(std::move(values)) {}
+    explicit CountingMemorySource(std::vector<float> values) : samples(std::move(values)) {}
 
     int32_t getNumFrames() override { return static_cast<int32_t>(samples.size()); }
     int32_t getNumChannels() override { return 1; }
@@ -48,7 +48,7 @@ public:
     int columns = 0;
 };
 
-std::vector<float> sine(double hz, double seconds)
+std::vector<float> spectrogramSine(double hz, double seconds)
 {
     const int32_t n = static_cast<int32_t>(seconds * kRate);
     std::vector<float> out(static_cast<size_t>(n));
@@ -59,7 +59,7 @@ std::vector<float> sine(double hz, double seconds)
 
 // A rising tone with a little noise: every stretch of the sound has a
 // spectrum of its own, so a column built from the wrong frames shows.
-std::vector<float> chirp(double seconds)
+std::vector<float> spectrogramChirp(double seconds)
 {
     const int32_t n = static_cast<int32_t>(seconds * kRate);
     std::vector<float> out(static_cast<size_t>(n));
@@ -73,7 +73,7 @@ std::vector<float> chirp(double seconds)
     return out;
 }
 
-LinLogConverter makeAxis(bool logarithmic, double low, double high, int pixels)
+LinLogConverter makeFreqAxis(bool logarithmic, double low, double high, int pixels)
 {
     LinLogConverter axis;
     axis.setScaleMode(logarithmic ? LinLogConverter::Logarithmic : LinLogConverter::Linear, false);
@@ -124,14 +124,14 @@ void runPass(FreqViewModelSpectrogram& model, FreqViewModelInput& input)
 
 struct Rig
 {
-    explicit Rig(std::vector<float> samples, const LinLogConverter& axis = makeAxis(false, 0.0, 4000.0, 256),
+    explicit Rig(std::vector<float> samples, const LinLogConverter& axis = makeFreqAxis(false, 0.0, 4000.0, 256),
                  int32_t width = 200, int32_t pixels = 256)
         : source(std::move(samples)), model(&source, &analyzer)
     {
         analyzer.init(kRate, 2048, 2048, FrequencyAnalyzer::Hann, -60.0);
         model.setSettings(makeSettings(axis, width, pixels, 1024), true);
     }
-    MemorySource source;
+    CountingMemorySource source;
     CountingAnalyzer analyzer;
     FreqViewModelSpectrogram model;
 };
@@ -206,10 +206,10 @@ TEST(SpectrogramModel, FullPassPublishesOneColumnPerPixelPeakingAtTheToneFrequen
         {"columns touching, linear", 2048, false, 0.0, 22050.0, 512},
         {"columns overlapping, log", 441, true, 50.0, 5000.0, 100},
     };
-    const std::vector<float> tone = sine(440.0, 10.0);
+    const std::vector<float> tone = spectrogramSine(440.0, 10.0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const LinLogConverter axis = makeAxis(c.logarithmic, c.low, c.high, c.pixels);
+        const LinLogConverter axis = makeFreqAxis(c.logarithmic, c.low, c.high, c.pixels);
         Rig rig(tone, axis, 200, c.pixels);
         FreqViewModelInput input = makeInput(200, c.hop, static_cast<int32_t>(tone.size()));
         runPass(rig.model, input);
@@ -242,7 +242,7 @@ TEST(SpectrogramModel, FullPassPublishesOneColumnPerPixelPeakingAtTheToneFrequen
 // columns in front of the block already waiting in the writer batch.
 TEST(SpectrogramModel, ScrollingComputesOnlyTheExposedColumns)
 {
-    const std::vector<float> sound = chirp(6.0);
+    const std::vector<float> sound = spectrogramChirp(6.0);
     const int32_t total = static_cast<int32_t>(sound.size());
     struct Case
     {
@@ -252,7 +252,7 @@ TEST(SpectrogramModel, ScrollingComputesOnlyTheExposedColumns)
     const Case cases[] = {{441, 7}, {441, 1}, {2200, 13}, {441, -9}, {2200, -4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "hop " << c.hop << " step " << c.step);
-        Rig rig(sound, makeAxis(false, 0.0, 4000.0, 256), 60);
+        Rig rig(sound, makeFreqAxis(false, 0.0, 4000.0, 256), 60);
         FreqViewModelInput input = makeInput(60, c.hop, total, 20);
         runPass(rig.model, input);
         ASSERT_FALSE(rig.model.publish());
@@ -285,13 +285,13 @@ TEST(SpectrogramModel, ScrollingComputesOnlyTheExposedColumns)
 // recompute every visible column.
 TEST(SpectrogramModel, JumpZoomAndAxisChangeRecomputeEverything)
 {
-    const std::vector<float> sound = chirp(6.0);
+    const std::vector<float> sound = spectrogramChirp(6.0);
     const int32_t total = static_cast<int32_t>(sound.size());
     enum Change { Jump, Zoom, Axis, ColumnsInvalid };
     const Change changes[] = {Jump, Zoom, Axis, ColumnsInvalid};
     for (Change change : changes) {
         SCOPED_TRACE(static_cast<int>(change));
-        Rig rig(sound, makeAxis(false, 0.0, 4000.0, 256), 80);
+        Rig rig(sound, makeFreqAxis(false, 0.0, 4000.0, 256), 80);
         FreqViewModelInput input = makeInput(80, 1000, total, 10);
         runPass(rig.model, input);
         rig.model.publish();
@@ -312,7 +312,7 @@ TEST(SpectrogramModel, JumpZoomAndAxisChangeRecomputeEverything)
             input.settingsChanged = true;
             break;
         case Axis:
-            rig.model.setFrequencyAxis(makeAxis(true, 60.0, 8000.0, 256));
+            rig.model.setFrequencyAxis(makeFreqAxis(true, 60.0, 8000.0, 256));
             input.invalidate(4);
             break;
         case ColumnsInvalid:
@@ -333,7 +333,9 @@ TEST(SpectrogramModel, JumpZoomAndAxisChangeRecomputeEverything)
             EXPECT_TRUE(batch.resampler.getAxis().isLogarithmic());
         }
         const FrameRange visible = input.requestedColumns;
-        Rig reference(sound, change == Axis ? makeAxis(true, 60.0, 8000.0, 256) : makeAxis(false, 0.0, 4000.0, 256), 80);
+        Rig reference(sound,
+                      change == Axis ? makeFreqAxis(true, 60.0, 8000.0, 256) : makeFreqAxis(false, 0.0, 4000.0, 256),
+                      80);
         FreqViewModelInput fresh = input;
         fresh.updateLevel = 0;
         fresh.settingsChanged = true;
@@ -349,8 +351,8 @@ TEST(SpectrogramModel, JumpZoomAndAxisChangeRecomputeEverything)
 // than the visible columns of a complete pass gets only its own width.
 TEST(SpectrogramModel, ColumnsOutsideTheSoundAreLeftOut)
 {
-    const std::vector<float> sound = sine(440.0, 1.0);
-    Rig rig(sound, makeAxis(false, 0.0, 4000.0, 256), 100);
+    const std::vector<float> sound = spectrogramSine(440.0, 1.0);
+    Rig rig(sound, makeFreqAxis(false, 0.0, 4000.0, 256), 100);
     FreqViewModelInput input = makeInput(100, 1000, static_cast<int32_t>(sound.size()), 0);
     ASSERT_EQ(input.fileColumns.end, 44);
     runPass(rig.model, input);
@@ -368,10 +370,10 @@ TEST(SpectrogramModel, ColumnsOutsideTheSoundAreLeftOut)
 // still come out as a full pass computes it.
 TEST(SpectrogramModel, TwoDirtyRangesWithASmallHopKeepTheirOwnSamples)
 {
-    const std::vector<float> sound = chirp(2.0);
+    const std::vector<float> sound = spectrogramChirp(2.0);
     const int32_t total = static_cast<int32_t>(sound.size());
     const int32_t hop = 16;
-    Rig rig(sound, makeAxis(false, 0.0, 4000.0, 256), 200);
+    Rig rig(sound, makeFreqAxis(false, 0.0, 4000.0, 256), 200);
     RecordingProgress progress;
     FreqViewModelInput input = makeInput(200, hop, total, 0);
     input.fileColumns = FrameRange(0, 2000);
@@ -405,8 +407,8 @@ TEST(SpectrogramModel, TwoDirtyRangesWithASmallHopKeepTheirOwnSamples)
 // gathered.
 TEST(SpectrogramModel, UntakenBatchesWaitInTheWriterSlot)
 {
-    const std::vector<float> sound = chirp(4.0);
-    Rig rig(sound, makeAxis(false, 0.0, 4000.0, 256), 50);
+    const std::vector<float> sound = spectrogramChirp(4.0);
+    Rig rig(sound, makeFreqAxis(false, 0.0, 4000.0, 256), 50);
     FreqViewModelInput input = makeInput(50, 1000, static_cast<int32_t>(sound.size()), 0);
     ColumnTripleBuffer& buffer = rig.model.getBuffer();
 
@@ -443,8 +445,8 @@ TEST(SpectrogramModel, UntakenBatchesWaitInTheWriterSlot)
 // model told not to compute columns keeps only its bookkeeping.
 TEST(SpectrogramModel, PitchRecordsSelectionAndBookkeepingOnlyPasses)
 {
-    const std::vector<float> tone = sine(220.0, 3.0);
-    Rig rig(tone, makeAxis(false, 0.0, 4000.0, 256), 40);
+    const std::vector<float> tone = spectrogramSine(220.0, 3.0);
+    Rig rig(tone, makeFreqAxis(false, 0.0, 4000.0, 256), 40);
     Tessavo::NsdfPitchFilter filter;
     filter.configure(44.0, kRate, 0.85, 0);
     ASSERT_EQ(filter.getWindowSize(), 1024);
@@ -462,8 +464,8 @@ TEST(SpectrogramModel, PitchRecordsSelectionAndBookkeepingOnlyPasses)
         ASSERT_NEAR(records[i].frequency, 220.0, 0.5) << "column " << i + 5;
     buffer.consumeFront();
 
-    Rig idle(tone, makeAxis(false, 0.0, 4000.0, 256), 40);
-    idle.model.setSettings(makeSettings(makeAxis(false, 0.0, 4000.0, 256), 40, 256, 1024), false);
+    Rig idle(tone, makeFreqAxis(false, 0.0, 4000.0, 256), 40);
+    idle.model.setSettings(makeSettings(makeFreqAxis(false, 0.0, 4000.0, 256), 40, 256, 1024), false);
     FreqViewModelInput idleInput = makeInput(40, 2000, static_cast<int32_t>(tone.size()), 0);
     idleInput.selection = FrameRange();
     runPass(idle.model, idleInput);
@@ -537,7 +539,7 @@ TEST(SpectrogramModel, ColumnsAreCentredOnTheirFrames)
         for (int32_t i = -300; i < 300; ++i)
             sound[static_cast<size_t>(centre + i)] =
                 static_cast<float>(0.5 * std::sin(2.0 * M_PI * 1000.0 * i / kRate) * (1.0 - std::abs(i) / 300.0));
-        Rig rig(sound, makeAxis(false, 0.0, 4000.0, 256), 40);
+        Rig rig(sound, makeFreqAxis(false, 0.0, 4000.0, 256), 40);
         FreqViewModelInput input = makeInput(40, hop, static_cast<int32_t>(sound.size()), 40);
         runPass(rig.model, input);
         rig.model.publish();
@@ -571,9 +573,9 @@ TEST(SpectrogramModel, ColumnsAreCentredOnTheirFrames)
 // apart, and a hop that leaves a remainder at every chunk's end.
 TEST(SpectrogramModel, ChunkedPassesMatchColumnsComputedOneByOne)
 {
-    const std::vector<float> sound = chirp(10.0);
+    const std::vector<float> sound = spectrogramChirp(10.0);
     const int32_t total = static_cast<int32_t>(sound.size());
-    const LinLogConverter axis = makeAxis(true, 60.0, 8000.0, 200);
+    const LinLogConverter axis = makeFreqAxis(true, 60.0, 8000.0, 200);
     constexpr int32_t window = 2048;
     for (int32_t hop : {441, 3000, 100}) {
         SCOPED_TRACE(testing::Message() << "hop " << hop);

@@ -10,19 +10,19 @@
 
 namespace {
 
-constexpr int32_t kRate = 44100;
+constexpr int32_t kSpectrumRate = 44100;
 constexpr int32_t kWindow = 2048;
 constexpr int32_t kBins = 1024;
 
-class MemorySource : public WaveViewModelDataSource
+class SpectrumMemorySource : public WaveViewModelDataSource
 {
 public:
-    explicit MemorySource(std::vector<float> values) : samples(std::move(values)) {}
+    explicit SpectrumMemorySource(std::vector<float> values) : samples(std::move(values)) {}
 
     int32_t getNumFrames() override { return static_cast<int32_t>(samples.size()); }
     int32_t getNumChannels() override { return 1; }
     int32_t getChannelSelection() override { return 0; }
-    int32_t getSampleRate() override { return kRate; }
+    int32_t getSampleRate() override { return kSpectrumRate; }
     void readFloatFrames(float* out, int32_t start, int32_t count, bool, bool) override
     {
         for (int32_t i = 0; i < count; ++i) {
@@ -43,12 +43,12 @@ public:
     int left = 0;
 };
 
-std::vector<float> sine(double hz, double seconds, double amplitude = 0.5)
+std::vector<float> spectrumSine(double hz, double seconds, double amplitude = 0.5)
 {
-    const int32_t n = static_cast<int32_t>(seconds * kRate);
+    const int32_t n = static_cast<int32_t>(seconds * kSpectrumRate);
     std::vector<float> out(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i)
-        out[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * i / kRate));
+        out[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * i / kSpectrumRate));
     return out;
 }
 
@@ -57,13 +57,13 @@ std::vector<float> sine(double hz, double seconds, double amplitude = 0.5)
 // twice or left out changes the average.
 std::vector<float> wandering(double seconds)
 {
-    const int32_t n = static_cast<int32_t>(seconds * kRate);
+    const int32_t n = static_cast<int32_t>(seconds * kSpectrumRate);
     std::vector<float> out(static_cast<size_t>(n));
     uint32_t noise = 777u;
     double phase = 0.0;
     for (int32_t i = 0; i < n; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        phase += 2.0 * M_PI * (300.0 + 200.0 * std::sin(2.0 * M_PI * 0.7 * t)) / kRate;
+        const double t = static_cast<double>(i) / kSpectrumRate;
+        phase += 2.0 * M_PI * (300.0 + 200.0 * std::sin(2.0 * M_PI * 0.7 * t)) / kSpectrumRate;
         noise = noise * 1664525u + 1013904223u;
         const double hiss = (static_cast<double>(noise >> 8) / 16777216.0 - 0.5) * 0.02;
         const double level = 0.05 + 0.45 * (0.5 + 0.5 * std::sin(2.0 * M_PI * 0.3 * t));
@@ -74,7 +74,7 @@ std::vector<float> wandering(double seconds)
 
 void initAnalyzer(FrequencyAnalyzer& analyzer)
 {
-    analyzer.init(kRate, kWindow, kWindow, FrequencyAnalyzer::Hann, -60.0);
+    analyzer.init(kSpectrumRate, kWindow, kWindow, FrequencyAnalyzer::Hann, -60.0);
 }
 
 // 10 log10 of the mean block power over blocks [first, last], block i
@@ -84,7 +84,7 @@ std::vector<double> meanPowerDb(FrequencyAnalyzer& analyzer, const std::vector<f
 {
     std::vector<double> sum(kBins, 0.0);
     std::vector<float> block(kWindow), power(kBins);
-    MemorySource source(sound);
+    SpectrumMemorySource source(sound);
     for (int32_t i = first; i <= last; ++i) {
         source.readFloatFrames(block.data(), i * hop - kWindow, kWindow, true, false);
         analyzer.computePowerSpectrum(block.data(), power.data());
@@ -120,7 +120,7 @@ struct CalculatorRig
         calculator.setup(&source, &analyzer, nullptr, kWindow, normalize, &output);
     }
     int32_t total() const { return static_cast<int32_t>(source.samples.size()); }
-    MemorySource source;
+    SpectrumMemorySource source;
     FrequencyAnalyzer analyzer;
     std::vector<float> output;
     SpectrumCalculator calculator;
@@ -158,8 +158,8 @@ TEST(SpectrumModel, AverageIsTheDecibelsOfTheMeanPower)
 
     // Not the mean of the dB values: a loud and a quiet half (20 dB apart)
     // average 3 dB below the loud one, not 10.
-    std::vector<float> halves = sine(1000.0, 1.0, 0.5);
-    const std::vector<float> quiet = sine(1000.0, 1.0, 0.05);
+    std::vector<float> halves = spectrumSine(1000.0, 1.0, 0.5);
+    const std::vector<float> quiet = spectrumSine(1000.0, 1.0, 0.05);
     halves.resize(static_cast<size_t>(40 * 1024));
     for (size_t i = 20 * 1024; i < halves.size(); ++i)
         halves[i] = quiet[i];
@@ -252,8 +252,8 @@ TEST(SpectrumModel, NormalisedPeakReadsZeroUnlessEverythingIsBelowTheFloor)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CalculatorRig plain(sine(700.0, 1.0, c.amplitude), false);
-        CalculatorRig normalized(sine(700.0, 1.0, c.amplitude), true);
+        CalculatorRig plain(spectrumSine(700.0, 1.0, c.amplitude), false);
+        CalculatorRig normalized(spectrumSine(700.0, 1.0, c.amplitude), true);
         for (CalculatorRig* rig : {&plain, &normalized}) {
             if (c.averaged)
                 rig->calculator.computeRange(FrameRange(0, 30000), rig->total(), false);
@@ -356,11 +356,11 @@ TEST(SpectrumModel, AStoppedAverageIsRebuiltNextTime)
 // statistics, and the pitch of a block or the mean pitch over a range.
 TEST(SpectrumModel, ModelPublishesResultsWithStatisticsAndPitch)
 {
-    MemorySource source(sine(220.0, 3.0));
+    SpectrumMemorySource source(spectrumSine(220.0, 3.0));
     FrequencyAnalyzer analyzer;
     initAnalyzer(analyzer);
     Tessavo::NsdfPitchFilter filter;
-    filter.configure(44.0, kRate, 0.85, 0);
+    filter.configure(44.0, kSpectrumRate, 0.85, 0);
     ASSERT_EQ(filter.getWindowSize(), 1024);
     const int32_t total = source.getNumFrames();
 
@@ -414,7 +414,7 @@ TEST(SpectrumModel, ModelPublishesResultsWithStatisticsAndPitch)
 // be computed the previous result is handed on again, not an older one.
 TEST(SpectrumModel, ResultSlotsHandOverTheNewestResult)
 {
-    MemorySource source(wandering(2.0));
+    SpectrumMemorySource source(wandering(2.0));
     FrequencyAnalyzer analyzer;
     initAnalyzer(analyzer);
     SpectrumModel model;
@@ -434,7 +434,7 @@ TEST(SpectrumModel, ResultSlotsHandOverTheNewestResult)
     model.computeSpectrum(70000, total, false);
     model.publish();
     const std::vector<float> newest = model.takeFront().values;
-    MemorySource copy(source.samples);
+    SpectrumMemorySource copy(source.samples);
     SpectrumCalculator reference;
     std::vector<float> want;
     reference.setup(&copy, &analyzer, nullptr, kWindow, false, &want);
@@ -461,7 +461,7 @@ TEST(SpectrumModel, ResultSlotsHandOverTheNewestResult)
     FrequencyViewSettings settings;
     settings.pixelCount = 200;
     settings.binCount = kBins;
-    settings.rate = kRate;
+    settings.rate = kSpectrumRate;
     settings.axis.setScaleMode(LinLogConverter::Linear, false);
     settings.axis.setRange(0.0, 22050.0, false);
     settings.axis.setPixelExtent(200);
@@ -478,8 +478,8 @@ TEST(SpectrumModel, ResultSlotsHandOverTheNewestResult)
 // deletes it; switching sources forgets the sums.
 TEST(SpectrumModel, DataSourcesSwitchUnderTheAnalyserLock)
 {
-    MemorySource filtered(sine(500.0, 2.0));
-    MemorySource plain(wandering(2.0));
+    SpectrumMemorySource filtered(spectrumSine(500.0, 2.0));
+    SpectrumMemorySource plain(wandering(2.0));
     FrequencyAnalyzer analyzer;
     initAnalyzer(analyzer);
     SpectrumModel model;

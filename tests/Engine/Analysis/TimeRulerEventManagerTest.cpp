@@ -1,4 +1,5 @@
 #include "Analysis/TimeRulerEventManager.h"
+#include "Analysis/AnalysisWaitTestSupport.h"
 #include "Analysis/EggContactQuotient.h"
 #include "Analysis/RangeModel.h"
 #include "Analysis/WaveViewModelInput.h"
@@ -18,21 +19,12 @@
 
 namespace {
 
-constexpr double rate = 44100.0;
-constexpr int32_t totalFrames = 441000;
-constexpr int32_t hop = 441;
+constexpr double rulerRate = 44100.0;
+constexpr int32_t rulerTotalFrames = 441000;
+constexpr int32_t rulerHop = 441;
 constexpr int32_t window = 1024;
 
-bool waitFor(const std::function<bool()>& done)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        QThread::msleep(1);
-    }
-    return true;
-}
+using AnalysisWaitTestSupport::waitFor;
 
 // Every notification of every spy, in call order.
 using CallLog = std::vector<std::string>;
@@ -171,14 +163,14 @@ public:
 class StereoSource : public WaveViewModelDataSource
 {
 public:
-    int32_t getNumFrames() override { return totalFrames; }
+    int32_t getNumFrames() override { return rulerTotalFrames; }
     int32_t getNumChannels() override { return 2; }
     int32_t getChannelSelection() override { return 0; }
     void readFloatFrames(float* out, int32_t, int32_t count, bool singleChannel, bool) override
     {
         std::fill(out, out + int64_t(count) * (singleChannel ? 1 : 2), 0.0f);
     }
-    int32_t getSampleRate() override { return static_cast<int32_t>(rate); }
+    int32_t getSampleRate() override { return static_cast<int32_t>(rulerRate); }
 };
 
 // A session window's time models at 44.1 kHz: 200 spectrogram columns of hop
@@ -189,13 +181,13 @@ protected:
     TimeRulerEventManagerTest()
         : ruler(&freq, nullptr), wave(&freq, &ruler), options(false), manager(makeModels())
     {
-        wave.setSampleRate(rate);
-        ruler.setSampleRate(rate);
+        wave.setSampleRate(rulerRate);
+        ruler.setSampleRate(rulerRate);
         freq.setWindow(window, window / 2);
-        freq.setTotalFrames(totalFrames);
+        freq.setTotalFrames(rulerTotalFrames);
         freq.setDisplayMode(2, 0);
         freq.setWidth(200);
-        freq.setHopSize(hop);
+        freq.setHopSize(rulerHop);
         freq.requestColumnRange(FrameRange(0, 200));
         wave.setPixelWidth(400);
         ruler.setPixelWidth(400);
@@ -262,9 +254,9 @@ TEST_F(TimeRulerEventManagerTest, TheFirstTickComputesTheSpectrogramAndShowsTheT
     manager.updateViews(false);
     EXPECT_EQ(columns.passes(), 1);
     ASSERT_EQ(threadSpy.columns.size(), 1u);
-    EXPECT_EQ(threadSpy.columns[0], FrameRange(0, 200 * hop));
+    EXPECT_EQ(threadSpy.columns[0], FrameRange(0, 200 * rulerHop));
     // The time ruler shows the spectrogram's frames.
-    EXPECT_EQ(ruler.visibleFrames, FrameRange(0, 200 * hop));
+    EXPECT_EQ(ruler.visibleFrames, FrameRange(0, 200 * rulerHop));
     EXPECT_EQ(ruler.updateLevel, WaveViewModelInputBase::Nothing);
     EXPECT_EQ(freq.updateLevel, 7);
     const CallLog expected{"wave.timeRangeShown", "ruler.fullUpdate"};
@@ -352,11 +344,11 @@ TEST_F(TimeRulerEventManagerTest, SpectraAreAskedForWhereTheLevelSays)
     };
     // Play position 1000; cursor at frame 22050 (inside the visible frames).
     const Case cases[] = {
-        {"sound grew, averaged", 4, false, false, {1000 + window / 2, totalFrames, true}},
-        {"sound grew, hover cursor", 4, false, true, {1000 + window / 2, totalFrames, false}},
-        {"cursor move, one block", 5, false, false, {22050 + window / 2, totalFrames, false}},
-        {"range, half a window on", 2, false, false, {1000 + window / 2, totalFrames, true}},
-        {"range, at the cursor", 2, true, false, {1000, totalFrames, true}},
+        {"sound grew, averaged", 4, false, false, {1000 + window / 2, rulerTotalFrames, true}},
+        {"sound grew, hover cursor", 4, false, true, {1000 + window / 2, rulerTotalFrames, false}},
+        {"cursor move, one block", 5, false, false, {22050 + window / 2, rulerTotalFrames, false}},
+        {"range, half a window on", 2, false, false, {1000 + window / 2, rulerTotalFrames, true}},
+        {"range, at the cursor", 2, true, false, {1000, rulerTotalFrames, true}},
     };
     manager.setLiveSpectrumEnabled(true);
     wave.setCursorFrame(1000);
@@ -534,10 +526,10 @@ TEST_F(TimeRulerEventManagerTest, ARangeChangeFeedsTheEggHistoryWhenTheEggModelH
 {
     StereoSource source;
     ShortTermWaveViewModelBase egg(&source);
-    egg.init(static_cast<int32_t>(rate), Options::AnalyzerData());
+    egg.init(static_cast<int32_t>(rulerRate), Options::AnalyzerData());
     CountingColumnModel eggColumns;
     FreqViewModelInput eggInput;
-    eggInput.setSecondsPerFrame(1.0 / rate);
+    eggInput.setSecondsPerFrame(1.0 / rulerRate);
     eggInput.setWindow(egg.getBlockLength(), egg.getBlockLength() / 2);
     eggInput.setDisplayMode(2, 0);
     eggInput.setWidth(200);
@@ -548,7 +540,7 @@ TEST_F(TimeRulerEventManagerTest, ARangeChangeFeedsTheEggHistoryWhenTheEggModelH
 
     manager.updateViews(false);
     EXPECT_EQ(eggColumns.passes(), 1);
-    EXPECT_EQ(eggInput.totalFrames, totalFrames);
+    EXPECT_EQ(eggInput.totalFrames, rulerTotalFrames);
     // Handed over: nothing stays pending on the EGG history's model.
     EXPECT_EQ(eggInput.updateLevel, 7);
     ASSERT_EQ(threadSpy.egg.size(), 1u);

@@ -1,4 +1,5 @@
 #include "Analysis/ViewUpdateThreads.h"
+#include "Analysis/AnalysisWaitTestSupport.h"
 #include "Analysis/FrequencyAnalyzer.h"
 #include "Analysis/LinLogConverter.h"
 #include "Analysis/SpectrogramModel.h"
@@ -18,18 +19,7 @@
 
 namespace {
 
-// Polls until done() holds or a generous limit passes (a hang guard, not a
-// speed requirement).
-bool waitFor(const std::function<bool()>& done)
-{
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > limit)
-            return false;
-        QThread::msleep(1);
-    }
-    return true;
-}
+using AnalysisWaitTestSupport::waitFor;
 
 // Long enough for a wrongly started extra pass to show.
 void settle()
@@ -117,7 +107,7 @@ private:
     std::vector<Pass> passes;
 };
 
-class FakeOwner : public FreqViewSpectrogramUpdateThread::Owner, public FreqViewSpectrumUpdateThread::Owner
+class FakeThreadOwner : public FreqViewSpectrogramUpdateThread::Owner, public FreqViewSpectrumUpdateThread::Owner
 {
 public:
     void onSpectrogramColumnsReady(const FrameRange& frames) override
@@ -209,7 +199,7 @@ TEST(ViewUpdateThreadsTest, RequestsDuringAPassFoldIntoExactlyOneMorePassWithThe
 {
     FakeColumnModel model;
     model.holdFirstPass = true;
-    FakeOwner owner;
+    FakeThreadOwner owner;
     FreqViewSpectrogramUpdateThread thread(&owner, &model);
 
     FreqViewModelInput state = makeState();
@@ -251,7 +241,7 @@ TEST(ViewUpdateThreadsTest, StopOnANeverStartedThreadReturnsAtOnce)
 {
     FakeColumnModel model;
     FakeSpectrum spectrum;
-    FakeOwner owner;
+    FakeThreadOwner owner;
     {
         FreqViewSpectrogramUpdateThread spectrogram(&owner, &model);
         EggHistoryUpdateThread egg(&owner, &model);
@@ -272,7 +262,7 @@ TEST(ViewUpdateThreadsTest, ABatchTheViewNeverTakesIsOfferedAtMost101TimesThenTh
 {
     FakeColumnModel model;
     model.leftOver = true;   // the view never takes a batch
-    FakeOwner owner;
+    FakeThreadOwner owner;
     FreqViewSpectrogramUpdateThread thread(&owner, &model);
     const FreqViewModelInput state = makeState();
 
@@ -294,7 +284,7 @@ TEST(ViewUpdateThreadsTest, ABatchTheViewNeverTakesIsOfferedAtMost101TimesThenTh
 TEST(ViewUpdateThreadsTest, ABatchTakenAtOnceGivesOnePassPerRequest)
 {
     FakeColumnModel model;
-    FakeOwner owner;
+    FakeThreadOwner owner;
     FreqViewSpectrogramUpdateThread thread(&owner, &model);
     FreqViewModelInput state = makeState();
     for (int expected = 1; expected <= 3; ++expected) {
@@ -311,7 +301,7 @@ TEST(ViewUpdateThreadsTest, ABatchTakenAtOnceGivesOnePassPerRequest)
 TEST(ViewUpdateThreadsTest, AStoppedThreadStartsAgainOnTheNextRequest)
 {
     FakeColumnModel model;
-    FakeOwner owner;
+    FakeThreadOwner owner;
     FreqViewSpectrogramUpdateThread thread(&owner, &model);
     const FreqViewModelInput state = makeState();
 
@@ -330,7 +320,7 @@ TEST(ViewUpdateThreadsTest, StoppingWithoutWaitingLetsThePassFinishAndLosesNoLat
 {
     FakeColumnModel model;
     model.holdFirstPass = true;
-    FakeOwner owner;
+    FakeThreadOwner owner;
     FreqViewSpectrogramUpdateThread thread(&owner, &model);
     FreqViewModelInput state = makeState();
 
@@ -376,7 +366,7 @@ TEST(ViewUpdateThreadsTest, SynchronousRequestsComputeOnTheCallerAndNotifyTheirO
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeColumnModel model;
-        FakeOwner owner;
+        FakeThreadOwner owner;
         std::unique_ptr<FreqViewSpectrogramUpdateThread> thread;
         if (c.egg)
             thread = std::make_unique<EggHistoryUpdateThread>(&owner, &model);
@@ -415,7 +405,7 @@ TEST(ViewUpdateThreadsTest, SynchronousRequestsComputeOnTheCallerAndNotifyTheirO
 TEST(ViewUpdateThreadsTest, ComputeNowClearsTheStateAndReportsALeftOverBatch)
 {
     FakeColumnModel model;
-    FakeOwner owner;
+    FakeThreadOwner owner;
     FreqViewSpectrogramUpdateThread thread(&owner, &model);
     for (bool leftOver : {false, true}) {
         model.leftOver = leftOver;
@@ -430,7 +420,7 @@ TEST(ViewUpdateThreadsTest, ComputeNowClearsTheStateAndReportsALeftOverBatch)
 
 TEST(ViewUpdateThreadsTest, AThreadWithoutAModelComputesNothing)
 {
-    FakeOwner owner;
+    FakeThreadOwner owner;
     FreqViewSpectrogramUpdateThread thread(&owner, static_cast<SpectrogramUpdateTarget*>(nullptr));
     FreqViewModelInput state = makeState();
     state.setWidth(50);
@@ -445,7 +435,7 @@ TEST(ViewUpdateThreadsTest, SpectrumRequestsDuringAPassGiveOneMorePassWithTheLat
 {
     FakeSpectrum spectrum;
     spectrum.holdFirstPass = true;
-    FakeOwner owner;
+    FakeThreadOwner owner;
     FreqViewSpectrumUpdateThread thread(&owner, &spectrum);
 
     thread.requestSpectrum(100, 1000, false);
@@ -469,7 +459,7 @@ TEST(ViewUpdateThreadsTest, ASpectrumWithoutPixelExtentEndsTheThreadUntilTheNext
 {
     FakeSpectrum spectrum;
     spectrum.extent = 0;
-    FakeOwner owner;
+    FakeThreadOwner owner;
     FreqViewSpectrumUpdateThread thread(&owner, &spectrum);
 
     thread.requestSpectrum(50, 1000, false);
@@ -489,7 +479,7 @@ TEST(ViewUpdateThreadsTest, ASpectrumWithoutPixelExtentEndsTheThreadUntilTheNext
 TEST(ViewUpdateThreadsTest, StoppingTheSpectrumThreadForgetsTheRequestedFrame)
 {
     FakeSpectrum spectrum;
-    FakeOwner owner;
+    FakeThreadOwner owner;
     FreqViewSpectrumUpdateThread thread(&owner, &spectrum);
     EXPECT_EQ(thread.getRequestedFrame(), -1);
     thread.requestSpectrum(777, 1000, false);
@@ -509,7 +499,7 @@ TEST(ViewUpdateThreadsTest, DestroyingRunningThreadsStopsThemFirst)
     FakeColumnModel model;
     model.leftOver = true;   // keeps the spectrogram thread busy retrying
     FakeSpectrum spectrum;
-    FakeOwner owner;
+    FakeThreadOwner owner;
     {
         EggHistoryUpdateThread egg(&owner, &model);
         FreqViewSpectrumUpdateThread spectrumThread(&owner, &spectrum);
@@ -584,7 +574,7 @@ TEST(ViewUpdateThreadsTest, TheWorkerHandsTheSessionsSpectrogramColumnsToTheView
     state.visibleColumns = state.requestedColumns;
     state.intensityRange = 100.0;
 
-    FakeOwner owner;
+    FakeThreadOwner owner;
     FreqViewSpectrogramUpdateThread thread(&owner, &model);
     thread.requestUpdate(state);
     ASSERT_TRUE(waitFor([&] { return !owner.spectrogram().empty(); }));

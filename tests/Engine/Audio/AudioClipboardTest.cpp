@@ -134,7 +134,7 @@ protected:
 };
 
 // A WAV image in memory made by the library, as another program would copy it.
-QByteArray makeImage(int format, int channels, int rate, const std::vector<int>& samples)
+QByteArray makeWavImage(int format, int channels, int rate, const std::vector<int>& samples)
 {
     QByteArray bytes(static_cast<int>(samples.size() * 4 + 4096), '\0');
     MemorySoundFile memory;
@@ -410,7 +410,7 @@ TEST_F(AudioClipboardTest, ForeignIntegerImagePastesBitForBit)
     std::vector<int> samples = {INT32_MAX, INT32_MIN, 123456789, -987654321, 1, -1};
     for (int i = 0; i < 10000; ++i)
         samples.push_back(static_cast<int>(static_cast<uint32_t>(i) * 2654435761u));
-    putOnClipboard(makeImage(SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, 96000, samples));
+    putOnClipboard(makeWavImage(SF_FORMAT_WAV | SF_FORMAT_PCM_32, 2, 96000, samples));
 
     ClipboardReader reader;
     ASSERT_TRUE(ClipboardManager::openClipboardSoundFile(reader));
@@ -431,7 +431,7 @@ TEST_F(AudioClipboardTest, ForeignIntegerImagePastesBitForBit)
 
 TEST_F(AudioClipboardTest, CopyIntoRefusesTargetsThatDoNotFit)
 {
-    putOnClipboard(makeImage(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, std::vector<int>(200, 1 << 20)));
+    putOnClipboard(makeWavImage(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, std::vector<int>(200, 1 << 20)));
     ClipboardReader reader;
     ASSERT_TRUE(ClipboardManager::openClipboardSoundFile(reader));
 
@@ -467,7 +467,7 @@ TEST_F(AudioClipboardTest, CopyIntoRefusesTargetsThatDoNotFit)
 TEST_F(AudioClipboardTest, ImagesOfUnusableFormatsAreRefused)
 {
     // A real three-channel image opens in the library but not as a paste.
-    putOnClipboard(makeImage(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3, 44100, std::vector<int>(300, 0)));
+    putOnClipboard(makeWavImage(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3, 44100, std::vector<int>(300, 0)));
     ClipboardReader reader;
     EXPECT_FALSE(ClipboardManager::openClipboardSoundFile(reader));
     EXPECT_FALSE(reader.isOpen());
@@ -509,7 +509,7 @@ TEST_F(AudioClipboardTest, ImagesOfUnusableFormatsAreRefused)
 
 TEST_F(AudioClipboardTest, CompatibilityNeedsTheSameChannelsAndRate)
 {
-    putOnClipboard(makeImage(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, std::vector<int>(10, 0)));
+    putOnClipboard(makeWavImage(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, std::vector<int>(10, 0)));
     ClipboardReader reader;
     EXPECT_FALSE(reader.isCompatibleWith(1, 48000));   // nothing open yet
     ASSERT_TRUE(ClipboardManager::openClipboardSoundFile(reader));
@@ -524,7 +524,7 @@ TEST_F(AudioClipboardTest, CompatibilityNeedsTheSameChannelsAndRate)
             << test.channels << " channels, " << test.rate << " Hz";
 
     // Opening again reads what the clipboard holds now.
-    putOnClipboard(makeImage(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, std::vector<int>(10, 0)));
+    putOnClipboard(makeWavImage(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, std::vector<int>(10, 0)));
     ASSERT_TRUE(ClipboardManager::openClipboardSoundFile(reader));
     EXPECT_TRUE(reader.isCompatibleWith(2, 44100));
     EXPECT_EQ(reader.getNumFrames(), 5);

@@ -16,15 +16,7 @@ using namespace FileManagerCommands;
 
 namespace {
 
-std::vector<float> ramp(int32_t n, float base)
-{
-    std::vector<float> v(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i)
-        v[static_cast<size_t>(i)] = base + static_cast<float>(i);
-    return v;
-}
-
-SegmentList list(std::initializer_list<SegmentEntry> entries, int32_t total)
+SegmentList segments(std::initializer_list<SegmentEntry> entries, int32_t total)
 {
     return makeSegmentList(entries, total);
 }
@@ -92,7 +84,7 @@ struct Session
 {
     explicit Session(int32_t frames, int32_t maxSteps = 50) : history(maxSteps)
     {
-        store.setSource(0, ramp(frames, 0), true);
+        store.setSource(0, rampFrames(frames, 0), true);
         store.table.resetToSource(0, frames);
     }
     ~Session()
@@ -114,15 +106,15 @@ TEST(DataCommandsTest, CuttingTenFramesOutOfAHundredAndUndoingIt)
     auto* cut = new DataDeleteCommand(&s.table(), 10, 20);
     ASSERT_TRUE(s.history.execute(cut, false));
 
-    EXPECT_EQ(s.table().mainList, list({{0, 0, 0}, {10, 0, 10}}, 90));
-    EXPECT_EQ(*cut->segmentList, list({{10, 0, 0}}, 20));
-    std::vector<float> expected = ramp(100, 0);
+    EXPECT_EQ(s.table().mainList, segments({{0, 0, 0}, {10, 0, 10}}, 90));
+    EXPECT_EQ(*cut->segmentList, segments({{10, 0, 0}}, 20));
+    std::vector<float> expected = rampFrames(100, 0);
     expected.erase(expected.begin() + 10, expected.begin() + 20);
     EXPECT_EQ(s.store.readTimeLine(), expected);
 
     ASSERT_TRUE(s.history.undo());
-    EXPECT_EQ(s.table().mainList, list({{0, 0, 0}}, 100));
-    EXPECT_EQ(s.store.readTimeLine(), ramp(100, 0));
+    EXPECT_EQ(s.table().mainList, segments({{0, 0, 0}}, 100));
+    EXPECT_EQ(s.store.readTimeLine(), rampFrames(100, 0));
 }
 
 TEST(DataCommandsTest, UndoThenRedoOfADeleteGivesTheSameTable)
@@ -171,42 +163,42 @@ TEST(DataCommandsTest, PasteIntoCoversTheMovedCopiedRange)
     Session s(2000);
     TestCopyCommand copy(&s.table(), 0, 500);
     copy.execute();
-    EXPECT_EQ(*copy.segmentList, list({{0, 0, 0}}, 500));
-    EXPECT_EQ(s.table().mainList, list({{0, 0, 0}}, 2000));
+    EXPECT_EQ(*copy.segmentList, segments({{0, 0, 0}}, 500));
+    EXPECT_EQ(s.table().mainList, segments({{0, 0, 0}}, 2000));
 
     auto* paste = new DataPasteIntoCommand(&s.table(), 1000, copy.range.end, *copy.segmentList);
     EXPECT_EQ(paste->range, FrameRange(1000, 1500));
-    EXPECT_EQ(*paste->segmentList, list({{1000, 0, -1000}}, 1500));
+    EXPECT_EQ(*paste->segmentList, segments({{1000, 0, -1000}}, 1500));
     s.history.execute(paste, false);
     EXPECT_EQ(s.table().getTotal(), 2500);
-    std::vector<float> expected = ramp(2000, 0);
-    const std::vector<float> piece = ramp(500, 0);
+    std::vector<float> expected = rampFrames(2000, 0);
+    const std::vector<float> piece = rampFrames(500, 0);
     expected.insert(expected.begin() + 1000, piece.begin(), piece.end());
     EXPECT_EQ(s.store.readTimeLine(), expected);
 
     s.history.undo();
-    EXPECT_EQ(s.table().mainList, list({{0, 0, 0}}, 2000));
+    EXPECT_EQ(s.table().mainList, segments({{0, 0, 0}}, 2000));
 }
 
 TEST(DataCommandsTest, InsertMapsTheSourceFramesAtThePosition)
 {
     Session s(100);
-    const int32_t src = s.store.addTemporarySource(ramp(30, 1000));
+    const int32_t src = s.store.addTemporarySource(rampFrames(30, 1000));
     auto* insert = new DataInsertCommand(&s.table(), src, 5, 25, 40);
     EXPECT_EQ(insert->sourceId, src);
     EXPECT_EQ(insert->range, FrameRange(40, 60));
-    EXPECT_EQ(*insert->segmentList, list({{40, src, -35}}, 60));
+    EXPECT_EQ(*insert->segmentList, segments({{40, src, -35}}, 60));
     s.history.execute(insert, false);
-    EXPECT_EQ(s.table().mainList, list({{0, 0, 0}, {40, src, -35}, {60, 0, -20}}, 120));
+    EXPECT_EQ(s.table().mainList, segments({{0, 0, 0}, {40, src, -35}, {60, 0, -20}}, 120));
     s.history.undo();
-    EXPECT_EQ(s.table().mainList, list({{0, 0, 0}}, 100));
+    EXPECT_EQ(s.table().mainList, segments({{0, 0, 0}}, 100));
 }
 
 TEST(DataCommandsTest, PasteOverReplacesTheRangeAndUndoPutsItBack)
 {
     Session s(100);
-    const int32_t src = s.store.addTemporarySource(ramp(10, 1000));
-    const SegmentList copied = list({{0, src, 0}}, 10);
+    const int32_t src = s.store.addTemporarySource(rampFrames(10, 1000));
+    const SegmentList copied = segments({{0, src, 0}}, 10);
     auto* over = new DataPasteOverCommand(&s.table(), 20, copied.total, copied, 50);
     EXPECT_EQ(over->range, FrameRange(20, 30));
     EXPECT_EQ(over->deleteCommand.range, FrameRange(20, 50));
@@ -216,13 +208,13 @@ TEST(DataCommandsTest, PasteOverReplacesTheRangeAndUndoPutsItBack)
     const int hooks = s.store.tableChangedCalls;
     s.history.execute(over, false);
     EXPECT_GT(s.store.tableChangedCalls, hooks);
-    EXPECT_EQ(s.table().mainList, list({{0, 0, 0}, {20, src, -20}, {30, 0, 20}}, 80));
-    EXPECT_EQ(*over->deleteCommand.segmentList, list({{20, 0, 0}}, 50));
+    EXPECT_EQ(s.table().mainList, segments({{0, 0, 0}, {20, src, -20}, {30, 0, 20}}, 80));
+    EXPECT_EQ(*over->deleteCommand.segmentList, segments({{20, 0, 0}}, 50));
 
     const int beforeUndo = s.store.tableChangedCalls;
     s.history.undo();
     EXPECT_GT(s.store.tableChangedCalls, beforeUndo);
-    EXPECT_EQ(s.table().mainList, list({{0, 0, 0}}, 100));
+    EXPECT_EQ(s.table().mainList, segments({{0, 0, 0}}, 100));
 
     s.history.clear();
     EXPECT_TRUE(s.table().commandLists.empty());
@@ -254,7 +246,7 @@ TEST(DataCommandsTest, EmptyRangesChangeNothing)
 TEST(DataCommandsTest, DeletingTheLastReferenceReclaimsTheFrames)
 {
     Session s(100);
-    const int32_t src = s.store.addTemporarySource(ramp(40, 1000));
+    const int32_t src = s.store.addTemporarySource(rampFrames(40, 1000));
     s.history.execute(new DataInsertCommand(&s.table(), src, 0, 40, 100), false);   // appended
     s.history.execute(new DataDeleteCommand(&s.table(), 110, 130), false);          // 20 of them cut
     EXPECT_EQ(s.store.frames(src).size(), 40u);
@@ -267,10 +259,10 @@ TEST(DataCommandsTest, DeletingTheLastReferenceReclaimsTheFrames)
     // Then the delete of the 20 frames: nothing can bring them back now.
     s.history.execute(new DataDeleteCommand(&s.table(), 0, 10), false);
     EXPECT_EQ(s.store.frames(src).size(), 20u);
-    std::vector<float> expected = ramp(100, 0);
+    std::vector<float> expected = rampFrames(100, 0);
     expected.erase(expected.begin(), expected.begin() + 20);
-    std::vector<float> kept = ramp(10, 1000);
-    std::vector<float> tail = ramp(10, 1030);
+    std::vector<float> kept = rampFrames(10, 1000);
+    std::vector<float> tail = rampFrames(10, 1030);
     expected.insert(expected.end(), kept.begin(), kept.end());
     expected.insert(expected.end(), tail.begin(), tail.end());
     EXPECT_EQ(s.store.readTimeLine(), expected);
@@ -281,9 +273,9 @@ TEST(DataCommandsTest, DestructionCompactsEverySourceOnceInAscendingOrder)
 {
     Session s(100);
     for (int32_t id : {3, 4, 5})
-        s.store.setSource(id, ramp(20, 100.0f * static_cast<float>(id)));
+        s.store.setSource(id, rampFrames(20, 100.0f * static_cast<float>(id)));
     auto* t = new BareTransform(&s.table(), 0, 10, 4);
-    *t->segmentList = list({{0, 5, 0}, {3, 3, 0}, {6, 5, 1}, {8, 4, 0}}, 10);
+    *t->segmentList = segments({{0, 5, 0}, {3, 3, 0}, {6, 5, 1}, {8, 4, 0}}, 10);
     s.store.truncatedIds.clear();
     delete t;
     EXPECT_EQ(s.store.truncatedIds, (std::vector<int32_t>{3, 4, 5}));
@@ -292,7 +284,7 @@ TEST(DataCommandsTest, DestructionCompactsEverySourceOnceInAscendingOrder)
 TEST(DataCommandsTest, ClosingTheTableSkipsAllBookkeeping)
 {
     Session s(100);
-    const int32_t src = s.store.addTemporarySource(ramp(40, 1000));
+    const int32_t src = s.store.addTemporarySource(rampFrames(40, 1000));
     auto* insert = new DataInsertCommand(&s.table(), src, 0, 40, 0);
     s.history.execute(insert, false);
     s.history.undo();   // only the command's list refers to the source now
@@ -340,7 +332,7 @@ public:
 TEST(DataCommandsTest, FindLastRecordCommandStopsAtTheNewestRecording)
 {
     Session s(100);
-    s.store.setSource(1, ramp(50, 5000));
+    s.store.setSource(1, rampFrames(50, 5000));
     {
         FindLastRecordCommand finder;
         s.history.execute(new DataDeleteCommand(&s.table(), 0, 5), false);
@@ -372,7 +364,7 @@ TEST(DataCommandsTest, RedoingATransformAfterItsSourceWasCompacted)
     auto* transform = new TestTransformCommand(s.store, 0, 100);
     const int32_t src = transform->sourceId;
     s.history.execute(transform, false);
-    std::vector<float> expected = ramp(100, 0);
+    std::vector<float> expected = rampFrames(100, 0);
     std::transform(expected.begin(), expected.end(), expected.begin(), transformed);
     EXPECT_EQ(s.store.readTimeLine(), expected);
 
@@ -409,7 +401,7 @@ class RandomSession
 public:
     RandomSession(uint32_t seed, int32_t maxSteps) : rng(seed), session(200, maxSteps)
     {
-        states.push_back(ramp(200, 0));
+        states.push_back(rampFrames(200, 0));
     }
 
     int32_t pick(int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); }
@@ -446,7 +438,7 @@ public:
         }
         if (total() == 0 || (kind < 10 && total() < 600)) {   // insert part of a new source
             const int32_t length = pick(1, 60);
-            const int32_t src = session.store.addTemporarySource(ramp(length, 1000.0f * ++sourcesMade));
+            const int32_t src = session.store.addTemporarySource(rampFrames(length, 1000.0f * ++sourcesMade));
             const int32_t a = pick(0, length - 1);
             const int32_t b = pick(a + 1, length);
             const int32_t at = pick(0, total());

@@ -103,7 +103,7 @@ int bestLag(const std::vector<float>& original, const std::vector<float>& decode
     return bestShift;
 }
 
-QByteArray readBytes(const QString& path)
+QByteArray readEncodedBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -375,7 +375,7 @@ TEST_F(ExportEncodersTest, Mp3DecodesToTheInputsDurationLevelAndAlignment)
         decodedFiles << path(QStringLiteral("decoded%1.wav").arg(index));
 
         // The finished tag frame replaced the blank one at the start.
-        const QByteArray head = readBytes(out).left(400);
+        const QByteArray head = readEncodedBytes(out).left(400);
         ASSERT_GE(head.size(), 4);
         EXPECT_EQ(uchar(head[0]), 0xFF);
         EXPECT_EQ(uchar(head[1]) & 0xE0, 0xE0);

@@ -95,3 +95,12 @@ inline void PrintTo(const SegmentList& list, std::ostream* os)
 }
 // Builds a list from {start, source, delta} triples and a total.
 SegmentList makeSegmentList(std::initializer_list<SegmentEntry> entries, int32_t total);
+
+// n frames counting up from base, so that every frame shows where it came from.
+inline std::vector<float> rampFrames(int32_t n, float base)
+{
+    std::vector<float> v(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        v[static_cast<size_t>(i)] = base + static_cast<float>(i);
+    return v;
+}

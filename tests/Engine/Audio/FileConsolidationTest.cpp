@@ -144,7 +144,7 @@ TEST(FileConsolidationTest, AFailedTruncationKeepsTheRealLength)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/t.wav");
-    ASSERT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate,
+    ASSERT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, documentRate,
                                                  AudioTestSupport::makeSignal(100, 1, 2)));
     LogCapture log;
     // A handle opened for reading cannot cut its file.

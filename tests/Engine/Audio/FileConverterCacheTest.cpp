@@ -50,7 +50,7 @@ QStringList cacheFolderFiles(const QString& folder)
 
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
-    return writeBytes(path, bytes);
+    return writeFileBytes(path, bytes);
 }
 
 bool runFfmpeg(const QStringList& arguments)
@@ -265,8 +265,8 @@ TEST_F(CacheFixture, NeverDeletesOrReusesFilesOutsideTheCacheFolder)
     cache->setMaxEntries(1);
     fill("new one");
     cache->discardEntry("with dots");
-    EXPECT_EQ(readBytes(victim), QByteArray("keep me"));
-    EXPECT_EQ(readBytes(linkedVictim), QByteArray("keep me too"));
+    EXPECT_EQ(readFileBytes(victim), QByteArray("keep me"));
+    EXPECT_EQ(readFileBytes(linkedVictim), QByteArray("keep me too"));
     const std::vector<CacheEntry> entries = parseIndex(indexPath());
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].id, "new one");
@@ -329,7 +329,7 @@ TEST_F(CacheFixture, EveryExportGetsAFileOfItsOwn)
     ASSERT_TRUE(cache->getExportCacheFile(file("song.mp3"), second));
     EXPECT_FALSE(first.isEmpty());
     EXPECT_NE(first, second);
-    EXPECT_EQ(readBytes(first), QByteArray("document one's live source"));
+    EXPECT_EQ(readFileBytes(first), QByteArray("document one's live source"));
     EXPECT_EQ(parseIndex(indexPath()).size(), 2u);
 }
 

@@ -20,10 +20,10 @@ using FileManagerCommands::DataInsertCommand;
 
 namespace {
 
-constexpr int rate = 8000;
+constexpr int decodedRate = 8000;
 constexpr int32_t blockFrames = DecodedSpanCache::blockFrames;
 // Several blocks and a partial one at the end.
-constexpr int32_t documentFrames = 3 * blockFrames + 1234;
+constexpr int32_t decodedDocumentFrames = 3 * blockFrames + 1234;
 
 // 16-bit stereo frames, the same for a seed, over the whole sample range.
 std::vector<short> stereoShorts(int32_t frames, uint32_t seed)
@@ -40,7 +40,7 @@ std::vector<short> stereoShorts(int32_t frames, uint32_t seed)
 bool writeShorts(const QString& path, int format, int channels, const std::vector<short>& samples)
 {
     SF_INFO info = {};
-    info.samplerate = rate;
+    info.samplerate = decodedRate;
     info.channels = channels;
     info.format = format;
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
@@ -85,7 +85,7 @@ class Side
 public:
     explicit Side(int32_t maxSteps = 100) : history(maxSteps)
     {
-        devices.inputSamplingRate2 = rate;
+        devices.inputSamplingRate2 = decodedRate;
         devices.inputBitDepthType = 0;
         devices.inputChannelFormat3 = 1;
         store = std::make_unique<FileManager>(&devices, &history);
@@ -99,7 +99,8 @@ public:
     QString file(const QString& name) const { return dir.path() + QLatin1Char('/') + name; }
     bool openDocument(const QString& name, uint32_t seed)
     {
-        return writeShorts(file(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, stereoShorts(documentFrames, seed)) &&
+        return writeShorts(file(name), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2,
+                           stereoShorts(decodedDocumentFrames, seed)) &&
                store->openFile(file(name), false, nullptr, nullptr, nullptr);
     }
     SegmentTable* table() { return store->getSegmentTable(); }
@@ -296,15 +297,15 @@ TEST(FileManagerDecodedReadsTest, APassOverTheFileKeepsNothingAndReadingItAgainK
     // Chunk after chunk, in any chunk size: nothing is read twice.
     for (const int32_t size : {4096, 1000, blockFrames, 3 * blockFrames}) {
         chunk.resize(static_cast<size_t>(size) * 2);
-        for (int32_t at = 0; at < documentFrames; at += size)
-            store.readFloatFrames(chunk.data(), at, std::min(size, documentFrames - at), false, false);
+        for (int32_t at = 0; at < decodedDocumentFrames; at += size)
+            store.readFloatFrames(chunk.data(), at, std::min(size, decodedDocumentFrames - at), false, false);
         EXPECT_EQ(cache.blockCount(), 0u) << size;
         cache.clear();
     }
     // Windows that overlap their neighbours keep the blocks they read
     // twice: the three whole ones (the last window ends in the partial
     // block, which it alone reads).
-    for (int32_t at = 0; at + 2048 <= documentFrames; at += 1024)
+    for (int32_t at = 0; at + 2048 <= decodedDocumentFrames; at += 1024)
         store.readFloatFrames(chunk.data(), at, 2048, true, false);
     EXPECT_EQ(cache.blockCount(), 3u);
     EXPECT_EQ(cache.bytesHeld(), 3u * blockFrames * sizeof(float));
@@ -344,7 +345,7 @@ TEST(FileManagerDecodedReadsTest, TheContentStampChangesWithEveryWriteAndNeverWi
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/s.wav");
     SoundFile file;
-    file.info.samplerate = rate;
+    file.info.samplerate = decodedRate;
     file.info.channels = 1;
     file.info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     ASSERT_TRUE(file.open(path, SFM_RDWR));

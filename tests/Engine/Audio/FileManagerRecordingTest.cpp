@@ -290,7 +290,7 @@ TEST(FileManagerCrashTest, AKilledRecordingLeavesEveryCompletedBlockReadable)
 
     // The header itself tells the length, so any reader, not only a lenient
     // one, finds every completed block.
-    const QByteArray bytes = readBytes(path);
+    const QByteArray bytes = readFileBytes(path);
     const int data = bytes.indexOf("data", 12);
     ASSERT_GT(data, 0);
     const quint32 dataBytes = qFromLittleEndian<quint32>(bytes.constData() + data + 4);

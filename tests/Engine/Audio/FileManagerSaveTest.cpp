@@ -88,7 +88,7 @@ TEST(FileManagerSaveTest, SavingUnderANewNameKeepsTheMarkersAndReopensWithThem)
         SCOPED_TRACE(count);
         EditedStore s;
         ASSERT_TRUE(s.opened);
-        ASSERT_TRUE(apply(s, del(rate, 2 * rate), -1));
+        ASSERT_TRUE(apply(s, del(documentRate, 2 * documentRate), -1));
         Profile document;
         MarkerList markers;
         for (int i = 0; i < count; ++i)
@@ -98,8 +98,8 @@ TEST(FileManagerSaveTest, SavingUnderANewNameKeepsTheMarkersAndReopensWithThem)
         const QString target = s.file(QStringLiteral("sub/Saved.WAV"));  // the suffix counts in any case
         ASSERT_TRUE(s.store->saveFile(target, nullptr, nullptr, &document));
         EXPECT_EQ(s.store->getFilePath(), target);
-        EXPECT_EQ(framesOnDisk(target), 2 * rate);
-        EXPECT_EQ(AudioTestSupport::readSoundFile(target), withoutRange(s.signal, rate, 2 * rate));
+        EXPECT_EQ(framesOnDisk(target), 2 * documentRate);
+        EXPECT_EQ(AudioTestSupport::readSoundFile(target), withoutRange(s.signal, documentRate, 2 * documentRate));
         const std::string comment = readWaveComment(target);
         EXPECT_NE(comment.find("<Markers"), std::string::npos);
         if (count == 200) {
@@ -183,16 +183,16 @@ TEST(FileManagerSaveTest, MarkersOfEveryLengthSurviveSavesInPlaceAndUnderANewNam
 
         Saved inPlace;
         Saved asNew;
-        ASSERT_TRUE(apply(s, del(0, rate / 2), -1));
+        ASSERT_TRUE(apply(s, del(0, documentRate / 2), -1));
         ASSERT_TRUE(save(QString(), 0, inPlace));
         // Edited and saved in place again: the file is opened read-write
         // with its long comment in it.
-        ASSERT_TRUE(apply(s, del(0, rate / 2), -1));
+        ASSERT_TRUE(apply(s, del(0, documentRate / 2), -1));
         ASSERT_TRUE(save(QString(), 1, inPlace));
         ASSERT_TRUE(save(s.file(QStringLiteral("other.wav")), 2, asNew));
-        ASSERT_TRUE(apply(s, del(0, rate / 2), -1));
+        ASSERT_TRUE(apply(s, del(0, documentRate / 2), -1));
         ASSERT_TRUE(save(QString(), 3, asNew));
-        EXPECT_EQ(asNew.samples.size(), static_cast<size_t>(documentFrames - 3 * rate / 2));
+        EXPECT_EQ(asNew.samples.size(), static_cast<size_t>(documentFrames - 3 * documentRate / 2));
         if (count > 1) {
             EXPECT_GT(inPlace.text.size(), count > 200 ? 60000u : 2048u);
         }
@@ -224,10 +224,10 @@ TEST(FileManagerSaveTest, SavingInPlaceShortensTheFileAndUndoStillBringsTheAudio
 {
     EditedStore s;
     ASSERT_TRUE(s.opened);
-    ASSERT_TRUE(apply(s, del(rate, 2 * rate), -1));
+    ASSERT_TRUE(apply(s, del(documentRate, 2 * documentRate), -1));
     ASSERT_TRUE(s.store->saveFile(QString(), nullptr, nullptr, nullptr));
-    EXPECT_EQ(framesOnDisk(s.documentPath), 2 * rate);
-    EXPECT_EQ(AudioTestSupport::readSoundFile(s.documentPath), withoutRange(s.signal, rate, 2 * rate));
+    EXPECT_EQ(framesOnDisk(s.documentPath), 2 * documentRate);
+    EXPECT_EQ(AudioTestSupport::readSoundFile(s.documentPath), withoutRange(s.signal, documentRate, 2 * documentRate));
     ASSERT_TRUE(s.history.undo());
     EXPECT_EQ(s.timeLine(), s.signal);
     // Saving the restored document writes the whole signal again.
@@ -245,8 +245,8 @@ TEST(FileManagerSaveTest, TooLittleFreeSpaceRefusesTheSaveBeforeAnythingIsWritte
 {
     EditedStore s;
     ASSERT_TRUE(s.opened);
-    ASSERT_TRUE(apply(s, del(rate, 2 * rate), -1));
-    const QByteArray before = readBytes(s.documentPath);
+    ASSERT_TRUE(apply(s, del(documentRate, 2 * documentRate), -1));
+    const QByteArray before = readFileBytes(s.documentPath);
     LogCapture log;
     setFreeDiskSpaceQueryForTesting(&noRoom);
     const bool inPlace = s.store->saveFile(QString(), nullptr, nullptr, nullptr);
@@ -255,7 +255,7 @@ TEST(FileManagerSaveTest, TooLittleFreeSpaceRefusesTheSaveBeforeAnythingIsWritte
     EXPECT_FALSE(inPlace);
     EXPECT_FALSE(asNew);
     EXPECT_TRUE(log.containsStart(QStringLiteral("Could not save: ")));
-    EXPECT_EQ(readBytes(s.documentPath), before);
+    EXPECT_EQ(readFileBytes(s.documentPath), before);
     EXPECT_FALSE(QFile::exists(s.file(QStringLiteral("new.wav"))));
     EXPECT_EQ(s.store->getFilePath(), s.documentPath);
     ASSERT_TRUE(s.history.undo());
@@ -268,13 +268,13 @@ namespace {
 // the document must not be written in place.
 bool addUnknownChunk(const QString& path)
 {
-    QByteArray bytes = readBytes(path);
+    QByteArray bytes = readFileBytes(path);
     const int data = bytes.indexOf("data", 12);
     if (data < 0)
         return false;
     bytes.insert(data, QByteArray("zzzz\x04\0\0\0abcd", 12));
     qToLittleEndian<quint32>(static_cast<quint32>(bytes.size() - 8), bytes.data() + 4);
-    return writeBytes(path, bytes);
+    return writeFileBytes(path, bytes);
 }
 
 // Replaces the document's file by a folder while the rewrite runs, so that
@@ -301,10 +301,10 @@ TEST(FileManagerSaveTest, AFileThatMustNotBeWrittenInPlaceIsRewrittenAndReopened
     ASSERT_TRUE(addUnknownChunk(s.documentPath));
     ASSERT_TRUE(s.store->openFile(s.documentPath, false, nullptr, nullptr, nullptr));
     ASSERT_FALSE(s.store->isWritable());
-    ASSERT_TRUE(apply(s, del(0, rate), -1));
+    ASSERT_TRUE(apply(s, del(0, documentRate), -1));
     ASSERT_TRUE(s.store->saveFile(QString(), nullptr, nullptr, nullptr));
-    EXPECT_EQ(AudioTestSupport::readSoundFile(s.documentPath), withoutRange(s.signal, 0, rate));
-    EXPECT_EQ(s.timeLine(), withoutRange(s.signal, 0, rate));
+    EXPECT_EQ(AudioTestSupport::readSoundFile(s.documentPath), withoutRange(s.signal, 0, documentRate));
+    EXPECT_EQ(s.timeLine(), withoutRange(s.signal, 0, documentRate));
     EXPECT_EQ(s.history.getCount(), 0);  // reopened: the history is gone
     EXPECT_TRUE(s.store->isWritable());
     // Only the document's file is left beside it: the temp file was moved.
@@ -316,7 +316,7 @@ TEST(FileManagerSaveTest, AFailedMoveOfTheRewrittenFileKeepsTheDocumentAndItsUnd
     EditedStore s;
     ASSERT_TRUE(addUnknownChunk(s.documentPath));
     ASSERT_TRUE(s.store->openFile(s.documentPath, false, nullptr, nullptr, nullptr));
-    ASSERT_TRUE(apply(s, del(0, rate), -1));
+    ASSERT_TRUE(apply(s, del(0, documentRate), -1));
     BlockingSink sink;
     sink.path = s.documentPath;
     LogCapture log;
@@ -324,7 +324,7 @@ TEST(FileManagerSaveTest, AFailedMoveOfTheRewrittenFileKeepsTheDocumentAndItsUnd
     ASSERT_TRUE(sink.blocked);
     EXPECT_TRUE(log.containsStart(QStringLiteral("Could not move the rewritten file over")));
     EXPECT_TRUE(QFileInfo(s.documentPath + QStringLiteral("/inside")).isDir());
-    EXPECT_EQ(s.timeLine(), withoutRange(s.signal, 0, rate));
+    EXPECT_EQ(s.timeLine(), withoutRange(s.signal, 0, documentRate));
     ASSERT_TRUE(s.history.undo());
     EXPECT_EQ(s.timeLine(), s.signal);
 }
@@ -399,19 +399,19 @@ TEST(FileManagerSaveTest, EachCompressedExportGetsACacheCopyOfItsOwn)
     FileConverterCache cache(nullptr, a.file(QStringLiteral("Cache.xml")));
     cache.setBaseFolder(a.file(QStringLiteral("cachebase/")));
     const QString target = a.file(QStringLiteral("out.flac"));
-    ASSERT_TRUE(apply(a, del(0, rate), -1));
+    ASSERT_TRUE(apply(a, del(0, documentRate), -1));
     ASSERT_TRUE(a.store->saveFile(target, &cache, nullptr, nullptr));
     ASSERT_TRUE(b.store->saveFile(target, &cache, nullptr, nullptr));
     const QString copyA = a.store->findSource(a.store->getLoadedSourceId()).path;
     const QString copyB = b.store->findSource(b.store->getLoadedSourceId()).path;
     EXPECT_NE(copyA, copyB);
-    EXPECT_EQ(AudioTestSupport::readSoundFile(copyA), withoutRange(a.signal, 0, rate));
+    EXPECT_EQ(AudioTestSupport::readSoundFile(copyA), withoutRange(a.signal, 0, documentRate));
     EXPECT_EQ(AudioTestSupport::readSoundFile(target), b.signal);
     // A second export of the first document leaves the second's copy alone.
     ASSERT_TRUE(a.store->saveFile(QString(), &cache, nullptr, nullptr));
     EXPECT_EQ(AudioTestSupport::readSoundFile(copyB), b.signal);
     EXPECT_EQ(b.timeLine(), b.signal);
-    EXPECT_EQ(AudioTestSupport::readSoundFile(target), withoutRange(a.signal, 0, rate));
+    EXPECT_EQ(AudioTestSupport::readSoundFile(target), withoutRange(a.signal, 0, documentRate));
     ASSERT_TRUE(a.history.undo());
     EXPECT_EQ(a.timeLine(), a.signal);
 }
@@ -461,8 +461,8 @@ TEST(FileManagerSaveTest, FileInfoTextFillsTheTemplateInOrder)
 
     // 3 minutes of 8 kHz 16-bit stereo: 5,760,044 bytes.
     const QString path = s.file(QStringLiteral("long.wav"));
-    ASSERT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate,
-                                                 std::vector<float>(180 * rate * 2, 0.25f)));
+    ASSERT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, documentRate,
+                                                 std::vector<float>(180 * documentRate * 2, 0.25f)));
     ASSERT_TRUE(s.store->openFile(path, false, nullptr, nullptr, nullptr));
     FrameNumberFormatter formatter(180.0, true);
     ASSERT_TRUE(s.store->getFileInfo(16, &formatter, &texts, out));

@@ -395,7 +395,7 @@ TEST(FileManagerTempFolderTest, DestructionRemovesTheFolderWithEverythingInIt)
         EXPECT_TRUE(recording.startsWith(folder));
         EXPECT_EQ(modeOf(recording), 0600u);
         ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("sub")));
-        ASSERT_TRUE(writeBytes(folder + QStringLiteral("sub/stray.bin"), QByteArray("x")));
+        ASSERT_TRUE(writeFileBytes(folder + QStringLiteral("sub/stray.bin"), QByteArray("x")));
     }
     EXPECT_FALSE(QFileInfo::exists(recording));
     EXPECT_FALSE(QFileInfo::exists(folder));
@@ -408,7 +408,7 @@ TEST(FileManagerTempFolderTest, AFolderReplacedByALinkIsNotFollowedOnDestruction
     DeviceOptionsManager devices;
     const QString victim = dir.path() + QStringLiteral("/victim");
     ASSERT_TRUE(QDir().mkpath(victim));
-    ASSERT_TRUE(writeBytes(victim + QStringLiteral("/keep.txt"), QByteArray("keep")));
+    ASSERT_TRUE(writeFileBytes(victim + QStringLiteral("/keep.txt"), QByteArray("keep")));
     QString folder;
     {
         FileManager store(&devices, nullptr);

@@ -185,13 +185,13 @@ inline QByteArray markerLikeComment(int bytes)
     return text;
 }
 
-inline QByteArray readBytes(const QString& path)
+inline QByteArray readFileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-inline bool writeBytes(const QString& path, const QByteArray& bytes)
+inline bool writeFileBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();

@@ -21,10 +21,10 @@ namespace {
 
 // A time line held in memory; one value per frame means channel 0. Counts
 // what is read so that tests can tell a patch from a rebuild.
-class MemorySource : public WaveViewModelDataSource
+class PyramidMemorySource : public WaveViewModelDataSource
 {
 public:
-    explicit MemorySource(std::vector<float> values = {}, int channelCount = 1)
+    explicit PyramidMemorySource(std::vector<float> values = {}, int channelCount = 1)
         : samples(std::move(values)), channels(channelCount)
     {
     }
@@ -68,7 +68,7 @@ std::vector<float> mono(int32_t frames, uint32_t seed)
     return AudioTestSupport::makeSignal(frames, 1, seed);
 }
 
-std::vector<float> channel0(const MemorySource& source)
+std::vector<float> channel0(const PyramidMemorySource& source)
 {
     std::vector<float> out;
     for (size_t i = 0; i < source.samples.size(); i += static_cast<size_t>(source.channels))
@@ -146,7 +146,7 @@ float bruteMaxAbs(const std::vector<float>& values, int64_t first, int64_t end)
     return peak;
 }
 
-QByteArray readAll(const QString& path)
+QByteArray readWholeFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -216,7 +216,7 @@ TEST(PeakPyramidTest, BuildSummarisesTheCompleteBlocksOfEveryLevel)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frames << " frames, " << c.channels << " channels");
-        MemorySource source(AudioTestSupport::makeSignal(c.frames, c.channels, 7), c.channels);
+        PyramidMemorySource source(AudioTestSupport::makeSignal(c.frames, c.channels, 7), c.channels);
         PeakPyramid pyramid(&source);
         ASSERT_TRUE(pyramid.build(nullptr));
         for (int k = 0; k < PeakPyramid::levelCount; ++k) {
@@ -234,7 +234,7 @@ TEST(PeakPyramidTest, BuildSummarisesTheCompleteBlocksOfEveryLevel)
 
 TEST(PeakPyramidTest, BuildShowsItsTextReportsProgressAndStopsWhenCancelled)
 {
-    MemorySource source(mono(4096 + 10, 3));
+    PyramidMemorySource source(mono(4096 + 10, 3));
     PeakPyramid pyramid(&source);
 
     RecordingSink sink;
@@ -266,14 +266,14 @@ TEST(PeakPyramidTest, PeakFileHasTheFieldsInOrderAndReadsBackEqual)
     ASSERT_TRUE(dir.isValid());
     for (const int32_t frames : {1000, 70000}) {
         SCOPED_TRACE(frames);
-        MemorySource source(mono(frames, 11));
+        PyramidMemorySource source(mono(frames, 11));
         PeakPyramid written(&source);
         ASSERT_TRUE(written.build(nullptr));
         // Characters outside Latin-1: the path must reach the file system whole.
         const QString path = dir.filePath(QStringLiteral("Пики ✓ %1.pk").arg(frames));
         ASSERT_TRUE(written.writePeakFile(path));
 
-        const QByteArray bytes = readAll(path);
+        const QByteArray bytes = readWholeFile(path);
         qint64 size = 28;
         for (uint32_t b : blockSizes)
             size += 4 + 12 * static_cast<qint64>(frames / b);
@@ -320,12 +320,12 @@ TEST(PeakPyramidTest, PeakFilesThatDoNotFitAreRefused)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     // 5000 frames: 19, 4 and 1 blocks on the first three levels.
-    MemorySource source(mono(5000, 5));
+    PyramidMemorySource source(mono(5000, 5));
     PeakPyramid original(&source);
     ASSERT_TRUE(original.build(nullptr));
     const QString goodPath = dir.filePath(QStringLiteral("good.pk"));
     ASSERT_TRUE(original.writePeakFile(goodPath));
-    const QByteArray good = readAll(goodPath);
+    const QByteArray good = readWholeFile(goodPath);
     ASSERT_EQ(good.size(), 28 + 5 * 4 + 12 * (19 + 4 + 1));
 
     std::mt19937 random(99);
@@ -387,7 +387,7 @@ TEST(PeakPyramidTest, WritingAPeakFileReportsFailureAndReplacesWhole)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    MemorySource source(mono(3000, 1));
+    PyramidMemorySource source(mono(3000, 1));
     PeakPyramid pyramid(&source);
     ASSERT_TRUE(pyramid.build(nullptr));
 
@@ -409,7 +409,7 @@ TEST(PeakPyramidTest, WritingAPeakFileReportsFailureAndReplacesWhole)
 
 TEST(PeakPyramidTest, AlignedDeleteRemovesBlocksWithoutReadingAudio)
 {
-    MemorySource source(mono(4096 + 100, 21));
+    PyramidMemorySource source(mono(4096 + 100, 21));
     PeakPyramid pyramid(&source);
     ASSERT_TRUE(pyramid.build(nullptr));
     ASSERT_EQ(pyramid.getLevel(0).maxima.size(), 16u);
@@ -456,7 +456,7 @@ TEST(PeakPyramidTest, EveryPatchAgreesWithAFreshBuild)
     std::mt19937 random(5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MemorySource source(mono(140000, 1));
+        PyramidMemorySource source(mono(140000, 1));
         PeakPyramid pyramid(&source);
         ASSERT_TRUE(pyramid.build(nullptr));
 
@@ -516,7 +516,7 @@ TEST(PeakPyramidTest, PatchesWhoseRangeMissesTheNewLengthStillEndCorrect)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MemorySource source(mono(1000, 71));
+        PyramidMemorySource source(mono(1000, 71));
         PeakPyramid pyramid(&source);
         ASSERT_TRUE(pyramid.build(nullptr));
         const std::vector<float> fresh = mono(c.framesAfter, 72);
@@ -546,7 +546,7 @@ TEST(PeakPyramidTest, RecordedFramesGiveTheSamePyramidAsABuild)
     const int32_t chunks[] = {1, 255, 256, 1000, 4410, 77, 3};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MemorySource source(mono(c.before, 8));
+        PyramidMemorySource source(mono(c.before, 8));
         PeakPyramid pyramid(&source);
         ASSERT_TRUE(pyramid.build(nullptr));
         if (c.editFirst) {
@@ -571,7 +571,7 @@ TEST(PeakPyramidTest, RecordedNegativeBlocksKeepTheirTrueMaximum)
     std::vector<float> samples = mono(4096 + 50, 4);
     for (float& s : samples)
         s = -0.05f - std::fabs(s);
-    MemorySource source;
+    PyramidMemorySource source;
     PeakPyramid recorded(&source);
     for (size_t done = 0; done < samples.size(); done += 100) {
         const size_t n = std::min<size_t>(100, samples.size() - done);
@@ -593,7 +593,7 @@ TEST(PeakPyramidTest, RecordedNegativeBlocksKeepTheirTrueMaximum)
 TEST(PeakPyramidTest, PeakInRangeComesFromTheBlocksItTouches)
 {
     // 4196 frames: 16 complete blocks.
-    MemorySource source(mono(4196, 13));
+    PyramidMemorySource source(mono(4196, 13));
     PeakPyramid pyramid(&source);
     ASSERT_TRUE(pyramid.build(nullptr));
     struct Case
@@ -640,7 +640,7 @@ TEST(PeakPyramidTest, MaxAbsAmplitudeIsExactForAnyRange)
         // Loud samples in a partial block, in the tail and, for stereo, only in channel 1.
         samples[static_cast<size_t>(257 * c.channels + c.channels - 1)] = -0.99f;
         samples[samples.size() - 5] = 0.97f;
-        MemorySource source(samples, c.channels);
+        PyramidMemorySource source(samples, c.channels);
         PeakPyramid pyramid(&source);
         ASSERT_TRUE(pyramid.build(nullptr));
 
@@ -666,7 +666,7 @@ TEST(PeakPyramidTest, MaxAbsAmplitudeIsExactForAnyRange)
     }
 
     // Mono: whole blocks come from level 0, only the ends from the audio.
-    MemorySource source(mono(70000, 2));
+    PyramidMemorySource source(mono(70000, 2));
     PeakPyramid pyramid(&source);
     ASSERT_TRUE(pyramid.build(nullptr));
     source.resetCounts();
@@ -675,7 +675,7 @@ TEST(PeakPyramidTest, MaxAbsAmplitudeIsExactForAnyRange)
     pyramid.getMaxAbsAmplitude(FrameRange(200, 65600));
     EXPECT_EQ(source.framesRead, 56 + 64);
     // Stereo reads the audio in chunks of a second.
-    MemorySource stereo(AudioTestSupport::makeSignal(50000, 2, 2), 2);
+    PyramidMemorySource stereo(AudioTestSupport::makeSignal(50000, 2, 2), 2);
     PeakPyramid stereoPyramid(&stereo);
     ASSERT_TRUE(stereoPyramid.build(nullptr));
     stereo.resetCounts();
@@ -691,7 +691,7 @@ TEST(PeakPyramidTest, WideColumnsComeFromTheLevelThatFitsTheirWidth)
     std::vector<float> samples = mono(frames, 31);
     for (int32_t i = 0; i < frames; ++i)
         samples[static_cast<size_t>(i)] *= static_cast<float>(i + 1) / frames;
-    MemorySource source(samples);
+    PyramidMemorySource source(samples);
     PeakPyramid pyramid(&source);
     ASSERT_TRUE(pyramid.build(nullptr));
 
@@ -734,7 +734,7 @@ TEST(PeakPyramidTest, WideColumnsComeFromTheLevelThatFitsTheirWidth)
 
 TEST(PeakPyramidTest, NarrowColumnsComeFromTheAudio)
 {
-    MemorySource source(mono(3000, 41));
+    PyramidMemorySource source(mono(3000, 41));
     PeakPyramid pyramid(&source);
     ASSERT_TRUE(pyramid.build(nullptr));
     for (const int32_t width : {1, 100, 255, 256}) {
@@ -763,7 +763,7 @@ TEST(PeakPyramidTest, NarrowColumnsComeFromTheAudio)
 
 TEST(PeakPyramidTest, ColumnsGoToTheirSlotsOfTheRing)
 {
-    MemorySource source(mono(100000, 51));
+    PyramidMemorySource source(mono(100000, 51));
     PeakPyramid pyramid(&source);
     ASSERT_TRUE(pyramid.build(nullptr));
     for (const int32_t width : {100, 512}) {
@@ -803,7 +803,7 @@ TEST(PeakPyramidTest, ColumnLevelIsInDecibelsFromMinus150To0)
     std::vector<float> samples;
     for (const Case& c : cases)
         samples.insert(samples.end(), 100, c.value);
-    MemorySource source(samples);
+    PyramidMemorySource source(samples);
     PeakPyramid pyramid(&source);
     ASSERT_TRUE(pyramid.build(nullptr));
     std::vector<WaveColumn> ring(std::size(cases));
@@ -816,7 +816,7 @@ TEST(PeakPyramidTest, ColumnLevelIsInDecibelsFromMinus150To0)
     }
 
     // A silent stretch summarised by a level.
-    MemorySource silent(std::vector<float>(20000, 0.0f));
+    PyramidMemorySource silent(std::vector<float>(20000, 0.0f));
     PeakPyramid quiet(&silent);
     ASSERT_TRUE(quiet.build(nullptr));
     WaveColumn column;
@@ -827,7 +827,7 @@ TEST(PeakPyramidTest, ColumnLevelIsInDecibelsFromMinus150To0)
 
 TEST(PeakPyramidTest, ReadFramesGivesOneValuePerFrame)
 {
-    MemorySource source(AudioTestSupport::makeSignal(1000, 2, 61), 2);
+    PyramidMemorySource source(AudioTestSupport::makeSignal(1000, 2, 61), 2);
     PeakPyramid pyramid(&source);
     std::vector<float> out(3, 9.0f);
     pyramid.readFrames(FrameRange(990, 1010), out);
@@ -860,18 +860,18 @@ float laneSumOfSquares(const float* values, size_t count)
     return sum;
 }
 
-bool sameBits(float a, float b)
+bool samePeakBits(float a, float b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 // Bit for bit what a pyramid built afresh over the source holds.
-::testing::AssertionResult equalsFresh(const PeakPyramid& p, MemorySource& source)
+::testing::AssertionResult equalsFresh(const PeakPyramid& p, PyramidMemorySource& source)
 {
     PeakPyramid fresh(&source);
     if (!fresh.build(nullptr))
         return ::testing::AssertionFailure() << "the fresh build failed";
-    if (p.getFrameCount() != fresh.getFrameCount() || !sameBits(p.getMaxAmplitude(), fresh.getMaxAmplitude()))
+    if (p.getFrameCount() != fresh.getFrameCount() || !samePeakBits(p.getMaxAmplitude(), fresh.getMaxAmplitude()))
         return ::testing::AssertionFailure() << "frameCount " << p.getFrameCount() << "/" << fresh.getFrameCount()
                                              << ", maxAmplitude " << p.getMaxAmplitude() << "/"
                                              << fresh.getMaxAmplitude();
@@ -882,8 +882,8 @@ bool sameBits(float a, float b)
             return ::testing::AssertionFailure() << "level " << k << ": " << a.maxima.size() << " blocks, fresh "
                                                  << b.maxima.size();
         for (size_t i = 0; i < a.maxima.size(); ++i)
-            if (!sameBits(a.maxima[i], b.maxima[i]) || !sameBits(a.minima[i], b.minima[i])
-                || !sameBits(a.rms[i], b.rms[i]))
+            if (!samePeakBits(a.maxima[i], b.maxima[i]) || !samePeakBits(a.minima[i], b.minima[i])
+                || !samePeakBits(a.rms[i], b.rms[i]))
                 return ::testing::AssertionFailure() << "level " << k << " block " << i << ": rms " << a.rms[i]
                                                      << "/" << b.rms[i];
     }
@@ -899,14 +899,14 @@ TEST(PeakPyramidTest, SumsOfSquaresFollowTheEightLaneOrder)
     std::vector<float> samples = mono(4096 + 300, 77);
     for (size_t i = 0; i < samples.size(); i += 7)
         samples[i] *= 1000.0f;
-    MemorySource source(samples);
+    PyramidMemorySource source(samples);
     PeakPyramid pyramid(&source);
     ASSERT_TRUE(pyramid.build(nullptr));
     const PeakPyramid::Level& base = pyramid.getLevel(0);
     ASSERT_EQ(base.rms.size(), 17u);
     for (size_t b = 0; b < base.rms.size(); ++b) {
         const float sum = laneSumOfSquares(samples.data() + b * 256, 256);
-        EXPECT_TRUE(sameBits(base.rms[b], std::sqrt(sum * (1.0f / 256.0f)))) << "block " << b;
+        EXPECT_TRUE(samePeakBits(base.rms[b], std::sqrt(sum * (1.0f / 256.0f)))) << "block " << b;
     }
     // Columns of the audio itself, with frames left over after the lanes.
     for (const int32_t width : {1, 7, 100, 255}) {
@@ -915,7 +915,7 @@ TEST(PeakPyramidTest, SumsOfSquaresFollowTheEightLaneOrder)
         ASSERT_EQ(pyramid.fillColumns(width, 2, 5, 2, ring.data(), WaveColumnRingPosition{3, 0}), 3);
         for (int32_t j = 2; j < 5; ++j) {
             const float sum = laneSumOfSquares(samples.data() + width * j, static_cast<size_t>(width));
-            EXPECT_TRUE(sameBits(ring[static_cast<size_t>(j - 2)].rms, std::sqrt(sum / static_cast<float>(width))))
+            EXPECT_TRUE(samePeakBits(ring[static_cast<size_t>(j - 2)].rms, std::sqrt(sum / static_cast<float>(width))))
                 << "column " << j;
         }
     }
@@ -925,7 +925,7 @@ TEST(PeakPyramidTest, ChainedPatchesGiveExactlyTheFreshPyramid)
 {
     // Patches on top of patches whose blocks were partly computed, partly
     // not: every level, rms included, stays bit for bit the fresh one.
-    MemorySource source(mono(3 * 65536 + 5000, 91));
+    PyramidMemorySource source(mono(3 * 65536 + 5000, 91));
     PeakPyramid pyramid(&source);
     ASSERT_TRUE(pyramid.build(nullptr));
     std::mt19937 random(17);
@@ -987,7 +987,7 @@ TEST(PeakPyramidTest, EditsReadNothingUntilAskedAndThenOnlyWhatIsAsked)
 {
     // Long enough that a request near its middle is far from both ends.
     const int32_t frames = 12 * 65536 * 4 + 1000;
-    MemorySource source(mono(frames, 33));
+    PyramidMemorySource source(mono(frames, 33));
     PeakPyramid pyramid(&source);
     ASSERT_TRUE(pyramid.build(nullptr));
 
@@ -1066,7 +1066,7 @@ TEST(PeakPyramidTest, KeptStatesComeBackWithoutReadingAudio)
         std::vector<float> original = mono(140000, 5);
         original[1100] = 0.99f;
         original[50] = -0.995f;
-        MemorySource source(original);
+        PyramidMemorySource source(original);
         PeakPyramid pyramid(&source);
         ASSERT_TRUE(pyramid.build(nullptr));
         PeakPyramidEdit edit;
@@ -1095,7 +1095,7 @@ TEST(PeakPyramidTest, KeptStatesComeBackWithoutReadingAudio)
     }
 
     // A state of another length than the source's is refused.
-    MemorySource source(mono(5000, 6));
+    PyramidMemorySource source(mono(5000, 6));
     PeakPyramid pyramid(&source);
     ASSERT_TRUE(pyramid.build(nullptr));
     const PeakPyramid::State state = pyramid.saveState();

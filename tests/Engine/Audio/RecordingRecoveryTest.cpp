@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-using FileManagerTestSupport::readBytes;
-using FileManagerTestSupport::writeBytes;
+using FileManagerTestSupport::readFileBytes;
+using FileManagerTestSupport::writeFileBytes;
 
 namespace {
 
@@ -76,10 +76,10 @@ TEST(RecordingRecoveryTest, MendedHeadersOpenWithEveryWholeFramePresent)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QString::fromLatin1(c.name) + ".wav");
-        ASSERT_TRUE(writeBytes(path, c.bytes));
+        ASSERT_TRUE(writeFileBytes(path, c.bytes));
         EXPECT_EQ(mendWaveHeaderSizes(path), c.mended);
         EXPECT_EQ(openedFrames(path), c.frames);
-        const QByteArray after = readBytes(path);
+        const QByteArray after = readFileBytes(path);
         EXPECT_EQ(after.size(), c.bytes.size());   // only the sizes change
         EXPECT_EQ(after.mid(8), c.mended ? after.mid(8) : c.bytes.mid(8));
     }
@@ -90,9 +90,9 @@ TEST(RecordingRecoveryTest, KeepsTakesWithFramesAndLeavesTheRest)
     QTemporaryDir dir;
     const QString temp = dir.filePath("TnTemp/");
     ASSERT_TRUE(QDir().mkpath(temp + "abc"));
-    ASSERT_TRUE(writeBytes(temp + "abc/tmpKEEP01", waveBytes(500, 0)));
-    ASSERT_TRUE(writeBytes(temp + "abc/tmpEMPTY1", waveBytes(0, 0)));
-    ASSERT_TRUE(writeBytes(temp + "abc/tmpZERO01", QByteArray()));
+    ASSERT_TRUE(writeFileBytes(temp + "abc/tmpKEEP01", waveBytes(500, 0)));
+    ASSERT_TRUE(writeFileBytes(temp + "abc/tmpEMPTY1", waveBytes(0, 0)));
+    ASSERT_TRUE(writeFileBytes(temp + "abc/tmpZERO01", QByteArray()));
     ASSERT_TRUE(QFile::link(temp + "abc/tmpKEEP01", temp + "abc/tmpLINK01"));
     const QString target = dir.filePath("data/Recovered Recordings/");
 
@@ -106,7 +106,7 @@ TEST(RecordingRecoveryTest, KeepsTakesWithFramesAndLeavesTheRest)
     EXPECT_TRUE(QFileInfo::exists(temp + "abc/tmpEMPTY1"));   // left for the clean-up
 
     // A second take recorded in the same second gets a name of its own.
-    ASSERT_TRUE(writeBytes(temp + "abc/tmpKEEP02", waveBytes(300, 600)));
+    ASSERT_TRUE(writeFileBytes(temp + "abc/tmpKEEP02", waveBytes(300, 600)));
     QFile::remove(temp + "abc/tmpLINK01");
     QFile(temp + "abc/tmpKEEP02").setFileTime(QFileInfo(kept[0].path).lastModified(),
                                               QFileDevice::FileModificationTime);

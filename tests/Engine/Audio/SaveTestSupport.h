@@ -10,8 +10,8 @@ namespace SaveTestSupport {
 
 using namespace FileManagerTestSupport;
 
-constexpr int rate = 8000;
-constexpr int32_t documentFrames = 3 * rate;
+constexpr int documentRate = 8000;
+constexpr int32_t documentFrames = 3 * documentRate;
 
 // A store with an undo history and a 3 s, 16-bit mono document.
 class EditedStore
@@ -19,13 +19,14 @@ class EditedStore
 public:
     EditedStore() : history(100)
     {
-        devices.inputSamplingRate2 = rate;
+        devices.inputSamplingRate2 = documentRate;
         devices.inputChannelFormat3 = 0;
         store = std::make_unique<FileManager>(&devices, &history);
         store->createTempFolder(dir.path() + QStringLiteral("/base/"));
         signal = AudioTestSupport::makeSignal(documentFrames, 1, 11);
         documentPath = file(QStringLiteral("take.wav"));
-        opened = AudioTestSupport::writeSoundFile(documentPath, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate, signal) &&
+        opened = AudioTestSupport::writeSoundFile(documentPath, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, documentRate,
+                                                  signal) &&
                  store->openFile(documentPath, false, nullptr, nullptr, nullptr);
     }
     ~EditedStore()

@@ -361,8 +361,10 @@ TEST(SegmentTableTest, CopyAssignmentKeepsOwnerRegistryAndListNodes)
     EXPECT_EQ(nodeOfKey1, &target.commandLists[1]);
     EXPECT_EQ(*nodeOfKey1, list({{2, 5, 5}}, 4));
 
+    // Assigning the table to itself (through an alias) keeps its lists.
     const SegmentList before = target.mainList;
-    target = target;
+    const SegmentTable& self = target;
+    target = self;
     EXPECT_EQ(target.mainList, before);
 }
 
@@ -379,19 +381,11 @@ TEST(SegmentTableTest, ReplaceRangeWithSourceMapsTheRangeOntoFrameZero)
 
 // ------------------------------------------------------------ compaction
 
-std::vector<float> ramp(int32_t n, float base)
-{
-    std::vector<float> v(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i)
-        v[static_cast<size_t>(i)] = base + static_cast<float>(i);
-    return v;
-}
-
 TEST(SegmentTableTest, CompactingAnUnreferencedSourceTruncatesItToZero)
 {
     FakeSourceStore store;
-    store.setSource(A, ramp(100, 0), true);
-    const int32_t temp = store.addTemporarySource(ramp(50, 1000));
+    store.setSource(A, rampFrames(100, 0), true);
+    const int32_t temp = store.addTemporarySource(rampFrames(50, 1000));
     store.table.resetToSource(A, 100);
 
     store.table.compactSource(temp);
@@ -399,7 +393,7 @@ TEST(SegmentTableTest, CompactingAnUnreferencedSourceTruncatesItToZero)
     EXPECT_EQ(store.applyBlockMovesCalls, 0);
 
     store.table.compactSource(A);   // the loaded file is never rewritten
-    EXPECT_EQ(store.frames(A), ramp(100, 0));
+    EXPECT_EQ(store.frames(A), rampFrames(100, 0));
     EXPECT_EQ(store.truncateCalls, 1);
 }
 
@@ -407,7 +401,7 @@ TEST(SegmentTableTest, CompactionClosesTheGapBetweenReferences)
 {
     FakeSourceStore store;
     store.probeMutex = true;
-    const int32_t s = store.addTemporarySource(ramp(60, 0));
+    const int32_t s = store.addTemporarySource(rampFrames(60, 0));
     store.table.mainList = list({{0, s, 0}, {10, s, 20}}, 20);   // source frames [0,10) and [30,40)
     const std::vector<float> before = store.readTimeLine();
 
@@ -424,7 +418,7 @@ TEST(SegmentTableTest, CompactionClosesTheGapBetweenReferences)
 TEST(SegmentTableTest, CompactionSeesEveryCommandList)
 {
     FakeSourceStore store;
-    const int32_t s = store.addTemporarySource(ramp(100, 0));
+    const int32_t s = store.addTemporarySource(rampFrames(100, 0));
     SegmentTable& table = store.table;
     table.mainList = list({{0, s, 50}}, 10);             // [50,60)
     table.commandLists[3] = list({{5, s, 5}}, 15);       // [10,20)
@@ -455,10 +449,10 @@ TEST(SegmentTableTest, CompactionWorksWithoutAStoreMutex)
 {
     FakeSourceStore store;
     store.useMutex = false;
-    const int32_t s = store.addTemporarySource(ramp(40, 0));
+    const int32_t s = store.addTemporarySource(rampFrames(40, 0));
     store.table.mainList = list({{0, s, 30}}, 10);
     store.table.compactSource(s);
-    EXPECT_EQ(store.frames(s), ramp(10, 30));
+    EXPECT_EQ(store.frames(s), rampFrames(10, 30));
     EXPECT_EQ(store.table.mainList, list({{0, s, 0}}, 10));
 }
 
@@ -479,7 +473,7 @@ void checkRestore(const RestoreCase& c, int32_t sourceId, const std::vector<floa
 {
     SCOPED_TRACE(c.name);
     FakeSourceStore store;
-    store.setSource(A, ramp(20, 0), true);
+    store.setSource(A, rampFrames(20, 0), true);
     store.setSource(sourceId, full);
     SegmentTable& table = store.table;
     table.mainList = c.main;
@@ -537,7 +531,7 @@ TEST(SegmentTableTest, RestoreSourceCoordinatesUndoesEveryCompaction)
          3, true},
     };
     for (const RestoreCase& c : cases)
-        checkRestore(c, s, ramp(100, 500));
+        checkRestore(c, s, rampFrames(100, 500));
 }
 
 TEST(SegmentTableTest, RestoreSourceCoordinatesAfterRandomCompactions)
@@ -572,7 +566,7 @@ TEST(SegmentTableTest, RestoreSourceCoordinatesAfterRandomCompactions)
             c.lists.push_back({l, pick(0, c.rounds + 1)});
         }
         SCOPED_TRACE(seed);
-        checkRestore(c, s, ramp(200, 1000));
+        checkRestore(c, s, rampFrames(200, 1000));
     }
 }
 

@@ -22,9 +22,9 @@ constexpr uint32_t keepSize = 1;   // an odd size no case uses: the header's own
 bool writeFixture(const QString& path, int format, int channels, const std::vector<float>& signal,
                   uint32_t dataSize, const QByteArray& appended = QByteArray())
 {
-    if (!AudioTestSupport::writeSoundFile(path, format, channels, rate, signal))
+    if (!AudioTestSupport::writeSoundFile(path, format, channels, documentRate, signal))
         return false;
-    QByteArray bytes = readBytes(path);
+    QByteArray bytes = readFileBytes(path);
     const int data = bytes.indexOf("data", 12);
     if (data < 0)
         return false;
@@ -35,7 +35,7 @@ bool writeFixture(const QString& path, int format, int channels, const std::vect
     } else if (!appended.isEmpty()) {
         qToLittleEndian<quint32>(static_cast<quint32>(bytes.size() + appended.size() - 8), bytes.data() + 4);
     }
-    return writeBytes(path, bytes + appended);
+    return writeFileBytes(path, bytes + appended);
 }
 
 QByteArray infoListChunk()
@@ -89,7 +89,7 @@ TEST(UnfinishedWaveHeaderTest, OpensTheFramesPresentAndASaveInPlaceKeepsThemAll)
         const QString path = s.documentPath;
         const std::vector<float> signal = AudioTestSupport::makeSignal(fixtureFrames, c.channels, 5);
         ASSERT_TRUE(writeFixture(path, SF_FORMAT_WAV | c.format, c.channels, signal, c.dataSize, c.appended));
-        const QByteArray before = readBytes(path);
+        const QByteArray before = readFileBytes(path);
 
         double seconds = 0;
         EXPECT_TRUE(checkSoundFile(path, &seconds));
@@ -104,7 +104,7 @@ TEST(UnfinishedWaveHeaderTest, OpensTheFramesPresentAndASaveInPlaceKeepsThemAll)
             EXPECT_EQ(headerLines(log), QStringList{path + QStringLiteral(": header said %1 frames, file holds %2")
                                                                   .arg(c.headerFrames)
                                                                   .arg(fixtureFrames)});
-        EXPECT_EQ(readBytes(path), before) << "opening never changes the file";
+        EXPECT_EQ(readFileBytes(path), before) << "opening never changes the file";
 
         ASSERT_TRUE(apply(s, del(1000, 1800), -1));
         ASSERT_TRUE(s.store->saveFile(QString(), nullptr, nullptr, nullptr));
@@ -217,7 +217,7 @@ TEST(UnfinishedWaveHeaderTest, TheDataChunkIsLastUnlessWellFormedChunksFillTheRe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(writeFixture(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, signal, c.dataSize, c.appended));
-        QByteArray bytes = readBytes(path);
+        QByteArray bytes = readFileBytes(path);
         QBuffer buffer(&bytes);
         ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
         WaveDataExtent extent;

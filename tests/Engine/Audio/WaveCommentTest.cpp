@@ -82,7 +82,7 @@ TEST(WaveCommentTest, DamagedAndForeignFilesGiveWhatLiesInsideTheFileOrNothing)
     };
     for (const Case& c : cases) {
         const QString path = dir.path() + QStringLiteral("/d.wav");
-        ASSERT_TRUE(writeBytes(path, c.bytes));
+        ASSERT_TRUE(writeFileBytes(path, c.bytes));
         EXPECT_EQ(readWaveComment(path), c.expected) << c.name;
     }
     EXPECT_EQ(readWaveComment(dir.path() + QStringLiteral("/missing.wav")), std::string());
@@ -139,10 +139,10 @@ TEST(WaveCommentTest, AWrittenCommentReplacesTheOldOneAfterTheSamplesAndKeepsEve
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(writeBytes(path, c.before));
+        ASSERT_TRUE(writeFileBytes(path, c.before));
         QString failure;
         ASSERT_TRUE(writeWaveComment(path, c.text.toStdString(), &failure)) << failure.toStdString();
-        const QByteArray after = readBytes(path);
+        const QByteArray after = readFileBytes(path);
         EXPECT_EQ(readWaveComment(path), c.text.toStdString());
         EXPECT_EQ(after.count("ICMT"), c.text.isEmpty() ? 0 : 1);
         EXPECT_EQ(qFromLittleEndian<quint32>(after.constData() + 4), static_cast<quint32>(after.size() - 8));
@@ -179,13 +179,13 @@ TEST(WaveCommentTest, AFileWhoseSamplesCannotBeFoundIsLeftAlone)
         QByteArray("not a sound file"),
     };
     for (const QByteArray& bytes : cases) {
-        ASSERT_TRUE(writeBytes(path, bytes));
+        ASSERT_TRUE(writeFileBytes(path, bytes));
         QString failure;
         EXPECT_FALSE(writeWaveComment(path, "text", &failure));
         EXPECT_FALSE(failure.isEmpty());
-        EXPECT_EQ(readBytes(path), bytes);
+        EXPECT_EQ(readFileBytes(path), bytes);
     }
     EXPECT_FALSE(writeWaveComment(dir.path() + QStringLiteral("/missing/w.wav"), "text"));
-    ASSERT_TRUE(writeBytes(path, riff(fmt + chunk("data", QByteArray(6, '\0')))));
+    ASSERT_TRUE(writeFileBytes(path, riff(fmt + chunk("data", QByteArray(6, '\0')))));
     EXPECT_FALSE(writeWaveComment(path, std::string(16 * 1024 * 1024, 'x')));
 }

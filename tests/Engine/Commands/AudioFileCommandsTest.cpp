@@ -183,7 +183,7 @@ protected:
     std::vector<float> toneFrames(int32_t count)
     {
         const int32_t L = rate / 4;
-        auto ramp = [L](int32_t j) { return 0.5 + 0.5 * std::cos(6.283185307179586 * j / (2.0 * L - 1.0)); };
+        auto ramp = [](int32_t j) { return 0.5 + 0.5 * std::cos(6.283185307179586 * j / (2.0 * L - 1.0)); };
         std::vector<double> mono(static_cast<size_t>(count));
         double peak = 0.0;
         for (int32_t i = 0; i < count; ++i) {

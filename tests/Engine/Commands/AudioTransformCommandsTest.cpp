@@ -21,7 +21,7 @@ using AudioTestSupport::RecordingSink;
 
 namespace {
 
-constexpr int rate = 44100;
+constexpr int transformRate = 44100;
 
 // A store with its peaks and a session, and the history that owns the
 // commands (the store clears it when it goes).
@@ -51,14 +51,14 @@ protected:
 
     void open(const QString& name, int format, int channels, const std::vector<float>& samples)
     {
-        ASSERT_TRUE(AudioTestSupport::writeSoundFile(path(name), format, channels, rate, samples));
+        ASSERT_TRUE(AudioTestSupport::writeSoundFile(path(name), format, channels, transformRate, samples));
         openWritten(name);
     }
     void openWritten(const QString& name)
     {
         ASSERT_TRUE(store->openFile(path(name), false, nullptr, nullptr, nullptr));
         ASSERT_TRUE(peaks->build(nullptr));
-        session->setSamplingRate(rate);
+        session->setSamplingRate(transformRate);
     }
 
     std::vector<float> timeLine() { return readStore(*store, 0, store->getNumFrames(), store->getNumChannels()); }
@@ -111,7 +111,7 @@ std::vector<float> scaled(std::vector<float> samples, size_t first, size_t end, 
     return samples;
 }
 
-double amplitudeAt(const std::vector<float>& x, double frequency, size_t first, size_t count)
+double transformAmplitudeAt(const std::vector<float>& x, double frequency, size_t first, size_t count)
 {
     std::complex<double> sum = 0.0;
     double weights = 0.0;
@@ -119,7 +119,7 @@ double amplitudeAt(const std::vector<float>& x, double frequency, size_t first, 
         const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * n / (count - 1));
         const size_t t = first + n;
         sum += w * static_cast<double>(x[t]) *
-               std::exp(std::complex<double>(0.0, -2.0 * M_PI * frequency * static_cast<double>(t) / rate));
+               std::exp(std::complex<double>(0.0, -2.0 * M_PI * frequency * static_cast<double>(t) / transformRate));
         weights += w;
     }
     return 2.0 * std::abs(sum) / weights;
@@ -129,8 +129,8 @@ std::vector<float> twoTones(int32_t frames)
 {
     std::vector<float> out(static_cast<size_t>(frames));
     for (int32_t n = 0; n < frames; ++n)
-        out[static_cast<size_t>(n)] = static_cast<float>(0.4 * std::sin(2.0 * M_PI * 440.0 * n / rate) +
-                                                         0.4 * std::sin(2.0 * M_PI * 3000.0 * n / rate));
+        out[static_cast<size_t>(n)] = static_cast<float>(0.4 * std::sin(2.0 * M_PI * 440.0 * n / transformRate) +
+                                                         0.4 * std::sin(2.0 * M_PI * 3000.0 * n / transformRate));
     return out;
 }
 
@@ -145,7 +145,7 @@ bool writeInt32File(const QString& file, int channels, int32_t frames, std::vect
     samples[0] = INT_MAX;
     samples[1] = INT_MIN;
     SF_INFO info = {};
-    info.samplerate = rate;
+    info.samplerate = transformRate;
     info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_32;
     SNDFILE* handle = sf_open(QFile::encodeName(file).constData(), SFM_WRITE, &info);
@@ -364,8 +364,8 @@ TEST_F(TransformFixture, SpectralFilterUsesACopyOfTheSessionsBands)
         session->sliderData.frequencyFilter.inclusive = !c.inclusive;
         ASSERT_TRUE(history.execute(command, false));
         const std::vector<float> filtered = timeLine();
-        const double low = amplitudeAt(filtered, 440.0, 10000, 20000);
-        const double high = amplitudeAt(filtered, 3000.0, 10000, 20000);
+        const double low = transformAmplitudeAt(filtered, 440.0, 10000, 20000);
+        const double high = transformAmplitudeAt(filtered, 3000.0, 10000, 20000);
         EXPECT_NEAR(low, c.lowPasses ? 0.4 : 0.0, c.lowPasses ? 0.01 : 0.4e-3);
         EXPECT_NEAR(high, c.highPasses ? 0.4 : 0.0, c.highPasses ? 0.01 : 0.4e-3);
         if (c.lowPasses && c.highPasses) {
@@ -400,8 +400,8 @@ TEST_F(TransformFixture, SpectralFilterChangesBothChannelsWhateverTheViewShows)
             for (size_t n = 0; n < one.size(); ++n)
                 one[n] = filtered[2 * n + static_cast<size_t>(channel)];
             const double level = channel == 0 ? 0.4 : 0.2;
-            EXPECT_NEAR(amplitudeAt(one, 440.0, 10000, 20000), 0.0, 0.4e-3) << "channel " << channel;
-            EXPECT_NEAR(amplitudeAt(one, 3000.0, 10000, 20000), level, 0.01) << "channel " << channel;
+            EXPECT_NEAR(transformAmplitudeAt(one, 440.0, 10000, 20000), 0.0, 0.4e-3) << "channel " << channel;
+            EXPECT_NEAR(transformAmplitudeAt(one, 3000.0, 10000, 20000), level, 0.01) << "channel " << channel;
         }
         ASSERT_TRUE(history.undo());
         EXPECT_EQ(timeLine(), stereo);

@@ -22,16 +22,16 @@ using namespace FileManagerCommands;
 
 namespace {
 
-constexpr int32_t rate = 44100;
-const int32_t blockSizes[PeakPyramid::levelCount] = {256, 1024, 4096, 16384, 65536};
+constexpr int32_t editHistoryRate = 44100;
+const int32_t editHistoryBlockSizes[PeakPyramid::levelCount] = {256, 1024, 4096, 16384, 65536};
 
-QByteArray fileBytes(const QString& path)
+QByteArray peakFileBytes(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool sameBits(float a, float b)
+bool sameEditedPeakBits(float a, float b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -41,7 +41,7 @@ bool sameBits(float a, float b)
     if (got.getFrameCount() != fresh.getFrameCount())
         return ::testing::AssertionFailure() << "frameCount " << got.getFrameCount() << ", fresh "
                                              << fresh.getFrameCount();
-    if (!sameBits(got.getMaxAmplitude(), fresh.getMaxAmplitude()))
+    if (!sameEditedPeakBits(got.getMaxAmplitude(), fresh.getMaxAmplitude()))
         return ::testing::AssertionFailure() << "maxAmplitude " << got.getMaxAmplitude() << ", fresh "
                                              << fresh.getMaxAmplitude();
     for (int k = 0; k < PeakPyramid::levelCount; ++k) {
@@ -51,8 +51,8 @@ bool sameBits(float a, float b)
             return ::testing::AssertionFailure() << "level " << k << " has " << a.maxima.size() << " blocks, fresh "
                                                  << b.maxima.size();
         for (size_t i = 0; i < a.maxima.size(); ++i) {
-            if (!sameBits(a.maxima[i], b.maxima[i]) || !sameBits(a.minima[i], b.minima[i])
-                || !sameBits(a.rms[i], b.rms[i]))
+            if (!sameEditedPeakBits(a.maxima[i], b.maxima[i]) || !sameEditedPeakBits(a.minima[i], b.minima[i])
+                || !sameEditedPeakBits(a.rms[i], b.rms[i]))
                 return ::testing::AssertionFailure()
                        << "level " << k << " block " << i << ": max " << a.maxima[i] << "/" << b.maxima[i] << " min "
                        << a.minima[i] << "/" << b.minima[i] << " rms " << a.rms[i] << "/" << b.rms[i];
@@ -64,8 +64,8 @@ bool sameBits(float a, float b)
 bool sameColumns(const std::vector<WaveColumn>& a, const std::vector<WaveColumn>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const WaveColumn& x, const WaveColumn& y) {
-        return sameBits(x.max, y.max) && sameBits(x.min, y.min) && sameBits(x.rms, y.rms)
-               && sameBits(x.levelDb, y.levelDb) && x.firstFrame == y.firstFrame && x.endFrame == y.endFrame;
+        return sameEditedPeakBits(x.max, y.max) && sameEditedPeakBits(x.min, y.min) && sameEditedPeakBits(x.rms, y.rms)
+               && sameEditedPeakBits(x.levelDb, y.levelDb) && x.firstFrame == y.firstFrame && x.endFrame == y.endFrame;
     });
 }
 
@@ -86,10 +86,10 @@ protected:
         std::vector<float> signal = AudioTestSupport::makeSignal(frames, 1, 23);
         for (int32_t i = 0; i < frames; ++i)
             signal[static_cast<size_t>(i)] *= static_cast<float>(i + 1) / frames;
-        ASSERT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate, signal));
+        ASSERT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, editHistoryRate, signal));
         ASSERT_TRUE(store->openFile(path, true, nullptr, nullptr, nullptr));
         session.fileManager = store.get();
-        session.setSamplingRate(rate);
+        session.setSamplingRate(editHistoryRate);
         peaks = std::make_unique<PeakPyramid>(store.get());
         ASSERT_TRUE(peaks->build(nullptr));
         session.peakData = peaks.get();
@@ -107,8 +107,8 @@ protected:
         float expected = -1.0f;
         EXPECT_EQ(peaks->getPeakInRange(FrameRange(a, b), got), fresh.getPeakInRange(FrameRange(a, b), expected))
             << what;
-        EXPECT_TRUE(sameBits(got, expected)) << what << ": peak in [" << a << ", " << b << ")";
-        EXPECT_TRUE(sameBits(peaks->getMaxAbsAmplitude(FrameRange(a, b)), fresh.getMaxAbsAmplitude(FrameRange(a, b))))
+        EXPECT_TRUE(sameEditedPeakBits(got, expected)) << what << ": peak in [" << a << ", " << b << ")";
+        EXPECT_TRUE(sameEditedPeakBits(peaks->getMaxAbsAmplitude(FrameRange(a, b)), fresh.getMaxAbsAmplitude(FrameRange(a, b))))
             << what;
 
         const int32_t widths[] = {300, 1500, 5000, 20000, 70000, 200000};
@@ -143,7 +143,7 @@ TEST_F(EditHistoryPeaksTest, RandomEditsUndosAndRedosKeepThePyramidEqualToAFresh
             return 0;
         int32_t value = static_cast<int32_t>(random() % static_cast<uint32_t>(limit));
         if (random() % 2) {
-            const int32_t grid = blockSizes[random() % PeakPyramid::levelCount];
+            const int32_t grid = editHistoryBlockSizes[random() % PeakPyramid::levelCount];
             value = value / grid * grid;
         }
         return value;
@@ -237,9 +237,9 @@ TEST_F(EditHistoryPeaksTest, RandomEditsUndosAndRedosKeepThePyramidEqualToAFresh
         const QString theirs = dir.path() + QStringLiteral("/fresh.pk");
         ASSERT_TRUE(peaks->writePeakFile(mine)) << what;
         ASSERT_TRUE(fresh.writePeakFile(theirs)) << what;
-        const QByteArray bytes = fileBytes(mine);
+        const QByteArray bytes = peakFileBytes(mine);
         ASSERT_FALSE(bytes.isEmpty()) << what;
-        ASSERT_EQ(bytes, fileBytes(theirs)) << what;
+        ASSERT_EQ(bytes, peakFileBytes(theirs)) << what;
         if (i % 2) {
             ASSERT_TRUE(peaks->restoreState(lazy)) << what;
         }
@@ -300,7 +300,7 @@ TEST_F(EditHistoryPeaksTest, UndoAndRedoPutBackTheStateTheOtherSideLeft)
 TEST_F(EditHistoryPeaksTest, RedoOfGeneratedSoundFollowsTheSoundRenderedAgain)
 {
     Options::ToneGeneratorOptions tone;
-    tone.duration = 3000.0 / rate;
+    tone.duration = 3000.0 / editHistoryRate;
     tone.fundamentalFrom = 1000.0;
     tone.numHarmonics = 1;
     session.toneGeneratorOptions = &tone;

@@ -16,7 +16,7 @@ namespace
 {
 const QByteArray emptySha1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
 
-PortAudioSystem::DeviceInfo device(const QByteArray& host, int in, int out, const QByteArray& name, int type = 8)
+PortAudioSystem::DeviceInfo fingerprintDevice(const QByteArray& host, int in, int out, const QByteArray& name, int type = 8)
 {
     PortAudioSystem::DeviceInfo info;
     info.hostApiType = type;
@@ -37,7 +37,7 @@ PortAudioSystem::DeviceList listOf(std::initializer_list<PortAudioSystem::Device
 
 using EventLoopTestSupport::pumpUntil;
 
-struct CountingClient : SystemMonitor::Client
+struct DeviceChangeCountingClient : SystemMonitor::Client
 {
     void onSystemDeviceChange() override
     {
@@ -68,7 +68,7 @@ TEST(DeviceListFingerprintTest, OneMicrophoneGivesTheKnownLineTextAndDigest)
     EXPECT_EQ(fingerprint.getSortedDigest(), QByteArray("472dff664a60cb1b0bcc15bb42568f50b4fb122c"));
 
     // The same from a device list as PortAudio describes it.
-    const DeviceListFingerprint fromList(listOf({device("MME", 2, 0, "Mic")}));
+    const DeviceListFingerprint fromList(listOf({fingerprintDevice("MME", 2, 0, "Mic")}));
     EXPECT_EQ(fromList.getDeviceOrderDigest(), fingerprint.getDeviceOrderDigest());
     QString first;
     QString second;
@@ -79,8 +79,8 @@ TEST(DeviceListFingerprintTest, OneMicrophoneGivesTheKnownLineTextAndDigest)
 
 TEST(DeviceListFingerprintTest, SwappedDevicesChangeOnlyTheDeviceOrderDigest)
 {
-    const auto a = device("ALSA", 2, 2, "HDA Intel PCH: ALC892 Analog (hw:0,0)");
-    const auto b = device("JACK Audio Connection Kit", 2, 2, "system", 12);
+    const auto a = fingerprintDevice("ALSA", 2, 2, "HDA Intel PCH: ALC892 Analog (hw:0,0)");
+    const auto b = fingerprintDevice("JACK Audio Connection Kit", 2, 2, "system", 12);
     const DeviceListFingerprint ab(listOf({a, b}));
     const DeviceListFingerprint ba(listOf({b, a}));
     EXPECT_NE(ab.getDeviceOrderDigest(), ba.getDeviceOrderDigest());
@@ -102,18 +102,18 @@ TEST(DeviceListFingerprintTest, TextsFollowTheListingRules)
     } cases[] = {
         {"no devices: the digests of the empty text", listOf({}), {}, {}},
         {"a device of an unknown host API is left out",
-         listOf({device("ALSA", 1, 0, "in"), device("", 2, 2, "lost", -1)}),
+         listOf({fingerprintDevice("ALSA", 1, 0, "in"), fingerprintDevice("", 2, 2, "lost", -1)}),
          {"api:ALSA in:1 out:0 name:in"},
          {"api:ALSA in:1 out:0 name:in"}},
-        {"a line is cut to 255 bytes", listOf({device("ALSA", 0, 2, longName)}),
+        {"a line is cut to 255 bytes", listOf({fingerprintDevice("ALSA", 0, 2, longName)}),
          {("api:ALSA in:0 out:2 name:" + longName).left(255)},
          {("api:ALSA in:0 out:2 name:" + longName).left(255)}},
         {"a shorter line sorts before a longer one it begins",
-         listOf({device("ALSA", 0, 2, "ab"), device("ALSA", 0, 2, "a")}),
+         listOf({fingerprintDevice("ALSA", 0, 2, "ab"), fingerprintDevice("ALSA", 0, 2, "a")}),
          {"api:ALSA in:0 out:2 name:ab", "api:ALSA in:0 out:2 name:a"},
          {"api:ALSA in:0 out:2 name:a", "api:ALSA in:0 out:2 name:ab"}},
         {"bytes compare unsigned: UTF-8 letters after ASCII",
-         listOf({device("ALSA", 0, 2, "\xc3\xa9"), device("ALSA", 0, 2, "z")}),
+         listOf({fingerprintDevice("ALSA", 0, 2, "\xc3\xa9"), fingerprintDevice("ALSA", 0, 2, "z")}),
          {"api:ALSA in:0 out:2 name:\xc3\xa9", "api:ALSA in:0 out:2 name:z"},
          {"api:ALSA in:0 out:2 name:z", "api:ALSA in:0 out:2 name:\xc3\xa9"}},
     };
@@ -141,7 +141,7 @@ TEST(DeviceListFingerprintTest, TextsFollowTheListingRules)
 
 TEST(DeviceChangeNotificationTest, ReachesTheCurrentClientOnlyWhenOneIsSet)
 {
-    CountingClient client;
+    DeviceChangeCountingClient client;
     notifyDeviceChange();  // no client: dropped
     {
         ClientScope scope(&client);
@@ -220,7 +220,7 @@ protected:
 
     std::shared_ptr<Probes> probes;
     std::unique_ptr<media::SystemMessageWindow> monitor;
-    CountingClient client;
+    DeviceChangeCountingClient client;
 };
 
 TEST_F(DeviceChangeMonitorTest, EachChangeOfCardsOrServerNotifiesOnceInTheGuiThread)
@@ -253,7 +253,7 @@ TEST_F(DeviceChangeMonitorTest, EachChangeOfCardsOrServerNotifiesOnceInTheGuiThr
 
 TEST(DeviceChangeMonitorStartTest, AServerRunningAtTheStartIsNoChange)
 {
-    CountingClient client;
+    DeviceChangeCountingClient client;
     ClientScope scope(&client);
     // The JACK probe answers late, as a real one does.
     media::SystemMessageWindow monitor([]() { return QByteArray("card:0;"); },

@@ -22,7 +22,7 @@ using PortAudioSystem::DeviceList;
 
 namespace
 {
-DeviceInfo device(int index, int hostApiType, const char* name, int inputs, int outputs,
+DeviceInfo systemDevice(int index, int hostApiType, const char* name, int inputs, int outputs,
                   const char* hostApiName = "ALSA")
 {
     DeviceInfo info;
@@ -43,12 +43,12 @@ DeviceList sampleSystem()
 {
     DeviceList list;
     list.devices = {
-        device(0, 8, "HDA Intel: ALC (hw:0,0)", 2, 2),
-        device(1, 7, "/dev/dsp", 2, 2, "OSS"),
-        device(2, 12, "system", 2, 2, "JACK Audio Connection Kit"),
-        device(3, 8, "USB Mikrofon \xc3\xa4", 1, 0),
-        device(4, -1, "lost", 2, 2, ""),
-        device(5, 8, "pulse", 0, 2),
+        systemDevice(0, 8, "HDA Intel: ALC (hw:0,0)", 2, 2),
+        systemDevice(1, 7, "/dev/dsp", 2, 2, "OSS"),
+        systemDevice(2, 12, "system", 2, 2, "JACK Audio Connection Kit"),
+        systemDevice(3, 8, "USB Mikrofon \xc3\xa4", 1, 0),
+        systemDevice(4, -1, "lost", 2, 2, ""),
+        systemDevice(5, 8, "pulse", 0, 2),
     };
     list.defaultInputDevice = 0;
     list.defaultOutputDevice = 5;
@@ -246,7 +246,7 @@ TEST_F(DeviceOptionsManagerTest, OutputFallsBackToTheDefaultDeviceForGoodInputKe
     // ... so the device is chosen again when it comes back.
     DeviceOptionsManager options;
     load(options, QStringLiteral("inputDevice=\"ALSA: unplugged\""));
-    system.devices.push_back(device(9, 8, "unplugged", 2, 0));
+    system.devices.push_back(systemDevice(9, 8, "unplugged", 2, 0));
     options.scanDevices(false);
     EXPECT_EQ(options.getInputDeviceName(), QStringLiteral("ALSA: unplugged"));
     EXPECT_EQ(options.getInputPaDevice(), 9);
@@ -687,8 +687,8 @@ TEST_F(DeviceOptionsManagerTest, CopiesAreIndependentAndTheLogListsEveryRole)
 
 TEST_F(DeviceOptionsManagerTest, DeviceListDigestsCoverDeviceOrderAndSortedOrder)
 {
-    system.devices = {device(0, 12, "system", 2, 2, "JACK Audio Connection Kit"), device(1, 8, "hw:0", 2, 2),
-                      device(2, -1, "no host api", 2, 2, "")};
+    system.devices = {systemDevice(0, 12, "system", 2, 2, "JACK Audio Connection Kit"), systemDevice(1, 8, "hw:0", 2, 2),
+                      systemDevice(2, -1, "no host api", 2, 2, "")};
     DeviceOptionsManager options;
     QString first;
     QString second;

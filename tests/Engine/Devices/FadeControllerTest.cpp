@@ -11,10 +11,10 @@ namespace {
 // A time line of `frames` frames. Stereo: the left channel is 1 (so that
 // it shows the gain applied) and the right one the frame number (so that
 // right / left tells which frame was played). Mono: always 1.
-class FakeSource : public PlaybackDataSource
+class FadeFakeSource : public PlaybackDataSource
 {
 public:
-    FakeSource(int32_t frames, int32_t channels) : frames(frames), channels(channels) {}
+    FadeFakeSource(int32_t frames, int32_t channels) : frames(frames), channels(channels) {}
 
     int32_t getNumFrames() override { return frames; }
     int32_t getNumChannels() override { return channels; }
@@ -102,13 +102,13 @@ struct Fixture
     }
     int32_t outFrames() const { return static_cast<int32_t>(out.size()) / source.channels; }
 
-    FakeSource source;
+    FadeFakeSource source;
     EventLog log;
     FadeController controller;
     std::vector<float> out;
 };
 
-float ramp(int32_t index)
+float fadeRampGain(int32_t index)
 {
     return FadeRampTable::rampValue(index, fade);
 }
@@ -143,7 +143,7 @@ TEST(FadeControllerTest, RangePlaysOnceWithAFadeInAndAFadeOutEndingAtTheRangeEnd
 
         ASSERT_GE(f.outFrames(), 2000);
         for (int32_t j = 0; j < 2000; ++j) {
-            const float expected = j < fade ? ramp(fade + j) : (j >= 2000 - fade ? ramp(j - (2000 - fade)) : 1.0f);
+            const float expected = j < fade ? fadeRampGain(fade + j) : (j >= 2000 - fade ? fadeRampGain(j - (2000 - fade)) : 1.0f);
             ASSERT_NEAR(f.gainAt(j), expected, 1e-7) << "frame " << j;
             if (channels == 2 && expected > 1e-3f) {
                 ASSERT_EQ(f.playedAt(j), 1000 + j) << "frame " << j;
@@ -166,8 +166,8 @@ TEST(FadeControllerTest, WholeFileEndsWithAFadeOutAndReturnsToTheStart)
     f.controller.start(true);
     EXPECT_FALSE(f.pullFrames(10000, 500));
     for (int32_t j = 0; j < fade; ++j) {
-        ASSERT_NEAR(f.gainAt(j), ramp(fade + j), 1e-7);
-        ASSERT_NEAR(f.gainAt(3000 - fade + j), ramp(j), 1e-7);
+        ASSERT_NEAR(f.gainAt(j), fadeRampGain(fade + j), 1e-7);
+        ASSERT_NEAR(f.gainAt(3000 - fade + j), fadeRampGain(j), 1e-7);
     }
     EXPECT_EQ(f.playedAt(1500), 1500);
     for (size_t i = 3000u * 2; i < f.out.size(); ++i)
@@ -193,9 +193,9 @@ TEST(FadeControllerTest, LoopEndFadesOutJumpsToTheRangeStartAndFadesInAgain)
     }
     // Output frame 2000 is where the second pass starts.
     for (int32_t j = 0; j < fade; ++j) {
-        ASSERT_NEAR(f.gainAt(2000 - fade + j), ramp(j), 1e-7) << j;
-        ASSERT_NEAR(f.gainAt(2000 + j), ramp(fade + j), 1e-7) << j;
-        if (ramp(fade + j) > 1e-3f) {
+        ASSERT_NEAR(f.gainAt(2000 - fade + j), fadeRampGain(j), 1e-7) << j;
+        ASSERT_NEAR(f.gainAt(2000 + j), fadeRampGain(fade + j), 1e-7) << j;
+        if (fadeRampGain(fade + j) > 1e-3f) {
             ASSERT_EQ(f.playedAt(2000 + j), 1000 + j);
         }
     }
@@ -240,8 +240,8 @@ TEST(FadeControllerTest, StopWithFadeOutReturnsTheFramesUntilSilence)
         EXPECT_EQ(f.controller.stopWithFadeOut(), fade);
         EXPECT_FALSE(f.pullFrames(2048, 512));
         for (int32_t j = 0; j < fade; ++j) {
-            ASSERT_NEAR(f.gainAt(1024 + j), ramp(j), 1e-7);
-            if (ramp(j) > 1e-3f) {
+            ASSERT_NEAR(f.gainAt(1024 + j), fadeRampGain(j), 1e-7);
+            if (fadeRampGain(j) > 1e-3f) {
                 ASSERT_EQ(f.playedAt(1024 + j), 1024 + j);
             }
         }
@@ -266,7 +266,7 @@ TEST(FadeControllerTest, StopDuringARunningFadeOutTurnsItIntoTheStop)
     EXPECT_FALSE(f.pullFrames(1024, 512));
     // The fade-out goes on where it was, and nothing fades in afterwards.
     for (int32_t j = 0; j < fade; ++j)
-        ASSERT_NEAR(f.gainAt(1024 + j), ramp(j), 1e-7) << j;
+        ASSERT_NEAR(f.gainAt(1024 + j), fadeRampGain(j), 1e-7) << j;
     for (size_t i = (1024u + fade) * 2; i < f.out.size(); ++i)
         ASSERT_EQ(f.out[i], 0.0f);
     EXPECT_EQ(f.controller.getPosition(), 5000);
@@ -292,11 +292,11 @@ TEST(FadeControllerTest, SecondSeekKeepsTheRunningFadeOutAndFadesInOnceAtTheNewF
 
     const int32_t fadeInStart = 1024 + fade;
     for (int32_t j = 0; j < fade; ++j) {
-        ASSERT_NEAR(f.gainAt(1024 + j), ramp(j), 1e-7) << j;   // one unbroken fade-out
-        if (ramp(j) > 1e-3f) {
+        ASSERT_NEAR(f.gainAt(1024 + j), fadeRampGain(j), 1e-7) << j;   // one unbroken fade-out
+        if (fadeRampGain(j) > 1e-3f) {
             ASSERT_EQ(f.playedAt(1024 + j), 1024 + j);
         }
-        ASSERT_NEAR(f.gainAt(fadeInStart + j), ramp(fade + j), 1e-7) << j;
+        ASSERT_NEAR(f.gainAt(fadeInStart + j), fadeRampGain(fade + j), 1e-7) << j;
     }
     for (int32_t j = 50; j < 2048 - fade; ++j)
         ASSERT_EQ(f.playedAt(fadeInStart + j), 8000 + j) << j;   // 5000 never sounds
@@ -349,8 +349,8 @@ TEST(FadeControllerTest, ShortLoopedRangeKeepsLoopingWithoutSilenceBetweenPasses
     ASSERT_TRUE(f.pullFrames(5 * 2 * fade, 300));
     for (int32_t pass = 0; pass < 4; ++pass) {
         for (int32_t j = 0; j < fade; ++j) {
-            ASSERT_NEAR(f.gainAt(pass * 2 * fade + j), ramp(fade + j), 1e-7) << pass << " " << j;
-            ASSERT_NEAR(f.gainAt(pass * 2 * fade + fade + j), ramp(j), 1e-7) << pass << " " << j;
+            ASSERT_NEAR(f.gainAt(pass * 2 * fade + j), fadeRampGain(fade + j), 1e-7) << pass << " " << j;
+            ASSERT_NEAR(f.gainAt(pass * 2 * fade + fade + j), fadeRampGain(j), 1e-7) << pass << " " << j;
         }
         EXPECT_EQ(f.playedAt(pass * 2 * fade + 300), 1300);
     }

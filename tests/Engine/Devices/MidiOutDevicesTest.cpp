@@ -20,7 +20,7 @@
 
 namespace
 {
-QString hexOf(const std::vector<unsigned char>& bytes)
+QString midiHexOf(const std::vector<unsigned char>& bytes)
 {
     QStringList parts;
     for (unsigned char byte : bytes)
@@ -44,7 +44,7 @@ public:
         events << QStringLiteral("close");
         isOpen = false;
     }
-    void sendMessage(const std::vector<unsigned char>& message) override { sent << hexOf(message); }
+    void sendMessage(const std::vector<unsigned char>& message) override { sent << midiHexOf(message); }
 
     unsigned int ports = 2;
     bool isOpen = false;
@@ -81,7 +81,7 @@ private:
     QString path;
 };
 
-float peakOf(const std::vector<float>& samples, int offset, int step)
+float blockPeakOf(const std::vector<float>& samples, int offset, int step)
 {
     float peak = 0.0f;
     for (size_t i = static_cast<size_t>(offset); i < samples.size(); i += static_cast<size_t>(step))
@@ -247,7 +247,7 @@ TEST_F(FSMidiOutDeviceTest, WithoutASoundFontEachOpenLogsOnceAndTheDeviceStaysSi
     bool more = true;
     const std::vector<float> block = pullFrames(*device, 64, &more);
     EXPECT_FALSE(more);
-    EXPECT_EQ(peakOf(block, 0, 1), 0.0f);
+    EXPECT_EQ(blockPeakOf(block, 0, 1), 0.0f);
 
     // Another line is written for the next attempt (the log drops only a
     // line equal to the one just before it, so something goes in between).
@@ -362,11 +362,11 @@ TEST_F(FSMidiOutDeviceTest, ANoteRendersAsStereoAndResetSilencesUntilTheNextOpen
         // Silence before the note, sound after it on both sides.
         std::vector<float> block = pullFrames(*device, 512, &more);
         EXPECT_TRUE(more);
-        EXPECT_LT(peakOf(block, 0, 1), 1e-5f);
+        EXPECT_LT(blockPeakOf(block, 0, 1), 1e-5f);
         device->noteOn(0, 60, -1);
         block = pullFrames(*device, 4096);
-        const float left = peakOf(block, 0, 2);
-        const float right = peakOf(block, 1, 2);
+        const float left = blockPeakOf(block, 0, 2);
+        const float right = blockPeakOf(block, 1, 2);
         EXPECT_GT(left, 1e-2f);
         EXPECT_GT(right, 1e-2f);
 
@@ -374,7 +374,7 @@ TEST_F(FSMidiOutDeviceTest, ANoteRendersAsStereoAndResetSilencesUntilTheNextOpen
         device->allNotesOff(0);
         pullFrames(*device, 44100);
         block = pullFrames(*device, 512);
-        EXPECT_LT(peakOf(block, 0, 1), std::min(left, right) / 100.0f);
+        EXPECT_LT(blockPeakOf(block, 0, 1), std::min(left, right) / 100.0f);
 
         device->reset();
         EXPECT_FALSE(device->isReady());
@@ -452,7 +452,7 @@ TEST_F(MidiOutDevicesJackTest, AJackMidiPortIsListedAndANoteReachesIt)
         if (message.empty())
             QThread::msleep(5);
         else
-            received.push_back(hexOf(message));
+            received.push_back(midiHexOf(message));
     }
     ASSERT_EQ(received.size(), 2u) << log.text().toStdString();
     EXPECT_EQ(received[0], QStringLiteral("90 3C 7F"));
@@ -511,8 +511,8 @@ TEST_F(MidiOutDevicesJackTest, TheSynthesizerPlaysThroughTheJackDevice)
         QMutexLocker locker(&device.getDriver().getMutex());
         EXPECT_TRUE(device.getDriver().pull(block.data(), 1024, 512));
     }
-    EXPECT_GT(peakOf(block, 0, 2), 1e-3f);
-    EXPECT_GT(peakOf(block, 1, 2), 1e-3f);
+    EXPECT_GT(blockPeakOf(block, 0, 2), 1e-3f);
+    EXPECT_GT(blockPeakOf(block, 1, 2), 1e-3f);
 
     device.reset();
     EXPECT_FALSE(device.getPlayer().isActive());

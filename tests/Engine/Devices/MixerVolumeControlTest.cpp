@@ -43,7 +43,7 @@ public:
     {
         char bytes[16];
         bool any = false;
-        while (read(fds[0], bytes, sizeof bytes) > 0)
+        while (::read(fds[0], bytes, sizeof bytes) > 0)
             any = true;
         return any;
     }
@@ -51,7 +51,7 @@ public:
     void announce()
     {
         const char byte = 1;
-        (void)!write(fds[1], &byte, 1);
+        (void)!::write(fds[1], &byte, 1);
     }
 
     float level;

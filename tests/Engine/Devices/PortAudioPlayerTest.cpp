@@ -2,6 +2,7 @@
 #include "Support/JackServerTestSupport.h"
 #include "Devices/PortAudioPlayer.h"
 #include "Devices/AudioDevices.h"
+#include "Devices/MessageCollectorTestSupport.h"
 #include "Platform/LogFile.h"
 #include "TestSupport.h"
 #include <QElapsedTimer>
@@ -87,15 +88,7 @@ public:
 };
 
 // Counts what the user is shown.
-class MessageCollector : public Logger::AppBase
-{
-public:
-    MessageCollector() { Logger::setApplication(this); }
-    ~MessageCollector() override { Logger::setApplication(nullptr); }
-    QString loadString(int) override { return {}; }
-    void showMessage(const QString& text) override { shown << text; }
-    QStringList shown;
-};
+using DeviceTestSupport::MessageCollector;
 
 bool waitUntil(const std::function<bool()>& condition, int milliseconds)
 {

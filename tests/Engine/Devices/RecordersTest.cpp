@@ -3,6 +3,7 @@
 #include "Devices/PortAudioPlayer.h"
 #include "Devices/Recorders.h"
 #include "Devices/AudioDevices.h"
+#include "Devices/MessageCollectorTestSupport.h"
 #include "Options/QuillonOptions.h"
 #include "Platform/LogFile.h"
 #include "TestSupport.h"
@@ -56,15 +57,7 @@ public:
     int buffers = 0;
 };
 
-class MessageCollector : public Logger::AppBase
-{
-public:
-    MessageCollector() { Logger::setApplication(this); }
-    ~MessageCollector() override { Logger::setApplication(nullptr); }
-    QString loadString(int) override { return {}; }
-    void showMessage(const QString& text) override { shown << text; }
-    QStringList shown;
-};
+using DeviceTestSupport::MessageCollector;
 
 // A PortAudio recorder whose device answers from a script instead of
 // PortAudio: the codes are used in turn, the last one for ever after.

@@ -11,10 +11,10 @@
 
 namespace
 {
-constexpr int32_t rate = 44100;
+constexpr int32_t animationSampleRate = 44100;
 
 // The engine as the animation sees it, with every call written down.
-struct FakeOwner : Animation::Owner
+struct FakeAnimationOwner : Animation::Owner
 {
     bool active = true;
     bool recording = false;
@@ -50,9 +50,9 @@ protected:
         // A spectrogram 1000 columns wide at a hop of 441 frames: 10 s
         // visible from the start of a 60 s sound.
         FreqViewModelInput& model = freq();
-        model.setSecondsPerFrame(1.0 / rate);
+        model.setSecondsPerFrame(1.0 / animationSampleRate);
         model.setWindow(2048, 1024);
-        model.setTotalFrames(60 * rate);
+        model.setTotalFrames(60 * animationSampleRate);
         model.setDisplayMode(2, 0);
         model.setWidth(1000);
         model.setHopSize(441);
@@ -74,7 +74,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<AppEngine> handle;
     FileSession* session = nullptr;
-    FakeOwner owner;
+    FakeAnimationOwner owner;
     std::unique_ptr<Animation> animation;
 };
 }
@@ -94,24 +94,24 @@ TEST_F(AnimationTest, ShrinksTheRangeAlongTheCurveAndLandsExactlyOnTheTarget)
 {
     EXPECT_FALSE(animation->isRunning());
     EXPECT_EQ(animation->targetCursorFrame(), 0);
-    animation->start(2 * rate, 2 * rate, 3 * rate, false);
+    animation->start(2 * animationSampleRate, 2 * animationSampleRate, 3 * animationSampleRate, false);
     ASSERT_TRUE(animation->isRunning());
-    EXPECT_EQ(animation->targetCursorFrame(), 3 * rate);
+    EXPECT_EQ(animation->targetCursorFrame(), 3 * animationSampleRate);
     // Starting touches nothing yet.
-    EXPECT_EQ(requestedFrames(), FrameRange(0, 10 * rate));
+    EXPECT_EQ(requestedFrames(), FrameRange(0, 10 * animationSampleRate));
     EXPECT_EQ(wave().getCursorFrame(), 0);
     const int32_t targetStart = animation->getTargetStart();
     const int32_t targetSpan = animation->getTargetSpan();
-    EXPECT_NEAR(targetStart, 2 * rate, 441);
-    EXPECT_NEAR(targetSpan, 2 * rate, 0.02 * 2 * rate);
+    EXPECT_NEAR(targetStart, 2 * animationSampleRate, 441);
+    EXPECT_NEAR(targetSpan, 2 * animationSampleRate, 0.02 * 2 * animationSampleRate);
 
     // Half way along the clock the span is target + delta x (1 - 0.5375):
     // about 5.7 s of the 10 s -> 2 s.
     EXPECT_TRUE(animation->tickAt(0.5 * Animation::durationSeconds));
     const FrameRange half = requestedFrames();
-    EXPECT_NEAR(half.length(), 5.7 * rate, 0.02 * 5.7 * rate);
-    EXPECT_NEAR(half.start, 2 * rate * 0.5375, 0.01 * rate);
-    EXPECT_NEAR(wave().getCursorFrame(), 3 * rate * 0.5375, 1);
+    EXPECT_NEAR(half.length(), 5.7 * animationSampleRate, 0.02 * 5.7 * animationSampleRate);
+    EXPECT_NEAR(half.start, 2 * animationSampleRate * 0.5375, 0.01 * animationSampleRate);
+    EXPECT_NEAR(wave().getCursorFrame(), 3 * animationSampleRate * 0.5375, 1);
     EXPECT_TRUE(owner.cursorCalls.empty());
     EXPECT_EQ(owner.selectionChanges, 0);
 
@@ -119,7 +119,7 @@ TEST_F(AnimationTest, ShrinksTheRangeAlongTheCurveAndLandsExactlyOnTheTarget)
     EXPECT_FALSE(animation->isRunning());
     EXPECT_EQ(requestedFrames().start, targetStart);
     EXPECT_EQ(requestedFrames().length(), targetSpan);
-    EXPECT_EQ(owner.cursorCalls, std::vector<int32_t>{3 * rate});
+    EXPECT_EQ(owner.cursorCalls, std::vector<int32_t>{3 * animationSampleRate});
     EXPECT_EQ(owner.selectionChanges, 1);
     // Idle again: further ticks change nothing.
     EXPECT_FALSE(animation->tickAt(2.0));
@@ -128,51 +128,51 @@ TEST_F(AnimationTest, ShrinksTheRangeAlongTheCurveAndLandsExactlyOnTheTarget)
 
 TEST_F(AnimationTest, ALengthOfZeroKeepsTheSpanAndOnlyScrolls)
 {
-    animation->start(20 * rate, 0, 20 * rate, false);
-    EXPECT_EQ(animation->getTargetSpan(), 10 * rate);
-    EXPECT_EQ(animation->getTargetStart(), 20 * rate);
+    animation->start(20 * animationSampleRate, 0, 20 * animationSampleRate, false);
+    EXPECT_EQ(animation->getTargetSpan(), 10 * animationSampleRate);
+    EXPECT_EQ(animation->getTargetStart(), 20 * animationSampleRate);
     for (double t : {0.1, 0.3, 0.5}) {
         ASSERT_TRUE(animation->tickAt(t));
-        EXPECT_EQ(requestedFrames().length(), 10 * rate) << t;
+        EXPECT_EQ(requestedFrames().length(), 10 * animationSampleRate) << t;
         // The range is not centred on the cursor while it only scrolls.
         EXPECT_EQ(freq().centredState, 0);
     }
     EXPECT_FALSE(animation->tickAt(0.7));
-    EXPECT_EQ(requestedFrames(), FrameRange(20 * rate, 30 * rate));
+    EXPECT_EQ(requestedFrames(), FrameRange(20 * animationSampleRate, 30 * animationSampleRate));
 }
 
 TEST_F(AnimationTest, ANegativeStartCentresTheCurrentSpanOnTheCursor)
 {
-    animation->start(-1, 0, 30 * rate, false);
-    EXPECT_EQ(animation->getTargetSpan(), 10 * rate);
-    EXPECT_EQ(animation->getTargetStart(), 25 * rate);
+    animation->start(-1, 0, 30 * animationSampleRate, false);
+    EXPECT_EQ(animation->getTargetSpan(), 10 * animationSampleRate);
+    EXPECT_EQ(animation->getTargetStart(), 25 * animationSampleRate);
 }
 
 TEST_F(AnimationTest, WhileRecordingTheRangeMovesButNeverTheCursor)
 {
     owner.recording = true;
-    wave().setCursorFrame(5 * rate);
-    animation->start(20 * rate, 0, 20 * rate, true);
+    wave().setCursorFrame(5 * animationSampleRate);
+    animation->start(20 * animationSampleRate, 0, 20 * animationSampleRate, true);
     for (double t : {0.2, 0.4, 0.6}) {
         ASSERT_TRUE(animation->tickAt(t));
-        EXPECT_EQ(wave().getCursorFrame(), 5 * rate) << t;
+        EXPECT_EQ(wave().getCursorFrame(), 5 * animationSampleRate) << t;
         EXPECT_EQ(freq().centredState, 0);
     }
     EXPECT_GT(requestedFrames().start, 0);
     EXPECT_FALSE(animation->tickAt(0.65));
-    EXPECT_EQ(requestedFrames().start, 20 * rate);
-    EXPECT_EQ(wave().getCursorFrame(), 5 * rate);
+    EXPECT_EQ(requestedFrames().start, 20 * animationSampleRate);
+    EXPECT_EQ(wave().getCursorFrame(), 5 * animationSampleRate);
     EXPECT_TRUE(owner.cursorCalls.empty());
     EXPECT_EQ(owner.selectionChanges, 1);
 }
 
 TEST_F(AnimationTest, WithoutAnActiveSessionATickDoesNothing)
 {
-    animation->start(20 * rate, 0, 20 * rate, true);
+    animation->start(20 * animationSampleRate, 0, 20 * animationSampleRate, true);
     owner.active = false;
     EXPECT_FALSE(animation->tickAt(0.3));
     EXPECT_FALSE(animation->tickAt(1.0));
-    EXPECT_EQ(requestedFrames(), FrameRange(0, 10 * rate));
+    EXPECT_EQ(requestedFrames(), FrameRange(0, 10 * animationSampleRate));
     EXPECT_EQ(wave().getCursorFrame(), 0);
     EXPECT_TRUE(animation->isRunning());
     EXPECT_TRUE(owner.cursorCalls.empty());
@@ -180,7 +180,7 @@ TEST_F(AnimationTest, WithoutAnActiveSessionATickDoesNothing)
 
 TEST_F(AnimationTest, FinishingResetsTheScrollSpeed)
 {
-    animation->start(20 * rate, 0, 20 * rate, false);
+    animation->start(20 * animationSampleRate, 0, 20 * animationSampleRate, false);
     animation->setScrollSpeed(3.0);
     EXPECT_TRUE(animation->tickAt(0.1));
     EXPECT_EQ(animation->getScrollSpeed(), 3.0);

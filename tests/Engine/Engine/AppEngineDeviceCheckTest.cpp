@@ -7,6 +7,7 @@
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/AppEngineState.h"
 #include "Support/EngineTestSupport.h"
+#include "DeviceListTestSupport.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -20,19 +21,7 @@ public:
     void setClient(RecorderClient*) override {}
 };
 
-PortAudioSystem::DeviceInfo device(int index, int type, const QByteArray& host, const QByteArray& name)
-{
-    PortAudioSystem::DeviceInfo info;
-    info.index = index;
-    info.hostApiType = type;
-    info.hostApiName = host;
-    info.rawName = name;
-    info.name = QString::fromUtf8(name);
-    info.maxInputChannels = 2;
-    info.maxOutputChannels = 2;
-    info.defaultSampleRate = 44100.0;
-    return info;
-}
+using DeviceListTestSupport::stereoDevice;
 
 bool listsOutput(const DeviceOptionsManager& options, const QString& name)
 {
@@ -58,8 +47,8 @@ TEST(AppEngineDeviceCheckTest, TheFacadeRunsTheEnginesCheckAndAnswersItsCode)
     PortAudioSystem::ensureInitialised();
     PortAudioSystem::DeviceList current;
     PortAudioSystem::setDeviceListOverrideForTesting([&current]() { return current; });
-    const auto card = device(0, PortAudioSystem::hostApiAlsa, "ALSA", "USB Audio: - (hw:1,0)");
-    const auto jack = device(1, PortAudioSystem::hostApiJack, "JACK Audio Connection Kit", "system");
+    const auto card = stereoDevice(0, PortAudioSystem::hostApiAlsa, "ALSA", "USB Audio: - (hw:1,0)");
+    const auto jack = stereoDevice(1, PortAudioSystem::hostApiJack, "JACK Audio Connection Kit", "system");
     {
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());

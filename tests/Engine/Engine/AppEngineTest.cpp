@@ -54,7 +54,7 @@ QStringList messageTexts(const QString& path)
 }
 
 // An engine handle set up to touch nothing outside the folder.
-std::unique_ptr<AppEngine> makeEngine(const QString& folder)
+std::unique_ptr<AppEngine> makeAppEngineIn(const QString& folder)
 {
     auto handle = std::make_unique<AppEngine>();
     handle->createImplementation(false);
@@ -84,7 +84,7 @@ TEST(AppEngineTest, LifecycleWritesItsLogLinesInOrderAndShutsDownOnce)
     const QString logPath = dir.filePath(QStringLiteral("log.txt"));
     LogFile::instance()->open(logPath, 3, true);
     {
-        auto handle = makeEngine(dir.path());
+        auto handle = makeAppEngineIn(dir.path());
         DeviceProbe probe;
         handle->addDeviceChangeListener(&probe);
         handle->initializeEngine();
@@ -131,7 +131,7 @@ TEST(AppEngineTest, StartingTheEngineOpensTheDevicesItNeeds)
     StubMainWindow window;
     FileSessionManager::MainAppWindow::setRegistered(&window);
     {
-        auto handle = makeEngine(dir.path());
+        auto handle = makeAppEngineIn(dir.path());
         AppEngineImplementation& engine = *handle->getImplementation();
         DeviceOptionsManager& devices = engine.getDeviceOptionsManager();
         // Both tone groups on the built-in sine players, and the tone
@@ -171,7 +171,7 @@ TEST(AppEngineTest, StartingTheEngineOpensTheDevicesItNeeds)
     FileSessionManager::MainAppWindow::setRegistered(nullptr);
 
     // Without a main window there is no volume control to make.
-    auto handle = makeEngine(dir.path());
+    auto handle = makeAppEngineIn(dir.path());
     handle->getDeviceOptionsManager().midiOutDeviceIndex = 0;
     handle->initializeEngine();
     EXPECT_EQ(handle->getImplementation()->getInputVolumeControl(), nullptr);
@@ -183,7 +183,7 @@ TEST(AppEngineTest, SelectedFrequenciesSoundUntilStoppedAndShutDownSilencesTheTo
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    auto handle = makeEngine(dir.path());
+    auto handle = makeAppEngineIn(dir.path());
     AppEngineImplementation& engine = *handle->getImplementation();
     engine.getDeviceOptionsManager().midiOutDeviceIndex = 0;
     handle->initializeEngine();
@@ -216,7 +216,7 @@ TEST(AppEngineTest, TheCachesSurviveTheClearingOfTheRecordingFolder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    auto handle = makeEngine(dir.path());
+    auto handle = makeAppEngineIn(dir.path());
     AppEngineImplementation& engine = *handle->getImplementation();
     engine.getDeviceOptionsManager().midiOutDeviceIndex = 0;
     engine.applySettings();
@@ -242,7 +242,7 @@ TEST(AppEngineTest, OnlyTheHolderOfTheFolderLockClearsTheRecordingFolder)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     };
     leaveFile();
-    auto first = makeEngine(dir.path());
+    auto first = makeAppEngineIn(dir.path());
     first->initializeEngine();
     EXPECT_FALSE(QDir(recordings).exists());
     EXPECT_TRUE(first->getImplementation()->holdsTempFolderLock());
@@ -250,13 +250,13 @@ TEST(AppEngineTest, OnlyTheHolderOfTheFolderLockClearsTheRecordingFolder)
 
     leaveFile();
     {
-        auto second = makeEngine(dir.path());
+        auto second = makeAppEngineIn(dir.path());
         second->initializeEngine();
         EXPECT_TRUE(QFile::exists(recordings + QStringLiteral("/take.raw")));
         EXPECT_FALSE(second->getImplementation()->holdsTempFolderLock());
     }
     first.reset();
-    auto third = makeEngine(dir.path());
+    auto third = makeAppEngineIn(dir.path());
     third->initializeEngine();
     EXPECT_FALSE(QDir(recordings).exists());
 }
@@ -282,10 +282,10 @@ TEST(AppEngineTest, TemporaryHandleHandsCurrentBackAndStaleListenersStaySafe)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    auto program = makeEngine(dir.path());
+    auto program = makeAppEngineIn(dir.path());
     std::unique_ptr<AppEngineListener> joinedTemporary;
     {
-        auto temporary = makeEngine(dir.path());
+        auto temporary = makeAppEngineIn(dir.path());
         EXPECT_EQ(AppEngine::getCurrent(), temporary.get());
         joinedTemporary = std::make_unique<AppEngineListener>();
         EXPECT_TRUE(temporary->getImplementation()->getAppEngineListeners().contains(joinedTemporary.get()));
@@ -311,7 +311,7 @@ TEST(AppEngineTest, ListenersMayRegisterAndUnregisterDuringNotification)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    auto handle = makeEngine(dir.path());
+    auto handle = makeAppEngineIn(dir.path());
     AppEngineImplementation& engine = *handle->getImplementation();
 
     struct Probe : AppEngineListener
@@ -445,7 +445,7 @@ TEST(AppEngineTest, DestroyImplementationEndsTheEngineBeforeItReturns)
     const QString logPath = dir.filePath(QStringLiteral("log.txt"));
     LogFile::instance()->open(logPath, 3, true);
     const int threadsBefore = threadCount();
-    auto handle = makeEngine(dir.path());
+    auto handle = makeAppEngineIn(dir.path());
     handle->getDeviceOptionsManager().midiOutDeviceIndex = 0;
     handle->initializeEngine();
     handle->initializeAnalyzers();
@@ -476,7 +476,7 @@ TEST(AppEngineTest, InputVolumeControlIsMadeOnlyForARegisteredWindow)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    auto handle = makeEngine(dir.path());
+    auto handle = makeAppEngineIn(dir.path());
     handle->getDeviceOptionsManager().midiOutDeviceIndex = 0;
     handle->initializeEngine();
     AppEngineImplementation& engine = *handle->getImplementation();
@@ -499,7 +499,7 @@ TEST(AppEngineTest, VowelChartAndAnalysisViewRecordsAreTheEnginesOwn)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    auto handle = makeEngine(dir.path());
+    auto handle = makeAppEngineIn(dir.path());
     AppEngineImplementation& engine = *handle->getImplementation();
     EXPECT_EQ(&handle->getIPAChartData(), &engine.getIPAChartData());
     EXPECT_EQ(&handle->getAnalysisViewData(), &engine.getAnalysisViewData());

@@ -12,6 +12,7 @@
 #include "Tones/ToneSources.h"
 #include "../Audio/FileManagerTestSupport.h"
 #include "StubMainWindow.h"
+#include "DeviceListTestSupport.h"
 #include "Util/EventLoopTestSupport.h"
 #include "Support/EngineTestSupport.h"
 #include "TestSupport.h"
@@ -37,7 +38,7 @@ const QString rescanLine = QStringLiteral("rescannning devices");
 
 using EventLoopTestSupport::pumpUntil;
 
-class FakeRecorder : public RecorderBase
+class IdleRecorder : public RecorderBase
 {
 public:
     bool start() override { return true; }
@@ -54,19 +55,7 @@ bool lists(const DeviceOptionsManager& options, const QString& name)
     return false;
 }
 
-PortAudioSystem::DeviceInfo device(int index, int type, const QByteArray& host, const QByteArray& name)
-{
-    PortAudioSystem::DeviceInfo info;
-    info.index = index;
-    info.hostApiType = type;
-    info.hostApiName = host;
-    info.rawName = name;
-    info.name = QString::fromUtf8(name);
-    info.maxInputChannels = 2;
-    info.maxOutputChannels = 2;
-    info.defaultSampleRate = 44100.0;
-    return info;
-}
+using DeviceListTestSupport::stereoDevice;
 
 // The MIDI port lists stay empty: these tests are about audio devices, and
 // without a MIDI system RtMidi's JACK fallback leaks on every scan.
@@ -86,7 +75,7 @@ public:
         handle = EngineTestSupport::makeEngine(dir.path());
         engine = handle->getImplementation();
         engine->setFilePlayer(std::make_unique<EngineTestSupport::IdlePlayer>());
-        engine->setRecorder(std::make_unique<FakeRecorder>());
+        engine->setRecorder(std::make_unique<IdleRecorder>());
         engine->switchToState(AppEngineState::WaitingType);
     }
     ~EngineFixture() { handle.reset(); }
@@ -129,10 +118,10 @@ protected:
 
 TEST_F(DeviceChangesTest, InWaitingTheDigestsBeforeAndAfterDecide)
 {
-    const auto card = device(0, PortAudioSystem::hostApiAlsa, "ALSA", "USB Audio: - (hw:1,0)");
-    const auto jack = device(1, PortAudioSystem::hostApiJack, "JACK Audio Connection Kit", "system");
-    const auto jackFirst = device(0, PortAudioSystem::hostApiJack, "JACK Audio Connection Kit", "system");
-    const auto cardSecond = device(1, PortAudioSystem::hostApiAlsa, "ALSA", "USB Audio: - (hw:1,0)");
+    const auto card = stereoDevice(0, PortAudioSystem::hostApiAlsa, "ALSA", "USB Audio: - (hw:1,0)");
+    const auto jack = stereoDevice(1, PortAudioSystem::hostApiJack, "JACK Audio Connection Kit", "system");
+    const auto jackFirst = stereoDevice(0, PortAudioSystem::hostApiJack, "JACK Audio Connection Kit", "system");
+    const auto cardSecond = stereoDevice(1, PortAudioSystem::hostApiAlsa, "ALSA", "USB Audio: - (hw:1,0)");
     struct Case
     {
         const char* what;
@@ -177,14 +166,14 @@ TEST_F(DeviceChangesTest, InWaitingTheDigestsBeforeAndAfterDecide)
 TEST_F(DeviceChangesTest, WhileRecordingOnlyThePendingFlagIsSetAndTheStopRescans)
 {
     AppEngineImplementation* engine = fixture->engine;
-    setDevices({device(0, PortAudioSystem::hostApiAlsa, "ALSA", "USB Audio: - (hw:1,0)")});
+    setDevices({stereoDevice(0, PortAudioSystem::hostApiAlsa, "ALSA", "USB Audio: - (hw:1,0)")});
     engine->getDeviceOptionsManager().scanDevices(false);
     engine->rememberDeviceList();
     engine->startRecording();
     ASSERT_EQ(fixture->stateType(), AppEngineState::RecordingType);
 
-    setDevices({device(0, PortAudioSystem::hostApiAlsa, "ALSA", "USB Audio: - (hw:1,0)"),
-                device(1, PortAudioSystem::hostApiJack, "JACK Audio Connection Kit", "system")});
+    setDevices({stereoDevice(0, PortAudioSystem::hostApiAlsa, "ALSA", "USB Audio: - (hw:1,0)"),
+                stereoDevice(1, PortAudioSystem::hostApiJack, "JACK Audio Connection Kit", "system")});
     LogCapture log(3);
     EXPECT_EQ(engine->checkDeviceCount(false), 2);
     EXPECT_TRUE(engine->isDeviceRescanPending());
@@ -202,7 +191,7 @@ TEST_F(DeviceChangesTest, WhileRecordingOnlyThePendingFlagIsSetAndTheStopRescans
 TEST_F(DeviceChangesTest, ChoosingTheSameInputAgainDoesNothing)
 {
     AppEngineImplementation* engine = fixture->engine;
-    setDevices({device(0, PortAudioSystem::hostApiAlsa, "ALSA", "USB Audio: - (hw:1,0)")});
+    setDevices({stereoDevice(0, PortAudioSystem::hostApiAlsa, "ALSA", "USB Audio: - (hw:1,0)")});
     engine->getDeviceOptionsManager().scanDevices(false);
     int changes = 0;
     struct Listener : DeviceChangeListener
@@ -659,3 +648,7 @@ TEST(DeviceChangesLiveServerTest, AStreamPlayingWhileTheServerRestartedPlaysAgai
     playing.player.stop(true);
     SystemMonitor::setCurrentClient(nullptr);
 }
+
+#undef START_OWN_JACK_SERVER
+#undef START_PORTAUDIO_ON_OWN_JACK_SERVER
+#undef RESTART_OWN_JACK_SERVER

@@ -27,7 +27,7 @@
 namespace
 {
 // A file player that plays nothing but counts what it is asked.
-class CountingPlayer : public PlayerBase
+class CountingFilePlayer : public PlayerBase
 {
 public:
     void setSource(PlayerSource* newSource) override { source = newSource; }
@@ -53,10 +53,10 @@ public:
     bool active = false;
 };
 
-class FakeRecorder : public RecorderBase
+class CountingRecorder : public RecorderBase
 {
 public:
-    explicit FakeRecorder(bool startResult) : startResult(startResult) {}
+    explicit CountingRecorder(bool startResult) : startResult(startResult) {}
     bool start() override
     {
         ++starts;
@@ -90,10 +90,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         handle = EngineTestSupport::makeEngine(dir.path());
         engine = handle->getImplementation();
-        auto newPlayer = std::make_unique<CountingPlayer>();
+        auto newPlayer = std::make_unique<CountingFilePlayer>();
         player = newPlayer.get();
         engine->setFilePlayer(std::move(newPlayer));
-        auto newRecorder = std::make_unique<FakeRecorder>(true);
+        auto newRecorder = std::make_unique<CountingRecorder>(true);
         recorder = newRecorder.get();
         engine->setRecorder(std::move(newRecorder));
         ASSERT_TRUE(engine->switchToState(AppEngineState::WaitingType));
@@ -111,8 +111,8 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<AppEngine> handle;
     AppEngineImplementation* engine = nullptr;
-    CountingPlayer* player = nullptr;
-    FakeRecorder* recorder = nullptr;
+    CountingFilePlayer* player = nullptr;
+    CountingRecorder* recorder = nullptr;
 };
 }
 
@@ -250,8 +250,8 @@ TEST_F(EngineStatesTest, StopSequenceRunsAPendingRescanAndLowersTheBusyCounterEv
 
 TEST_F(EngineStatesTest, AFailingRecorderLeavesTheEngineWaiting)
 {
-    auto failing = std::make_unique<FakeRecorder>(false);
-    FakeRecorder* failingRecorder = failing.get();
+    auto failing = std::make_unique<CountingRecorder>(false);
+    CountingRecorder* failingRecorder = failing.get();
     engine->setRecorder(std::move(failing));
     engine->startRecording();
     EXPECT_EQ(stateType(), AppEngineState::WaitingType);

@@ -21,12 +21,12 @@ struct RulerListener : AppEngineListener
     void onChangeRulers(bool notify) override { calls.push_back(notify); }
 };
 
-ResonanceFilter resonance(double hz, double bandwidth = 0.0)
+ResonanceFilter formantResonance(double hz, double bandwidth = 0.0)
 {
     return ResonanceFilter{true, hz, bandwidth};
 }
 
-SliderState slider(float hz)
+SliderState fundamentalSlider(float hz)
 {
     SliderState state;
     state.fundamental = hz;
@@ -49,7 +49,8 @@ protected:
             return made;
         });
         engine->getDeviceOptionsManager().waveGeneratorSamplingRate2 = 44100;
-        engine->getToneGeneratorOptions().defaultNode.filters = {resonance(700.0), resonance(1200.0, 90.0)};
+        engine->getToneGeneratorOptions().defaultNode.filters = {formantResonance(700.0),
+                                                                 formantResonance(1200.0, 90.0)};
     }
 
     // A window whose slider set holds these sliders, the selected one at
@@ -104,10 +105,10 @@ TEST_F(FormantPlaybackTest, TheHeldVowelTakesItsFundamentalAndResonancesFromTheR
         int32_t selected;
         double expected;
     } cases[] = {
-        {true, {slider(110.0f), slider(220.0f)}, 1, 220.0},
-        {true, {slider(110.0f), slider(220.0f)}, -1, 110.0},
-        {true, {slider(0.0f), slider(220.0f)}, -1, 75.0},  // no frequency: the chart's own
-        {false, {slider(110.0f), slider(220.0f)}, 1, 75.0},
+        {true, {fundamentalSlider(110.0f), fundamentalSlider(220.0f)}, 1, 220.0},
+        {true, {fundamentalSlider(110.0f), fundamentalSlider(220.0f)}, -1, 110.0},
+        {true, {fundamentalSlider(0.0f), fundamentalSlider(220.0f)}, -1, 75.0},  // no frequency: the chart's own
+        {false, {fundamentalSlider(110.0f), fundamentalSlider(220.0f)}, 1, 75.0},
         {true, {}, -1, 75.0},
     };
     for (const auto& c : cases) {
@@ -151,13 +152,13 @@ TEST_F(FormantPlaybackTest, ANodeEditReachesTheSlidersThePlayerAndTheOtherListen
     handle->addAppEngineListener(&sender);
     handle->addAppEngineListener(&other);
     engine->getOptions().vowelChartControlRulers = true;
-    FileSession* window = windowWithSliders({slider(110.0f)}, 0);
+    FileSession* window = windowWithSliders({fundamentalSlider(110.0f)}, 0);
     SliderData& sliders = window->getSliderData();
     engine->startFormantPlayback();
 
     // To the sliders: the list grows to two entries and takes the node's.
     FormantPathNode& node = engine->getToneGeneratorOptions().getCurrentNode();
-    node.filters = {resonance(300.0), resonance(2300.0), resonance(3000.0)};
+    node.filters = {formantResonance(300.0), formantResonance(2300.0), formantResonance(3000.0)};
     handle->commitFormantNodeChange(&sender, false, true, true);
     EXPECT_EQ(sliders.formants, (std::vector<float>{300.0f, 2300.0f}));
     const std::vector<Resonator>& resonators = engine->getFormantPlayer()->getResonators().getResonators();

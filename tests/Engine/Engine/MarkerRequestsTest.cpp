@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int32_t rate = 44100;
-constexpr int32_t soundFrames = 16000;
+constexpr int32_t markerSoundRate = 44100;
+constexpr int32_t markerSoundFrames = 16000;
 
 // Writes what the engine tells it into a log shared by all listeners, and
 // can call back into the engine from within a notification.
@@ -101,7 +101,7 @@ public:
         if (!ok)
             return;
         engine->setActiveFileSession(sessionA, false);
-        const double spf = 1.0 / rate;
+        const double spf = 1.0 / markerSoundRate;
         FileMarkerData& list = sessionA->getFileMarkerData();
         const int64_t fileId = sessionA->getDatabaseFileId();
         m1 = list.addMarker(1000 * spf, 2000 * spf, spf, QStringLiteral("one"), -1, fileId);
@@ -131,8 +131,8 @@ public:
     FileSession* openSession(const char* name)
     {
         const QString path = dir.filePath(QLatin1String(name));
-        if (!AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate,
-                                              AudioTestSupport::makeSignal(soundFrames, 1, 5)))
+        if (!AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, markerSoundRate,
+                                              AudioTestSupport::makeSignal(markerSoundFrames, 1, 5)))
             return nullptr;
         FileSession* session = engine->createFileSession(true, nullptr);
         return session && session->openFile(path, nullptr) ? session : nullptr;
@@ -142,10 +142,11 @@ public:
     {
         const QString path = dir.filePath(QStringLiteral("c.wav"));
         FileMarkerData list(engine->getMarkerDatabase().getIdCounters());
-        list.createWholeFileMarker(soundFrames, -1);
-        list.addMarker(0.1, 0.2, 1.0 / rate, QStringLiteral("stored"), -1, -1);
+        list.createWholeFileMarker(markerSoundFrames, -1);
+        list.addMarker(0.1, 0.2, 1.0 / markerSoundRate, QStringLiteral("stored"), -1, -1);
         closedFileId = -1;
-        engine->getMarkerDatabase().saveFileAndMarkers(closedFileId, path, rate, soundFrames, QString(), list);
+        engine->getMarkerDatabase().saveFileAndMarkers(closedFileId, path, markerSoundRate, markerSoundFrames,
+                                                       QString(), list);
         ok = ok && closedFileId > 0;
         // Storing marks the file open; it is not.
         engine->getMarkerDatabase().deactivateFile(closedFileId);

@@ -22,7 +22,7 @@ namespace {
 using AdvXMLParser::Document;
 using AdvXMLParser::Element;
 
-class FakeSession : public FileSession
+class ProfileFakeSession : public FileSession
 {
 public:
     int32_t getId() const override { return 1; }
@@ -38,7 +38,7 @@ public:
 
 // The session's real time-range models set up as a spectrogram of width
 // pixel columns over a long sound, with the cursor at cursor.
-void setUpModels(FakeSession& session, double secondsPerFrame, int32_t width, int32_t cursor)
+void setUpModels(ProfileFakeSession& session, double secondsPerFrame, int32_t width, int32_t cursor)
 {
     session.freq.setSecondsPerFrame(secondsPerFrame);
     session.freq.setTotalFrames(100000000);
@@ -48,7 +48,7 @@ void setUpModels(FakeSession& session, double secondsPerFrame, int32_t width, in
     session.freq.clearPendingChanges();
 }
 
-class FakeMainApp : public MainApp
+class DockLayoutMainApp : public MainApp
 {
 public:
     void saveDockLayout(Options::AuxWindowLayout& layout) override
@@ -95,18 +95,18 @@ std::unique_ptr<Document> writeSection(LoadableFromXML& section)
     return document;
 }
 
-QString attribute(const Element& element, const char* name)
+QString attributeValueOf(const Element& element, const char* name)
 {
     return element.findAttribute(QLatin1String(name))->getValue();
 }
 
 // The colour bits of a colour value (the top byte carries no colour).
-uint32_t rgb(uint32_t value)
+uint32_t colourBits(uint32_t value)
 {
     return value & 0xFFFFFFu;
 }
 
-Element* child(const Element& element, const QString& name)
+Element* childNamed(const Element& element, const QString& name)
 {
     AdvXMLParser::XMLNode* node = element.findChild(name);
     return AdvXMLParser::isNull(node) ? nullptr : static_cast<Element*>(node);
@@ -150,7 +150,7 @@ TEST(ProfileProxiesTimeZoomTest, ReadingZoomsTheActiveSessionAroundItsCursor)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         FakeEngine engine;
-        FakeSession session;
+        ProfileFakeSession session;
         setUpModels(session, c.secondsPerFrame, c.width, c.cursor);
         const int32_t hopBefore = session.freq.hopSize;
         const FrameRange columnsBefore = session.freq.requestedColumns;
@@ -172,7 +172,7 @@ TEST(ProfileProxiesTimeZoomTest, ReadingZoomsTheActiveSessionAroundItsCursor)
 TEST(ProfileProxiesTimeZoomTest, ApplyingASpanDirectlyZoomsAsReadingDoes)
 {
     FakeEngine engine;
-    FakeSession session;
+    ProfileFakeSession session;
     setUpModels(session, 0.01, 100, 5000);
     engine.active = &session;
     ProfileProxies::TimeZoom zoom(&engine);
@@ -186,16 +186,16 @@ TEST(ProfileProxiesTimeZoomTest, ApplyingASpanDirectlyZoomsAsReadingDoes)
 TEST(ProfileProxiesTimeZoomTest, WritingAndDescribingTheVisibleSpan)
 {
     FakeEngine engine;
-    FakeSession session;
+    ProfileFakeSession session;
     setUpModels(session, 1.0 / 64.0, 100, 0);
     session.freq.setVisibleTimeFromFrames(FrameRange(80, 240));  // 1.25 .. 3.75 s
     ProfileProxies::TimeZoom zoom(&engine);
     LocaleGuard guard;  // the description follows the user's locale
 
-    EXPECT_EQ(attribute(*writeSection(zoom)->getRoot(), "desiredTimeRange"), QStringLiteral("1.0"));
+    EXPECT_EQ(attributeValueOf(*writeSection(zoom)->getRoot(), "desiredTimeRange"), QStringLiteral("1.0"));
     EXPECT_EQ(zoom.getValueDescription(), QStringLiteral("1.0s"));
     engine.active = &session;
-    EXPECT_EQ(attribute(*writeSection(zoom)->getRoot(), "desiredTimeRange"), QStringLiteral("2.5"));
+    EXPECT_EQ(attributeValueOf(*writeSection(zoom)->getRoot(), "desiredTimeRange"), QStringLiteral("2.5"));
     EXPECT_EQ(zoom.getValueDescription(), QStringLiteral("2.5s"));
     EXPECT_EQ(zoom.getElementName(), QStringLiteral("TimeZoom"));
 }
@@ -205,12 +205,12 @@ TEST(ProfileProxiesTimeZoomTest, NumbersUseADecimalPointInACommaLocale)
     ThreadLocaleScope comma("de_DE.UTF-8");
     if (!comma.isValid()) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     FakeEngine engine;
-    FakeSession session;
+    ProfileFakeSession session;
     setUpModels(session, 1.0 / 64.0, 50, 1000);
     session.freq.setVisibleTimeFromFrames(FrameRange(0, 48));  // 0.75 s
     engine.active = &session;
     ProfileProxies::TimeZoom zoom(&engine);
-    EXPECT_EQ(attribute(*writeSection(zoom)->getRoot(), "desiredTimeRange"), QStringLiteral("0.75"));
+    EXPECT_EQ(attributeValueOf(*writeSection(zoom)->getRoot(), "desiredTimeRange"), QStringLiteral("0.75"));
     // 0.5 s = 32 frames on 50 columns: hop 1 (a misread 5 s would give hop 6).
     readSection(zoom, QStringLiteral("<TimeZoom desiredTimeRange=\"0.5\"/>"));
     EXPECT_EQ(session.freq.hopSize, 1);
@@ -285,12 +285,12 @@ TEST(ProfileProxiesInnerWindowLayoutTest, WritesWhatItReadsWithDecimalPoints)
 
     auto document = writeSection(section);
     const Element& root = *document->getRoot();
-    EXPECT_EQ(attribute(root, "analyzerDisplayMode"), QStringLiteral("3"));
-    EXPECT_EQ(attribute(root, "visibleMarkerTypes"), QStringLiteral("6"));
-    EXPECT_EQ(attribute(root, "showIntensityCursor"), QStringLiteral("false"));
-    Element* layout = child(root, QStringLiteral("Layout"));
+    EXPECT_EQ(attributeValueOf(root, "analyzerDisplayMode"), QStringLiteral("3"));
+    EXPECT_EQ(attributeValueOf(root, "visibleMarkerTypes"), QStringLiteral("6"));
+    EXPECT_EQ(attributeValueOf(root, "showIntensityCursor"), QStringLiteral("false"));
+    Element* layout = childNamed(root, QStringLiteral("Layout"));
     ASSERT_NE(layout, nullptr);
-    EXPECT_EQ(attribute(*layout, "videoViewHeight"), QStringLiteral("0.375"));
+    EXPECT_EQ(attributeValueOf(*layout, "videoViewHeight"), QStringLiteral("0.375"));
 
     Options::QuillonOptions copy(false);
     ProfileProxies::InnerWindowLayout copySection(&copy);
@@ -315,8 +315,8 @@ TEST(ProfileProxiesSliderTest, SliderSettingsCarryTheLabelOptionsAndTheMode)
     ProfileProxies::SliderSettings section(&engine);
     auto document = writeSection(section);
     const Element& root = *document->getRoot();
-    EXPECT_EQ(attribute(root, "highlightToleranceHz"), QStringLiteral("0.125"));
-    EXPECT_EQ(attribute(root, "temporal"), QStringLiteral("true"));
+    EXPECT_EQ(attributeValueOf(root, "highlightToleranceHz"), QStringLiteral("0.125"));
+    EXPECT_EQ(attributeValueOf(root, "temporal"), QStringLiteral("true"));
 
     FakeEngine other;
     ProfileProxies::SliderSettings otherSection(&other);
@@ -431,7 +431,7 @@ TEST(ProfileProxiesDockLayoutTest, WithoutTheApplicationNothingIsRestoredOrWritt
 TEST(ProfileProxiesDockLayoutTest, DocksTravelTwoLevelsDown)
 {
     FakeEngine engine;
-    FakeMainApp app;
+    DockLayoutMainApp app;
     engine.app = &app;
     ProfileProxies::AuxWindowLayoutProxy section(&engine);
 
@@ -455,11 +455,11 @@ TEST(ProfileProxiesDockLayoutTest, DocksTravelTwoLevelsDown)
     section.write(*document.getRoot());  // a second write replaces the first
     EXPECT_EQ(app.saves, 2);
     EXPECT_EQ(childElementNames(*document.getRoot()), QStringList{QStringLiteral("AuxWindowLayout")});
-    Element* docks = child(*document.getRoot(), QStringLiteral("AuxWindowLayout"));
+    Element* docks = childNamed(*document.getRoot(), QStringLiteral("AuxWindowLayout"));
     ASSERT_NE(docks, nullptr);
     EXPECT_EQ(childElementNames(*docks).size(), 2);
 
-    FakeMainApp otherApp;
+    DockLayoutMainApp otherApp;
     FakeEngine otherEngine;
     otherEngine.app = &otherApp;
     ProfileProxies::AuxWindowLayoutProxy otherSection(&otherEngine);
@@ -542,7 +542,7 @@ TEST_F(ProfileProxiesSchemeTest, AUserSchemeIsWrittenWholeAndImportedUnderTheImp
 {
     ProfileProxies::FontAndColorSchemeProxy section(&colorManager, &options);
     auto document = writeSection(section);
-    EXPECT_EQ(attribute(*document->getRoot(), "current"), QStringLiteral("Mine"));
+    EXPECT_EQ(attributeValueOf(*document->getRoot(), "current"), QStringLiteral("Mine"));
     EXPECT_EQ(childElementNames(*document->getRoot()), QStringList{QStringLiteral("FontAndColorSchema")});
 
     FontAndColorSchemaManager other(QStringLiteral("FontAndColorTable"));
@@ -551,7 +551,7 @@ TEST_F(ProfileProxiesSchemeTest, AUserSchemeIsWrittenWholeAndImportedUnderTheImp
     const QString importName = QStringLiteral("Imported Profile");
     EXPECT_EQ(other.currentName, importName);
     ASSERT_EQ(other.schemas.count(importName), 1u);
-    EXPECT_EQ(rgb(other.schemas.at(importName).colorTable.getColor(5)), 0x112233u);
+    EXPECT_EQ(colourBits(other.schemas.at(importName).colorTable.getColor(5)), 0x112233u);
     EXPECT_FALSE(other.schemas.at(importName).readOnly);
 
     // A scheme of that name that is not read-only is replaced each time.
@@ -583,7 +583,7 @@ TEST_F(ProfileProxiesSchemeTest, AReadOnlyImportNameMakesEachImportANewScheme)
     EXPECT_NE(secondImport, firstImport);
     EXPECT_EQ(colorManager.schemas.size(), 5u);
     EXPECT_EQ(colorManager.schemas.at(QStringLiteral("Import64")).colorTable.getColor(3), 0x00AAAAAAu);
-    EXPECT_EQ(rgb(colorManager.schemas.at(secondImport).colorTable.getColor(3)), 0x010203u);
+    EXPECT_EQ(colourBits(colorManager.schemas.at(secondImport).colorTable.getColor(3)), 0x010203u);
 }
 
 TEST_F(ProfileProxiesSchemeTest, AnImportedSchemeDoesNotInheritTheFlagsOfTheSchemeHeldBefore)
@@ -610,10 +610,10 @@ TEST_F(ProfileProxiesSchemeTest, ReadingAppliesColoursWithLinkedOverridesAndFont
 
     ProfileProxies::FontAndColorSchemeProxy section(&colorManager, &options);
     section.read(*document->getRoot());
-    EXPECT_EQ(rgb(ColorTable::getColor(10)), 0x102030u);
-    EXPECT_EQ(rgb(ColorTable::getColor(11)), 0xFFEEDDu);
+    EXPECT_EQ(colourBits(ColorTable::getColor(10)), 0x102030u);
+    EXPECT_EQ(colourBits(ColorTable::getColor(11)), 0xFFEEDDu);
     // The scheme keeps its own colour; only the live table is overridden.
-    EXPECT_EQ(rgb(section.getScheme().colorTable.getColor(11)), 0x405060u);
+    EXPECT_EQ(colourBits(section.getScheme().colorTable.getColor(11)), 0x405060u);
     EXPECT_EQ(FontTable::getInstance().fonts[2], FontTable::FontSpec(QStringLiteral("Serif"), 17.0, true));
 }
 

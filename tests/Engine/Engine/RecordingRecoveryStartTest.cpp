@@ -15,7 +15,7 @@
 namespace {
 
 // The recording helper's signal: 16-bit stereo, frame f, channel c.
-short sampleAt(long frame, int channel)
+short helperSampleAt(long frame, int channel)
 {
     return static_cast<short>(((frame * 37 + channel * 1001) % 20000) - 10000);
 }
@@ -85,7 +85,7 @@ TEST(RecordingRecoveryStartTest, ACrashedTakeSurvivesTheNextStartSampleForSample
         ASSERT_EQ(sf_readf_short(file, samples.data(), info.frames), info.frames);
         sf_close(file);
         for (long i = 0; i < info.frames * 2; ++i)
-            ASSERT_EQ(samples[static_cast<size_t>(i)], sampleAt(i / 2, static_cast<int>(i % 2))) << i;
+            ASSERT_EQ(samples[static_cast<size_t>(i)], helperSampleAt(i / 2, static_cast<int>(i % 2))) << i;
 
         handle.reset();
         LogFile::instance()->flush();

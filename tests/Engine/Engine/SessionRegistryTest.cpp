@@ -30,7 +30,7 @@ namespace
 {
 // Everything the registry does to the transport and the LTAS thread, in one
 // log, with the number of open sessions at the time of each call.
-struct EventLog
+struct RegistryEventLog
 {
     std::vector<std::string> events;
     AppEngineImplementation* engine = nullptr;
@@ -43,17 +43,17 @@ struct EventLog
 
 struct RecordingTransport : SessionTransportControl
 {
-    EventLog& log;
-    explicit RecordingTransport(EventLog& log) : log(log) {}
+    RegistryEventLog& log;
+    explicit RecordingTransport(RegistryEventLog& log) : log(log) {}
     void stopPlaybackAndRecording() override { log.add("stop"); }
     void stopPlayingSelectedFrequencies() override { log.add("stopTones"); }
 };
 
 struct RecordingLTAS : LTASJobControl
 {
-    EventLog& log;
+    RegistryEventLog& log;
     bool pending = false;
-    explicit RecordingLTAS(EventLog& log) : log(log) {}
+    explicit RecordingLTAS(RegistryEventLog& log) : log(log) {}
     void stopThreadAndWait() override { log.add("ltasStop"); }
     void markFileJobsDeleted(int64_t fileId) override { log.add("ltasDelete" + std::to_string(fileId)); }
     bool hasPendingJobs() const override { return pending; }
@@ -145,7 +145,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<AppEngine> handle;
     AppEngineImplementation* engine = nullptr;
-    EventLog log;
+    RegistryEventLog log;
     RecordingTransport transport{log};
     RecordingLTAS ltas{log};
 };
@@ -699,7 +699,7 @@ namespace
 {
 // One text row of a query on a second connection to the database file:
 // the columns joined with "|", rows with ";".
-std::string queryRows(const QString& path, const char* sql)
+std::string registryQueryRows(const QString& path, const char* sql)
 {
     sqlite3* db = nullptr;
     std::string out;
@@ -749,8 +749,8 @@ TEST_F(SessionRegistryTest, AFileOpenedThroughTheEngineHoldsItsWholeFileMarkerIn
     EXPECT_GT(session->getDatabaseFileId(), 0);
     EXPECT_TRUE(handle->isFileOpen(session->getDatabaseFileId()));
 
-    EXPECT_EQ(queryRows(dbPath, "SELECT value FROM meta WHERE key='version'"), "4");
-    EXPECT_EQ(queryRows(dbPath, "SELECT startFrame,endFrame,color FROM markers"), "0|132300|-2");
+    EXPECT_EQ(registryQueryRows(dbPath, "SELECT value FROM meta WHERE key='version'"), "4");
+    EXPECT_EQ(registryQueryRows(dbPath, "SELECT startFrame,endFrame,color FROM markers"), "0|132300|-2");
     EXPECT_EQ(QFile::permissions(dbPath) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
                                             QFile::WriteOther),
               QFile::Permissions());

@@ -44,19 +44,19 @@ const char* const writtenNames[] = {
     "08b_equal_intensity_harmonics_10.flac",
 };
 
-bool writeText(const QString& path, const QByteArray& text)
+bool writeSignalFile(const QString& path, const QByteArray& text)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
-QByteArray readText(const QString& path)
+QByteArray readSignalFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-double peakOf(const std::vector<float>& samples)
+double signalPeak(const std::vector<float>& samples)
 {
     double peak = 0.0;
     for (float value : samples)
@@ -132,7 +132,7 @@ TEST_F(TestSignalWriterTest, EveryListedNameMustExistAsAFile)
     EXPECT_FALSE(TestSignalWriter::allFilesExist(folder));
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const QString& name : names)
-        ASSERT_TRUE(writeText(folder + QLatin1Char('/') + name, "x"));
+        ASSERT_TRUE(writeSignalFile(folder + QLatin1Char('/') + name, "x"));
     EXPECT_TRUE(TestSignalWriter::allFilesExist(folder));
     EXPECT_TRUE(TestSignalWriter::allFilesExist(folder + QLatin1Char('/')));
 
@@ -146,7 +146,7 @@ TEST_F(TestSignalWriterTest, EveryListedNameMustExistAsAFile)
         ASSERT_TRUE(QDir().mkdir(file));
         EXPECT_FALSE(TestSignalWriter::allFilesExist(folder));
         ASSERT_TRUE(QDir().rmdir(file));
-        ASSERT_TRUE(writeText(file, "x"));
+        ASSERT_TRUE(writeSignalFile(file, "x"));
     }
 }
 
@@ -181,7 +181,7 @@ TEST_F(WrittenSignalsTest, WritesItsThirteenFilesInTheirFormats)
         EXPECT_EQ(info.channels, row.channels);
         EXPECT_EQ(info.samplerate, row.rate);
         EXPECT_EQ(info.frames, row.frames);
-        EXPECT_GT(peakOf(samples), 0.1);
+        EXPECT_GT(signalPeak(samples), 0.1);
     }
     // The three shipped ones are not among them.
     for (const char* name : {"01_scale.flac", "02a_varyIntensity.flac", "02b_varyFrequencyAndIntensity.flac"})
@@ -215,7 +215,7 @@ TEST_F(WrittenSignalsTest, TonesAndMixesHaveTheirLevels)
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        EXPECT_NEAR(peakOf(AudioTestSupport::readSoundFile(file(row.name))), row.peak, 1.5 * oneStep);
+        EXPECT_NEAR(signalPeak(AudioTestSupport::readSoundFile(file(row.name))), row.peak, 1.5 * oneStep);
     }
 
     // The equal-intensity sums: at frame 0 every harmonic is at its peak,
@@ -323,12 +323,12 @@ TEST_F(TestSignalWriterTest, ARunKeepsTheTwoToneAndSawtoothFilesButRewritesTheOt
 {
     ASSERT_TRUE(QDir().mkpath(folder));
     for (const char* name : writtenNames)
-        ASSERT_TRUE(writeText(path(name), "before"));
+        ASSERT_TRUE(writeSignalFile(path(name), "before"));
     LengthLimitScope limit(0.2);
     TestSignalWriter::writeAll(folder);
     for (const char* name : writtenNames) {
         SCOPED_TRACE(name);
         const bool kept = QByteArray(name).startsWith("01a") || QByteArray(name).startsWith("07");
-        EXPECT_EQ(readText(path(name)) == "before", kept);
+        EXPECT_EQ(readSignalFile(path(name)) == "before", kept);
     }
 }

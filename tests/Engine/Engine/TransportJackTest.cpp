@@ -30,7 +30,7 @@ namespace
 // Runs the event loop (the engine's GUI-thread timers tick the states) until
 // done() or the bound, a hang guard rather than a timing check.
 template <typename Done>
-void spinUntil(Done done, int boundMs)
+void spinTransportUntil(Done done, int boundMs)
 {
     QElapsedTimer guard;
     guard.start();
@@ -115,7 +115,7 @@ TEST_F(TransportJackTest, ATwoSecondSessionPlaysOutAndReturnsToWaiting)
     wall.start();
     engine->startPlayback(0);
     ASSERT_EQ(stateType(), AppEngineState::PlaybackFileType) << "the file player did not start on the JACK device";
-    spinUntil([&] { return stateType() == AppEngineState::WaitingType; }, 10000);
+    spinTransportUntil([&] { return stateType() == AppEngineState::WaitingType; }, 10000);
     const qint64 elapsed = wall.elapsed();
     // Let any late end-of-stream notice arrive: it must not change the state
     // again.

@@ -18,8 +18,8 @@
 
 namespace
 {
-constexpr int32_t rate = 44100;
-constexpr int32_t soundFrames = 5000;
+constexpr int32_t viewSoundRate = 44100;
+constexpr int32_t viewSoundFrames = 5000;
 
 class ViewRequestsTest : public ::testing::Test
 {
@@ -30,8 +30,8 @@ protected:
         handle = EngineTestSupport::makeEngine(dir.path());
         engine = handle->getImplementation();
         const QString path = dir.filePath(QStringLiteral("sound.wav"));
-        ASSERT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate,
-                                                     AudioTestSupport::makeSignal(soundFrames, 1, 3)));
+        ASSERT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, viewSoundRate,
+                                                     AudioTestSupport::makeSignal(viewSoundFrames, 1, 3)));
         session = engine->createFileSession(true, nullptr);
         ASSERT_TRUE(session->openFile(path, nullptr));
         ASSERT_EQ(engine->getActiveFileSession(), session);
@@ -41,7 +41,7 @@ protected:
     void showSpectrogram(int32_t width, int32_t hop, int32_t totalFrames)
     {
         FreqViewModelInput& model = freq();
-        model.setSecondsPerFrame(1.0 / rate);
+        model.setSecondsPerFrame(1.0 / viewSoundRate);
         model.setWindow(256, 128);
         model.setTotalFrames(totalFrames);
         model.setDisplayMode(2, 0);
@@ -99,8 +99,8 @@ TEST_F(ViewRequestsTest, SelectionsGrowToAHundredFramesAreOrderedAndCutToTheSoun
         {{1000, 970}, {900, 1000}},
         {{3000, 1000}, {1000, 3000}},
         {{-50, 20}, {0, 50}},
-        {{4000, 9000}, {4000, soundFrames}},
-        {{4950, 4960}, {4950, soundFrames}},
+        {{4000, 9000}, {4000, viewSoundFrames}},
+        {{4950, 4960}, {4950, viewSoundFrames}},
     };
     for (const auto& c : cases) {
         engine->setSelection(c.in, 0, 0, true);
@@ -112,10 +112,10 @@ TEST_F(ViewRequestsTest, SelectionsGrowToAHundredFramesAreOrderedAndCutToTheSoun
     EXPECT_EQ(wave().getSelection(), FrameRange(1000, 1100));
 
     engine->selectWholeFile();
-    EXPECT_EQ(wave().getSelection(), FrameRange(0, soundFrames));
+    EXPECT_EQ(wave().getSelection(), FrameRange(0, viewSoundFrames));
     engine->clearSelection(true);
     EXPECT_EQ(wave().getSelection(), FrameRange(0, 0));
-    engine->setSelectionSeconds(1000.0 / rate, 2000.0 / rate);
+    engine->setSelectionSeconds(1000.0 / viewSoundRate, 2000.0 / viewSoundRate);
     EXPECT_EQ(wave().getSelection(), FrameRange(1000, 2000));
 }
 
@@ -142,7 +142,7 @@ TEST_F(ViewRequestsTest, WheelZoomOfTheFrequencyViewChangesTheHopByATenth)
     // The anchor stays under the mouse: frame 4000 at pixel 10 with hop 90
     // puts the range start at 4000 - 900, snapped to the hop.
     showSpectrogram(100, 100, 100 * 1000);
-    engine->zoomTimeByWheel(120, 10, 4000.0 / rate, false);
+    engine->zoomTimeByWheel(120, 10, 4000.0 / viewSoundRate, false);
     EXPECT_EQ(freq().requestedColumns.start * freq().hop(), freq().snapFrameToHop(3100));
     EXPECT_EQ(freq().centredState, 0);
 }
@@ -159,7 +159,7 @@ TEST_F(ViewRequestsTest, WheelZoomStopsWhereWidthTimesHopLeavesThe32BitAxis)
 
 TEST_F(ViewRequestsTest, StepCommandsDuringOneAnimationAccelerate)
 {
-    showSpectrogram(100, 441, 60 * rate);
+    showSpectrogram(100, 441, 60 * viewSoundRate);
     Animation* animation = engine->getAnimation(session);
     ASSERT_NE(animation, nullptr);
     EXPECT_EQ(engine->getAnimation(session), animation);
@@ -187,7 +187,7 @@ TEST_F(ViewRequestsTest, AStepScrollsATenthOfTheViewAndAPageNineAndAHalfTimesTha
         int32_t expectedColumn;
     } cases[] = {{0, 200, 295}, {1, 200, 210}, {3, 200, 105}, {4, 200, 190}, {7, 200, 210}};
     for (const auto& c : cases) {
-        showSpectrogram(100, 441, 600 * rate);
+        showSpectrogram(100, 441, 600 * viewSoundRate);
         freq().requestColumnRange(FrameRange(c.startColumn, c.startColumn + 100));
         freq().commitRequestedRange();
         engine->scrollByKind(c.kind);
@@ -230,7 +230,7 @@ TEST_F(ViewRequestsTest, AViewRequestCommitsTheWindowsPendingChanges)
 {
     engine->setFilePlayer(std::make_unique<EngineTestSupport::IdlePlayer>());
     engine->switchToState(AppEngineState::WaitingType);
-    showSpectrogram(100, 50, soundFrames);
+    showSpectrogram(100, 50, viewSoundFrames);
     session->getViewData()->getTimeRuler().setEnabled(true);
 
     freq().invalidate(2);
@@ -244,13 +244,13 @@ TEST_F(ViewRequestsTest, WaitingMovesTheCursorToAPositionTheStartAndTheEnd)
 {
     engine->setFilePlayer(std::make_unique<EngineTestSupport::IdlePlayer>());
     engine->switchToState(AppEngineState::WaitingType);
-    showSpectrogram(10, 100, soundFrames);
+    showSpectrogram(10, 100, viewSoundFrames);
 
     handle->setCursorPosition(1234, false);
     EXPECT_EQ(wave().getCursorFrame(), 1234);
     engine->goToEnd();
-    EXPECT_EQ(wave().getCursorFrame(), soundFrames);
-    EXPECT_EQ(freq().getVisibleFrames().end, soundFrames);
+    EXPECT_EQ(wave().getCursorFrame(), viewSoundFrames);
+    EXPECT_EQ(freq().getVisibleFrames().end, viewSoundFrames);
     engine->goToStart();
     EXPECT_EQ(wave().getCursorFrame(), 0);
     EXPECT_EQ(freq().getVisibleFrames().start, 0);

@@ -8,17 +8,13 @@
 #include "Util/FrameNumberFormatter.h"
 #include "Xml/AdvXMLParser.h"
 #include "Xml/XmlParser.h"
+#include "Util/FrameRangeTestPrinting.h"
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <ostream>
-
-static void PrintTo(const FrameRange& r, std::ostream* os)
-{
-    *os << '{' << r.start << ", " << r.end << '}';
-}
 
 namespace {
 

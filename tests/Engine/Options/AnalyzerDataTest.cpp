@@ -12,12 +12,12 @@ using Options::AnalyzerData;
 
 namespace {
 
-QString attributeValue(const Element& element, const char* name)
+QString analyzerAttributeValue(const Element& element, const char* name)
 {
     return element.findAttribute(QLatin1String(name))->getValue();
 }
 
-QString element(const QString& attributes, const QString& children = QString())
+QString analyzerElementText(const QString& attributes, const QString& children = QString())
 {
     return QStringLiteral("<AnalyzerData %1>%2</AnalyzerData>").arg(attributes, children);
 }
@@ -79,12 +79,12 @@ TEST(AnalyzerDataTest, DefaultRecordWritesEveryAttributeInOrderWithTheEggChild)
                            "windowFunction2", "pitchUpdatesPerSecond", "pitchThreshold", "avgPitchDuration",
                            "freqDisplayDigits", "ltasDuration", "calculatePeaks", "lowestFrequency",
                            "useHighPassFilterBeforePitch", "preferHarmonicFundamental"}));
-    EXPECT_EQ(attributeValue(root, "numPointsPerTransform"), QStringLiteral("8192"));
-    EXPECT_EQ(attributeValue(root, "numPointsPerHDTransform"), QStringLiteral("32768"));
-    EXPECT_EQ(attributeValue(root, "updatesPerSecond"), QStringLiteral("12.0"));
-    EXPECT_EQ(attributeValue(root, "colorMapTop"), QStringLiteral("-20.0"));
-    EXPECT_EQ(attributeValue(root, "pitchThreshold"), QStringLiteral("0.85"));
-    EXPECT_EQ(attributeValue(root, "useHighPassFilterBeforePitch"), QStringLiteral("false"));
+    EXPECT_EQ(analyzerAttributeValue(root, "numPointsPerTransform"), QStringLiteral("8192"));
+    EXPECT_EQ(analyzerAttributeValue(root, "numPointsPerHDTransform"), QStringLiteral("32768"));
+    EXPECT_EQ(analyzerAttributeValue(root, "updatesPerSecond"), QStringLiteral("12.0"));
+    EXPECT_EQ(analyzerAttributeValue(root, "colorMapTop"), QStringLiteral("-20.0"));
+    EXPECT_EQ(analyzerAttributeValue(root, "pitchThreshold"), QStringLiteral("0.85"));
+    EXPECT_EQ(analyzerAttributeValue(root, "useHighPassFilterBeforePitch"), QStringLiteral("false"));
 
     int childElements = 0;
     for (const AdvXMLParser::XMLNode* child : root.getChildren())
@@ -93,8 +93,8 @@ TEST(AnalyzerDataTest, DefaultRecordWritesEveryAttributeInOrderWithTheEggChild)
     const auto* egg = static_cast<const Element*>(root.findChild(QStringLiteral("EggOptions")));
     ASSERT_FALSE(AdvXMLParser::isNull(egg));
     EXPECT_EQ(attributeNames(*egg), QStringList({"criterionLevel", "cqMethod"}));
-    EXPECT_EQ(attributeValue(*egg, "criterionLevel"), QStringLiteral("0.35"));
-    EXPECT_EQ(attributeValue(*egg, "cqMethod"), QStringLiteral("0"));
+    EXPECT_EQ(analyzerAttributeValue(*egg, "criterionLevel"), QStringLiteral("0.35"));
+    EXPECT_EQ(analyzerAttributeValue(*egg, "cqMethod"), QStringLiteral("0"));
 }
 
 TEST(AnalyzerDataTest, TransformSizesStartFromTheirOwnValuesAndAreClamped)
@@ -124,7 +124,7 @@ TEST(AnalyzerDataTest, TransformSizesStartFromTheirOwnValuesAndAreClamped)
         data.numPointsPerHDTransform = 65536;
         std::unique_ptr<LoadableFromXML::OverlayScope> overlay;
         if (c.overlay) overlay = std::make_unique<LoadableFromXML::OverlayScope>();
-        data.loadFromText(element(QLatin1String(c.attributes)));
+        data.loadFromText(analyzerElementText(QLatin1String(c.attributes)));
         EXPECT_EQ(data.numPointsPerTransform, c.points);
         EXPECT_EQ(data.numPointsPerHDTransform, c.hdPoints);
     }
@@ -134,7 +134,7 @@ TEST(AnalyzerDataTest, ReadResetsFirstUnlessOverlaying)
 {
     AnalyzerData data;
     changeEverything(data);
-    data.loadFromText(element(QString(), QStringLiteral("<EggOptions/>")));
+    data.loadFromText(analyzerElementText(QString(), QStringLiteral("<EggOptions/>")));
     AnalyzerData fresh;
     EXPECT_DOUBLE_EQ(data.updatesPerSecond, fresh.updatesPerSecond);
     EXPECT_DOUBLE_EQ(data.colorMapTop, fresh.colorMapTop);
@@ -149,7 +149,7 @@ TEST(AnalyzerDataTest, ReadResetsFirstUnlessOverlaying)
     changeEverything(overlaid);
     {
         LoadableFromXML::OverlayScope overlay;
-        overlaid.loadFromText(element(QStringLiteral("lowestFrequency=\"80\"")));
+        overlaid.loadFromText(analyzerElementText(QStringLiteral("lowestFrequency=\"80\"")));
     }
     EXPECT_DOUBLE_EQ(overlaid.lowestFrequency, 80.0);
     EXPECT_DOUBLE_EQ(overlaid.updatesPerSecond, 25.5);
@@ -193,12 +193,12 @@ TEST(AnalyzerDataTest, ReadLimitsRatesAndLevelRangesAsTheSettersDo)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.attribute) + "=" + c.value);
         AnalyzerData data;
-        data.loadFromText(element(QStringLiteral("%1=\"%2\"").arg(QLatin1String(c.attribute), QLatin1String(c.value))));
+        data.loadFromText(analyzerElementText(QStringLiteral("%1=\"%2\"").arg(QLatin1String(c.attribute), QLatin1String(c.value))));
         EXPECT_DOUBLE_EQ(data.*c.field, c.expected);
     }
 
     AnalyzerData data;
-    data.loadFromText(element(QStringLiteral("updatesPerSecond=\"0\" numPointsPerTransform=\"8192\"")));
+    data.loadFromText(analyzerElementText(QStringLiteral("updatesPerSecond=\"0\" numPointsPerTransform=\"8192\"")));
     EXPECT_EQ(data.getEffectiveWindowSize(44100), 8192);
 }
 
@@ -236,9 +236,9 @@ TEST(AnalyzerDataTest, EnumeratedValuesFallBack)
         if (c.overlay) overlay = std::make_unique<LoadableFromXML::OverlayScope>();
         const QString attributes = QLatin1String(c.attributes);
         if (inEgg)
-            data.loadFromText(element(QString(), QStringLiteral("<EggOptions %1/>").arg(attributes)));
+            data.loadFromText(analyzerElementText(QString(), QStringLiteral("<EggOptions %1/>").arg(attributes)));
         else
-            data.loadFromText(element(attributes));
+            data.loadFromText(analyzerElementText(attributes));
         EXPECT_EQ(data.windowFunction2, c.windowFunction);
         EXPECT_EQ(data.eggOptions.cqMethod, c.cqMethod);
     };

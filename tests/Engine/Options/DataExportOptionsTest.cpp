@@ -13,14 +13,14 @@ class DataExportOptionsTest : public SettingsFileFixture
 };
 
 // The record's element as written, parsed back.
-std::unique_ptr<AdvXMLParser::Document> written(LoadableFromXML& record)
+std::unique_ptr<AdvXMLParser::Document> writtenExportDocument(LoadableFromXML& record)
 {
     QString text;
     record.writeToText(text, false);
     return parse(text);
 }
 
-QString attribute(const AdvXMLParser::Document& document, const char* name)
+QString exportedAttribute(const AdvXMLParser::Document& document, const char* name)
 {
     const AdvXMLParser::XMLNode* node = document.getRoot()->findAttribute(QLatin1String(name));
     return AdvXMLParser::isNull(node) ? QStringLiteral("<absent>") : node->getValue();
@@ -109,12 +109,12 @@ TEST_F(DataExportOptionsTest, WrittenValuesReadBackAndBoolsAreWords)
     options.longTermContent = 4;
     options.shortTermContent = -2;
     options.longTermRange = 2;
-    const auto document = written(options);
+    const auto document = writtenExportDocument(options);
     ASSERT_TRUE(document);
-    EXPECT_EQ(attribute(*document, "appendToExisting"), QStringLiteral("false"));
-    EXPECT_EQ(attribute(*document, "makeNamesUnique"), QStringLiteral("true"));
-    EXPECT_EQ(attribute(*document, "longTermRange"), QStringLiteral("2"));
-    EXPECT_EQ(attribute(*document, "shortTermContent"), QStringLiteral("-2"));
+    EXPECT_EQ(exportedAttribute(*document, "appendToExisting"), QStringLiteral("false"));
+    EXPECT_EQ(exportedAttribute(*document, "makeNamesUnique"), QStringLiteral("true"));
+    EXPECT_EQ(exportedAttribute(*document, "longTermRange"), QStringLiteral("2"));
+    EXPECT_EQ(exportedAttribute(*document, "shortTermContent"), QStringLiteral("-2"));
 
     QString text;
     options.writeToText(text, false);

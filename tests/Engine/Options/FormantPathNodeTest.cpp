@@ -8,7 +8,7 @@
 
 namespace {
 
-ResonanceFilter resonance(bool enabled, double frequency, double bandwidth)
+ResonanceFilter resonanceFilter(bool enabled, double frequency, double bandwidth)
 {
     ResonanceFilter filter;
     filter.enabled = enabled;
@@ -35,7 +35,7 @@ void expectFilters(const FormantPathNode& node, const std::vector<ExpectedFilter
     }
 }
 
-QString compact(const AdvXMLParser::Element& element)
+QString compactNodeXml(const AdvXMLParser::Element& element)
 {
     QString text;
     AdvXMLParser::XmlWriter writer(text, AdvXMLParser::XmlWriter::Compact);
@@ -43,12 +43,12 @@ QString compact(const AdvXMLParser::Element& element)
     return text;
 }
 
-QString written(const FormantPathNode& node)
+QString writtenNode(const FormantPathNode& node)
 {
     LocaleGuard guard;
     AdvXMLParser::Document document(QStringLiteral("Node"));
     node.write(*document.getRoot());
-    return compact(*document.getRoot());
+    return compactNodeXml(*document.getRoot());
 }
 
 } // namespace
@@ -89,9 +89,9 @@ TEST(FormantPathNodeTest, SetFormantsFillsUpAShortListAndSetsTheFirstTwo)
 TEST(FormantPathNodeTest, SetFormantsFromAnotherNodeCopiesItsResonancesFirst)
 {
     FormantPathNode source;
-    source.filters = {resonance(false, 500, 80), resonance(true, 1500, 90)};
+    source.filters = {resonanceFilter(false, 500, 80), resonanceFilter(true, 1500, 90)};
     FormantPathNode node;
-    node.filters = {resonance(true, 1, 1)};
+    node.filters = {resonanceFilter(true, 1, 1)};
 
     node.setFormants(600, 0, source);
     expectFilters(node, {{false, 600, 50}, {true, 1500, 90}, {true, 2500, 50}, {true, 2700, 50}, {true, 2900, 50},
@@ -99,7 +99,7 @@ TEST(FormantPathNodeTest, SetFormantsFromAnotherNodeCopiesItsResonancesFirst)
     EXPECT_EQ(source.filters.size(), 2u);
 
     // Six or more resonances are not filled up.
-    std::vector<ResonanceFilter> seven(7, resonance(false, 4000, 120));
+    std::vector<ResonanceFilter> seven(7, resonanceFilter(false, 4000, 120));
     source.filters = seven;
     node.setFormants(400, 1900, source);
     ASSERT_EQ(node.filters.size(), 7u);
@@ -113,9 +113,9 @@ TEST(FormantPathNodeTest, FormantPointNeedsTwoResonances)
 {
     FormantPathNode node;
     EXPECT_EQ(node.getFormantPoint(), QPointF(0, 0));
-    node.filters = {resonance(true, 700, 50)};
+    node.filters = {resonanceFilter(true, 700, 50)};
     EXPECT_EQ(node.getFormantPoint(), QPointF(0, 0));
-    node.filters.push_back(resonance(false, 1100, 50));
+    node.filters.push_back(resonanceFilter(false, 1100, 50));
     EXPECT_EQ(node.getFormantPoint(), QPointF(700, 1100));
 }
 
@@ -137,7 +137,7 @@ TEST(FormantPathNodeTest, TimeFractionIsHeldToTheSound)
 TEST(FormantPathNodeTest, RulersSetUpToNineFrequencies)
 {
     FormantPathNode node;
-    node.filters = {resonance(true, 100, 10)};
+    node.filters = {resonanceFilter(true, 100, 10)};
     node.setFormantsFromRulers({500, 1500});
     expectFilters(node, {{true, 500, 50}, {false, 1500, 50}});
 
@@ -153,13 +153,13 @@ TEST(FormantPathNodeTest, RulersSetUpToNineFrequencies)
 TEST(FormantPathNodeTest, WritesItsFormAndReadsItBack)
 {
     FormantPathNode node;
-    EXPECT_EQ(written(node), QStringLiteral("<Node timeFraction=\"0.0\" smoothness=\"20.0\" color=\"0\"/>"));
+    EXPECT_EQ(writtenNode(node), QStringLiteral("<Node timeFraction=\"0.0\" smoothness=\"20.0\" color=\"0\"/>"));
 
     node.timeFraction = 0.25;
     node.smoothness = 35.5;
     node.color = 4294967295u;
-    node.filters = {resonance(true, 2500, 90), resonance(false, 800.125, 50)};
-    const QString text = written(node);
+    node.filters = {resonanceFilter(true, 2500, 90), resonanceFilter(false, 800.125, 50)};
+    const QString text = writtenNode(node);
     EXPECT_EQ(text, QStringLiteral("<Node timeFraction=\"0.25\" smoothness=\"35.5\" color=\"4294967295\"><Filters>"
                                    "<Filter enabled=\"true\" frequency=\"2500.0\" bandwidth=\"90.0\"/>"
                                    "<Filter enabled=\"false\" frequency=\"800.125\" bandwidth=\"50.0\"/>"
@@ -177,5 +177,5 @@ TEST(FormantPathNodeTest, WritesItsFormAndReadsItBack)
     expectFilters(back, {{false, 800.125, 50}, {true, 2500, 90}});
 
     back.reset();
-    EXPECT_EQ(written(back), QStringLiteral("<Node timeFraction=\"0.0\" smoothness=\"20.0\" color=\"0\"/>"));
+    EXPECT_EQ(writtenNode(back), QStringLiteral("<Node timeFraction=\"0.0\" smoothness=\"20.0\" color=\"0\"/>"));
 }

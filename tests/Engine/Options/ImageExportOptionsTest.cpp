@@ -26,7 +26,7 @@ QString compactText(LoadableFromXML& record, const QString& name = QString())
     return out;
 }
 
-const Element& child(const Element& element, const char* name)
+const Element& imageOptionsChild(const Element& element, const char* name)
 {
     return *static_cast<const Element*>(element.findChild(QLatin1String(name)));
 }
@@ -40,10 +40,10 @@ OutputInstance instance(const char* name, int32_t compressionLevel = 50)
 }
 
 // A settings section with one value.
-class Section : public LoadableFromXML
+class ImageExportSection : public LoadableFromXML
 {
 public:
-    explicit Section(const char* name) : name(QLatin1String(name)) {}
+    explicit ImageExportSection(const char* name) : name(QLatin1String(name)) {}
     void read(Element& element) override { readInt(element.findAttribute(QStringLiteral("v")), value); }
     void write(Element& element) override { element.getOrAddAttribute(QStringLiteral("v"))->setIntValue(value); }
     QString getElementName() const override { return name; }
@@ -182,9 +182,9 @@ TEST(ImageExportOptionsTest, JobWritesAttributesInOrderAndInstancesOnlyWhenThere
                            "loadedAudioFile", "makeNamesUnique", "useRecordingFilename", "useRecordingFolder",
                            "sendAsEmail", "baseName", "description", "imageDataFile", "monitorInfo"}));
     EXPECT_EQ(childElementNames(root), QStringList({"OutputInstances", "Profile"}));
-    const Element& instances = child(root, "OutputInstances");
+    const Element& instances = imageOptionsChild(root, "OutputInstances");
     EXPECT_EQ(childElementNames(instances), QStringList({"OutputInstance", "OutputInstance"}));
-    EXPECT_EQ(child(instances, "OutputInstance").findAttribute(QStringLiteral("name"))->getValue(),
+    EXPECT_EQ(imageOptionsChild(instances, "OutputInstance").findAttribute(QStringLiteral("name"))->getValue(),
               QStringLiteral("small"));
 
     ImageData empty;
@@ -234,17 +234,17 @@ TEST(ImageExportOptionsTest, JobReadKeepsWhatTheFileLacks)
 
 TEST(ImageExportOptionsTest, EmbeddedSettingsAreWrittenAndApplied)
 {
-    Section zoom("TimeZoom");
+    ImageExportSection zoom("TimeZoom");
     zoom.value = 5;
     ImageData job;
     job.profile.registerRecord(&zoom);
     const QString text = compactText(job);
     auto document = parse(text);
-    const Element& profile = child(*document->getRoot(), "Profile");
+    const Element& profile = imageOptionsChild(*document->getRoot(), "Profile");
     EXPECT_EQ(childElementNames(profile), QStringList({"TimeZoom"}));
-    EXPECT_EQ(child(profile, "TimeZoom").findAttribute(QStringLiteral("v"))->getValue(), QStringLiteral("5"));
+    EXPECT_EQ(imageOptionsChild(profile, "TimeZoom").findAttribute(QStringLiteral("v"))->getValue(), QStringLiteral("5"));
 
-    Section target("TimeZoom");
+    ImageExportSection target("TimeZoom");
     ImageData read;
     read.profile.registerRecord(&target);
     readFrom(read, text);
@@ -262,18 +262,18 @@ TEST(ImageExportOptionsTest, EmbeddedSettingsOfAReadJobAreKept)
     readFrom(job, text);
     const QString written = compactText(job);
     auto document = parse(written);
-    const Element& profile = child(*document->getRoot(), "Profile");
+    const Element& profile = imageOptionsChild(*document->getRoot(), "Profile");
     EXPECT_EQ(childElementNames(profile), QStringList({"TimeZoom", "Colors"}));
-    EXPECT_EQ(childElementNames(child(profile, "Colors")), QStringList({"Color"}));
+    EXPECT_EQ(childElementNames(imageOptionsChild(profile, "Colors")), QStringList({"Color"}));
 
     // A registered record replaces its own section.
-    Section zoom("TimeZoom");
+    ImageExportSection zoom("TimeZoom");
     zoom.value = 9;
     job.profile.registerRecord(&zoom);
     document = parse(compactText(job));
-    const Element& replaced = child(*document->getRoot(), "Profile");
+    const Element& replaced = imageOptionsChild(*document->getRoot(), "Profile");
     EXPECT_EQ(childElementNames(replaced), QStringList({"Colors", "TimeZoom"}));
-    EXPECT_EQ(child(replaced, "TimeZoom").findAttribute(QStringLiteral("v"))->getValue(), QStringLiteral("9"));
+    EXPECT_EQ(imageOptionsChild(replaced, "TimeZoom").findAttribute(QStringLiteral("v"))->getValue(), QStringLiteral("9"));
 }
 
 // Writing into an element that already holds a job replaces its instance
@@ -312,7 +312,7 @@ TEST(ImageExportOptionsTest, ExportOptionsWriteAttributesAndChildrenInOrder)
                                                  "jpgCompressLevel", "keepAspectRatio", "overrideProperties",
                                                  "captureCursor"}));
     EXPECT_EQ(childElementNames(root), QStringList({"lastRequestedSize", "ImageDataTemplate", "CurrentImageData"}));
-    const Element& size = child(root, "lastRequestedSize");
+    const Element& size = imageOptionsChild(root, "lastRequestedSize");
     EXPECT_EQ(attributeNames(size), QStringList({"cx", "cy"}));
     EXPECT_EQ(size.findAttribute(QStringLiteral("cx"))->getValue(), QStringLiteral("800"));
     EXPECT_EQ(size.findAttribute(QStringLiteral("cy"))->getValue(), QStringLiteral("600"));

@@ -24,7 +24,7 @@ using Options::QuillonOptions;
 
 namespace {
 
-void readOverlaid(LoadableFromXML& record, const QString& text)
+void readOptionsOverlaid(LoadableFromXML& record, const QString& text)
 {
     LoadableFromXML::OverlayScope overlay;
     readFrom(record, text);
@@ -125,7 +125,7 @@ TEST(QuillonOptionsTest, ReadingResetsFirstUnlessOverlaying)
     options.drawAmbitus = false;
     options.numUndoSteps = 7;
     options.lameDllPath = QStringLiteral("kept");
-    readOverlaid(options, QStringLiteral("<Options numUndoSteps=\"9\"/>"));
+    readOptionsOverlaid(options, QStringLiteral("<Options numUndoSteps=\"9\"/>"));
     EXPECT_FALSE(options.drawAmbitus);
     EXPECT_EQ(options.numUndoSteps, 9);
 
@@ -180,7 +180,7 @@ TEST(QuillonOptionsTest, EnumeratedValuesOutsideTheirRangeGetTheFallback)
         const QString text = c.text ? QStringLiteral("<Options %1=\"%2\"/>").arg(name, QLatin1String(c.text))
                                     : QStringLiteral("<Options/>");
         if (c.overlay)
-            readOverlaid(options, text);
+            readOptionsOverlaid(options, text);
         else
             readFrom(options, text);
         EXPECT_EQ(enumField(options, name), c.expected);
@@ -221,7 +221,7 @@ TEST(QuillonOptionsTest, LevelMeterUpdateFrequencyIsClampedAlsoWhenAbsent)
     }
     QuillonOptions options(false);
     options.levelMeterUpdateFreq = 50;
-    readOverlaid(options, QStringLiteral("<Options/>"));
+    readOptionsOverlaid(options, QStringLiteral("<Options/>"));
     EXPECT_EQ(options.levelMeterUpdateFreq, 10);
     options.setLevelMeterUpdateFreq(0);
     EXPECT_EQ(options.levelMeterUpdateFreq, 1);
@@ -325,7 +325,7 @@ TEST(QuillonOptionsTest, DefaultFormantNodeIsReadOnlyWithoutOverlayAndNeverWritt
         "<Filter/>"
         "</Filters></DefaultFormantNode></Options>");
     QuillonOptions options(false);
-    readOverlaid(options, text);
+    readOptionsOverlaid(options, text);
     EXPECT_TRUE(options.getDefaultFormantNode().filters.empty());
 
     readFrom(options, text);
@@ -398,7 +398,7 @@ TEST(QuillonOptionsTest, DisplayTypeReadsWholeEvenWhileOverlaying)
     AnalyzerDisplayType type;
     type.displaySpectrum = false;
     type.stereoDisplay = 2;
-    readOverlaid(type, QStringLiteral("<AnalyzerDisplayType spectrogramType=\"2\"/>"));
+    readOptionsOverlaid(type, QStringLiteral("<AnalyzerDisplayType spectrogramType=\"2\"/>"));
     EXPECT_TRUE(type.displaySpectrum);       // back to the default
     EXPECT_EQ(type.stereoDisplay, 0);
     EXPECT_EQ(type.spectrumType2, 4);       // absent while overlaying: the default
@@ -685,7 +685,7 @@ TEST(QuillonOptionsTest, CurrentRecordAndFallback)
 
 // --- Listeners -------------------------------------------------------------------
 
-struct CallLog
+struct ListenerCallLog
 {
     std::vector<std::string> calls;
 };
@@ -693,12 +693,12 @@ struct CallLog
 class ZoomListener : public Options::OutputZoomListener
 {
 public:
-    ZoomListener(CallLog& log, const char* name) : log(log), name(name) {}
+    ZoomListener(ListenerCallLog& log, const char* name) : log(log), name(name) {}
     void onOutputZoomChanged() override { log.calls.push_back(name + ":zoom"); }
     void onFrequencyRangeChanged() override { log.calls.push_back(name + ":frequency"); }
 
 private:
-    CallLog& log;
+    ListenerCallLog& log;
     std::string name;
 };
 
@@ -710,10 +710,10 @@ public:
     void onOutputZoomChanged() override { ++count; }
 };
 
-class ChangeListener : public Options::OptionsChangeListener
+class ChangeListener final : public Options::OptionsChangeListener
 {
 public:
-    ChangeListener(CallLog& log, const char* name) : log(log), name(name) {}
+    ChangeListener(ListenerCallLog& log, const char* name) : log(log), name(name) {}
     void onOptionsChanged() override
     {
         log.calls.push_back(name);
@@ -722,7 +722,7 @@ public:
     std::function<void()> action;
 
 private:
-    CallLog& log;
+    ListenerCallLog& log;
     std::string name;
 };
 
@@ -736,7 +736,7 @@ public:
 TEST(QuillonOptionsTest, ListenersAreToldInOrderAndOnlyOnce)
 {
     QuillonOptions options(false);
-    CallLog log;
+    ListenerCallLog log;
     ZoomListener a(log, "a");
     ZoomListener b(log, "b");
     MinimalZoomListener minimal;
@@ -767,7 +767,7 @@ TEST(QuillonOptionsTest, ListenersAreToldInOrderAndOnlyOnce)
 TEST(QuillonOptionsTest, ListenersMayUnregisterDuringANotification)
 {
     QuillonOptions options(false);
-    CallLog log;
+    ListenerCallLog log;
     ChangeListener first(log, "first");
     ChangeListener second(log, "second");
     ChangeListener third(log, "third");
@@ -794,7 +794,7 @@ TEST(QuillonOptionsTest, ListenersMayUnregisterDuringANotification)
 TEST(QuillonOptionsTest, ListenerDestroyedByAnotherDuringANotificationIsNotCalled)
 {
     QuillonOptions options(false);
-    CallLog log;
+    ListenerCallLog log;
     ChangeListener killer(log, "killer");
     auto victim = std::make_unique<ChangeListener>(log, "victim");
     killer.action = [&] {
@@ -942,7 +942,7 @@ TEST(QuillonOptionsTest, OneRunsSafeModeAndSliderCountAreNotStored)
         QuillonOptions options(false);
         if (c.safeModeFirst) options.setSafeMode(true);
         readFrom(options, defaults);
-        if (c.withUserFile) readOverlaid(options, user);
+        if (c.withUserFile) readOptionsOverlaid(options, user);
         if (c.safeModeAfter) options.setSafeMode(true);
         options.initialNumSliders = 0;  // the start-up's choice for its first window
 

@@ -20,7 +20,7 @@
 
 namespace
 {
-void writeBytes(const QString& path, const QByteArray& bytes)
+void writeTestFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -28,7 +28,7 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-QByteArray readBytes(const QString& path)
+QByteArray readTestFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -92,7 +92,7 @@ TEST_F(FileUtilsTest, MakeUniqueFileNameCountsTheTrailingNumberUp)
         const QString folder = path(QString::number(n++)) + QLatin1Char('/');
         QDir().mkpath(folder);
         for (const QString& name : c.existing)
-            writeBytes(folder + name, "x");
+            writeTestFile(folder + name, "x");
         EXPECT_EQ(makeUniqueFileName(folder + QLatin1String(c.name)), folder + QLatin1String(c.expected))
             << c.name;
     }
@@ -174,7 +174,7 @@ TEST_F(FileUtilsTest, WrittenTextReadsBackWithItsByteOrderMark)
     QDir().mkpath(path(QStringLiteral("settings")));
     writeTextFile(file, text);
 
-    const QByteArray bytes = readBytes(file);
+    const QByteArray bytes = readTestFile(file);
     ASSERT_EQ(bytes.size(), 2 + 2 * text.size());
     EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE"));
     EXPECT_EQ(bytes.mid(2, 4), QByteArray("<\0P\0", 4));
@@ -225,13 +225,13 @@ TEST_F(FileUtilsTest, ReadTextFileFollowsTheByteOrderMark)
     };
     for (const Case& c : cases) {
         const QString file = path(QLatin1String(c.label));
-        writeBytes(file, c.bytes);
+        writeTestFile(file, c.bytes);
         QString read;
         ASSERT_TRUE(readTextFile(file, read)) << c.label;
         EXPECT_EQ(read, text) << c.label;
     }
     // An empty file is an empty text.
-    writeBytes(path(QStringLiteral("empty")), QByteArray());
+    writeTestFile(path(QStringLiteral("empty")), QByteArray());
     QString read = QStringLiteral("old");
     ASSERT_TRUE(readTextFile(path(QStringLiteral("empty")), read));
     EXPECT_EQ(read, QString());
@@ -264,7 +264,7 @@ TEST_F(FileUtilsTest, FailedWriteKeepsTheOldFile)
         SCOPED_TRACE(size);
         const QString file = path(QStringLiteral("UserSettings.tn"));
         writeTextFile(file, QStringLiteral("old settings"));
-        const QByteArray old = readBytes(file);
+        const QByteArray old = readTestFile(file);
         QString message;
         {
             FileSizeLimit limit(4096);
@@ -273,7 +273,7 @@ TEST_F(FileUtilsTest, FailedWriteKeepsTheOldFile)
         }
         EXPECT_EQ(message, QStringLiteral("ERROR: Could not write file: ") + file + QStringLiteral(" (")
                                + QString::fromLocal8Bit(std::strerror(EFBIG)) + QStringLiteral(")."));
-        EXPECT_EQ(readBytes(file), old);
+        EXPECT_EQ(readTestFile(file), old);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("UserSettings.tn")});
     }
 }
@@ -286,12 +286,12 @@ TEST_F(FileUtilsTest, WriteIntoReadOnlyFolderKeepsTheOldFile)
     QDir().mkpath(folder);
     const QString file = folder + QStringLiteral("/UserSettings.tn");
     writeTextFile(file, QStringLiteral("old settings"));
-    const QByteArray old = readBytes(file);
+    const QByteArray old = readTestFile(file);
     ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     const QString message = messageOfWrite(file, QStringLiteral("new settings"));
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_TRUE(message.startsWith(QStringLiteral("ERROR: Could not"))) << message.toStdString();
-    EXPECT_EQ(readBytes(file), old);
+    EXPECT_EQ(readTestFile(file), old);
 }
 
 TEST_F(FileUtilsTest, RunProcessLimitsTheCommandLine)
@@ -356,22 +356,22 @@ TEST_F(FileUtilsTest, CopyFolderContentsKeepsOrReplacesExistingFiles)
 {
     const QString source = path(QStringLiteral("source"));
     const QString target = path(QStringLiteral("target"));
-    writeBytes(source + QStringLiteral("/a.txt"), "new a");
-    writeBytes(source + QStringLiteral("/b.txt"), "new b");
-    writeBytes(source + QStringLiteral("/.hidden"), "hidden");
-    writeBytes(source + QStringLiteral("/sub/deeper/c.txt"), "new c");
-    writeBytes(target + QStringLiteral("/a.txt"), "old a");
-    writeBytes(target + QStringLiteral("/sub/deeper/c.txt"), "old c");
+    writeTestFile(source + QStringLiteral("/a.txt"), "new a");
+    writeTestFile(source + QStringLiteral("/b.txt"), "new b");
+    writeTestFile(source + QStringLiteral("/.hidden"), "hidden");
+    writeTestFile(source + QStringLiteral("/sub/deeper/c.txt"), "new c");
+    writeTestFile(target + QStringLiteral("/a.txt"), "old a");
+    writeTestFile(target + QStringLiteral("/sub/deeper/c.txt"), "old c");
 
     ASSERT_TRUE(copyFolderContents(source, target, false));
-    EXPECT_EQ(readBytes(target + QStringLiteral("/a.txt")), QByteArray("old a"));
-    EXPECT_EQ(readBytes(target + QStringLiteral("/b.txt")), QByteArray("new b"));
-    EXPECT_EQ(readBytes(target + QStringLiteral("/sub/deeper/c.txt")), QByteArray("old c"));
+    EXPECT_EQ(readTestFile(target + QStringLiteral("/a.txt")), QByteArray("old a"));
+    EXPECT_EQ(readTestFile(target + QStringLiteral("/b.txt")), QByteArray("new b"));
+    EXPECT_EQ(readTestFile(target + QStringLiteral("/sub/deeper/c.txt")), QByteArray("old c"));
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/.hidden")));
 
     ASSERT_TRUE(copyFolderContents(source, target, true));
-    EXPECT_EQ(readBytes(target + QStringLiteral("/a.txt")), QByteArray("new a"));
-    EXPECT_EQ(readBytes(target + QStringLiteral("/sub/deeper/c.txt")), QByteArray("new c"));
+    EXPECT_EQ(readTestFile(target + QStringLiteral("/a.txt")), QByteArray("new a"));
+    EXPECT_EQ(readTestFile(target + QStringLiteral("/sub/deeper/c.txt")), QByteArray("new c"));
 
     // A copy into the source's own tree would copy itself without end.
     EXPECT_FALSE(copyFolderContents(source, source + QStringLiteral("/sub"), false));
@@ -441,7 +441,7 @@ TEST_F(FileUtilsTest, EnsurePrivateFolderRefusesWhatIsNotSafe)
     EXPECT_FALSE(ensurePrivateFolder(link));
 
     const QString file = path(QStringLiteral("file"));
-    writeBytes(file, "x");
+    writeTestFile(file, "x");
     EXPECT_FALSE(ensurePrivateFolder(file));
     EXPECT_FALSE(ensurePrivateFolder(QString()));
     EXPECT_FALSE(ensurePrivateFolder(QStringLiteral("/")));
@@ -450,28 +450,28 @@ TEST_F(FileUtilsTest, EnsurePrivateFolderRefusesWhatIsNotSafe)
 TEST_F(FileUtilsTest, RemoveFolderRecursivelyStaysInsideTheFolder)
 {
     const QString victim = path(QStringLiteral("victim"));
-    writeBytes(victim + QStringLiteral("/precious.txt"), "keep");
+    writeTestFile(victim + QStringLiteral("/precious.txt"), "keep");
     const QString doomed = path(QStringLiteral("doomed"));
-    writeBytes(doomed + QStringLiteral("/sub/file.txt"), "x");
+    writeTestFile(doomed + QStringLiteral("/sub/file.txt"), "x");
     ASSERT_TRUE(QFile::link(victim, doomed + QStringLiteral("/sub/link")));
     ASSERT_TRUE(QFile::link(victim + QStringLiteral("/precious.txt"), doomed + QStringLiteral("/file-link")));
 
     EXPECT_TRUE(removeFolderRecursively(doomed));
     EXPECT_FALSE(QFileInfo::exists(doomed));
-    EXPECT_EQ(readBytes(victim + QStringLiteral("/precious.txt")), QByteArray("keep"));
+    EXPECT_EQ(readTestFile(victim + QStringLiteral("/precious.txt")), QByteArray("keep"));
 
     // A link to a folder is not a folder to empty.
     const QString link = path(QStringLiteral("link-to-victim"));
     ASSERT_TRUE(QFile::link(victim, link));
     EXPECT_FALSE(removeFolderRecursively(link));
-    EXPECT_EQ(readBytes(victim + QStringLiteral("/precious.txt")), QByteArray("keep"));
+    EXPECT_EQ(readTestFile(victim + QStringLiteral("/precious.txt")), QByteArray("keep"));
 }
 
 TEST_F(FileUtilsTest, RemoveFolderRecursivelyRefusesEmptyPath)
 {
     // An empty path must not mean the current folder.
     const QString previous = QDir::currentPath();
-    writeBytes(path(QStringLiteral("canary")), "alive");
+    writeTestFile(path(QStringLiteral("canary")), "alive");
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
     const bool removed = removeFolderRecursively(QString());
     QDir::setCurrent(previous);
@@ -486,7 +486,7 @@ TEST_F(FileUtilsTest, RemoveFolderRecursivelyRefusesTheRoot)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs chroot";
     const QString jail = path(QStringLiteral("jail"));
-    writeBytes(jail + QStringLiteral("/canary"), "alive");
+    writeTestFile(jail + QStringLiteral("/canary"), "alive");
     const QByteArray jailName = QFile::encodeName(jail);
 
     const pid_t child = ::fork();
@@ -503,7 +503,7 @@ TEST_F(FileUtilsTest, RemoveFolderRecursivelyRefusesTheRoot)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(readBytes(jail + QStringLiteral("/canary")), QByteArray("alive"));
+    EXPECT_EQ(readTestFile(jail + QStringLiteral("/canary")), QByteArray("alive"));
 }
 
 TEST_F(FileUtilsTest, ShortPathIfNonAscii)
@@ -518,7 +518,7 @@ TEST_F(FileUtilsTest, ShortPathIfNonAscii)
     for (const Case& c : cases) {
         const QString file = path(QString::fromUtf8(c.name));
         if (c.exists)
-            writeBytes(file, "data");
+            writeTestFile(file, "data");
         const QString result = getShortPathIfNonAscii(file, c.create);
         EXPECT_EQ(result, c.expectPath ? file : QString()) << c.name;
         if (c.create) {
@@ -537,12 +537,12 @@ TEST_F(FileUtilsTest, FoldersFilesAndFreeSpace)
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("x/y/z"))).isDir());
     EXPECT_FALSE(QFileInfo::exists(file));
 
-    writeBytes(path(QStringLiteral("from")), "from");
-    writeBytes(path(QStringLiteral("to")), "to");
+    writeTestFile(path(QStringLiteral("from")), "from");
+    writeTestFile(path(QStringLiteral("to")), "to");
     EXPECT_FALSE(renameFile(path(QStringLiteral("from")), path(QStringLiteral("to")), false));
-    EXPECT_EQ(readBytes(path(QStringLiteral("to"))), QByteArray("to"));
+    EXPECT_EQ(readTestFile(path(QStringLiteral("to"))), QByteArray("to"));
     EXPECT_TRUE(renameFile(path(QStringLiteral("from")), path(QStringLiteral("to")), true));
-    EXPECT_EQ(readBytes(path(QStringLiteral("to"))), QByteArray("from"));
+    EXPECT_EQ(readTestFile(path(QStringLiteral("to"))), QByteArray("from"));
     EXPECT_FALSE(fileExists(path(QStringLiteral("from"))));
     EXPECT_TRUE(removeFile(path(QStringLiteral("to"))));
     EXPECT_FALSE(removeFile(path(QStringLiteral("to"))));

@@ -13,7 +13,7 @@
 
 namespace
 {
-QByteArray readBytes(const QString& path)
+QByteArray readLogBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -24,7 +24,7 @@ QByteArray readBytes(const QString& path)
 // The lines of a log file (after its byte-order mark), without line feeds.
 QStringList readLines(const QString& path)
 {
-    const QByteArray bytes = readBytes(path);
+    const QByteArray bytes = readLogBytes(path);
     if (bytes.size() < 2)
         return {};
     QString text;
@@ -47,7 +47,7 @@ QString helperPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/LogFileSecondInstanceHelper");
 }
 
-class RecordingApp : public Logger::AppBase
+class ShownMessagesApp : public Logger::AppBase
 {
 public:
     QString loadString(int) override { return QString(); }
@@ -55,11 +55,11 @@ public:
     QStringList shown;
 };
 
-class FakeStringTable : public StringTable
+class NumberedTextTable : public StringTable
 {
 public:
-    FakeStringTable() : previous(StringTable::getInstance()) { setInstance(this); }
-    ~FakeStringTable() { setInstance(previous); }
+    NumberedTextTable() : previous(StringTable::getInstance()) { setInstance(this); }
+    ~NumberedTextTable() { setInstance(previous); }
     const QString* getEntry(int) const override { return &entry; }
     void getText(int id, QString& out) const override { getTextW(id, out); }
     void getTextW(int id, QString& out) const override { out = QStringLiteral("Text number %1").arg(id); }
@@ -96,7 +96,7 @@ TEST_F(LogFileTest, FreshLogStartsWithByteOrderMarkAndProgramStarted)
     LogFile::instance()->open(logPath, 3, true);
     ASSERT_TRUE(LogFile::instance()->hasFile());
 
-    const QByteArray bytes = readBytes(logPath);
+    const QByteArray bytes = readLogBytes(logPath);
     ASSERT_GE(bytes.size(), 4);
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
     EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE);
@@ -124,7 +124,7 @@ TEST_F(LogFileTest, OverwriteEmptiesTheFileAndAppendKeepsIt)
     EXPECT_EQ(entryOf(lines[1]), QStringLiteral("(Message) first run"));
     EXPECT_EQ(entryOf(lines[3]), QStringLiteral("(Message) second run"));
     // One byte-order mark, at the start: appending does not add another.
-    EXPECT_EQ(readBytes(logPath).count(QByteArray("\xFF\xFE", 2)), 1);
+    EXPECT_EQ(readLogBytes(logPath).count(QByteArray("\xFF\xFE", 2)), 1);
     LogFile::resetForTesting();
 
     LogFile::instance()->open(logPath, 3, true);
@@ -288,8 +288,8 @@ TEST_F(LogFileTest, SystemMessageFollowsTheFormattedText)
 
 TEST_F(LogFileTest, ShowErrorByIdNeedsAnApplication)
 {
-    FakeStringTable table;
-    RecordingApp app;
+    NumberedTextTable table;
+    ShownMessagesApp app;
     LogFile::instance()->open(logPath, 3, true);
 
     Logger::showErrorById(7);
@@ -316,13 +316,13 @@ TEST_F(LogFileTest, SecondInstanceLeavesTheFileAlone)
 {
     LogFile::instance()->open(logPath, 3, true);
     Logger::logMessageWide(QStringLiteral("first instance"));
-    const QByteArray before = readBytes(logPath);
+    const QByteArray before = readLogBytes(logPath);
 
     QProcess helper;
     helper.start(helperPath(), {logPath, QStringLiteral("second instance")});
     ASSERT_TRUE(helper.waitForFinished(30000)) << helper.errorString().toStdString();
     EXPECT_EQ(helper.exitCode(), 1);   // refused
-    EXPECT_EQ(readBytes(logPath), before);
+    EXPECT_EQ(readLogBytes(logPath), before);
 
     // Once this process lets go, the next instance may write (appending here).
     LogFile::resetForTesting();

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int rate = TwoWindowSessionTest::rate;
-constexpr int32_t fileFrames = 4 * rate;
+constexpr int forwardedEditRate = TwoWindowSessionTest::rate;
+constexpr int32_t forwardedEditFrames = 4 * forwardedEditRate;
 
 class FileSessionEditForwardersTest : public TwoWindowSessionTest
 {
@@ -31,7 +31,7 @@ public:
     void SetUp() override { openWindows(QStringLiteral("quarter.wav")); }
     void openWindows(const QString& name)
     {
-        TwoWindowSessionTest::openWindows(name, std::vector<float>(fileFrames, 0.25f));
+        TwoWindowSessionTest::openWindows(name, std::vector<float>(forwardedEditFrames, 0.25f));
     }
 };
 
@@ -46,13 +46,13 @@ TEST_F(FileSessionEditForwardersTest, EachEditWorksOnTheSelectionOfItsOwnWindow)
     // The first window selects 0..8000, the one called selects 16000..24000.
     const Case cases[] = {
         {"delete", [](FileSession& s) { s.deleteSelection(); },
-         [](FileSessionEditForwardersTest& t) { EXPECT_EQ(t.frames(), fileFrames - rate); }},
+         [](FileSessionEditForwardersTest& t) { EXPECT_EQ(t.frames(), forwardedEditFrames - forwardedEditRate); }},
         {"crop", [](FileSession& s) { s.cropToSelection(); },
-         [](FileSessionEditForwardersTest& t) { EXPECT_EQ(t.frames(), rate); }},
+         [](FileSessionEditForwardersTest& t) { EXPECT_EQ(t.frames(), forwardedEditRate); }},
         {"replace with silence", [](FileSession& s) { s.replaceSelectionWithSilence(); },
          [](FileSessionEditForwardersTest& t) {
              const std::vector<float> audio = t.samples();
-             ASSERT_EQ(audio.size(), static_cast<size_t>(fileFrames));
+             ASSERT_EQ(audio.size(), static_cast<size_t>(forwardedEditFrames));
              EXPECT_NEAR(audio[4000], 0.25f, 1e-3f) << "the other window's selection is untouched";
              EXPECT_EQ(audio[20000], 0.0f);
          }},
@@ -81,14 +81,14 @@ TEST_F(FileSessionEditForwardersTest, EachEditWorksOnTheSelectionOfItsOwnWindow)
         SCOPED_TRACE(c.name);
         openWindows(QStringLiteral("case%1.wav").arg(index++));
         ASSERT_TRUE(second);
-        select(*first, 0, rate);
-        select(*second, 2 * rate, 3 * rate);
+        select(*first, 0, forwardedEditRate);
+        select(*second, 2 * forwardedEditRate, 3 * forwardedEditRate);
         c.edit(*second);
         EXPECT_EQ(commands(), 1) << "one undoable command";
         c.check(*this);
         // Undo gives the file back as it was.
         ASSERT_TRUE(second->undo());
-        EXPECT_EQ(frames(), fileFrames);
+        EXPECT_EQ(frames(), forwardedEditFrames);
         EXPECT_NEAR(samples()[20000], 0.25f, 1e-3f);
     }
 }
@@ -96,14 +96,14 @@ TEST_F(FileSessionEditForwardersTest, EachEditWorksOnTheSelectionOfItsOwnWindow)
 TEST_F(FileSessionEditForwardersTest, InsertingSilencePutsItAtTheCursorOfItsWindow)
 {
     first->getWaveViewModelInput()->setCursorFrame(0);
-    second->getWaveViewModelInput()->setCursorFrame(rate);
+    second->getWaveViewModelInput()->setCursorFrame(forwardedEditRate);
     second->insertSilence(0.5);
-    EXPECT_EQ(frames(), fileFrames + rate / 2);
+    EXPECT_EQ(frames(), forwardedEditFrames + forwardedEditRate / 2);
     const std::vector<float> audio = samples();
-    EXPECT_NEAR(audio[rate - 1], 0.25f, 1e-3f);
-    EXPECT_EQ(audio[rate], 0.0f);
-    EXPECT_EQ(audio[rate + rate / 2 - 1], 0.0f);
-    EXPECT_NEAR(audio[rate + rate / 2], 0.25f, 1e-3f);
+    EXPECT_NEAR(audio[forwardedEditRate - 1], 0.25f, 1e-3f);
+    EXPECT_EQ(audio[forwardedEditRate], 0.0f);
+    EXPECT_EQ(audio[forwardedEditRate + forwardedEditRate / 2 - 1], 0.0f);
+    EXPECT_NEAR(audio[forwardedEditRate + forwardedEditRate / 2], 0.25f, 1e-3f);
 }
 
 TEST_F(FileSessionEditForwardersTest, ReplayingWithoutATakeChangesNothingAndPlaysNothing)
@@ -141,8 +141,8 @@ TEST_F(FileSessionEditForwardersTest, TheFileInformationEscapesFolderAndName)
     QTemporaryDir markup(dir.path() + QStringLiteral("/x&y<z>-XXXXXX"));
     ASSERT_TRUE(markup.isValid());
     const QString file = markup.path() + QStringLiteral("/a<b>&.wav");
-    ASSERT_TRUE(AudioTestSupport::writeSoundFile(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate,
-                                                 std::vector<float>(rate, 0.25f)));
+    ASSERT_TRUE(AudioTestSupport::writeSoundFile(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, forwardedEditRate,
+                                                 std::vector<float>(forwardedEditRate, 0.25f)));
     FileSession session(services, nullptr);
     ASSERT_TRUE(session.openFile(file, nullptr));
     PrintfStringTable strings;

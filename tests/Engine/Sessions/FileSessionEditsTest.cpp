@@ -35,7 +35,7 @@ using AudioTestSupport::writeSoundFile;
 using FileManagerTestSupport::LogCapture;
 using SessionTestSupport::Services;
 
-constexpr int rate = 8000;
+constexpr int sessionEditRate = 8000;
 
 // The texts the edits show and describe themselves with.
 class EditStrings : public PrintfStringTable
@@ -52,11 +52,11 @@ public:
 };
 
 // The application as the log sees it: what it was asked to show.
-class ShownMessages : public Logger::AppBase
+class EditShownMessages : public Logger::AppBase
 {
 public:
-    ShownMessages() { Logger::setApplication(this); }
-    ~ShownMessages() override { Logger::setApplication(nullptr); }
+    EditShownMessages() { Logger::setApplication(this); }
+    ~EditShownMessages() override { Logger::setApplication(nullptr); }
     QString loadString(int) override { return QString(); }
     void showMessage(const QString& text) override { shown << text; }
     QStringList shown;
@@ -71,13 +71,13 @@ public:
         ASSERT_TRUE(cLocale.isValid());
     }
 
-    QString writeWav(const QString& name, const std::vector<float>& samples, int channels = 1, int fileRate = rate)
+    QString writeWav(const QString& name, const std::vector<float>& samples, int channels = 1, int fileRate = sessionEditRate)
     {
         const QString file = dir.path() + QStringLiteral("/") + name;
         EXPECT_TRUE(writeSoundFile(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, channels, fileRate, samples));
         return file;
     }
-    QString writeSignal(const QString& name, int32_t frames, int channels = 1, int fileRate = rate)
+    QString writeSignal(const QString& name, int32_t frames, int channels = 1, int fileRate = sessionEditRate)
     {
         return writeWav(name, makeSignal(frames, channels, 7), channels, fileRate);
     }
@@ -126,12 +126,12 @@ TEST_F(FileSessionEditsTest, EdgeCasesOfTheEditsChangeOnlyWhatTheyShould)
         std::function<void(FileSessionEditsTest&, FileSession&)> act;
         std::function<void(FileSessionEditsTest&, FileSession&)> check;
     };
-    const std::vector<float> silence(4 * rate, 0.0f);
-    std::vector<float> halfScale(4 * rate, 0.0f);
+    const std::vector<float> silence(4 * sessionEditRate, 0.0f);
+    std::vector<float> halfScale(4 * sessionEditRate, 0.0f);
     halfScale[1000] = 0.5f;
     halfScale[2000] = -0.25f;
-    const std::vector<float> forty(40 * rate, 0.0f);
-    const std::vector<float> twenty = makeSignal(20 * rate, 1, 3);
+    const std::vector<float> forty(40 * sessionEditRate, 0.0f);
+    const std::vector<float> twenty = makeSignal(20 * sessionEditRate, 1, 3);
 
     const Case cases[] = {
         {"an empty selection deletes nothing", twenty,
@@ -140,7 +140,7 @@ TEST_F(FileSessionEditsTest, EdgeCasesOfTheEditsChangeOnlyWhatTheyShould)
              impl(s).deleteSelection(view(s));
          },
          [](FileSessionEditsTest& t, FileSession& s) {
-             EXPECT_EQ(frames(s), 20 * rate);
+             EXPECT_EQ(frames(s), 20 * sessionEditRate);
              EXPECT_EQ(commands(s), 0);
              EXPECT_EQ(t.services.countOf("stop"), 0);
          }},
@@ -174,24 +174,24 @@ TEST_F(FileSessionEditsTest, EdgeCasesOfTheEditsChangeOnlyWhatTheyShould)
         {"a ten-second request becomes an ordinary marker around the cursor", twenty,
          [](FileSessionEditsTest&, FileSession& s) {
              select(s, 100, 200);  // the selection plays no part
-             s.getWaveViewModelInput()->setCursorFrame(12 * rate);
+             s.getWaveViewModelInput()->setCursorFrame(12 * sessionEditRate);
              impl(s).addMarker(view(s), true, -6, QString());
          },
          [](FileSessionEditsTest&, FileSession& s) {
              ASSERT_EQ(s.getFileMarkerData().size(), 2u);
              const FileMarker& marker = s.getFileMarkerData().markers[1];
-             EXPECT_EQ(marker.range, FrameRange(7 * rate, 17 * rate));
+             EXPECT_EQ(marker.range, FrameRange(7 * sessionEditRate, 17 * sessionEditRate));
              EXPECT_NE(marker.color, static_cast<uint32_t>(-6));
              EXPECT_EQ(marker.getKind(), 0);
          }},
         {"a ten-second request near the start does not reach before the file", twenty,
          [](FileSessionEditsTest&, FileSession& s) {
-             s.getWaveViewModelInput()->setCursorFrame(2 * rate);
+             s.getWaveViewModelInput()->setCursorFrame(2 * sessionEditRate);
              impl(s).addMarker(view(s), true, -6, QString());
          },
          [](FileSessionEditsTest&, FileSession& s) {
              ASSERT_EQ(s.getFileMarkerData().size(), 2u);
-             EXPECT_EQ(s.getFileMarkerData().markers[1].range, FrameRange(0, 7 * rate));
+             EXPECT_EQ(s.getFileMarkerData().markers[1].range, FrameRange(0, 7 * sessionEditRate));
          }},
         {"showing the whole-file marker of a 40 s file shows and selects its first 30 s", forty,
          [](FileSessionEditsTest&, FileSession& s) {
@@ -200,7 +200,7 @@ TEST_F(FileSessionEditsTest, EdgeCasesOfTheEditsChangeOnlyWhatTheyShould)
              impl(s).showMarker(view(s), wholeFile, true, true, false);
          },
          [](FileSessionEditsTest& t, FileSession& s) {
-             EXPECT_EQ(s.getWaveViewModelInput()->getSelection(), FrameRange(0, 30 * rate));
+             EXPECT_EQ(s.getWaveViewModelInput()->getSelection(), FrameRange(0, 30 * sessionEditRate));
              EXPECT_EQ(t.services.countOf("select [0,240000]"), 1);
              EXPECT_EQ(s.getWaveViewModelInput()->getCursorFrame(), 0);
          }},
@@ -236,7 +236,7 @@ TEST_F(FileSessionEditsTest, EdgeCasesOfTheEditsChangeOnlyWhatTheyShould)
          },
          [](FileSessionEditsTest& t, FileSession& s) {
              EXPECT_EQ(s.getCommandHistory()->getMaxSteps(), 5);
-             EXPECT_EQ(frames(s), 20 * rate - 100);
+             EXPECT_EQ(frames(s), 20 * sessionEditRate - 100);
              EXPECT_EQ(t.services.countOf("stop"), 1);
          }},
     };
@@ -312,7 +312,7 @@ TEST_F(FileSessionEditsTest, EditsWithoutASelectionWorkOnTheWholeFileOrDoNothing
 TEST_F(FileSessionEditsTest, ImportingACopyOfAnotherFormatChangesNothingAndShowsMessage50)
 {
     EditStrings strings;
-    ShownMessages app;
+    EditShownMessages app;
     std::unique_ptr<FileSession> source = openSession(writeSignal(QStringLiteral("source.wav"), 6000, 1, 8000));
     std::unique_ptr<FileSession> target = openSession(writeSignal(QStringLiteral("target.wav"), 5000, 1, 16000));
     select(*source, 1000, 2000);
@@ -391,7 +391,7 @@ TEST_F(FileSessionEditsTest, AnEmptySessionPastesTheClipboardInItsFormat)
 
     // A document of another rate refuses the same clipboard.
     EditStrings strings;
-    ShownMessages app;
+    EditShownMessages app;
     std::unique_ptr<FileSession> other = openSession(writeSignal(QStringLiteral("other.wav"), 2000, 1, 8000));
     EXPECT_FALSE(impl(*other).pasteFromClipboard(view(*other)));
     EXPECT_EQ(app.shown.size(), 1);
@@ -452,7 +452,7 @@ TEST_F(FileSessionEditsTest, AStoreThatCannotRecordLogsAndTheInsertGoesOn)
 
 TEST_F(FileSessionEditsTest, ShowingAMarkerFitsOrCentresTheView)
 {
-    std::unique_ptr<FileSession> session = openSession(writeSignal(QStringLiteral("long.wav"), 60 * rate));
+    std::unique_ptr<FileSession> session = openSession(writeSignal(QStringLiteral("long.wav"), 60 * sessionEditRate));
     session->setViewSize(true, 400, 200, true, 200, 200);
     FreqViewModelInput& freq = *session->getFreqViewModelInput();
     freq.commitRequestedRange();
@@ -468,22 +468,22 @@ TEST_F(FileSessionEditsTest, ShowingAMarkerFitsOrCentresTheView)
     };
     const int32_t width = shown.length();
     const Case cases[] = {
-        {"a short range is centred at the old width", {30 * rate, 30 * rate + 800}, false,
+        {"a short range is centred at the old width", {30 * sessionEditRate, 30 * sessionEditRate + 800}, false,
          [width](const FrameRange& v, const FrameRange& m) {
              EXPECT_EQ(v.length(), width);
              EXPECT_LE(std::abs((v.start + v.end) / 2 - (m.start + m.end) / 2), 1);
          }},
-        {"a range wider than the view starts it", {20 * rate, 20 * rate + width * 2}, false,
+        {"a range wider than the view starts it", {20 * sessionEditRate, 20 * sessionEditRate + width * 2}, false,
          [width](const FrameRange& v, const FrameRange& m) {
              EXPECT_EQ(v, FrameRange(m.start, m.start + width));
          }},
-        {"fitting shows the range with its margins", {40 * rate, 42 * rate}, true,
+        {"fitting shows the range with its margins", {40 * sessionEditRate, 42 * sessionEditRate}, true,
          [width](const FrameRange& v, const FrameRange& m) {
              EXPECT_LE(v.start, m.start);
              EXPECT_GE(v.end, m.end);
              EXPECT_LT(v.length(), width);
          }},
-        {"a point is centred", {50 * rate, 50 * rate}, false,
+        {"a point is centred", {50 * sessionEditRate, 50 * sessionEditRate}, false,
          [width](const FrameRange& v, const FrameRange& m) {
              EXPECT_EQ(v.length(), width);
              EXPECT_LE(std::abs((v.start + v.end) / 2 - m.start), 1);
@@ -511,18 +511,18 @@ TEST_F(FileSessionEditsTest, ShowingAMarkerFitsOrCentresTheView)
 
 TEST_F(FileSessionEditsTest, MarkerEditsAreUndoableSteps)
 {
-    std::unique_ptr<FileSession> session = openSession(writeSignal(QStringLiteral("marks.wav"), 10 * rate));
+    std::unique_ptr<FileSession> session = openSession(writeSignal(QStringLiteral("marks.wav"), 10 * sessionEditRate));
     FileSessionImplementation& s = impl(*session);
     FileMarkerData& markers = session->getFileMarkerData();
-    select(*session, 1 * rate, 2 * rate);
+    select(*session, 1 * sessionEditRate, 2 * sessionEditRate);
     const int64_t first = s.addMarker(view(*session), true, -1, QStringLiteral("one"));
-    select(*session, 3 * rate, 4 * rate);
+    select(*session, 3 * sessionEditRate, 4 * sessionEditRate);
     const int64_t second = s.addMarker(view(*session), true, -1, QStringLiteral("two"));
     ASSERT_EQ(markers.size(), 3u);
 
     s.setFileDescription(view(*session), QStringLiteral("A whole take"));
     EXPECT_EQ(markers.markers.front().description, QStringLiteral("A whole take"));
-    EXPECT_EQ(markers.markers.front().range, FrameRange(0, 10 * rate));
+    EXPECT_EQ(markers.markers.front().range, FrameRange(0, 10 * sessionEditRate));
 
     markers.setMarkerSelected(first, true);
     markers.setMarkerSelected(second, true);
@@ -554,13 +554,13 @@ TEST_F(FileSessionEditsTest, MarkerEditsAreUndoableSteps)
 
 TEST_F(FileSessionEditsTest, TheSessionShowsAndChangesMarkersForItsWindow)
 {
-    std::unique_ptr<FileSession> session = openSession(writeSignal(QStringLiteral("shown.wav"), 20 * rate));
+    std::unique_ptr<FileSession> session = openSession(writeSignal(QStringLiteral("shown.wav"), 20 * sessionEditRate));
     session->setViewSize(true, 400, 200, true, 200, 200);
     FreqViewModelInput& freq = *session->getFreqViewModelInput();
-    freq.zoomToFrameRange(FrameRange(10 * rate, 15 * rate));
+    freq.zoomToFrameRange(FrameRange(10 * sessionEditRate, 15 * sessionEditRate));
     freq.commitRequestedRange();
     FileMarkerData& markers = session->getFileMarkerData();
-    select(*session, 1 * rate, 2 * rate);
+    select(*session, 1 * sessionEditRate, 2 * sessionEditRate);
     const int64_t id = impl(*session).addMarker(view(*session), false, -1, QStringLiteral("m"));
     const FileMarker marker = *markers.findMarkerById(id);
     select(*session, 100, 200);
@@ -574,18 +574,18 @@ TEST_F(FileSessionEditsTest, TheSessionShowsAndChangesMarkersForItsWindow)
     };
     const Case cases[] = {
         {"shown only", false, false, FrameRange(100, 200)},
-        {"shown and selected", true, true, FrameRange(1 * rate, 2 * rate)},
+        {"shown and selected", true, true, FrameRange(1 * sessionEditRate, 2 * sessionEditRate)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         markers.setCurrentMarkerId(0);
         session->getWaveViewModelInput()->setCursorFrame(5);
-        freq.zoomToFrameRange(FrameRange(10 * rate, 15 * rate));
+        freq.zoomToFrameRange(FrameRange(10 * sessionEditRate, 15 * sessionEditRate));
         freq.commitRequestedRange();
         session->showMarker(marker, c.fit, c.select, false);
         freq.commitRequestedRange();
         EXPECT_EQ(markers.getCurrentMarkerId(), id);
-        EXPECT_EQ(session->getWaveViewModelInput()->getCursorFrame(), 1 * rate);
+        EXPECT_EQ(session->getWaveViewModelInput()->getCursorFrame(), 1 * sessionEditRate);
         EXPECT_EQ(session->getWaveViewModelInput()->getSelection(), c.selection);
         const FrameRange visible = freq.getVisibleFrames();
         EXPECT_LE(visible.start, marker.range.start);
@@ -596,13 +596,13 @@ TEST_F(FileSessionEditsTest, TheSessionShowsAndChangesMarkersForItsWindow)
     FileMarkerInfo before;
     marker.getInfo(before);
     FileMarker moved = marker;
-    moved.setRange(FrameRange(3 * rate, 4 * rate), false);
+    moved.setRange(FrameRange(3 * sessionEditRate, 4 * sessionEditRate), false);
     const int steps = commands(*session);
     session->changeMarker(before, moved);
     EXPECT_EQ(commands(*session), steps + 1);
-    EXPECT_EQ(markers.findMarkerById(id)->range, FrameRange(3 * rate, 4 * rate));
+    EXPECT_EQ(markers.findMarkerById(id)->range, FrameRange(3 * sessionEditRate, 4 * sessionEditRate));
     ASSERT_TRUE(session->undo());
-    EXPECT_EQ(markers.findMarkerById(id)->range, FrameRange(1 * rate, 2 * rate));
+    EXPECT_EQ(markers.findMarkerById(id)->range, FrameRange(1 * sessionEditRate, 2 * sessionEditRate));
 }
 
 // ---------------------------------------------------------------- sliders
@@ -702,14 +702,14 @@ TEST_F(FileSessionEditsTest, SliderEditsThatFindNothingRecordNothing)
 
 TEST_F(FileSessionEditsTest, InsertingASliderNeedsASelection)
 {
-    std::unique_ptr<FileSession> session = openSession(writeSignal(QStringLiteral("ins.wav"), 4 * rate));
+    std::unique_ptr<FileSession> session = openSession(writeSignal(QStringLiteral("ins.wav"), 4 * sessionEditRate));
     FileSessionImplementation& s = impl(*session);
     session->getSliderData().temporal = true;
-    select(*session, 2 * rate, 2 * rate);
+    select(*session, 2 * sessionEditRate, 2 * sessionEditRate);
     EXPECT_DOUBLE_EQ(s.insertSliderAtSelection(view(*session)), 2.0);
     EXPECT_EQ(commands(*session), 0);
 
-    select(*session, rate, 3 * rate);
+    select(*session, sessionEditRate, 3 * sessionEditRate);
     EXPECT_DOUBLE_EQ(s.insertSliderAtSelection(view(*session)), 0.0);
     ASSERT_EQ(session->getSliderData().sliders.size(), 1u);
     EXPECT_FLOAT_EQ(session->getSliderData().sliders[0].begin, 1.0f);

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int rate = 8000;
+constexpr int filterStageRate = 8000;
 
 class FileSessionFilterStageTest : public ::testing::Test
 {
@@ -24,11 +24,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        std::vector<float> samples(static_cast<size_t>(3 * rate));
+        std::vector<float> samples(static_cast<size_t>(3 * filterStageRate));
         for (size_t i = 0; i < samples.size(); ++i)
-            samples[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / rate));
+            samples[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 440.0 * static_cast<double>(i) / filterStageRate));
         const QString file = dir.path() + QStringLiteral("/tone.wav");
-        ASSERT_TRUE(AudioTestSupport::writeSoundFile(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate, samples));
+        ASSERT_TRUE(AudioTestSupport::writeSoundFile(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, filterStageRate, samples));
         services.options.fadeInOutTimeMs2 = 100;
         session = std::make_unique<FileSession>(services, nullptr);
         ASSERT_TRUE(session->openFile(file, nullptr));
@@ -73,7 +73,7 @@ TEST_F(FileSessionFilterStageTest, TheStageIsMadeUpdatedAndTakenDown)
     EXPECT_EQ(view->getSpectrogram().getDataSource(), cache);
     EXPECT_EQ(view->getSpectrumModel().getPrimary().getSource(), cache);
     EXPECT_EQ(cache->getFilterRange(), FrameRange(1000, 9000));
-    EXPECT_EQ(cache->getCacheFrames(), 60 * rate);
+    EXPECT_EQ(cache->getCacheFrames(), 60 * filterStageRate);
     EXPECT_EQ(cache->getFadeLength(), 800);  // 100 ms
     EXPECT_EQ(stops(), 1);                   // the transport held still around the change
     EXPECT_FALSE(impl->storeSynced);
@@ -104,8 +104,8 @@ TEST_F(FileSessionFilterStageTest, TheCacheReadsFilteredFramesOfTheStore)
     view->getWaveViewModelInput().setSelection(FrameRange(8000, 16000), 0, 0);
     impl->updatePlaybackFilter(*view);
     ASSERT_NE(impl->filteredStream, nullptr);
-    std::vector<float> out(static_cast<size_t>(3 * rate));
-    impl->filteredStream->readFloatFrames(out.data(), 0, 3 * rate, true, false);
+    std::vector<float> out(static_cast<size_t>(3 * filterStageRate));
+    impl->filteredStream->readFloatFrames(out.data(), 0, 3 * filterStageRate, true, false);
     auto peak = [&](int32_t from, int32_t to) {
         float p = 0.0f;
         for (int32_t i = from; i < to; ++i)

@@ -1,13 +1,9 @@
 #include "Sessions/FileSessionImplementation.h"
 #include "Audio/DataSources.h"
 #include "TestSupport.h"
+#include "Util/FrameRangeTestPrinting.h"
 #include <gtest/gtest.h>
 #include <ostream>
-
-static void PrintTo(const FrameRange& r, std::ostream* os)
-{
-    *os << '{' << r.start << ", " << r.end << '}';
-}
 
 namespace {
 

@@ -21,14 +21,14 @@
 
 namespace {
 
-constexpr int rate = TwoWindowSessionTest::rate;
+constexpr int forwardedMarkerRate = TwoWindowSessionTest::rate;
 
 class FileSessionMarkerForwardersTest : public TwoWindowSessionTest
 {
 public:
     void SetUp() override
     {
-        openWindows(QStringLiteral("ten.wav"), AudioTestSupport::makeSignal(10 * rate, 1, 5));
+        openWindows(QStringLiteral("ten.wav"), AudioTestSupport::makeSignal(10 * forwardedMarkerRate, 1, 5));
         select(*first, 0, 0);
         select(*second, 0, 0);
     }
@@ -46,11 +46,11 @@ TEST_F(FileSessionMarkerForwardersTest, AddMarkerTakesTheAskingWindowsSelectionO
         uint32_t color;        // 0: an automatic colour (an ordinary marker)
     };
     const Case cases[] = {
-        {"ordinary over the selection", {rate, 3 * rate}, 0, -1, {rate, 3 * rate}, 0},
-        {"ordinary at the cursor without a selection", {0, 0}, 4 * rate, -1, {4 * rate, 4 * rate}, 0},
-        {"thumb up", {2 * rate, 5 * rate}, 0, -3, {2 * rate, 5 * rate}, static_cast<uint32_t>(-3)},
-        {"thumb down", {2 * rate, 6 * rate}, 0, -4, {2 * rate, 6 * rate}, static_cast<uint32_t>(-4)},
-        {"ten seconds around the cursor, kept ordinary", {rate, 2 * rate}, 3 * rate, -6, {0, 8 * rate},
+        {"ordinary over the selection", {forwardedMarkerRate, 3 * forwardedMarkerRate}, 0, -1, {forwardedMarkerRate, 3 * forwardedMarkerRate}, 0},
+        {"ordinary at the cursor without a selection", {0, 0}, 4 * forwardedMarkerRate, -1, {4 * forwardedMarkerRate, 4 * forwardedMarkerRate}, 0},
+        {"thumb up", {2 * forwardedMarkerRate, 5 * forwardedMarkerRate}, 0, -3, {2 * forwardedMarkerRate, 5 * forwardedMarkerRate}, static_cast<uint32_t>(-3)},
+        {"thumb down", {2 * forwardedMarkerRate, 6 * forwardedMarkerRate}, 0, -4, {2 * forwardedMarkerRate, 6 * forwardedMarkerRate}, static_cast<uint32_t>(-4)},
+        {"ten seconds around the cursor, kept ordinary", {forwardedMarkerRate, 2 * forwardedMarkerRate}, 3 * forwardedMarkerRate, -6, {0, 8 * forwardedMarkerRate},
          0},
     };
     for (const Case& c : cases) {
@@ -85,9 +85,9 @@ TEST_F(FileSessionMarkerForwardersTest, AddMarkerTakesTheAskingWindowsSelectionO
 TEST_F(FileSessionMarkerForwardersTest, MergeAndDeleteActOnTheSelectedMarkersAsUndoableSteps)
 {
     FileMarkerData& markers = first->getFileMarkerData();
-    select(*first, rate, 2 * rate);
+    select(*first, forwardedMarkerRate, 2 * forwardedMarkerRate);
     const int64_t a = first->addMarker(false, -1, QString());
-    select(*first, 4 * rate, 5 * rate);
+    select(*first, 4 * forwardedMarkerRate, 5 * forwardedMarkerRate);
     const int64_t b = first->addMarker(false, -1, QString());
     ASSERT_EQ(markers.size(), 3u);
 
@@ -101,7 +101,7 @@ TEST_F(FileSessionMarkerForwardersTest, MergeAndDeleteActOnTheSelectedMarkersAsU
     markers.setMarkerSelected(b, true);
     second->mergeSelectedMarkers();
     ASSERT_EQ(markers.size(), 2u);
-    EXPECT_EQ(markers.markers[1].range, FrameRange(rate, 5 * rate));
+    EXPECT_EQ(markers.markers[1].range, FrameRange(forwardedMarkerRate, 5 * forwardedMarkerRate));
     EXPECT_EQ(commands(), steps + 1);
 
     second->deleteSelectedMarkers();
@@ -125,8 +125,8 @@ TEST_F(FileSessionMarkerForwardersTest, TheFrequencyFilterChangesOnlyTheAskingWi
     first->addFilterBand(1000.0);
     first->getSliderData().frequencyFilter.setInclusive(false);
     ASSERT_FALSE(first->getSliderData().frequencyFilter.bands.empty());
-    select(*second, 2 * rate, 4 * rate);
-    select(*first, 6 * rate, 8 * rate);
+    select(*second, 2 * forwardedMarkerRate, 4 * forwardedMarkerRate);
+    select(*first, 6 * forwardedMarkerRate, 8 * forwardedMarkerRate);
 
     second->applyFrequencyFilter();
     ASSERT_EQ(commands(), 1);
@@ -135,11 +135,11 @@ TEST_F(FileSessionMarkerForwardersTest, TheFrequencyFilterChangesOnlyTheAskingWi
     int changedInside = 0;
     int changedOutside = 0;
     for (size_t i = 0; i < filtered.size(); ++i) {
-        const bool inside = i >= size_t(2 * rate) && i < size_t(4 * rate);
+        const bool inside = i >= size_t(2 * forwardedMarkerRate) && i < size_t(4 * forwardedMarkerRate);
         if (filtered[i] != original[i])
             ++(inside ? changedInside : changedOutside);
     }
-    EXPECT_GT(changedInside, rate);
+    EXPECT_GT(changedInside, forwardedMarkerRate);
     EXPECT_EQ(changedOutside, 0);
 
     ASSERT_TRUE(first->undo());
@@ -149,8 +149,8 @@ TEST_F(FileSessionMarkerForwardersTest, TheFrequencyFilterChangesOnlyTheAskingWi
     select(*second, 0, 0);
     second->applyFrequencyFilter();
     const std::vector<float> whole = samples();
-    EXPECT_NE(whole[size_t(rate / 2)], original[size_t(rate / 2)]);
-    EXPECT_NE(whole[size_t(9 * rate)], original[size_t(9 * rate)]);
+    EXPECT_NE(whole[size_t(forwardedMarkerRate / 2)], original[size_t(forwardedMarkerRate / 2)]);
+    EXPECT_NE(whole[size_t(9 * forwardedMarkerRate)], original[size_t(9 * forwardedMarkerRate)]);
 }
 
 TEST_F(FileSessionMarkerForwardersTest, SliderEditsReachTheSharedSetAsOneStepEach)

@@ -38,7 +38,7 @@ using SessionTestSupport::Services;
 
 // A document view that is a QObject, as the shell's widgets are, and that
 // writes down what the session asked of it.
-class RecordingView : public QObject, public MainView
+class AskedDocumentView : public QObject, public MainView
 {
 public:
     int32_t getScalePartsExtent(bool) const override { return 0; }
@@ -127,7 +127,7 @@ TEST_F(FileSessionOperationsTest, EachSimpleOperationHasItsEffectAndTellsTheDocu
         const char* name;
         std::function<void(FileSession&)> prepare;
         std::function<void(FileSession&)> post;
-        std::function<void(FileSession&, RecordingView&)> check;
+        std::function<void(FileSession&, AskedDocumentView&)> check;
         std::vector<std::string> viewCalls;
     };
     const Case cases[] = {
@@ -137,7 +137,7 @@ TEST_F(FileSessionOperationsTest, EachSimpleOperationHasItsEffectAndTellsTheDocu
              FileSessionOperations::LTASReadyCommand op;
              op.apply(s);
          },
-         [](FileSession& s, RecordingView&) { EXPECT_EQ(s.getFreqViewModelInput()->updateLevel, 6); },
+         [](FileSession& s, AskedDocumentView&) { EXPECT_EQ(s.getFreqViewModelInput()->updateLevel, 6); },
          {}},
         {"LTASReadyCommand keeps a lower pending level",
          [](FileSession& s) {
@@ -148,28 +148,28 @@ TEST_F(FileSessionOperationsTest, EachSimpleOperationHasItsEffectAndTellsTheDocu
              FileSessionOperations::LTASReadyCommand op;
              op.apply(s);
          },
-         [](FileSession& s, RecordingView&) { EXPECT_EQ(s.getFreqViewModelInput()->updateLevel, 2); },
+         [](FileSession& s, AskedDocumentView&) { EXPECT_EQ(s.getFreqViewModelInput()->updateLevel, 2); },
          {}},
         {"ResetUseHoverCursor", [](FileSession& s) { s.getFreqViewModelInput()->setUseHoverCursor(true); },
          [](FileSession& s) {
              FileSessionOperations::ResetUseHoverCursor op;
              op.apply(s);
          },
-         [](FileSession& s, RecordingView&) { EXPECT_FALSE(s.getFreqViewModelInput()->useHoverCursor); },
+         [](FileSession& s, AskedDocumentView&) { EXPECT_FALSE(s.getFreqViewModelInput()->useHoverCursor); },
          {}},
         {"SetUseHoverCursor", [](FileSession& s) { s.getFreqViewModelInput()->setUseHoverCursor(false); },
          [](FileSession& s) {
              FileSessionOperations::SetUseHoverCursor op;
              op.apply(s);
          },
-         [](FileSession& s, RecordingView&) { EXPECT_TRUE(s.getFreqViewModelInput()->useHoverCursor); },
+         [](FileSession& s, AskedDocumentView&) { EXPECT_TRUE(s.getFreqViewModelInput()->useHoverCursor); },
          {}},
         {"InvalidateViewLayout", [](FileSession& s) { s.setWindowPlacement(QRect(10, 20, 300, 200), false, true, 1); },
          [](FileSession& s) {
              FileSessionOperations::InvalidateViewLayout op;
              op.apply(s);
          },
-         [](FileSession& s, RecordingView&) {
+         [](FileSession& s, AskedDocumentView&) {
              EXPECT_TRUE(s.getWindowGeometry().isEmpty());
              EXPECT_EQ(s.getWindowGeometry(), QRect());
              // Only the rectangle is forgotten.
@@ -182,14 +182,14 @@ TEST_F(FileSessionOperationsTest, EachSimpleOperationHasItsEffectAndTellsTheDocu
              FileSessionOperations::CommitTransparencyChange op;
              op.apply(s);
          },
-         [](FileSession& s, RecordingView& v) { EXPECT_EQ(v.transparencySession, s.getImplementation()); },
+         [](FileSession& s, AskedDocumentView& v) { EXPECT_EQ(v.transparencySession, s.getImplementation()); },
          {"transparency"}},
         {"CommitScaleChange", [](FileSession& s) { s.getFreqViewModelInput()->clearPendingChanges(); },
          [&scale](FileSession& s) {
              FileSessionOperations::CommitScaleChange op(&scale);
              op.apply(s);
          },
-         [](FileSession& s, RecordingView&) {
+         [](FileSession& s, AskedDocumentView&) {
              for (int axis : {0, 1}) {
                  EXPECT_DOUBLE_EQ(s.getLinLogConverter(axis).requiredMin, 100.0) << axis;
                  EXPECT_DOUBLE_EQ(s.getLinLogConverter(axis).requiredMax, 4000.0) << axis;
@@ -202,7 +202,7 @@ TEST_F(FileSessionOperationsTest, EachSimpleOperationHasItsEffectAndTellsTheDocu
              FileSessionOperations::CommitFrequencyRangeChange op(&scale);
              op.apply(s);
          },
-         [](FileSession& s, RecordingView&) {
+         [](FileSession& s, AskedDocumentView&) {
              EXPECT_DOUBLE_EQ(s.getLinLogConverter(1).requiredMax, 4000.0);
              EXPECT_EQ(s.getFreqViewModelInput()->updateLevel, 0);
          },
@@ -212,7 +212,7 @@ TEST_F(FileSessionOperationsTest, EachSimpleOperationHasItsEffectAndTellsTheDocu
              FileSessionOperations::CommitScaleChange op(nullptr);
              op.apply(s);
          },
-         [](FileSession& s, RecordingView&) { EXPECT_EQ(s.getFreqViewModelInput()->updateLevel, 7); },
+         [](FileSession& s, AskedDocumentView&) { EXPECT_EQ(s.getFreqViewModelInput()->updateLevel, 7); },
          {}},
         {"CommitSliderChange",
          [](FileSession& s) {
@@ -224,7 +224,7 @@ TEST_F(FileSessionOperationsTest, EachSimpleOperationHasItsEffectAndTellsTheDocu
              FileSessionOperations::CommitSliderChange op(&edited);
              op.apply(s);
          },
-         [](FileSession& s, RecordingView&) {
+         [](FileSession& s, AskedDocumentView&) {
              EXPECT_TRUE(s.getSliderData().showFrequency);
              EXPECT_FALSE(s.getSliderData().showNoteName);
              EXPECT_TRUE(s.getSliderData().changed);
@@ -245,7 +245,7 @@ TEST_F(FileSessionOperationsTest, EachSimpleOperationHasItsEffectAndTellsTheDocu
              FileSessionOperations::DeselectAllTones op;
              op.apply(s);
          },
-         [](FileSession& s, RecordingView&) {
+         [](FileSession& s, AskedDocumentView&) {
              ASSERT_EQ(s.getSliderData().sliders.size(), 2u);
              for (const Slider& slider : s.getSliderData().sliders) {
                  EXPECT_TRUE(slider.selectedNumbers.empty());
@@ -263,14 +263,14 @@ TEST_F(FileSessionOperationsTest, EachSimpleOperationHasItsEffectAndTellsTheDocu
              FileSessionOperations::ResetCopyCommand op;
              op.apply(s);
          },
-         [](FileSession& s, RecordingView&) { EXPECT_EQ(s.getCopyBuffer(), nullptr); },
+         [](FileSession& s, AskedDocumentView&) { EXPECT_EQ(s.getCopyBuffer(), nullptr); },
          {}},
         {"ResetCopyCommand without a copy buffer", [](FileSession&) {},
          [](FileSession& s) {
              FileSessionOperations::ResetCopyCommand op;
              op.apply(s);
          },
-         [](FileSession& s, RecordingView&) { EXPECT_EQ(s.getCopyBuffer(), nullptr); },
+         [](FileSession& s, AskedDocumentView&) { EXPECT_EQ(s.getCopyBuffer(), nullptr); },
          {}},
     };
 
@@ -279,7 +279,7 @@ TEST_F(FileSessionOperationsTest, EachSimpleOperationHasItsEffectAndTellsTheDocu
         SCOPED_TRACE(c.name);
         auto session = openSession(file);
         session->setViewSize(false, 400, 200, false, 300, 100);
-        RecordingView view;
+        AskedDocumentView view;
         session->setMainView(&view);
         c.prepare(*session);
         view.calls.clear();
@@ -358,7 +358,7 @@ TEST_F(FileSessionOperationsTest, InitializeAnalyzerTakesTheChangedOptions)
     auto session = openSession(writeWav(QStringLiteral("a.wav"), 8000));
     services.options.analyzerData.colorMapTop = -12.0;
     services.options.analyzerData.colorMapRange = 70.0;
-    RecordingView view;
+    AskedDocumentView view;
     session->setMainView(&view);
     FileSessionOperations::InitializeAnalyzer op;
     op.apply(*session);
@@ -485,7 +485,7 @@ TEST_F(FileSessionOperationsTest, SaveModifiedOrAbortClosingAsksOnlyAnAttachedVi
     auto session = newSession(QStringLiteral("r"));
     FileSessionOperations::SaveModifiedOrAbortClosing query;
     EXPECT_FALSE(query.apply(*session));
-    RecordingView view;
+    AskedDocumentView view;
     session->setMainView(&view);
     for (bool abort : {false, true}) {
         view.abortClosing = abort;
@@ -501,12 +501,12 @@ TEST_F(FileSessionOperationsTest, IsModifiedAndTheTitleFollowUnsavedChanges)
     auto opened = openSession(file);
     auto fresh = newSession(QStringLiteral("Recording 4"));
     fresh->getImplementation()->setSamplingRate(8000);
-    RecordingView openedView, freshView;
+    AskedDocumentView openedView, freshView;
     opened->setMainView(&openedView);
     fresh->setMainView(&freshView);
     FileSessionOperations::IsModified isModified;
     FileSessionOperations::UpdateWindowTitle title;
-    auto titleOf = [](const RecordingView& view) { return view.property("windowTitle").toString(); };
+    auto titleOf = [](const AskedDocumentView& view) { return view.property("windowTitle").toString(); };
 
     EXPECT_FALSE(isModified.apply(*opened));
     EXPECT_FALSE(isModified.apply(*fresh));
@@ -526,7 +526,7 @@ TEST_F(FileSessionOperationsTest, IsModifiedAndTheTitleFollowUnsavedChanges)
 
     // Two windows on the saved file carry their numbers.
     FileSession second(services, opened.get());
-    RecordingView secondView;
+    AskedDocumentView secondView;
     second.setMainView(&secondView);
     opened->getImplementation()->setTreatAsUnchanged(true);
     title.apply(*opened);

@@ -18,6 +18,7 @@
 #include "Support/EngineTestSupport.h"
 #include "TestSupport.h"
 #include "Tones/SliderData.h"
+#include "Util/FrameRangeTestPrinting.h"
 #include <QFile>
 #include <cmath>
 #include <QStringList>
@@ -30,11 +31,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-static void PrintTo(const FrameRange& r, std::ostream* os)
-{
-    *os << '{' << r.start << ", " << r.end << '}';
-}
 
 namespace {
 

@@ -17,7 +17,7 @@ using FileManagerTestSupport::ShownMessages;
 namespace {
 
 constexpr uint32_t wholeFile = FileMarker::wholeFileCode;
-constexpr uint32_t red = 0x0000FFu;   // kind 0, RGB red
+constexpr uint32_t redMarkerCode = 0x0000FFu;   // kind 0, RGB red
 
 class MarkerDatabaseTest : public ::testing::Test
 {
@@ -41,7 +41,7 @@ protected:
     }
 
     static FileMarker marker(int64_t fileId, int64_t id, int32_t start, int32_t end, const QString& text,
-                             uint32_t color = red)
+                             uint32_t color = redMarkerCode)
     {
         return FileMarker(fileId, id, FrameRange(start, end), text, color, false);
     }

@@ -38,10 +38,10 @@ struct Placement
     int32_t position = -1;
 };
 
-class FakeSession : public FileSession
+class PaneFakeSession : public FileSession
 {
 public:
-    FakeSession(int32_t id, MainView* view) : id(id), view(view) {}
+    PaneFakeSession(int32_t id, MainView* view) : id(id), view(view) {}
 
     int32_t getId() const override { return id; }
     QString getFilePath() const override { return QStringLiteral("/sounds/take%1.wav").arg(id); }
@@ -73,12 +73,12 @@ public:
     bool hasActiveFileSession() const override { return findFileSession(activeId) != nullptr; }
     FileSession* getActiveFileSession() const override { return findFileSession(activeId); }
 
-    FakeSession& add(int32_t id, MainView* view = nullptr)
+    PaneFakeSession& add(int32_t id, MainView* view = nullptr)
     {
-        sessions.push_back(std::make_unique<FakeSession>(id, view));
+        sessions.push_back(std::make_unique<PaneFakeSession>(id, view));
         return *sessions.back();
     }
-    FakeSession& session(int32_t id) { return *static_cast<FakeSession*>(findFileSession(id)); }
+    PaneFakeSession& session(int32_t id) { return *static_cast<PaneFakeSession*>(findFileSession(id)); }
     void close(int32_t id)
     {
         for (auto it = sessions.begin(); it != sessions.end(); ++it)
@@ -94,7 +94,7 @@ public:
         return total;
     }
 
-    std::vector<std::unique_ptr<FakeSession>> sessions;
+    std::vector<std::unique_ptr<PaneFakeSession>> sessions;
     int32_t activeId = -1;
 };
 

@@ -32,7 +32,7 @@ using FileManagerTestSupport::LogCapture;
 
 using SessionTestSupport::Services;
 
-constexpr int rate = 8000;
+constexpr int analysisSetupRate = 8000;
 
 class SessionAnalysisSetupTest : public ::testing::Test
 {
@@ -48,13 +48,13 @@ protected:
     // scale.
     QString writeWav(const QString& name, double silentSeconds, double toneSeconds)
     {
-        const int32_t silent = static_cast<int32_t>(silentSeconds * rate);
-        const int32_t frames = silent + static_cast<int32_t>(toneSeconds * rate);
+        const int32_t silent = static_cast<int32_t>(silentSeconds * analysisSetupRate);
+        const int32_t frames = silent + static_cast<int32_t>(toneSeconds * analysisSetupRate);
         std::vector<float> samples(static_cast<size_t>(frames), 0.0f);
         for (int32_t i = silent; i < frames; ++i)
-            samples[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 440.0 * i / rate));
+            samples[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 440.0 * i / analysisSetupRate));
         const QString file = dir.path() + QStringLiteral("/") + name;
-        EXPECT_TRUE(writeSoundFile(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, rate, samples));
+        EXPECT_TRUE(writeSoundFile(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, analysisSetupRate, samples));
         return file;
     }
     std::unique_ptr<FileSession> openSession(const QString& file)
@@ -92,7 +92,7 @@ TEST_F(SessionAnalysisSetupTest, ResetViewRangeShowsTheInitialSpanInTheFrequency
         EXPECT_NEAR(freq.getVisibleStartTime(), 0.0, 1e-9);
         EXPECT_NEAR(freq.getVisibleEndTime(), c.freqEndSeconds, 1e-9);
         EXPECT_EQ(session->getWaveViewModelInput()->visibleFrames,
-                  FrameRange(0, static_cast<int32_t>(c.fileSeconds * rate)));
+                  FrameRange(0, static_cast<int32_t>(c.fileSeconds * analysisSetupRate)));
         EXPECT_EQ(session->getWaveViewModelInput()->getCursorFrame(), 0);
     }
 }
@@ -117,13 +117,13 @@ TEST_F(SessionAnalysisSetupTest, TheAnalysersFollowTheFileRateAndTheTransformOpt
         auto session = openSession(file);
         session->initializeAnalyzer();
         FileSessionImplementation& impl = *session->getImplementation();
-        const int32_t window = analyzerOptions.getEffectiveWindowSize(rate);
+        const int32_t window = analyzerOptions.getEffectiveWindowSize(analysisSetupRate);
         FrequencyAnalyzer& primary = impl.getFrequencyAnalyzer();
         FrequencyAnalyzer& secondary = impl.getSecondaryFrequencyAnalyzer();
-        EXPECT_EQ(primary.getRate(), rate);
+        EXPECT_EQ(primary.getRate(), analysisSetupRate);
         EXPECT_EQ(primary.getFftPoints(), c.points);
         EXPECT_EQ(primary.getWindowLength(), std::min(c.points, window));
-        EXPECT_EQ(secondary.getRate(), rate);
+        EXPECT_EQ(secondary.getRate(), analysisSetupRate);
         EXPECT_EQ(secondary.getFftPoints(), c.secondaryPoints);
         EXPECT_EQ(secondary.getWindowLength(), std::min(c.secondaryPoints, window));
         const FreqViewModelInput& freq = *session->getFreqViewModelInput();
@@ -131,7 +131,7 @@ TEST_F(SessionAnalysisSetupTest, TheAnalysersFollowTheFileRateAndTheTransformOpt
         EXPECT_EQ(freq.binCount, c.points / 2);
         EXPECT_DOUBLE_EQ(freq.intensityTop, -15.0);
         EXPECT_DOUBLE_EQ(freq.intensityRange, 80.0);
-        EXPECT_DOUBLE_EQ(session->getSecondsPerFrame(), 1.0 / rate);
+        EXPECT_DOUBLE_EQ(session->getSecondsPerFrame(), 1.0 / analysisSetupRate);
         // The spectrum model averages with the secondary analyser.
         EXPECT_EQ(viewOf(*session).getSpectrumModel().getAnalyzer(), &secondary);
         EXPECT_EQ(viewOf(*session).getSpectrogram().getAnalyzer(), &primary);
@@ -190,7 +190,7 @@ TEST_F(SessionAnalysisSetupTest, ViewSizeHandsEachPaneItsLayoutAndEnablesTheView
         EXPECT_EQ(columns.columnCapacity, c.width);
         EXPECT_EQ(columns.pixelCount, c.height);
         EXPECT_EQ(columns.binCount, impl.getFrequencyAnalyzer().getBinCount());
-        EXPECT_EQ(columns.rate, rate);
+        EXPECT_EQ(columns.rate, analysisSetupRate);
         EXPECT_EQ(columns.axis.pixelExtent, c.height);
         EXPECT_EQ(columns.axis.vertical, c.flag1);
 
@@ -199,11 +199,11 @@ TEST_F(SessionAnalysisSetupTest, ViewSizeHandsEachPaneItsLayoutAndEnablesTheView
         EXPECT_EQ(spectrum.columnCapacity, c.width2);
         EXPECT_EQ(spectrum.pixelCount, c.height2);
         EXPECT_EQ(spectrum.binCount, impl.getSecondaryFrequencyAnalyzer().getBinCount());
-        EXPECT_EQ(spectrum.rate, rate);
+        EXPECT_EQ(spectrum.rate, analysisSetupRate);
         EXPECT_EQ(spectrum.axis.pixelExtent, c.height2);
 
         EXPECT_EQ(session->getFreqViewModelInput()->width, c.width);
-        EXPECT_EQ(session->getFreqViewModelInput()->totalFrames, 2 * rate);
+        EXPECT_EQ(session->getFreqViewModelInput()->totalFrames, 2 * analysisSetupRate);
         EXPECT_TRUE(view.getTimeRuler().isEnabled());
     }
 }
@@ -351,7 +351,7 @@ TEST_F(SessionAnalysisSetupTest, TheEggModelsFollowTheVisibilityWord)
             const FreqViewModelInput& input = *view.getEggHistoryViewModelInput();
             EXPECT_EQ(input.windowSize, block);
             EXPECT_EQ(input.binCount, block / 2);
-            EXPECT_DOUBLE_EQ(input.getSecondsPerFrame(), 1.0 / rate);
+            EXPECT_DOUBLE_EQ(input.getSecondsPerFrame(), 1.0 / analysisSetupRate);
             EXPECT_EQ(view.getEggHistorySpectrogram()->getDataSource(), impl.getEggSource());
             EXPECT_EQ(view.getEggHistorySpectrogram()->getAnalyzer(), impl.getEggHistoryAnalyzer());
         }

@@ -52,12 +52,12 @@ int countChildren(const Element& parent, const QString& name)
     return n;
 }
 
-const Element& child(const Element& parent, const QString& name)
+const Element& firstChild(const Element& parent, const QString& name)
 {
     return *static_cast<const Element*>(parent.findChild(name, 0));
 }
 
-QString attribute(const Element& element, const QString& name)
+QString recordAttribute(const Element& element, const QString& name)
 {
     return element.findAttribute(name)->getValue();
 }
@@ -75,14 +75,14 @@ TEST(AllRecordsTest, EmptyDocumentGetsEveryDefaultAndSavesStably)
     std::unique_ptr<AdvXMLParser::Document> doc(parser.parse(first));
     const Element& root = *doc->getRoot();
     EXPECT_EQ(root.getName(), "Tonalis");
-    EXPECT_EQ(attribute(root, "releaseVersion"), "7");
+    EXPECT_EQ(recordAttribute(root, "releaseVersion"), "7");
 
     // Options: its attributes as the record writes them by default.
     Options::QuillonOptions defaults(false);
     QString optionsAlone;
     defaults.writeToText(optionsAlone, false);
     std::unique_ptr<AdvXMLParser::Document> alone(parser.parse(optionsAlone));
-    const Element& options = child(root, "Options");
+    const Element& options = firstChild(root, "Options");
     ASSERT_FALSE(AdvXMLParser::isNull(&options));
     ASSERT_EQ(options.getAttributes().size(), alone->getRoot()->getAttributes().size());
     for (size_t i = 0; i < options.getAttributes().size(); ++i) {
@@ -90,18 +90,18 @@ TEST(AllRecordsTest, EmptyDocumentGetsEveryDefaultAndSavesStably)
         EXPECT_EQ(options.getAttributes()[i]->getValue(), alone->getRoot()->getAttributes()[i]->getValue());
     }
 
-    const Element& analyzer = child(root, "AnalyzerData");
-    EXPECT_EQ(attribute(analyzer, "numPointsPerTransform"), "8192");
+    const Element& analyzer = firstChild(root, "AnalyzerData");
+    EXPECT_EQ(recordAttribute(analyzer, "numPointsPerTransform"), "8192");
     EXPECT_EQ(countChildren(analyzer, "EggOptions"), 1);
 
-    EXPECT_EQ(attribute(child(root, "WindowLayout"), "windowVisibility"), "1443151");
-    EXPECT_EQ(countChildren(child(root, "FontTable"), "Font"), 10);
+    EXPECT_EQ(recordAttribute(firstChild(root, "WindowLayout"), "windowVisibility"), "1443151");
+    EXPECT_EQ(countChildren(firstChild(root, "FontTable"), "Font"), 10);
 
     int headings = 0;
     for (int i = 0; i < ColorTable::numEntries; ++i)
         headings += ColorTable::getInstance().isHeading(i) ? 1 : 0;
     EXPECT_GT(headings, 0);
-    EXPECT_EQ(countChildren(child(root, "ColorTable"), "Color"), ColorTable::numEntries - headings);
+    EXPECT_EQ(countChildren(firstChild(root, "ColorTable"), "Color"), ColorTable::numEntries - headings);
 
     // The built-in gradient is a default preset, so a save leaves it out;
     // written on its own it carries its seven sliders.
@@ -109,7 +109,7 @@ TEST(AllRecordsTest, EmptyDocumentGetsEveryDefaultAndSavesStably)
     QString gradientText;
     Options::QuillonOptions(false).getColorGradient().writeToText(gradientText, false);
     std::unique_ptr<AdvXMLParser::Document> gradient(parser.parse(gradientText));
-    EXPECT_EQ(countChildren(child(*gradient->getRoot(), "Sliders"), "Slider"), 7);
+    EXPECT_EQ(countChildren(firstChild(*gradient->getRoot(), "Sliders"), "Slider"), 7);
 
     // Reading the saved text back and saving again gives the same text. The
     // first save of a new document appends "ContentDescription" after the

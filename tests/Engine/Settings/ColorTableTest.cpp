@@ -3,6 +3,7 @@
 #include "Text/StringTable.h"
 #include "Xml/AdvXMLParser.h"
 #include "Xml/XmlParser.h"
+#include "NumberedStringTableTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "TestSupport.h"
 #include <QRegularExpression>
@@ -65,12 +66,6 @@ protected:
     int savedVersion = 0;
     ColorTableInstance savedStandard{false, false};
     ColorTableInstance savedCurrent{false, false};
-};
-
-// A string table whose text of id n is "text n".
-struct NumberedStringTable : FakeStringTable
-{
-    NumberedStringTable() { textPrefix = QStringLiteral("text "); }
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Settings/FontTable.h"
 #include "Text/StringTable.h"
 #include "Xml/AdvXMLParser.h"
+#include "NumberedStringTableTestSupport.h"
 #include "SettingsTestSupport.h"
 #include "TestSupport.h"
 #include <QFontMetrics>
@@ -46,12 +47,6 @@ void expectDefaults(const FontTable::FontTableInstance& table, int except = -1)
         EXPECT_EQ(table.fonts[i].bold, defaultSlots[i].bold);
     }
 }
-
-// A string table whose text of id n is "text n".
-struct NumberedStringTable : FakeStringTable
-{
-    NumberedStringTable() { textPrefix = QStringLiteral("text "); }
-};
 
 } // namespace
 

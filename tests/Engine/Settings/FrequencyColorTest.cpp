@@ -12,7 +12,7 @@ double wavelength(double nm)
     return speedOfLight / nm;
 }
 
-constexpr uint32_t rgb(uint32_t red, uint32_t green, uint32_t blue)
+constexpr uint32_t colorCode(uint32_t red, uint32_t green, uint32_t blue)
 {
     return red | (green << 8) | (blue << 16);
 }
@@ -81,22 +81,22 @@ TEST(FrequencyColorTest, WavelengthColours)
     // Each band's ends, where one component reaches 0 or 1, and points
     // inside; the dimming at both ends of the band.
     const Case cases[] = {
-        {370.0, rgb(55, 0, 48)},   // below 380 the dimming goes on
-        {380.0, rgb(97, 0, 97)},
-        {400.0, rgb(131, 0, 181)},
-        {420.0, rgb(106, 0, 255)},
-        {440.0, rgb(0, 0, 255)},
-        {465.0, rgb(0, 146, 255)},
-        {490.0, rgb(0, 255, 255)},
-        {500.0, rgb(0, 255, 146)},
-        {510.0, rgb(0, 255, 0)},
-        {545.0, rgb(146, 255, 0)},
-        {580.0, rgb(255, 255, 0)},
+        {370.0, colorCode(55, 0, 48)},   // below 380 the dimming goes on
+        {380.0, colorCode(97, 0, 97)},
+        {400.0, colorCode(131, 0, 181)},
+        {420.0, colorCode(106, 0, 255)},
+        {440.0, colorCode(0, 0, 255)},
+        {465.0, colorCode(0, 146, 255)},
+        {490.0, colorCode(0, 255, 255)},
+        {500.0, colorCode(0, 255, 146)},
+        {510.0, colorCode(0, 255, 0)},
+        {545.0, colorCode(146, 255, 0)},
+        {580.0, colorCode(255, 255, 0)},
         {600.0, 0x0000BEFFu},
-        {645.0, rgb(255, 0, 0)},
-        {700.0, rgb(255, 0, 0)},
-        {740.0, rgb(181, 0, 0)},
-        {780.0, rgb(97, 0, 0)},
+        {645.0, colorCode(255, 0, 0)},
+        {700.0, colorCode(255, 0, 0)},
+        {740.0, colorCode(181, 0, 0)},
+        {780.0, colorCode(97, 0, 0)},
         {780.5, 0},
         {1000.0, 0},
         // Where the dimming line falls below 0 the light has faded out (and

@@ -31,7 +31,7 @@ void readChildren(Table& table, const QString& children)
 }
 
 // The written table parsed again, to look at its elements.
-std::unique_ptr<AdvXMLParser::Document> writeDocument(Table& table)
+std::unique_ptr<AdvXMLParser::Document> writeTableDocument(Table& table)
 {
     return parse(writeText(table));
 }
@@ -53,7 +53,7 @@ QStringList describeChildren(const Element& root)
 
 QStringList writtenChildren(Table& table)
 {
-    return describeChildren(*writeDocument(table)->getRoot());
+    return describeChildren(*writeTableDocument(table)->getRoot());
 }
 
 // The portable texts of a command's ten places ("" for an empty place).

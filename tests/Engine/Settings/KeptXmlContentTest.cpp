@@ -5,7 +5,7 @@
 
 namespace {
 
-QString compact(const AdvXMLParser::Element& element)
+QString compactKeptXml(const AdvXMLParser::Element& element)
 {
     QString text;
     AdvXMLParser::XmlWriter writer(text, AdvXMLParser::XmlWriter::Compact);
@@ -19,7 +19,7 @@ QString givenBack(const KeptXmlContent& kept, const QString& existing = QString(
     AdvXMLParser::Document document(QStringLiteral("R"));
     if (!existing.isEmpty()) document.getRoot()->getOrAddAttribute(QStringLiteral("name"))->setText(existing);
     kept.giveBack(*document.getRoot());
-    return compact(*document.getRoot());
+    return compactKeptXml(*document.getRoot());
 }
 
 // The record written into an element of its own name.
@@ -28,7 +28,7 @@ QString writtenCompact(LoadableFromXML& record)
     LocaleGuard guard;
     AdvXMLParser::Document document(record.getElementName());
     record.write(*document.getRoot());
-    return compact(*document.getRoot());
+    return compactKeptXml(*document.getRoot());
 }
 
 } // namespace

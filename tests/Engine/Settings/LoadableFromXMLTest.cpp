@@ -62,7 +62,7 @@ public:
     QString getElementName() const override { return QStringLiteral("Ab"); }
 };
 
-QByteArray readBytes(const QString& path)
+QByteArray readSavedBytes(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return QByteArray();
@@ -174,7 +174,7 @@ TEST_F(LoadableFromXMLTest, SaveToFileWritesUtf16WithBomAndCreatesFolders)
     const QString file = path(QStringLiteral("a/b/settings.tn"));
     written.saveToFile(file);
 
-    const QByteArray bytes = readBytes(file);
+    const QByteArray bytes = readSavedBytes(file);
     ASSERT_GE(bytes.size(), 4);
     EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xFF);
     EXPECT_EQ(static_cast<unsigned char>(bytes[1]), 0xFE);

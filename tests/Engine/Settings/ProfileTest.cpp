@@ -16,10 +16,10 @@ using AdvXMLParser::Element;
 namespace {
 
 // A section record: one attribute "value"; counts its reads.
-class Section : public LoadableFromXML
+class CountingSection : public LoadableFromXML
 {
 public:
-    explicit Section(const QString& name, const QString& value = QString(), bool notDefault = true)
+    explicit CountingSection(const QString& name, const QString& value = QString(), bool notDefault = true)
         : name(name), value(value), notDefault(notDefault) {}
 
     void read(Element& element) override
@@ -73,7 +73,7 @@ public:
     QString empty;
 };
 
-QString attributeValue(const Element& element, const QString& child, const QString& attribute)
+QString childAttributeValue(const Element& element, const QString& child, const QString& attribute)
 {
     const AdvXMLParser::XMLNode* node = element.findChild(child);
     if (AdvXMLParser::isNull(node)) return QStringLiteral("<no child>");
@@ -81,7 +81,7 @@ QString attributeValue(const Element& element, const QString& child, const QStri
     return AdvXMLParser::isNull(a) ? QStringLiteral("<no attribute>") : a->getValue();
 }
 
-QString textOf(Profile& profile, bool withVersion = true)
+QString profileText(Profile& profile, bool withVersion = true)
 {
     QString out;
     profile.writeToText(out, withVersion);
@@ -135,11 +135,11 @@ TEST_F(ProfileTest, RootNameAndVersionAreChecked)
 
 TEST_F(ProfileTest, RefusedTextKeepsThePreviousDocument)
 {
-    Section a(QStringLiteral("A"), QStringLiteral("live"));
+    CountingSection a(QStringLiteral("A"), QStringLiteral("live"));
     Profile profile;
     profile.registerRecord(&a);
     profile.loadFromText(QStringLiteral("<Tonalis name=\"first\"><A value=\"1\"/><Unknown x=\"y\"/></Tonalis>"));
-    const QString before = textOf(profile);
+    const QString before = profileText(profile);
 
     const char* refused[] = {
         "<Tonalis releaseVersion=\"8\" name=\"second\"><B/></Tonalis>",
@@ -151,13 +151,13 @@ TEST_F(ProfileTest, RefusedTextKeepsThePreviousDocument)
         EXPECT_EQ(profile.name, QStringLiteral("first"));
         EXPECT_TRUE(profile.isSectionFound(QStringLiteral("A")));
         EXPECT_FALSE(profile.isSectionFound(QStringLiteral("B")));
-        EXPECT_EQ(textOf(profile), before);
+        EXPECT_EQ(profileText(profile), before);
     }
 }
 
 TEST_F(ProfileTest, NewerFileIsRefusedWithFileContextAndSaveKeepsTheOldDocument)
 {
-    Section a(QStringLiteral("A"), QStringLiteral("old"));
+    CountingSection a(QStringLiteral("A"), QStringLiteral("old"));
     Profile profile;
     profile.registerRecord(&a);
     const QString first = path(QStringLiteral("first.tn"));
@@ -228,8 +228,8 @@ TEST_F(ProfileTest, EmptyTextDoesNotParse)
 
 TEST_F(ProfileTest, FoundSectionsAndApplying)
 {
-    Section a(QStringLiteral("A"));
-    Section b(QStringLiteral("B"), QStringLiteral("b-default"));
+    CountingSection a(QStringLiteral("A"));
+    CountingSection b(QStringLiteral("B"), QStringLiteral("b-default"));
     Profile profile;
     profile.registerRecord(&a);
     profile.registerRecord(&b);
@@ -262,7 +262,7 @@ TEST_F(ProfileTest, FoundSectionsAndApplying)
 
 TEST_F(ProfileTest, RepeatedSectionIsReadTwiceWhenApplyingAtOnce)
 {
-    Section a(QStringLiteral("A"));
+    CountingSection a(QStringLiteral("A"));
     Profile profile;
     profile.registerRecord(&a);
     auto document = parse(QStringLiteral("<Tonalis><A value=\"1\"/><A value=\"2\"/></Tonalis>"));
@@ -278,9 +278,9 @@ TEST_F(ProfileTest, RepeatedSectionIsReadTwiceWhenApplyingAtOnce)
 
 TEST_F(ProfileTest, Registering)
 {
-    Section first(QStringLiteral("A"), QStringLiteral("first"));
-    Section second(QStringLiteral("A"), QStringLiteral("second"));
-    Section unnamed{QString()};
+    CountingSection first(QStringLiteral("A"), QStringLiteral("first"));
+    CountingSection second(QStringLiteral("A"), QStringLiteral("second"));
+    CountingSection unnamed{QString()};
     Profile profile;
     profile.loadFromText(QStringLiteral("<Tonalis><A value=\"x\"/></Tonalis>"));
     profile.registerRecord(&first);
@@ -303,11 +303,11 @@ TEST_F(ProfileTest, RegistryIsOrderedByUtf16CodeUnits)
     // U+FF21 by code unit but after it by code point.
     const QString emoji = QString::fromUtf16(u"\U0001F600");
     const QString fullwidthA = QString::fromUtf16(u"\uFF21");
-    std::vector<std::unique_ptr<Section>> records;
+    std::vector<std::unique_ptr<CountingSection>> records;
     Profile profile;
     for (const QString& name : {QStringLiteral("b"), fullwidthA, QStringLiteral("AB"), emoji, QStringLiteral("B"),
                                 QStringLiteral("A"), QStringLiteral("\u00e4")}) {
-        records.push_back(std::make_unique<Section>(name));
+        records.push_back(std::make_unique<CountingSection>(name));
         profile.registerRecord(records.back().get());
     }
     const QStringList expected = {QStringLiteral("A"), QStringLiteral("AB"), QStringLiteral("B"), QStringLiteral("b"),
@@ -337,8 +337,8 @@ TEST_F(ProfileTest, SavedSectionsFollowTheKeptChildrenInRegistryOrder)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Section a(QStringLiteral("A"), QStringLiteral("new"));
-        Section b(QStringLiteral("B"), QStringLiteral("b"));
+        CountingSection a(QStringLiteral("A"), QStringLiteral("new"));
+        CountingSection b(QStringLiteral("B"), QStringLiteral("b"));
         Profile profile;
         profile.registerRecord(&a);
         if (c.registerB) profile.registerRecord(&b);
@@ -346,15 +346,15 @@ TEST_F(ProfileTest, SavedSectionsFollowTheKeptChildrenInRegistryOrder)
         profile.writeRegisteredRecords(c.all, false);
         const Element& root = *profile.getDocument()->getRoot();
         EXPECT_EQ(childElementNames(root), c.order);
-        EXPECT_EQ(attributeValue(root, QStringLiteral("A"), QStringLiteral("value")), QStringLiteral("new"));
+        EXPECT_EQ(childAttributeValue(root, QStringLiteral("A"), QStringLiteral("value")), QStringLiteral("new"));
         EXPECT_EQ(a.writes, 1);
     }
 }
 
 TEST_F(ProfileTest, RecordAtItsDefaultKeepsItsOldChild)
 {
-    Section d(QStringLiteral("D"), QStringLiteral("new"), false);
-    Section e(QStringLiteral("E"), QStringLiteral("new"), false);
+    CountingSection d(QStringLiteral("D"), QStringLiteral("new"), false);
+    CountingSection e(QStringLiteral("E"), QStringLiteral("new"), false);
     Profile profile;
     profile.registerRecord(&d);
     profile.registerRecord(&e);
@@ -362,7 +362,7 @@ TEST_F(ProfileTest, RecordAtItsDefaultKeepsItsOldChild)
     profile.writeRegisteredRecords(true, false);
     const Element& root = *profile.getDocument()->getRoot();
     EXPECT_EQ(childElementNames(root), QStringList({"D", "C"}));
-    EXPECT_EQ(attributeValue(root, QStringLiteral("D"), QStringLiteral("value")), QStringLiteral("old"));
+    EXPECT_EQ(childAttributeValue(root, QStringLiteral("D"), QStringLiteral("value")), QStringLiteral("old"));
     EXPECT_EQ(d.writes, 0);
     EXPECT_EQ(e.writes, 0);
 }
@@ -372,7 +372,7 @@ TEST_F(ProfileTest, UnknownSectionsAreCarriedThroughUnchanged)
     const QString unknown = QStringLiteral(
         "<Future mode=\"x&amp;y\"><Deep level=\"2\"><Deeper>text &lt;here&gt;</Deeper></Deep><Empty/></Future>"
         "<Noted><!--note--></Noted>");
-    Section a(QStringLiteral("A"), QStringLiteral("written"));
+    CountingSection a(QStringLiteral("A"), QStringLiteral("written"));
     Profile profile;
     profile.registerRecord(&a);
     profile.loadFromText(QStringLiteral("<Tonalis releaseVersion=\"7\" build=\"Quillon not ported\" name=\"n\" "
@@ -380,7 +380,7 @@ TEST_F(ProfileTest, UnknownSectionsAreCarriedThroughUnchanged)
                          + unknown + QStringLiteral("<A value=\"read\"/></Tonalis>"));
     profile.readRegisteredRecords(false);
     profile.writeRegisteredRecords(false, false);
-    const QString text = textOf(profile);
+    const QString text = profileText(profile);
     const QString expectedStart =
         declaration
         + QStringLiteral("<Tonalis releaseVersion=\"7\" build=\"Quillon not ported\" name=\"n\" tag=\"t\" "
@@ -413,7 +413,7 @@ TEST_F(ProfileTest, UnknownSectionsAreCarriedThroughUnchanged)
 
 TEST_F(ProfileTest, FreshDocumentHasTheAttributesInOrder)
 {
-    Section a(QStringLiteral("A"), QStringLiteral("1"));
+    CountingSection a(QStringLiteral("A"), QStringLiteral("1"));
     Profile profile;
     profile.registerRecord(&a);
     profile.name = QStringLiteral("My profile");
@@ -426,7 +426,7 @@ TEST_F(ProfileTest, FreshDocumentHasTheAttributesInOrder)
     EXPECT_EQ(out, QStringLiteral("unchanged"));  // no document yet
 
     profile.writeRegisteredRecords(true, true);
-    EXPECT_EQ(textOf(profile),
+    EXPECT_EQ(profileText(profile),
               declaration
                   + QStringLiteral("<Tonalis releaseVersion=\"7\" build=\"Quillon not ported\" name=\"My profile\" "
                                    "tag=\"{tag}\" category=\"cat\" description=\"a &quot;quoted&quot; text\" "
@@ -437,14 +437,14 @@ TEST_F(ProfileTest, FreshDocumentHasTheAttributesInOrder)
 
     Profile withoutVersion;
     withoutVersion.writeRegisteredRecords(true, true);
-    EXPECT_EQ(textOf(withoutVersion, false),
+    EXPECT_EQ(profileText(withoutVersion, false),
               declaration + QStringLiteral("<Tonalis name=\"\" tag=\"\" category=\"\" description=\"\" included=\"0\">\n"
                                            "  <ContentDescription/>\n</Tonalis>"));
 }
 
 TEST_F(ProfileTest, RecreateStartsFromAnEmptyDocument)
 {
-    Section a(QStringLiteral("A"), QStringLiteral("1"));
+    CountingSection a(QStringLiteral("A"), QStringLiteral("1"));
     Profile profile;
     profile.registerRecord(&a);
     profile.loadFromText(QStringLiteral("<Profile><Old/><A value=\"0\"/></Profile>"));
@@ -456,13 +456,13 @@ TEST_F(ProfileTest, RecreateStartsFromAnEmptyDocument)
 
 TEST_F(ProfileTest, WriteRegisteredRecordsIntoAnElement)
 {
-    Section a(QStringLiteral("A"), QStringLiteral("1"));
-    Section b(QStringLiteral("B"), QStringLiteral("2"));
+    CountingSection a(QStringLiteral("A"), QStringLiteral("1"));
+    CountingSection b(QStringLiteral("B"), QStringLiteral("2"));
     Profile profile;
     profile.registerRecord(&a);
     profile.registerRecord(&b);
     profile.loadFromText(QStringLiteral("<Tonalis><B/></Tonalis>"));
-    const QString before = textOf(profile);
+    const QString before = profileText(profile);
 
     AdvXMLParser::Document target(QStringLiteral("Holder"));
     Element& holder = *target.getRoot();
@@ -470,8 +470,8 @@ TEST_F(ProfileTest, WriteRegisteredRecordsIntoAnElement)
     holder.addElement(QStringLiteral("Other"));
     profile.writeRegisteredRecordsInto(holder, false);
     EXPECT_EQ(childElementNames(holder), QStringList({"Other", "B"}));
-    EXPECT_EQ(attributeValue(holder, QStringLiteral("B"), QStringLiteral("value")), QStringLiteral("2"));
-    EXPECT_EQ(textOf(profile), before);
+    EXPECT_EQ(childAttributeValue(holder, QStringLiteral("B"), QStringLiteral("value")), QStringLiteral("2"));
+    EXPECT_EQ(profileText(profile), before);
 
     profile.writeRegisteredRecordsInto(holder, true);
     EXPECT_EQ(childElementNames(holder), QStringList({"Other", "A", "B"}));
@@ -481,8 +481,8 @@ TEST_F(ProfileTest, WriteRegisteredRecordsIntoAnElement)
 
 TEST_F(ProfileTest, CopyWithoutDocumentKeepsTheFoundFlags)
 {
-    Section a(QStringLiteral("A"), QStringLiteral("a"));
-    Section b(QStringLiteral("B"), QStringLiteral("b"));
+    CountingSection a(QStringLiteral("A"), QStringLiteral("a"));
+    CountingSection b(QStringLiteral("B"), QStringLiteral("b"));
     TestStringTable table;
     table.translations.insert(QStringLiteral("Name"), QStringLiteral("Translated"));
     Profile source;
@@ -509,8 +509,8 @@ TEST_F(ProfileTest, CopyWithoutDocumentKeepsTheFoundFlags)
     const Element& root = *copy.getDocument()->getRoot();
     EXPECT_EQ(root.getName(), QStringLiteral("Tonalis"));
     EXPECT_EQ(childElementNames(root), QStringList({"A"}));
-    EXPECT_TRUE(textOf(copy).contains(QStringLiteral("tag=\"new tag\"")));
-    EXPECT_TRUE(textOf(copy).contains(QStringLiteral("<ContentDescription timeZoom=\"2.0s\"/>")));
+    EXPECT_TRUE(profileText(copy).contains(QStringLiteral("tag=\"new tag\"")));
+    EXPECT_TRUE(profileText(copy).contains(QStringLiteral("<ContentDescription timeZoom=\"2.0s\"/>")));
     // The source is untouched.
     EXPECT_EQ(childElementNames(*source.getDocument()->getRoot()), QStringList({"ContentDescription", "A", "U"}));
 }
@@ -522,7 +522,7 @@ TEST_F(ProfileTest, CopyWithDocumentAndAssignmentCloneTheDocument)
     Profile copy(source);
     ASSERT_NE(copy.getDocument(), nullptr);
     EXPECT_NE(copy.getDocument(), source.getDocument());
-    EXPECT_EQ(textOf(copy), textOf(source));
+    EXPECT_EQ(profileText(copy), profileText(source));
 
     Profile assigned;
     assigned.loadFromText(QStringLiteral("<Tonalis name=\"other\"><Y/></Tonalis>"));
@@ -532,7 +532,7 @@ TEST_F(ProfileTest, CopyWithDocumentAndAssignmentCloneTheDocument)
     EXPECT_EQ(assigned.displayName, QStringLiteral("kept"));
     ASSERT_NE(assigned.getDocument(), nullptr);
     EXPECT_NE(assigned.getDocument(), source.getDocument());
-    // textOf above added "ContentDescription" to the source.
+    // profileText above added "ContentDescription" to the source.
     EXPECT_EQ(childElementNames(*assigned.getDocument()->getRoot()), QStringList({"X", "ContentDescription"}));
     EXPECT_TRUE(assigned.isSectionFound(QStringLiteral("X")));
     EXPECT_FALSE(assigned.isSectionFound(QStringLiteral("Y")));
@@ -595,7 +595,7 @@ TEST_F(ProfileTest, ContentDescription)
     profile.contentDescription[1] = QStringLiteral("new");
     profile.contentDescription[4] = QStringLiteral("map");
     profile.contentDescription.append(QStringLiteral("seventeenth"));
-    const QString text = textOf(profile);
+    const QString text = profileText(profile);
     EXPECT_TRUE(text.contains(QStringLiteral("<ContentDescription frequencyScale=\"kept\" timeZoom=\"new\" "
                                              "colorMap=\"map\"/>")))
         << text.toStdString();
@@ -625,7 +625,7 @@ TEST(SettingsSectionsTest, Table)
 
 TEST_F(ProfileTest, ReadDocumentCopiesAForeignElement)
 {
-    Section a(QStringLiteral("A"));
+    CountingSection a(QStringLiteral("A"));
     Profile profile;
     profile.registerRecord(&a);
     auto source = parse(QStringLiteral("<Outer><Embedded name=\"e\" included=\"6\">\n  <A value=\" v \"/>\n"
@@ -648,7 +648,7 @@ TEST_F(ProfileTest, ReadDocumentCopiesAForeignElement)
         EXPECT_FALSE(node->isType(AdvXMLParser::CDataNode));
     }
     EXPECT_EQ(texts, QStringList({"", "", "note", "", "raw", ""}));
-    EXPECT_EQ(attributeValue(root, QStringLiteral("A"), QStringLiteral("value")), QStringLiteral("v"));
+    EXPECT_EQ(childAttributeValue(root, QStringLiteral("A"), QStringLiteral("value")), QStringLiteral("v"));
 
     // With apply the records read at once.
     auto again = parse(QStringLiteral("<Tonalis><A value=\"w\"/></Tonalis>"));
@@ -672,10 +672,10 @@ TEST_F(ProfileTest, WriteCopiesTheDocumentIntoAnEmptyElement)
 
     profile.loadFromText(QStringLiteral("<Tonalis name=\"n\"><Part x=\"1\"><Sub/></Part></Tonalis>"));
     profile.write(empty);
-    EXPECT_EQ(attributeValue(*target.getRoot(), QStringLiteral("Description"), QStringLiteral("name")),
+    EXPECT_EQ(childAttributeValue(*target.getRoot(), QStringLiteral("Description"), QStringLiteral("name")),
               QStringLiteral("n"));
     EXPECT_EQ(childElementNames(empty), QStringList({"Part"}));
-    EXPECT_EQ(attributeValue(empty, QStringLiteral("Part"), QStringLiteral("x")), QStringLiteral("1"));
+    EXPECT_EQ(childAttributeValue(empty, QStringLiteral("Part"), QStringLiteral("x")), QStringLiteral("1"));
 
     Element& full = *target.getRoot()->addElement(QStringLiteral("Full"));
     full.addElement(QStringLiteral("Existing"));
@@ -684,10 +684,10 @@ TEST_F(ProfileTest, WriteCopiesTheDocumentIntoAnEmptyElement)
     EXPECT_TRUE(full.getAttributes().empty());
 
     // Into its own root: nothing changes.
-    const QString before = textOf(profile);
+    const QString before = profileText(profile);
     Element& root = *profile.getDocument()->getRoot();
     profile.write(root);
-    EXPECT_EQ(textOf(profile), before);
+    EXPECT_EQ(profileText(profile), before);
 }
 
 TEST_F(ProfileTest, NestedProfileRecordRoundTrip)
@@ -771,20 +771,20 @@ TEST_F(ProfileTest, SavingALoadedFileAgainKeepsItsLayoutAndValues)
     // A saved file loaded and saved again must not grow: the line breaks and
     // indentation between elements are the writer's own, while the text of a
     // value (even one of blanks, with preserve) stays as it is.
-    Section a(QStringLiteral("A"), QStringLiteral("written"));
+    CountingSection a(QStringLiteral("A"), QStringLiteral("written"));
     Profile first;
     first.registerRecord(&a);
     first.loadFromText(QStringLiteral("<Tonalis>\n  <Future>\n    <Value xml:space=\"preserve\">  7 </Value>\n"
                                       "    <Blank xml:space=\"preserve\">  </Blank>\n  </Future>\n"
                                       "  <ContentDescription/>\n</Tonalis>"));
     first.writeRegisteredRecords(true, false);
-    const QString once = textOf(first);
+    const QString once = profileText(first);
 
     Profile second;
     second.registerRecord(&a);
     second.loadFromText(once);
     second.writeRegisteredRecords(true, false);
-    const QString twice = textOf(second);
+    const QString twice = profileText(second);
     EXPECT_EQ(twice, once);
     EXPECT_TRUE(twice.contains(QStringLiteral("<Value xml:space=\"preserve\">  7 </Value>"))) << twice.toStdString();
     EXPECT_TRUE(twice.contains(QStringLiteral("<Blank xml:space=\"preserve\">  </Blank>"))) << twice.toStdString();
@@ -813,14 +813,14 @@ TEST_F(ProfileTest, LoadAndSaveAgainIsAFixedPoint)
         QString text = c.text;
         QStringList saves;
         for (int round = 0; round < 3; ++round) {
-            Section a(QStringLiteral("A"));
+            CountingSection a(QStringLiteral("A"));
             Profile profile;
             profile.registerRecord(&a);
             ASSERT_TRUE(profile.loadFromText(text));
             profile.readRegisteredRecords(false);
             EXPECT_EQ(a.value, c.valueOfA) << "round " << round;
             profile.writeRegisteredRecords(false, false);
-            text = textOf(profile);
+            text = profileText(profile);
             saves << text;
             EXPECT_EQ(text.count(QStringLiteral("<A ")), c.sectionsA) << text.toStdString();
         }

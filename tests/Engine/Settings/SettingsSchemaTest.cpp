@@ -37,7 +37,7 @@ int64_t bit(int index)
     return int64_t(1) << index;
 }
 
-QString textOf(LoadableFromXML& record)
+QString schemaText(LoadableFromXML& record)
 {
     QString text;
     record.writeToText(text, false);
@@ -47,7 +47,7 @@ QString textOf(LoadableFromXML& record)
 // Updating a schema from the current settings, as the application does.
 void update(SettingsSchema& schema, Setting& setting, int section)
 {
-    const QString previous = textOf(schema);
+    const QString previous = schemaText(schema);
     schema.resetProfile();
     schema.registerSection(section, &setting);
     schema.refreshFromSettings(&previous);
@@ -236,7 +236,7 @@ TEST_F(SettingsSchemaTest, WrittenSchemaReadsBackWithItsDocument)
     schema.registerSection(1, &zoom);
     schema.refreshFromSettings(nullptr);
 
-    const QString text = textOf(schema);
+    const QString text = schemaText(schema);
     SettingsSchema copy;
     ASSERT_TRUE(copy.loadFromText(text));
     EXPECT_EQ(copy.included, schema.included);
@@ -248,10 +248,10 @@ TEST_F(SettingsSchemaTest, WrittenSchemaReadsBackWithItsDocument)
     EXPECT_TRUE(copy.profile.isSectionFound(QStringLiteral("TimeZoom")));
     // Reading fills in the embedded document's empty header attributes;
     // from then on the text is stable.
-    const QString again = textOf(copy);
+    const QString again = schemaText(copy);
     SettingsSchema second;
     second.loadFromText(again);
-    EXPECT_EQ(textOf(second), again);
+    EXPECT_EQ(schemaText(second), again);
 
     // Applying: bind a record to a copy of the embedded document and read.
     Setting applied(QStringLiteral("TimeZoom"));
@@ -273,7 +273,7 @@ TEST_F(SettingsSchemaTest, CopiesOwnTheirDocuments)
     copy = schema;
     ASSERT_NE(copy.profile.getDocument(), nullptr);
     EXPECT_NE(copy.profile.getDocument(), schema.profile.getDocument());
-    EXPECT_EQ(textOf(copy), textOf(schema));
+    EXPECT_EQ(schemaText(copy), schemaText(schema));
     schema.resetProfile();
     ASSERT_NE(copy.profile.getDocument(), nullptr);
     const Element* root = copy.profile.getDocument()->getRoot();

@@ -16,7 +16,7 @@ protected:
     ThreadLocaleScope locale;
 };
 
-QString textOf(LoadableFromXML& record)
+QString versionedText(LoadableFromXML& record)
 {
     QString text;
     record.writeToText(text, true);
@@ -115,7 +115,7 @@ TEST_F(ToolbarSchemaTest, WrittenSchemeReadsBackWithItsRows)
         "<Toolbar><Row><Tool/></Row></Toolbar>"),
         QStringLiteral("readOnly=\"true\""));
 
-    const QString text = textOf(original);
+    const QString text = versionedText(original);
     ToolbarSchema copy;
     ASSERT_TRUE(copy.loadFromText(text));
     EXPECT_TRUE(copy.readOnly);
@@ -133,7 +133,7 @@ TEST_F(ToolbarSchemaTest, WrittenSchemeReadsBackWithItsRows)
         }
     }
     // And the text is stable from then on.
-    EXPECT_EQ(textOf(copy), text);
+    EXPECT_EQ(versionedText(copy), text);
 }
 
 TEST_F(ToolbarSchemaTest, SeparatorWidthUsesADecimalPointInAnyLocale)
@@ -143,7 +143,7 @@ TEST_F(ToolbarSchemaTest, SeparatorWidthUsesADecimalPointInAnyLocale)
     ToolbarSchema schema = schemaFrom(QStringLiteral("<Toolbar><Row><Separator width=\"2.5\"/></Row></Toolbar>"));
     ASSERT_EQ(schema.table.rows.size(), 1u);
     EXPECT_FLOAT_EQ(schema.table.rows[0][0].width, 2.5f);
-    const QString text = textOf(schema);
+    const QString text = versionedText(schema);
     EXPECT_TRUE(text.contains(QStringLiteral("width=\"2.5\""))) << text.toStdString();
 }
 

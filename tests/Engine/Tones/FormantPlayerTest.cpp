@@ -12,24 +12,22 @@
 
 namespace {
 
-constexpr int32_t rate = 44100;
-constexpr double pi = 3.14159265358979323846;
-
-using FakePlayer = ManualPlayer;
+constexpr int32_t formantSampleRate = 44100;
+constexpr double formantPi = 3.14159265358979323846;
 
 struct Harness
 {
     Harness()
         : player([this](QMutex&) {
-              auto made = std::make_unique<FakePlayer>();
+              auto made = std::make_unique<ManualPlayer>();
               fake = made.get();
               return made;
           })
     {
-        player.setSampleRate(rate, 50);
+        player.setSampleRate(formantSampleRate, 50);
     }
 
-    FakePlayer* fake = nullptr;
+    ManualPlayer* fake = nullptr;
     FormantPlayer player;
 };
 
@@ -41,7 +39,7 @@ std::vector<ResonanceFilter> formants(std::initializer_list<std::pair<double, do
     return out;
 }
 
-float peakOf(const std::vector<float>& block)
+float blockPeak(const std::vector<float>& block)
 {
     float m = 0.0f;
     for (float v : block)
@@ -50,14 +48,14 @@ float peakOf(const std::vector<float>& block)
 }
 
 // The resonance of one resonator for a sine of hz after it settled.
-double sineGain(const std::vector<ResonanceFilter>& list, double hz, int32_t sampleRate = rate)
+double sineGain(const std::vector<ResonanceFilter>& list, double hz, int32_t sampleRate = formantSampleRate)
 {
     ResonatorBank bank;
     bank.setSampleRate(sampleRate);
     bank.setFormants(list);
     std::vector<double> x(8192);
     for (size_t i = 0; i < x.size(); ++i)
-        x[i] = std::sin(2.0 * pi * hz * static_cast<double>(i) / sampleRate);
+        x[i] = std::sin(2.0 * formantPi * hz * static_cast<double>(i) / sampleRate);
     bank.process(x.data(), 64);  // the glide in from zero
     bank.process(x.data() + 64, static_cast<int>(x.size()) - 64);
     double m = 0.0;
@@ -83,17 +81,17 @@ TEST(ResonatorBankTest, CoefficientsFollowFrequencyAndBandwidthAndZeroMeansFifty
     };
     for (const auto& c : cases) {
         ResonatorBank bank;
-        bank.setSampleRate(rate);
+        bank.setSampleRate(formantSampleRate);
         bank.setFormants({ResonanceFilter{true, c.frequency, c.bandwidth}});
         ASSERT_EQ(bank.getResonators().size(), 1u);
         const Resonator& r = bank.getResonators()[0];
-        const double d = std::exp(-pi * c.usedBandwidth / rate);
+        const double d = std::exp(-formantPi * c.usedBandwidth / formantSampleRate);
         EXPECT_TRUE(r.active);
         EXPECT_DOUBLE_EQ(r.b2, -d * d) << c.frequency;
-        EXPECT_DOUBLE_EQ(r.b1, 2.0 * d * std::cos(2.0 * pi * c.frequency / rate)) << c.frequency;
+        EXPECT_DOUBLE_EQ(r.b1, 2.0 * d * std::cos(2.0 * formantPi * c.frequency / formantSampleRate)) << c.frequency;
         EXPECT_DOUBLE_EQ(r.a0, 1.0 - r.b1 - r.b2) << c.frequency;
-        EXPECT_DOUBLE_EQ(r.relativeFrequency, c.frequency / rate);
-        EXPECT_DOUBLE_EQ(r.relativeBandwidth, c.usedBandwidth / rate);
+        EXPECT_DOUBLE_EQ(r.relativeFrequency, c.frequency / formantSampleRate);
+        EXPECT_DOUBLE_EQ(r.relativeBandwidth, c.usedBandwidth / formantSampleRate);
     }
     // The same sound with 0 as with 50 Hz.
     EXPECT_DOUBLE_EQ(sineGain(formants({{700.0, 0.0}}), 700.0), sineGain(formants({{700.0, 50.0}}), 700.0));
@@ -102,7 +100,7 @@ TEST(ResonatorBankTest, CoefficientsFollowFrequencyAndBandwidthAndZeroMeansFifty
 TEST(ResonatorBankTest, UnitGainAtZeroHertzAndAPeakAtTheFormant)
 {
     ResonatorBank bank;
-    bank.setSampleRate(rate);
+    bank.setSampleRate(formantSampleRate);
     bank.setFormants(formants({{600.0, 60.0}, {1200.0, 90.0}}));
     std::vector<double> x(20000, 1.0);
     bank.process(x.data(), 512);
@@ -117,16 +115,16 @@ TEST(ResonatorBankTest, UnitGainAtZeroHertzAndAPeakAtTheFormant)
 TEST(ResonatorBankTest, DisabledFormantsMakeNoResonatorAndChangesGlideOverOneBlock)
 {
     ResonatorBank bank;
-    bank.setSampleRate(rate);
+    bank.setSampleRate(formantSampleRate);
     std::vector<ResonanceFilter> list = formants({{500.0, 50.0}, {1500.0, 80.0}});
     list.insert(list.begin() + 1, ResonanceFilter{false, 900.0, 40.0});
     bank.setFormants(list);
     ASSERT_EQ(bank.getResonators().size(), 2u);
-    EXPECT_DOUBLE_EQ(bank.getResonators()[1].relativeFrequency, 1500.0 / rate);
+    EXPECT_DOUBLE_EQ(bank.getResonators()[1].relativeFrequency, 1500.0 / formantSampleRate);
 
     // One resonator, new: it glides in from zero, so its first output is 0.
     ResonatorBank single;
-    single.setSampleRate(rate);
+    single.setSampleRate(formantSampleRate);
     single.setFormants(formants({{500.0, 50.0}}));
     const Resonator before = single.getResonators()[0];
     const int n = 64;
@@ -164,12 +162,12 @@ TEST(ResonatorBankTest, BandwidthsThatAreNotPositiveCountAsFiftyHertzAndStayBoun
     // grow by exp(pi x 10 / rate) every sample, past any double.
     std::mt19937 generator(5);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
-    std::vector<double> noise(static_cast<size_t>(rate) * 10);
+    std::vector<double> noise(static_cast<size_t>(formantSampleRate) * 10);
     for (double& x : noise)
         x = value(generator);
     const auto filtered = [&noise](double bandwidth) {
         ResonatorBank bank;
-        bank.setSampleRate(rate);
+        bank.setSampleRate(formantSampleRate);
         bank.setFormants({ResonanceFilter{true, 1000.0, bandwidth}});
         std::vector<double> y = noise;
         for (size_t at = 0; at < y.size(); at += 4410)
@@ -252,11 +250,11 @@ TEST(ResonatorBankTest, TheSampleRatePlacesTheResonance)
 
     // The rate counts from the next set of formants on.
     ResonatorBank bank;
-    bank.setSampleRate(rate);
+    bank.setSampleRate(formantSampleRate);
     bank.setFormants(at1000);
     bank.setSampleRate(22050);
     EXPECT_EQ(bank.getSampleRate(), 22050);
-    EXPECT_DOUBLE_EQ(bank.getResonators()[0].relativeFrequency, 1000.0 / rate);
+    EXPECT_DOUBLE_EQ(bank.getResonators()[0].relativeFrequency, 1000.0 / formantSampleRate);
     bank.setFormants(at1000);
     EXPECT_DOUBLE_EQ(bank.getResonators()[0].relativeFrequency, 1000.0 / 22050);
     EXPECT_DOUBLE_EQ(bank.getResonators()[0].relativeBandwidth, 50.0 / 22050);
@@ -275,7 +273,7 @@ TEST(FormantPlayerTest, PlayStartsTheStreamAndNoSampleExceedsTheLimit)
         bool more = false;
         const std::vector<float> block = h.fake->pull(512, &more);
         EXPECT_TRUE(more);
-        loudest = std::max(loudest, peakOf(block));
+        loudest = std::max(loudest, blockPeak(block));
     }
     EXPECT_GT(loudest, 0.5f);
     EXPECT_LE(loudest, FormantPlayer::maxAmplitude + 1e-6f);
@@ -298,12 +296,12 @@ TEST(FormantPlayerTest, MutedRendersSilenceUntilTheNextPlay)
     h.player.play(50, 0.0, 1.0f, formants({{700.0, 50.0}}));
     h.fake->pull(512);
     h.player.setMuted(true);
-    EXPECT_EQ(peakOf(h.fake->pull(512)), 0.0f);
+    EXPECT_EQ(blockPeak(h.fake->pull(512)), 0.0f);
     h.fake->active = false;
     h.player.play(50, 0.0, 1.0f, formants({{700.0, 50.0}}));
     EXPECT_FALSE(h.player.isMuted());
     h.fake->pull(512);
-    EXPECT_GT(peakOf(h.fake->pull(512)), 0.0f);
+    EXPECT_GT(blockPeak(h.fake->pull(512)), 0.0f);
 }
 
 TEST(FormantPlayerTest, StopPlaysTheFadeOutTailAndThenEnds)
@@ -320,11 +318,11 @@ TEST(FormantPlayerTest, StopPlaysTheFadeOutTailAndThenEnds)
     bool more = true;
     const std::vector<float> tail = h.fake->pull(512, &more);
     EXPECT_FALSE(more);
-    EXPECT_GT(peakOf(std::vector<float>(tail.begin(), tail.begin() + 100)), 0.0f);
+    EXPECT_GT(blockPeak(std::vector<float>(tail.begin(), tail.begin() + 100)), 0.0f);
     // Silent past the 441 frames of the fade, and fading towards its end.
-    EXPECT_EQ(peakOf(std::vector<float>(tail.begin() + 441, tail.end())), 0.0f);
-    EXPECT_LT(peakOf(std::vector<float>(tail.begin() + 400, tail.begin() + 441)),
-              peakOf(std::vector<float>(tail.begin(), tail.begin() + 100)));
+    EXPECT_EQ(blockPeak(std::vector<float>(tail.begin() + 441, tail.end())), 0.0f);
+    EXPECT_LT(blockPeak(std::vector<float>(tail.begin() + 400, tail.begin() + 441)),
+              blockPeak(std::vector<float>(tail.begin(), tail.begin() + 100)));
 }
 
 TEST(FormantPlayerTest, PlayWhileTheStreamRunsKeepsItAndARestartOnEndRunsOnTheOwnersThread)
@@ -379,7 +377,7 @@ TEST(FormantPlayerTest, DataSourceReportsOneUnboundedChannel)
     Harness h;
     EXPECT_EQ(h.player.getNumChannels(), 1);
     EXPECT_EQ(h.player.getNumFrames(), 2147483647);
-    EXPECT_EQ(h.player.getSampleRate(), rate);
+    EXPECT_EQ(h.player.getSampleRate(), formantSampleRate);
     EXPECT_FALSE(h.player.isGeneratedData());
     EXPECT_FALSE(h.player.onSourceSwitch(nullptr));
 }

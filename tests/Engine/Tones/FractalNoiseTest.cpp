@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int32_t rate = 44100;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr int32_t noiseRate = 44100;
+constexpr double noiseNaN = std::numeric_limits<double>::quiet_NaN();
 
 FractalNoise::Parameters parameters(double frequency, int32_t octaveLimit, double lacunarity = 2.0,
                                     double dbDelta = -6.0, double amplitude = 1.0)
@@ -65,13 +65,13 @@ TEST(FractalNoiseTest, CountsTheOctavesBelowHalfTheRateUpToTheLimit)
         {5.0, 1.0, 3, 0},
         {5.0, 0.5, 3, 0},
         {5.0, -2.0, 3, 0},
-        {5.0, nan, 3, 0},
-        {nan, 2.0, 3, 0},
+        {5.0, noiseNaN, 3, 0},
+        {noiseNaN, 2.0, 3, 0},
         {std::numeric_limits<double>::infinity(), 2.0, 3, 0},
     };
     for (const OctaveCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frequency << " Hz x " << c.lacunarity << " limit " << c.limit);
-        const FractalNoise source(parameters(c.frequency, c.limit, c.lacunarity), rate, 7);
+        const FractalNoise source(parameters(c.frequency, c.limit, c.lacunarity), noiseRate, 7);
         EXPECT_EQ(source.getOctaves(), c.octaves);
     }
 }
@@ -80,12 +80,12 @@ TEST(FractalNoiseTest, SourcesThatCannotSoundStayAtZero)
 {
     const FractalNoise::Parameters blocks[] = {
         parameters(0.0, 3), parameters(-5.0, 3), parameters(5.0, 0), parameters(30000.0, 3),
-        parameters(5.0, 4, 1.0), parameters(5.0, 4, 0.25), parameters(nan, 2),
+        parameters(5.0, 4, 1.0), parameters(5.0, 4, 0.25), parameters(noiseNaN, 2),
     };
     for (const FractalNoise::Parameters& block : blocks) {
         SCOPED_TRACE(testing::Message() << block.frequency << " Hz, " << block.octaveLimit << " octaves, x "
                                         << block.lacunarity);
-        const FractalNoise source(block, rate, 11);
+        const FractalNoise source(block, noiseRate, 11);
         for (int32_t i : {0, 1, 137, 44100, 1000003, INT32_MAX})
             EXPECT_EQ(source.valueAt(i), 0.0) << "at " << i;
     }
@@ -93,7 +93,7 @@ TEST(FractalNoiseTest, SourcesThatCannotSoundStayAtZero)
 
 TEST(FractalNoiseTest, GradientNoiseIsZeroAtTheLatticeAndRepeatsEvery65536Units)
 {
-    const FractalNoise source(parameters(5.0, 1), rate, 3);
+    const FractalNoise source(parameters(5.0, 1), noiseRate, 3);
     for (double x : {0.0, 1.0, 2.0, 255.0, 256.0, 65535.0, 65536.0, 1e6, -1.0, -65537.0})
         EXPECT_EQ(source.gradientNoise(x), 0.0) << x;
     for (double x : {0.3, 17.71, 40000.5, 65535.9})
@@ -101,13 +101,13 @@ TEST(FractalNoiseTest, GradientNoiseIsZeroAtTheLatticeAndRepeatsEvery65536Units)
     // Negative coordinates use the low 16 bits as well.
     EXPECT_NEAR(source.gradientNoise(-0.75), source.gradientNoise(65535.25), 1e-9);
     // Nothing that is not a number reaches the integer conversion.
-    EXPECT_EQ(source.gradientNoise(nan), 0.0);
+    EXPECT_EQ(source.gradientNoise(noiseNaN), 0.0);
     EXPECT_EQ(source.gradientNoise(std::numeric_limits<double>::infinity()), 0.0);
 }
 
 TEST(FractalNoiseTest, GradientNoiseFollowsTheHashedGradients)
 {
-    const FractalNoise source(parameters(5.0, 1), rate, 99);
+    const FractalNoise source(parameters(5.0, 1), noiseRate, 99);
     const std::vector<uint8_t>& permutation = source.getPermutation();
     const auto gradient = [](uint8_t h) { return ((h & 8) ? -1.0 : 1.0) * ((h & 7) + 1); };
     for (double x : {0.25, 10.5, 300.9, 65535.4}) {
@@ -123,8 +123,8 @@ TEST(FractalNoiseTest, GradientNoiseFollowsTheHashedGradients)
 
 TEST(FractalNoiseTest, ValuesStayWithinTheAmplitude)
 {
-    const FractalNoise one(parameters(40.0, 1, 2.0, -6.0, 12.0), rate, 5);
-    const FractalNoise several(parameters(40.0, 5, 2.0, -3.0, 12.0), rate, 5);
+    const FractalNoise one(parameters(40.0, 1, 2.0, -6.0, 12.0), noiseRate, 5);
+    const FractalNoise several(parameters(40.0, 5, 2.0, -3.0, 12.0), noiseRate, 5);
     double largest = 0.0;
     for (int32_t i = 0; i < 200000; ++i) {
         const double a = one.valueAt(i);
@@ -139,21 +139,21 @@ TEST(FractalNoiseTest, ValuesStayWithinTheAmplitude)
 
 TEST(FractalNoiseTest, OneOctaveIgnoresGainAndLacunarity)
 {
-    const FractalNoise a(parameters(5.0, 1, 2.0, -6.0, 3.0), rate, 21);
-    const FractalNoise b(parameters(5.0, 1, 3.5, 6.0, 3.0), rate, 21);
+    const FractalNoise a(parameters(5.0, 1, 2.0, -6.0, 3.0), noiseRate, 21);
+    const FractalNoise b(parameters(5.0, 1, 3.5, 6.0, 3.0), noiseRate, 21);
     for (int32_t i : {0, 1000, 4410, 12345, 999999}) {
         EXPECT_EQ(a.valueAt(i), b.valueAt(i)) << i;
-        EXPECT_EQ(a.valueAt(i), a.gradientNoise(i * 5.0 * (2.0 / rate)) * 3.0) << i;
+        EXPECT_EQ(a.valueAt(i), a.gradientNoise(i * 5.0 * (2.0 / noiseRate)) * 3.0) << i;
     }
 }
 
 TEST(FractalNoiseTest, SeveralOctavesGiveTheWeightedMeanOfTheOctaves)
 {
-    const FractalNoise source(parameters(5.0, 3, 2.0, -6.0, 2.0), rate, 21);
+    const FractalNoise source(parameters(5.0, 3, 2.0, -6.0, 2.0), noiseRate, 21);
     ASSERT_EQ(source.getOctaves(), 3);
     const double gain = std::pow(10.0, -6.0 / 20.0);
     EXPECT_DOUBLE_EQ(source.getGain(), gain);
-    const double step = 2.0 / rate;
+    const double step = 2.0 / noiseRate;
     for (int32_t i : {1, 777, 44100, 300001}) {
         const double sum = source.gradientNoise(i * 5.0 * step) + gain * source.gradientNoise(i * 10.0 * step) +
                            gain * gain * source.gradientNoise(i * 20.0 * step);
@@ -163,7 +163,7 @@ TEST(FractalNoiseTest, SeveralOctavesGiveTheWeightedMeanOfTheOctaves)
 
 TEST(FractalNoiseTest, PermutationHoldsEveryByteValue256Times)
 {
-    const FractalNoise source(parameters(5.0, 1), rate, 12345);
+    const FractalNoise source(parameters(5.0, 1), noiseRate, 12345);
     const std::vector<uint8_t>& permutation = source.getPermutation();
     ASSERT_EQ(permutation.size(), 65536u);
     std::array<int, 256> counts{};
@@ -181,24 +181,24 @@ TEST(FractalNoiseTest, PermutationHoldsEveryByteValue256Times)
 TEST(FractalNoiseTest, EqualSeedsRepeatAndDistinctSeedsDiffer)
 {
     const FractalNoise::Parameters block = parameters(30.0, 3);
-    const FractalNoise a(block, rate, 42);
-    const FractalNoise b(block, rate, 42);
-    const FractalNoise c(block, rate, 43);
+    const FractalNoise a(block, noiseRate, 42);
+    const FractalNoise b(block, noiseRate, 42);
+    const FractalNoise c(block, noiseRate, 43);
     EXPECT_EQ(a.getPermutation(), b.getPermutation());
     EXPECT_EQ(values(a, 5000), values(b, 5000));
     EXPECT_NE(a.getPermutation(), c.getPermutation());
     EXPECT_NE(values(a, 5000), values(c, 5000));
 
     // Seed 0 draws a fresh seed each time.
-    const FractalNoise d(block, rate, 0);
-    const FractalNoise e(block, rate, 0);
+    const FractalNoise d(block, noiseRate, 0);
+    const FractalNoise e(block, noiseRate, 0);
     EXPECT_NE(d.getPermutation(), e.getPermutation());
 }
 
 TEST(FractalNoiseTest, ReseedRebuildsOnlyThePermutation)
 {
-    FractalNoise source(parameters(30.0, 3), rate, 1);
-    const FractalNoise other(parameters(30.0, 3), rate, 2);
+    FractalNoise source(parameters(30.0, 3), noiseRate, 1);
+    const FractalNoise other(parameters(30.0, 3), noiseRate, 2);
     source.reseed(2);
     EXPECT_EQ(source.getPermutation(), other.getPermutation());
     EXPECT_EQ(source.getOctaves(), 3);
@@ -209,8 +209,8 @@ TEST(FractalNoiseTest, SeedZeroTakesTheRandomSeed)
 {
     const SeedSourceGuard guard([] { return 777u; });
     EXPECT_EQ(getRandomSeed(), 777u);
-    const FractalNoise drawn(parameters(30.0, 2), rate, 0);
-    const FractalNoise given(parameters(30.0, 2), rate, 777);
+    const FractalNoise drawn(parameters(30.0, 2), noiseRate, 0);
+    const FractalNoise given(parameters(30.0, 2), noiseRate, 777);
     EXPECT_EQ(drawn.getPermutation(), given.getPermutation());
 
     const FractalNoise waveform = FractalNoise::waveformSource(0);
@@ -233,7 +233,7 @@ TEST(FractalNoiseTest, WaveformSourceIsOneOctaveAtUnitScale)
     const FractalNoise waveform = FractalNoise::waveformSource(9);
     EXPECT_EQ(waveform.getOctaves(), 1);
     EXPECT_DOUBLE_EQ(waveform.getGain(), 0.5);
-    const FractalNoise seeded(parameters(5.0, 1), rate, 9);
+    const FractalNoise seeded(parameters(5.0, 1), noiseRate, 9);
     for (double x : {0.5, 1234.25, 65000.75})
         EXPECT_EQ(waveform.gradientNoise(x), seeded.gradientNoise(x)) << x;
     // Step and frequency 1: sample i is read at lattice coordinate i, where

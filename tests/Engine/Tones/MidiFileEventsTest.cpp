@@ -1,4 +1,5 @@
 #include "Tones/MidiFileEvents.h"
+#include "MidiMessageTestSupport.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -9,15 +10,7 @@ using Notara::TrackList;
 
 namespace {
 
-TimedMessage channel(int32_t time, uint8_t status, uint8_t byte1, uint8_t byte2 = 0)
-{
-    TimedMessage m;
-    m.status = status;
-    m.byte1 = byte1;
-    m.byte2 = byte2;
-    m.time = time;
-    return m;
-}
+using MidiMessageTestSupport::channelMessage;
 
 // The index of the only track holding a message; -1 for none, -2 when
 // several do.
@@ -110,7 +103,7 @@ TEST(MidiFileEventsTest, ChannelMessagesFindTheirTrack)
         sink.setCurrentTrack(c.current);
         if (c.what == std::string("after endTrack"))
             sink.endTrack();
-        sink.onChannelMessage(channel(5, c.status, 60, 100));
+        sink.onChannelMessage(channelMessage(5, c.status, 60, 100));
         EXPECT_EQ(trackHoldingAMessage(tracks), c.track) << c.what;
         if (c.track >= 0) {
             const TimedMessage& m = tracks.getTrack(c.track)->front();
@@ -207,16 +200,16 @@ TEST(MidiFileEventsTest, RoutersCallTheMatchingHandler)
         TimedMessage message;
         const char* calls;
     } channelCases[] = {
-        {channel(1, 0x93, 60, 64), "noteOn @1 3 60 64;"},
-        {channel(2, 0x80, 61, 0), "noteOff @2 0 61 0;"},
-        {channel(3, 0xA2, 62, 9), "poly @3 2 62 9;"},
-        {channel(4, 0xB2, 7, 100), "control @4 2 7 100;"},
-        {channel(5, 0xB2, 121, 0), "mode @5 2 121 0;"},
-        {channel(6, 0xC4, 5), "program @6 4 5;"},
-        {channel(7, 0xD4, 16), "pressure @7 4 16;"},
-        {channel(8, 0xE1, 0x00, 0x60), "bend @8 1 12288;"},
-        {channel(9, 0xF8, 0), ""},
-        {channel(9, 0x40, 0), ""},
+        {channelMessage(1, 0x93, 60, 64), "noteOn @1 3 60 64;"},
+        {channelMessage(2, 0x80, 61, 0), "noteOff @2 0 61 0;"},
+        {channelMessage(3, 0xA2, 62, 9), "poly @3 2 62 9;"},
+        {channelMessage(4, 0xB2, 7, 100), "control @4 2 7 100;"},
+        {channelMessage(5, 0xB2, 121, 0), "mode @5 2 121 0;"},
+        {channelMessage(6, 0xC4, 5), "program @6 4 5;"},
+        {channelMessage(7, 0xD4, 16), "pressure @7 4 16;"},
+        {channelMessage(8, 0xE1, 0x00, 0x60), "bend @8 1 12288;"},
+        {channelMessage(9, 0xF8, 0), ""},
+        {channelMessage(9, 0x40, 0), ""},
     };
     for (const auto& c : channelCases) {
         RecordingEvents events;

@@ -1,4 +1,5 @@
 #include "Tones/MidiFileWrite.h"
+#include "MidiMessageTestSupport.h"
 #include <QByteArray>
 #include <QFile>
 #include <QProcess>
@@ -66,20 +67,12 @@ std::string hex(const std::vector<uint8_t>& bytes, size_t from = 0)
     return out;
 }
 
-std::string hexOf(const std::string& text)
+std::string hexOfText(const std::string& text)
 {
     return hex(std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-TimedMessage channel(int32_t time, uint8_t status, uint8_t byte1, uint8_t byte2 = 0)
-{
-    TimedMessage m;
-    m.status = status;
-    m.byte1 = byte1;
-    m.byte2 = byte2;
-    m.time = time;
-    return m;
-}
+using MidiMessageTestSupport::channelMessage;
 
 TimedMessage meta(int32_t time, uint8_t type, std::vector<uint8_t> data = {}, uint8_t byte2 = 0, uint8_t byte3 = 0)
 {
@@ -213,35 +206,36 @@ TEST(MidiFileWriteTest, EventBytes)
         const char* bytes;
     } cases[] = {
         {"note-ons in a row share their status",
-         {channel(0, 0x90, 60, 127), channel(10, 0x90, 62, 127)},
+         {channelMessage(0, 0x90, 60, 127), channelMessage(10, 0x90, 62, 127)},
          "00 90 3C 7F 0A 3E 7F"},
         {"a note-off between them writes 80, then 90 again",
-         {channel(0, 0x90, 60, 127), channel(0, 0x80, 60, 64), channel(0, 0x90, 62, 127)},
+         {channelMessage(0, 0x90, 60, 127), channelMessage(0, 0x80, 60, 64), channelMessage(0, 0x90, 62, 127)},
          "00 90 3C 7F 00 80 3C 40 00 90 3E 7F"},
         {"another channel is another status",
-         {channel(0, 0x90, 60, 127), channel(0, 0x91, 60, 127)},
+         {channelMessage(0, 0x90, 60, 127), channelMessage(0, 0x91, 60, 127)},
          "00 90 3C 7F 00 91 3C 7F"},
         {"two-byte messages",
-         {channel(0, 0xC5, 7, 0xFF), channel(0, 0xC5, 8), channel(0, 0xD5, 64)},
+         {channelMessage(0, 0xC5, 7, 0xFF), channelMessage(0, 0xC5, 8), channelMessage(0, 0xD5, 64)},
          "00 C5 07 00 08 00 D5 40"},
         {"times 100, 50, 120 give deltas 100, 0, 70",
-         {channel(100, 0x90, 60, 1), channel(50, 0x90, 61, 1), channel(120, 0x90, 62, 1)},
+         {channelMessage(100, 0x90, 60, 1), channelMessage(50, 0x90, 61, 1), channelMessage(120, 0x90, 62, 1)},
          "64 90 3C 01 00 3D 01 46 3E 01"},
         // Such a byte would be read as the next status byte.
         {"a data byte from 0x80 up drops the event and its time",
-         {channel(10, 0x90, 60, 127), channel(20, 0x90, 0x80, 127), channel(30, 0x90, 60, 0x80),
-          channel(35, 0xC0, 0x80), channel(40, 0x90, 62, 127)},
+         {channelMessage(10, 0x90, 60, 127), channelMessage(20, 0x90, 0x80, 127), channelMessage(30, 0x90, 60, 0x80),
+          channelMessage(35, 0xC0, 0x80), channelMessage(40, 0x90, 62, 127)},
          "0A 90 3C 7F 1E 3E 7F"},
         {"system and data-byte statuses are not written and keep running status",
-         {channel(0, 0x90, 60, 127), channel(1, 0x3C, 1, 2), channel(2, 0xF1, 1), channel(3, 0xF2, 1, 2),
-          channel(4, 0xF3, 1), channel(5, 0xF6, 0), channel(6, 0xF7, 0), channel(7, 0xF8, 0),
-          channel(8, 0xFE, 0), sysEx(9, {}), channel(10, 0x90, 62, 127)},
+         {channelMessage(0, 0x90, 60, 127), channelMessage(1, 0x3C, 1, 2), channelMessage(2, 0xF1, 1),
+          channelMessage(3, 0xF2, 1, 2), channelMessage(4, 0xF3, 1), channelMessage(5, 0xF6, 0),
+          channelMessage(6, 0xF7, 0), channelMessage(7, 0xF8, 0), channelMessage(8, 0xFE, 0), sysEx(9, {}),
+          channelMessage(10, 0x90, 62, 127)},
          "00 90 3C 7F 0A 3E 7F"},
         {"system exclusive: the length after its F0 byte; status again after it",
-         {channel(0, 0x90, 60, 127), sysEx(0, {0xF0, 0x43, 0x12, 0x00, 0xF7}), channel(0, 0x90, 62, 127)},
+         {channelMessage(0, 0x90, 60, 127), sysEx(0, {0xF0, 0x43, 0x12, 0x00, 0xF7}), channelMessage(0, 0x90, 62, 127)},
          "00 90 3C 7F 00 F0 04 43 12 00 F7 00 90 3E 7F"},
         {"a meta event ends running status",
-         {channel(0, 0x90, 60, 127), meta(0, 0x01, {'a', 'b'}), channel(0, 0x90, 62, 127)},
+         {channelMessage(0, 0x90, 60, 127), meta(0, 0x01, {'a', 'b'}), channelMessage(0, 0x90, 62, 127)},
          "00 90 3C 7F 00 FF 01 02 61 62 00 90 3E 7F"},
         {"text types are written without data; other types only with it; 7F never",
          {meta(0, 0x0F), meta(0, 0x21), meta(0, 0x21, {0x00}), meta(0, 0x7F, {0x01, 0x02})},
@@ -254,7 +248,7 @@ TEST(MidiFileWriteTest, EventBytes)
          {meta(0, 0x58, {}, 3, 8)},
          "00 FF 58 04 03 03 18 08"},
         {"an end-of-track event closes the track once",
-         {channel(0, 0x90, 60, 127), meta(5, 0x2F), meta(6, 0x2F)},
+         {channelMessage(0, 0x90, 60, 127), meta(5, 0x2F), meta(6, 0x2F)},
          "00 90 3C 7F 05 FF 2F 00"},
     };
     for (const auto& c : cases)
@@ -296,7 +290,7 @@ TEST(MidiFileWriteTest, SinkEventsAsWritten)
         {"time signature", [](auto& s) { s.onTimeSignature(0, 4, 2, 18, 8); }, "00 FF 58 04 04 02 12 08"},
         {"key signature", [](auto& s) { s.onKeySignature(0, -3, 1); }, "00 FF 59 02 FD 01"},
         {"instrument name", [](auto& s) { s.addMetaText(0, 4, QStringLiteral("control track")); },
-         "00 FF 04 0D " + hexOf("control track")},
+         "00 FF 04 0D " + hexOfText("control track")},
         {"system exclusive", [](auto& s) { s.onSysEx(0, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}); },
          "00 F0 05 7E 7F 09 01 F7"},
         {"end of track", [](auto& s) { s.onEndOfTrack(7); }, "07 FF 2F 00"},
@@ -319,8 +313,8 @@ TEST(MidiFileWriteTest, TrackLengthsArePatchedAndTheNextTrackFollows)
     writer.writeFileHeader(1, 2, 100);
     writer.startTrack(0);
     EXPECT_TRUE(writer.isInsideTrack());
-    writer.writeEvent(channel(0, 0x90, 60, 127));
-    writer.writeEvent(channel(300, 0x80, 60, 64));
+    writer.writeEvent(channelMessage(0, 0x90, 60, 127));
+    writer.writeEvent(channelMessage(300, 0x80, 60, 64));
     writer.writeEndOfTrack(0);
     EXPECT_FALSE(writer.isInsideTrack());
     EXPECT_EQ(writer.getTrackLength(), 13);
@@ -380,7 +374,8 @@ TEST(MidiFileWriteMultiTrackTest, HooksAndFailures)
 {
     TrackList tracks(3, 255);
     for (int t = 0; t < 3; ++t)
-        *tracks.getTrack(t) = {channel(0, 0x90, 60, 127), channel(0, 0x90, 61, 127), channel(0, 0x90, 62, 127)};
+        *tracks.getTrack(t) = {channelMessage(0, 0x90, 60, 127), channelMessage(0, 0x90, 61, 127),
+                               channelMessage(0, 0x90, 62, 127)};
     const std::string header = "4D 54 68 64 00 00 00 06 00 01 00 03 00 64";
     const std::string fullTrack = "4D 54 72 6B 00 00 00 0E 00 90 3C 7F 00 3D 7F 00 3E 7F 00 FF 2F 00";
     const std::string wholeFile = header + " " + fullTrack + " " + fullTrack + " " + fullTrack;
@@ -447,9 +442,9 @@ TEST(MidiFileWriteMultiTrackTest, AThreeTrackFileReadsBackWithMidicsv)
     sink.addNoteOff(310, 60, 0);
     sink.setCurrentTrack(2);
     sink.onSysEx(0, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7});
-    sink.onChannelMessage(channel(10, 0xC3, 5));
-    sink.onChannelMessage(channel(10, 0xB3, 7, 100));
-    sink.onChannelMessage(channel(20, 0xB3, 10, 64));
+    sink.onChannelMessage(channelMessage(10, 0xC3, 5));
+    sink.onChannelMessage(channelMessage(10, 0xB3, 7, 100));
+    sink.onChannelMessage(channelMessage(20, 0xB3, 10, 64));
     sink.setCurrentTrack(3);
     sink.addNoteOn(0, 60, 100);
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-QByteArray readAll(const QString& path)
+QByteArray readMidiFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -178,7 +178,7 @@ std::vector<std::string> splitLines(const QByteArray& text)
     return out;
 }
 
-MidiExportSlider slider(float start, float end, int note, float cents = 0.0f)
+MidiExportSlider exportSlider(float start, float end, int note, float cents = 0.0f)
 {
     MidiExportSlider s;
     s.startSeconds = start;
@@ -228,9 +228,9 @@ TEST_F(MidiFileWriterTest, OneSliderAtA4WritesTheExpectedBytes)
 {
     const QString file = path("a4.mid");
     QString error;
-    ASSERT_TRUE(exportSliderMidiFile(file, {slider(0.5f, 1.25f, 57)}, false, false, &error))
+    ASSERT_TRUE(exportSliderMidiFile(file, {exportSlider(0.5f, 1.25f, 57)}, false, false, &error))
         << error.toStdString();
-    const QByteArray bytes = readAll(file);
+    const QByteArray bytes = readMidiFile(file);
     ASSERT_GE(bytes.size(), 14);
     EXPECT_EQ(bytes.left(14).toHex(' ').toStdString(), "4d 54 68 64 00 00 00 06 00 01 00 02 00 64");
     // The control track: its name, the program's name, 4/4, 1 s per quarter
@@ -269,13 +269,13 @@ TEST_F(MidiFileWriterTest, TracksAndEventsFollowTheSliders)
                  {"2, 0, Start_track", "2, 0, Instrument_name_t, \"overtones\"", "2, 0, End_track",
                   "3, 0, Start_track", "3, 0, Instrument_name_t, \"fundamental\"", "3, 0, End_track",
                   "0, 0, End_of_file"}})},
-        {"A4 from 0.5 s to 1.25 s", {slider(0.5f, 1.25f, 57)}, false, false,
+        {"A4 from 0.5 s to 1.25 s", {exportSlider(0.5f, 1.25f, 57)}, false, false,
          concat({{"0, 0, Header, 1, 2, 100"},
                  controlTrack,
                  {"2, 0, Start_track", "2, 0, Instrument_name_t, \"fundamental\"", "2, 50, Note_on_c, 0, 69, 127",
                   "2, 125, Note_off_c, 0, 69, 64", "2, 125, End_track", "0, 0, End_of_file"}})},
         // Bends: 8192 + cents / 200 x 8191 rounded half up, before the note.
-        {"bends", {slider(0.0f, 0.1f, 48, 50.0f), slider(0.2f, 0.3f, 48, -100.0f)}, true, false,
+        {"bends", {exportSlider(0.0f, 0.1f, 48, 50.0f), exportSlider(0.2f, 0.3f, 48, -100.0f)}, true, false,
          concat({{"0, 0, Header, 1, 2, 100"},
                  controlTrack,
                  {"2, 0, Start_track", "2, 0, Instrument_name_t, \"fundamental\"", "2, 0, Pitch_bend_c, 0, 10240",
@@ -284,7 +284,7 @@ TEST_F(MidiFileWriterTest, TracksAndEventsFollowTheSliders)
                   "0, 0, End_of_file"}})},
         // The selected line goes to the overtones track; a slider whose
         // selection is the fundamental adds nothing there.
-        {"overtones", {withSelected(slider(1.0f, 2.0f, 45), 57), slider(3.0f, 4.0f, 45)}, false, true,
+        {"overtones", {withSelected(exportSlider(1.0f, 2.0f, 45), 57), exportSlider(3.0f, 4.0f, 45)}, false, true,
          concat({{"0, 0, Header, 1, 3, 100"},
                  controlTrack,
                  {"2, 0, Start_track", "2, 0, Instrument_name_t, \"overtones\"", "2, 100, Note_on_c, 0, 69, 127",
@@ -295,7 +295,8 @@ TEST_F(MidiFileWriterTest, TracksAndEventsFollowTheSliders)
         // Keys above 127 (note index 120 is key 132) and below 0 would
         // become status bytes: those lines write no event, bend included.
         {"keys outside the MIDI range",
-         {slider(0.0f, 0.5f, 120, 10.0f), slider(0.5f, 1.0f, -13, 10.0f), slider(1.0f, 1.5f, 115)}, true, false,
+         {exportSlider(0.0f, 0.5f, 120, 10.0f), exportSlider(0.5f, 1.0f, -13, 10.0f), exportSlider(1.0f, 1.5f, 115)},
+         true, false,
          concat({{"0, 0, Header, 1, 2, 100"},
                  controlTrack,
                  {"2, 0, Start_track", "2, 0, Instrument_name_t, \"fundamental\"",
@@ -303,7 +304,7 @@ TEST_F(MidiFileWriterTest, TracksAndEventsFollowTheSliders)
                   "2, 150, Note_off_c, 0, 127, 64", "2, 150, End_track", "0, 0, End_of_file"}})},
         // Overlapping sliders: the later note-on comes before the earlier
         // note-off in time, and the delta times stay non-negative.
-        {"overlapping sliders", {slider(0.0f, 1.0f, 48), slider(0.5f, 1.5f, 52)}, false, false,
+        {"overlapping sliders", {exportSlider(0.0f, 1.0f, 48), exportSlider(0.5f, 1.5f, 52)}, false, false,
          concat({{"0, 0, Header, 1, 2, 100"},
                  controlTrack,
                  {"2, 0, Start_track", "2, 0, Instrument_name_t, \"fundamental\"", "2, 0, Note_on_c, 0, 60, 127",
@@ -315,7 +316,7 @@ TEST_F(MidiFileWriterTest, TracksAndEventsFollowTheSliders)
         const QString file = dir.filePath(QStringLiteral("case%1.mid").arg(n++));
         QString error;
         ASSERT_TRUE(exportSliderMidiFile(file, c.sliders, c.bends, c.overtones, &error)) << c.what;
-        EXPECT_EQ(SmfToCsv(readAll(file)).lines(), c.expected) << c.what;
+        EXPECT_EQ(SmfToCsv(readMidiFile(file)).lines(), c.expected) << c.what;
     }
 }
 
@@ -329,7 +330,7 @@ TEST_F(MidiFileWriterTest, MidicsvReadsTheFileAsWritten)
                         "test's own reader";
     }
     const QString file = path("midicsv.mid");
-    ASSERT_TRUE(exportSliderMidiFile(file, {slider(0.5f, 1.25f, 57)}, false, false));
+    ASSERT_TRUE(exportSliderMidiFile(file, {exportSlider(0.5f, 1.25f, 57)}, false, false));
     QProcess process;
     process.start(midicsv, QStringList{file});
     ASSERT_TRUE(process.waitForFinished(10000)) << "midicsv did not finish";
@@ -347,7 +348,7 @@ TEST_F(MidiFileWriterTest, MidicsvReadsTheFileAsWritten)
         endTracks += line.find("End_track") != std::string::npos ? 1 : 0;
     EXPECT_EQ(endTracks, 2);
     // Everything else matches the test's own reading of the file as well.
-    EXPECT_EQ(lines, SmfToCsv(readAll(file)).lines());
+    EXPECT_EQ(lines, SmfToCsv(readMidiFile(file)).lines());
 }
 
 TEST_F(MidiFileWriterTest, AFileThatCannotBeCreatedIsReportedAndNothingIsWritten)
@@ -360,7 +361,7 @@ TEST_F(MidiFileWriterTest, AFileThatCannotBeCreatedIsReportedAndNothingIsWritten
     const QString cases[] = {QString(), blocker + QStringLiteral("/x.mid"), dir.path()};
     for (const QString& target : cases) {
         QString error;
-        EXPECT_FALSE(exportSliderMidiFile(target, {slider(0.5f, 1.25f, 57)}, false, false, &error))
+        EXPECT_FALSE(exportSliderMidiFile(target, {exportSlider(0.5f, 1.25f, 57)}, false, false, &error))
             << target.toStdString();
         EXPECT_FALSE(error.isEmpty()) << target.toStdString();
     }
@@ -428,7 +429,7 @@ TEST_F(MidiFileWriterTest, ASessionsSlidersAreWrittenAsTheOptionsSay)
         services.options.midiExport = c.mode;
         const QString file = dir.filePath(QStringLiteral("session%1.mid").arg(n++));
         ASSERT_TRUE(impl.exportToneMidiFile(file)) << n;
-        EXPECT_EQ(SmfToCsv(readAll(file)).lines(), c.expected) << n;
+        EXPECT_EQ(SmfToCsv(readMidiFile(file)).lines(), c.expected) << n;
     }
 
     // A file that cannot be written is logged and reported.

@@ -8,7 +8,7 @@
 namespace
 {
 // A MIDI output port that records the bytes sent to it.
-class RecordingPort : public MidiOutPort
+class RecordingMidiPort : public MidiOutPort
 {
 public:
     unsigned int getPortCount() override { return 1; }
@@ -31,7 +31,7 @@ public:
     QStringList sent;
 };
 
-ToneEntry tone(int id, int noteIndex, int bend = 0)
+ToneEntry bentNoteTone(int id, int noteIndex, int bend = 0)
 {
     ToneEntry entry;
     entry.id = id;
@@ -53,7 +53,7 @@ class MidiTonePlayersTest : public ::testing::Test
 protected:
     void SetUp() override { device.open(0); }
 
-    RecordingPort port;
+    RecordingMidiPort port;
     RtMidiOutDevice device{&port};
 };
 }  // namespace
@@ -63,15 +63,15 @@ protected:
 TEST_F(MidiTonePlayersTest, NewTonesTakeChannelsFromOneAndBendBeforeTheNote)
 {
     MidiTonePlayer2 player(&device);
-    player.playTones({tone(1, 57), tone(2, 60, 100), tone(3, 64, -50)});
+    player.playTones({bentNoteTone(1, 57), bentNoteTone(2, 60, 100), bentNoteTone(3, 64, -50)});
     EXPECT_EQ(port.take(), QStringLiteral("E1 00 40|91 45 7F|E2 64 40|92 48 7F|E3 4E 3F|93 4C 7F"));
     EXPECT_EQ(channelsOf(player.getSounding()), (std::vector<int>{1, 2, 3}));
 
     // Tone 2 stops (the tones going on are bent again, to the same pitch);
     // the channel freed last is the next one taken.
-    player.playTones({tone(1, 57), tone(3, 64, -50)});
+    player.playTones({bentNoteTone(1, 57), bentNoteTone(3, 64, -50)});
     EXPECT_EQ(port.take(), QStringLiteral("E1 00 40|82 48 00|E3 4E 3F"));
-    player.playTones({tone(1, 57), tone(3, 64, -50), tone(7, 69)});
+    player.playTones({bentNoteTone(1, 57), bentNoteTone(3, 64, -50), bentNoteTone(7, 69)});
     EXPECT_EQ(port.take(), QStringLiteral("E1 00 40|E3 4E 3F|E2 00 40|92 51 7F"));
     EXPECT_EQ(channelsOf(player.getSounding()), (std::vector<int>{1, 3, 2}));
 }
@@ -84,14 +84,14 @@ TEST_F(MidiTonePlayersTest, AGoingOnToneSendsOnlyWhatChanged)
         ToneEntry next;
         const char* expected;
     } cases[] = {
-        {"same note, same bend", tone(5, 57, 0), "E1 00 40"},
-        {"same note, new bend", tone(5, 57, 960), "E1 40 47"},
-        {"new note", tone(5, 59, -52), "81 45 00|E1 4C 3F|91 47 7F"},
+        {"same note, same bend", bentNoteTone(5, 57, 0), "E1 00 40"},
+        {"same note, new bend", bentNoteTone(5, 57, 960), "E1 40 47"},
+        {"new note", bentNoteTone(5, 59, -52), "81 45 00|E1 4C 3F|91 47 7F"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MidiTonePlayer2 player(&device);
-        player.playTones({tone(5, 57, 0)});
+        player.playTones({bentNoteTone(5, 57, 0)});
         port.take();
         player.playTones({c.next});
         EXPECT_EQ(port.take(), QString::fromLatin1(c.expected));
@@ -106,7 +106,7 @@ TEST_F(MidiTonePlayersTest, TheFifteenthToneWaitsForAFreeChannel)
     MidiTonePlayer2 player(&device);
     std::vector<ToneEntry> tones;
     for (int id = 0; id < 15; ++id)
-        tones.push_back(tone(id, 40 + id));
+        tones.push_back(bentNoteTone(id, 40 + id));
     player.playTones(tones);
     EXPECT_EQ(channelsOf(player.getSounding()), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15}));
     EXPECT_EQ(player.nextFreeChannel(), MidiTonePlayer2::noChannel);
@@ -140,7 +140,7 @@ TEST_F(MidiTonePlayersTest, ChannelsStayUniqueAndNeverZeroOrNineUnderChurn)
             wanted.insert(id);
         std::vector<ToneEntry> tones;
         for (int each : wanted)
-            tones.push_back(tone(each, 30 + each, each * 10));
+            tones.push_back(bentNoteTone(each, 30 + each, each * 10));
         player.playTones(tones);
         // A waiting tone ahead (by id) of one that stops gets the channel
         // at the next call.
@@ -168,7 +168,7 @@ TEST_F(MidiTonePlayersTest, ChannelsStayUniqueAndNeverZeroOrNineUnderChurn)
 TEST_F(MidiTonePlayersTest, StopAllSilencesChannelsOneToFifteenAndFreesThePool)
 {
     MidiTonePlayer2 player(&device);
-    player.playTones({tone(1, 57), tone(2, 60)});
+    player.playTones({bentNoteTone(1, 57), bentNoteTone(2, 60)});
     port.take();
     player.stopTones(true);
     QStringList expected;
@@ -178,18 +178,18 @@ TEST_F(MidiTonePlayersTest, StopAllSilencesChannelsOneToFifteenAndFreesThePool)
     EXPECT_TRUE(player.getSounding().empty());
 
     // The same tones start again from channel 1 (no note-offs for them).
-    player.playTones({tone(2, 60)});
+    player.playTones({bentNoteTone(2, 60)});
     EXPECT_EQ(port.take(), QStringLiteral("E1 00 40|91 48 7F"));
 }
 
 TEST_F(MidiTonePlayersTest, WithoutADeviceNothingSoundsAndStopAllStillClears)
 {
     MidiTonePlayer2 player(&device);
-    player.playTones({tone(1, 57), tone(2, 60)});
+    player.playTones({bentNoteTone(1, 57), bentNoteTone(2, 60)});
     port.take();
     player.setDevice(nullptr);
-    player.playTones({tone(3, 62)});
-    player.retriggerTone(tone(1, 57));
+    player.playTones({bentNoteTone(3, 62)});
+    player.retriggerTone(bentNoteTone(1, 57));
     player.setInstrument(5);
     EXPECT_EQ(player.getSounding().size(), 2u);
     player.stopTones(false);
@@ -197,8 +197,8 @@ TEST_F(MidiTonePlayersTest, WithoutADeviceNothingSoundsAndStopAllStillClears)
     EXPECT_EQ(player.nextFreeChannel(), 1);
 
     PianoMidiPlayer piano(nullptr);
-    piano.playTones({tone(1, 57)});
-    piano.retriggerTone(tone(1, 57));
+    piano.playTones({bentNoteTone(1, 57)});
+    piano.retriggerTone(bentNoteTone(1, 57));
     piano.stopTones(false);
     piano.setInstrument(5);
     EXPECT_TRUE(piano.getSounding().empty());
@@ -208,16 +208,16 @@ TEST_F(MidiTonePlayersTest, WithoutADeviceNothingSoundsAndStopAllStillClears)
 TEST_F(MidiTonePlayersTest, RetriggerRestartsASoundingToneOnItsChannel)
 {
     MidiTonePlayer2 player(&device);
-    player.playTones({tone(1, 57), tone(4, 60), tone(9, 64)});
+    player.playTones({bentNoteTone(1, 57), bentNoteTone(4, 60), bentNoteTone(9, 64)});
     port.take();
     // The sounding entry's note counts, not the one asked with.
-    player.retriggerTone(tone(4, 10));
+    player.retriggerTone(bentNoteTone(4, 10));
     EXPECT_EQ(port.take(), QStringLiteral("82 48 00|92 48 7F"));
-    player.retriggerTone(tone(5, 60));
+    player.retriggerTone(bentNoteTone(5, 60));
     EXPECT_EQ(port.take(), QString());
 
     PianoMidiPlayer piano(&device);
-    piano.retriggerTone(tone(57, 57));
+    piano.retriggerTone(bentNoteTone(57, 57));
     EXPECT_EQ(port.take(), QStringLiteral("80 45 00|90 45 7F"));
 }
 
@@ -245,11 +245,11 @@ TEST_F(MidiTonePlayersTest, PianoPlaysPlainNotesOnChannelZero)
         std::vector<ToneEntry> tones;
         const char* expected;
     } steps[] = {
-        {{tone(57, 57), tone(60, 60)}, "90 45 7F|90 48 7F"},
-        {{tone(57, 57), tone(60, 60)}, ""},                 // the same list again
-        {{tone(57, 59, 300), tone(60, 60)}, ""},            // a tone that goes on sends nothing
-        {{tone(60, 60), tone(64, 64)}, "80 47 00|90 4C 7F"}, // off with the sounding entry's key
-        {{tone(120, 120)}, "80 48 00|80 4C 00"},            // key 132 is beyond MIDI: not sent
+        {{bentNoteTone(57, 57), bentNoteTone(60, 60)}, "90 45 7F|90 48 7F"},
+        {{bentNoteTone(57, 57), bentNoteTone(60, 60)}, ""},                 // the same list again
+        {{bentNoteTone(57, 59, 300), bentNoteTone(60, 60)}, ""},            // a tone that goes on sends nothing
+        {{bentNoteTone(60, 60), bentNoteTone(64, 64)}, "80 47 00|90 4C 7F"}, // off with the sounding entry's key
+        {{bentNoteTone(120, 120)}, "80 48 00|80 4C 00"},            // key 132 is beyond MIDI: not sent
         {{}, ""},
     };
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
@@ -257,7 +257,7 @@ TEST_F(MidiTonePlayersTest, PianoPlaysPlainNotesOnChannelZero)
         piano.playTones(steps[i].tones);
         EXPECT_EQ(port.take(), QString::fromLatin1(steps[i].expected));
     }
-    piano.playTones({tone(1, 50)});
+    piano.playTones({bentNoteTone(1, 50)});
     port.take();
     piano.stopTones(false);
     EXPECT_EQ(port.take(), QStringLiteral("B0 78 00"));

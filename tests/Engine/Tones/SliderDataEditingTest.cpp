@@ -18,9 +18,9 @@ const LinLogConverter& sharedAxis()
 
 // A view of the given size along its position axis; vertical: positions
 // run along x (width), else along y (height), inverted from the bottom.
-struct TestContext : DeviceContext
+struct SliderViewContext : DeviceContext
 {
-    TestContext(int32_t pixels, bool verticalAxis, bool invertedAxis = false) : DeviceContext(sharedAxis())
+    SliderViewContext(int32_t pixels, bool verticalAxis, bool invertedAxis = false) : DeviceContext(sharedAxis())
     {
         width = verticalAxis ? pixels : 300;
         height = verticalAxis ? 300 : pixels;
@@ -165,7 +165,7 @@ TEST_F(SliderDataEditingTest, ASharedEdgeIsMarkedOnBothSlidersAndDraggedTogether
 {
     SliderData set;
     fixedSet(set, {100.0f, 200.0f, 300.0f});
-    const TestContext context(300, true);   // positions along x, 100 px per slider
+    const SliderViewContext context(300, true);   // positions along x, 100 px per slider
     set.markEdgesAt(QPoint(101, 50), context);
     EXPECT_EQ(set.getSlider(0)->edgeMode, Slider::EndEdge);
     EXPECT_EQ(set.getSlider(1)->edgeMode, Slider::BeginEdge);
@@ -207,7 +207,7 @@ TEST_F(SliderDataEditingTest, AMovedSliderSnapsToItsNeighbour)
         // Slider 1 made narrow (0.25 ... 0.35) so that it can move freely.
         Slider& moving = *set.getSlider(1);
         moving.posEnd = 0.35f;
-        const TestContext context(400, c.vertical, c.inverted);   // 0.0025 per pixel
+        const SliderViewContext context(400, c.vertical, c.inverted);   // 0.0025 per pixel
         // Its end comes 2 px short of slider 2's begin at 0.5; its begin is
         // far from every other edge.
         const double centre = 0.5 - 0.005 - 0.05;
@@ -227,7 +227,7 @@ TEST_F(SliderDataEditingTest, MovingOneOfTheSelectedSlidersMovesTheGroupByTime)
     SliderData set;
     fixedSet(set, {100.0f, 200.0f, 300.0f, 400.0f});   // slots of 0.25
     selectSliders(set, {1, 2});
-    const TestContext context(400, true);
+    const SliderViewContext context(400, true);
     // Slider 1's centre (0.375) goes to 0.5: both move by half a slot.
     set.moveSlider(SliderLineRef(1, set.getSlider(1), 0), 0.5, true, context);
     EXPECT_FLOAT_EQ(set.getSlider(1)->begin, 1.5f);

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::vector<float> valuesOf(const RulerData& rulers)
+std::vector<float> rulerValues(const RulerData& rulers)
 {
     std::vector<float> values;
     for (const Line& line : rulers.lines) values.push_back(line.value);
@@ -27,8 +27,8 @@ SliderData withRulers()
 
 void expectSameRulers(const SliderData& copy, const SliderData& original)
 {
-    EXPECT_EQ(valuesOf(copy.frequencyRulers), valuesOf(original.frequencyRulers));
-    EXPECT_EQ(valuesOf(copy.amplitudeRulers), (std::vector<float>{-40, -20}));
+    EXPECT_EQ(rulerValues(copy.frequencyRulers), rulerValues(original.frequencyRulers));
+    EXPECT_EQ(rulerValues(copy.amplitudeRulers), (std::vector<float>{-40, -20}));
     EXPECT_TRUE(copy.amplitudeRulers.decibels);
     EXPECT_FALSE(copy.frequencyRulers.decibels);
     // Each selection points into the copy's own list.

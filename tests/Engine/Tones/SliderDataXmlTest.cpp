@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "Tones/SliderData.h"
 #include "Xml/AdvXMLParser.h"
+#include "CompactXmlTestSupport.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <limits>
@@ -53,13 +54,7 @@ std::vector<float> fundamentalsOf(const std::vector<Slider>& list)
     return values;
 }
 
-QString compact(const Element& element)
-{
-    QString out;
-    AdvXMLParser::XmlWriter writer(out, AdvXMLParser::XmlWriter::Compact);
-    element.write(writer);
-    return out;
-}
+using CompactXmlTestSupport::compactXml;
 
 const Element* childOf(const Element& element, const char* name)
 {
@@ -93,7 +88,7 @@ Slider sliderOver(float begin, float end, float hz)
 }
 
 // The lines of the slider that the selection text names.
-void selectLines(Slider& slider, const std::vector<int32_t>& numbers)
+void rebuildAndSelectLines(Slider& slider, const std::vector<int32_t>& numbers)
 {
     slider.rebuildLines(false, false, false, false, true, false);
     for (int32_t number : numbers)
@@ -112,7 +107,7 @@ QString noteText(const Slider& slider, bool omitEnd = false)
 {
     Document document(QStringLiteral("Note"));
     slider.save(*document.getRoot(), omitEnd);
-    return compact(*document.getRoot());
+    return compactXml(*document.getRoot());
 }
 
 QString notes(int n)
@@ -130,13 +125,13 @@ TEST_F(SliderDataXmlTest, AFixedPairWritesItsExactSlidersAndReadsBackEqual)
     SliderData set;
     set.fixedSliders = {sliderOver(0.0f, 1.0f, 220.0f), sliderOver(1.0f, 2.0f, 330.0f)};
     set.fixedSliders[0].numOvertones = 3;
-    selectLines(set.fixedSliders[0], {2, 0});
+    rebuildAndSelectLines(set.fixedSliders[0], {2, 0});
     set.count = 2;
 
     auto document = writeSet(set);
     const Element& root = *document->getRoot();
     ASSERT_NE(childOf(root, "Sliders"), nullptr);
-    EXPECT_EQ(compact(*childOf(root, "Sliders")),
+    EXPECT_EQ(compactXml(*childOf(root, "Sliders")),
               QStringLiteral("<Sliders><Note f=\"220.0\" o=\"3\" b=\"0.0\" l=\"0,2,\"/>"
                              "<Note f=\"330.0\" b=\"1.0\" e=\"2.0\"/></Sliders>"));
     // No temporal list, rulers or filter to write; the file format always.
@@ -203,7 +198,8 @@ TEST_F(SliderDataXmlTest, TheElementCarriesItsAttributesAndChildrenInOrder)
                                   }));
     EXPECT_EQ(childElementNames(root),
               (QStringList{"Notes", "Sliders", "Rulers", "AmplitudeRulers", "FrequencyFilter", "FileFormat"}));
-    EXPECT_EQ(compact(*childOf(root, "Notes")), QStringLiteral("<Notes><Note f=\"110.5\" b=\"0.5\" e=\"1.5\"/></Notes>"));
+    EXPECT_EQ(compactXml(*childOf(root, "Notes")),
+              QStringLiteral("<Notes><Note f=\"110.5\" b=\"0.5\" e=\"1.5\"/></Notes>"));
 
     SliderData back;
     back.labelsOn = false;
@@ -227,7 +223,7 @@ TEST_F(SliderDataXmlTest, TheElementCarriesItsAttributesAndChildrenInOrder)
 
     // Written again into the same element, each list replaces its old copy.
     set.write(*document->getRoot());
-    EXPECT_EQ(readSet(compact(root)).fixedSliders.size(), 1u);
+    EXPECT_EQ(readSet(compactXml(root)).fixedSliders.size(), 1u);
 }
 
 TEST_F(SliderDataXmlTest, ReadingFillsSortsAndCountsTheLists)
@@ -359,7 +355,7 @@ TEST_F(SliderDataXmlTest, ATemporalSetWritesOnlyItsNotes)
     auto document = writeSet(set);
     EXPECT_EQ(childElementNames(*document->getRoot()), (QStringList{"Notes", "FileFormat"}));
     // Back to back: the first end is left out.
-    EXPECT_EQ(compact(*childOf(*document->getRoot(), "Notes")),
+    EXPECT_EQ(compactXml(*childOf(*document->getRoot(), "Notes")),
               QStringLiteral("<Notes><Note f=\"100.0\" b=\"0.5\"/><Note f=\"200.0\" b=\"1.0\" e=\"2.25\"/></Notes>"));
 
     SliderData back;
@@ -444,7 +440,7 @@ TEST_F(SliderDataXmlTest, ANoteWithoutSpanReadsMinusOneAndSavesItsShortAttribute
     slider.numOvertones = 4;
     slider.numUndertones = 2;
     slider.lockLabelFormat(true, false, true, true, false, true);
-    selectLines(slider, {3, -1, 0});
+    rebuildAndSelectLines(slider, {3, -1, 0});
     EXPECT_EQ(noteText(slider), QStringLiteral("<Note f=\"261.625\" o=\"4\" u=\"2\" b=\"1.25\" e=\"2.5\" r=\"3575\" "
                                                "l=\"-1,0,3,\"/>"));
     EXPECT_EQ(noteText(slider, true),

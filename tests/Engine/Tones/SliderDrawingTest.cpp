@@ -16,7 +16,7 @@ namespace {
 
 // 0..1000 Hz, linear, on pixels 0..1000: on a vertical axis a frequency f
 // lies at y = 1000 - f, on a horizontal one at x = f.
-LinLogConverter linearAxis(bool vertical)
+LinLogConverter drawingAxis(bool vertical)
 {
     LinLogConverter axis;
     axis.setScaleMode(LinLogConverter::Linear, false);
@@ -223,7 +223,7 @@ TEST_F(SliderDrawingTest, BoundariesAreDrawnOnceAndNeverAtTheViewEdges)
          {0.2f, 0.5000001f, 0.8f}},
         {"the last slider's end", {{0.2f, 0.5f, 200, 0}, {0.5f, 0.7f, 200, 0}}, {0.2f, 0.5f, 0.7f}},
     };
-    const LinLogConverter axis = linearAxis(true);
+    const LinLogConverter axis = drawingAxis(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         useSliders(c.spans);
@@ -249,7 +249,7 @@ TEST_F(SliderDrawingTest, BoundariesAreDrawnOnceAndNeverAtTheViewEdges)
 
 TEST_F(SliderDrawingTest, HiddenSlidersStillShowTheFilterBands)
 {
-    const LinLogConverter axis = linearAxis(true);
+    const LinLogConverter axis = drawingAxis(true);
     for (bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "sliders shown" : "sliders hidden");
         useSliders({{0.2f, 0.6f, 300, 2}});
@@ -287,7 +287,7 @@ TEST_F(SliderDrawingTest, CrowdedLabelsTakeRowsInTurnInEveryLayout)
     for (const auto& layout : layouts) {
         SCOPED_TRACE(layout.what);
         useSliders({{begin, end, 4.0f, 2}});
-        const LinLogConverter axis = linearAxis(layout.vertical);
+        const LinLogConverter axis = drawingAxis(layout.vertical);
         RecordingContext context(axis);
         context.inverted = layout.inverted;
         drawAll(context);
@@ -328,7 +328,7 @@ TEST_F(SliderDrawingTest, CrowdedLabelsTakeRowsInTurnInEveryLayout)
 TEST_F(SliderDrawingTest, RowsAdvanceWhileThereIsRoomAndLockedLabelsAreNotCut)
 {
     const int32_t margin = Slider::metrics().labelMargin;
-    const LinLogConverter axis = linearAxis(true);
+    const LinLogConverter axis = drawingAxis(true);
     // Room for three rows: the third label takes the third.
     useSliders({{0.2f, 0.2f + static_cast<float>(2 * margin + 200) / 1000.0f, 4.0f, 2}});
     RecordingContext wide(axis);
@@ -378,7 +378,7 @@ TEST_F(SliderDrawingTest, RebuiltLinesCarryLineAndLabelColoursInTheirPlaces)
 
 TEST_F(SliderDrawingTest, TheCurrentLineIsLabelledLastWithAFrameAndSoundsWhenItPlays)
 {
-    const LinLogConverter axis = linearAxis(true);
+    const LinLogConverter axis = drawingAxis(true);
     useSliders({{0.1f, 0.6f, 100.0f, 2}});
     RecordingContext first(axis);
     drawAll(first);
@@ -450,7 +450,7 @@ TEST_F(SliderDrawingTest, HitTestsFindEdgesHandlesLabelsAndLines)
         {"beyond every slider", 500, AtPoint, {900, 700}, SliderLineRef::Nothing, -1, 0, 10000},
     };
     Slider::metrics().bodyHandleOffset = 0;
-    const LinLogConverter axis = linearAxis(true);
+    const LinLogConverter axis = drawingAxis(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         useSliders({{0.1f, 0.6f, 300.0f, 1}, {0.3f, 0.8f, c.fundamentalB, 0}});
@@ -476,7 +476,7 @@ TEST_F(SliderDrawingTest, HitTestsFindEdgesHandlesLabelsAndLines)
 
 TEST_F(SliderDrawingTest, EachViewKeepsItsOwnHandlesAndLabels)
 {
-    const LinLogConverter axis = linearAxis(true);
+    const LinLogConverter axis = drawingAxis(true);
     useSliders({{0.1f, 0.6f, 300.0f, 1}});
     RecordingContext secondary(axis);
     secondary.viewIndex = 1;
@@ -497,7 +497,7 @@ TEST_F(SliderDrawingTest, EachViewKeepsItsOwnHandlesAndLabels)
 
 TEST_F(SliderDrawingTest, NearestLineIgnoresTheTolerance)
 {
-    const LinLogConverter axis = linearAxis(true);
+    const LinLogConverter axis = drawingAxis(true);
     useSliders({{0.1f, 0.6f, 100.0f, 3}});
     RecordingContext context(axis);
     drawAll(context);
@@ -553,7 +553,7 @@ TEST_F(SliderDrawingTest, TemporalSlidersShowAsBarsOnTheTimeRuler)
 
 TEST_F(SliderDrawingTest, HandlesShowWhatThePointerDoes)
 {
-    const LinLogConverter axis = linearAxis(true);
+    const LinLogConverter axis = drawingAxis(true);
     const uint32_t idle = colourOf(ColorTable::SizerHandleFill);
     const uint32_t active = colourOf(ColorTable::ActiveHandleFill);
     ASSERT_NE(idle, active);
@@ -598,7 +598,7 @@ TEST_F(SliderDrawingTest, HandlesShowWhatThePointerDoes)
 TEST_F(SliderDrawingTest, TheFirstUndertoneLabelFollowsTheFundamental)
 {
     const int32_t margin = Slider::metrics().labelMargin;
-    const LinLogConverter axis = linearAxis(true);
+    const LinLogConverter axis = drawingAxis(true);
     // Lines at 8 Hz (fundamental), 16 Hz and the undertone at 4 Hz, 4 and
     // 8 pixels apart.
     useSliders({{0.2f, 0.2f + static_cast<float>(2 * margin + 200) / 1000.0f, 8.0f, 1}});

@@ -14,10 +14,10 @@
 namespace {
 
 // Records the texts measured and places frequencies at their value in Hz.
-class RecordingContext : public DeviceContext
+class MeasuringContext : public DeviceContext
 {
 public:
-    RecordingContext() : DeviceContext(sharedAxis()) {}
+    MeasuringContext() : DeviceContext(sharedAxis()) {}
     QSize textSize(const QString& text, int fontIndex) override
     {
         measured.push_back(text);
@@ -44,7 +44,7 @@ std::vector<int32_t> numbersOf(const std::vector<Line>& lines)
     return numbers;
 }
 
-Slider built(float fundamental, int32_t overtones, int32_t undertones)
+Slider builtSlider(float fundamental, int32_t overtones, int32_t undertones)
 {
     Slider slider;
     slider.fundamental = fundamental;
@@ -167,7 +167,7 @@ TEST_F(SliderTest, MiddleLabelsAreShortWhenHidden)
         EXPECT_EQ(fullLines, c.fullLines) << c.overtones;
     }
     // Harmonic numbers in the labels: 1 for the fundamental, 1/2 below it.
-    Slider slider = built(220.0f, 1, 1);
+    Slider slider = builtSlider(220.0f, 1, 1);
     EXPECT_TRUE(slider.lines[0].label.contains(QStringLiteral("1:"))) << slider.lines[0].label.toStdString();
     EXPECT_TRUE(slider.lines[1].label.contains(QStringLiteral("2:"))) << slider.lines[1].label.toStdString();
     EXPECT_TRUE(slider.undertones[0].label.contains(QStringLiteral("1/2:")));
@@ -175,7 +175,7 @@ TEST_F(SliderTest, MiddleLabelsAreShortWhenHidden)
 
 TEST_F(SliderTest, RebuildHandsSelectionAndMatchingOverByNumber)
 {
-    Slider slider = built(100.0f, 3, 3);
+    Slider slider = builtSlider(100.0f, 3, 3);
     slider.setLineSelected(*slider.findLine(3), true);
     slider.setLineSelected(*slider.findLine(-2), true);
     slider.setLineSelected(*slider.findLine(1), true);
@@ -202,7 +202,7 @@ TEST_F(SliderTest, RebuildHandsSelectionAndMatchingOverByNumber)
 
 TEST_F(SliderTest, FindLineByNumber)
 {
-    Slider slider = built(100.0f, 2, 5);
+    Slider slider = builtSlider(100.0f, 2, 5);
     slider.rebuildLines(true, true, false, false, true, true);  // undertones -1, -3
     const struct
     {
@@ -267,7 +267,7 @@ TEST_F(SliderTest, SwapUndertoneWithFundamentalAndBack)
         float swapped;
     } cases[] = {{100.0f, 3, 25.0f}, {200.0f, 4, 40.0f}};
     for (const auto& c : cases) {
-        Slider slider = built(c.fundamental, 0, c.undertones);
+        Slider slider = builtSlider(c.fundamental, 0, c.undertones);
         slider.swapUndertoneWithFundamental();
         EXPECT_FLOAT_EQ(slider.fundamental, c.swapped);
         EXPECT_EQ(slider.numOvertones, c.undertones);
@@ -283,7 +283,7 @@ TEST_F(SliderTest, SwapUndertoneWithFundamentalAndBack)
     }
     // Nothing to swap with: one overtone, or none.
     for (int32_t overtones : {0, 1}) {
-        Slider slider = built(100.0f, overtones, 0);
+        Slider slider = builtSlider(100.0f, overtones, 0);
         slider.swapUndertoneWithFundamental();
         EXPECT_FLOAT_EQ(slider.fundamental, 100.0f);
         EXPECT_EQ(slider.numOvertones, overtones);
@@ -293,7 +293,7 @@ TEST_F(SliderTest, SwapUndertoneWithFundamentalAndBack)
 
 TEST_F(SliderTest, FrequencyQueriesAndSnapping)
 {
-    Slider slider = built(100.0f, 3, 4);
+    Slider slider = builtSlider(100.0f, 3, 4);
     EXPECT_FLOAT_EQ(slider.lowestFrequency(), 20.0f);
     EXPECT_FLOAT_EQ(slider.topOvertoneFrequency(), 400.0f);
     EXPECT_FLOAT_EQ(slider.lowestUndertoneFrequency(), 20.0f);
@@ -354,7 +354,7 @@ TEST_F(SliderTest, MarkEdgeAtFindsTheEdgeUnderThePixel)
         {false, true, 80, Slider::NoEdge},
     };
     for (const auto& c : cases) {
-        RecordingContext context;
+        MeasuringContext context;
         context.width = 500;
         context.height = 400;
         context.vertical = c.vertical;
@@ -369,7 +369,7 @@ TEST_F(SliderTest, MarkEdgeAtFindsTheEdgeUnderThePixel)
 
 TEST_F(SliderTest, LineSelectionStaysAscendingWithoutDuplicates)
 {
-    Slider slider = built(100.0f, 3, 2);
+    Slider slider = builtSlider(100.0f, 3, 2);
     slider.setLineSelected(*slider.findLine(2), true);
     slider.setLineSelected(*slider.findLine(-2), true);
     slider.setLineSelected(*slider.findLine(2), true);
@@ -389,7 +389,7 @@ TEST_F(SliderTest, LineSelectionStaysAscendingWithoutDuplicates)
 
 TEST_F(SliderTest, SelectedLinesBecomeTonesWithIdsAndSides)
 {
-    Slider slider = built(300.0f, 2, 2);
+    Slider slider = builtSlider(300.0f, 2, 2);
     slider.posBegin = 0.1f;
     slider.posEnd = 0.5f;
     slider.setLineSelected(*slider.findLine(-2), true);
@@ -417,7 +417,7 @@ TEST_F(SliderTest, SelectedLinesBecomeTonesWithIdsAndSides)
 
 TEST_F(SliderTest, LineFrequenciesAndSoundingMarks)
 {
-    Slider slider = built(100.0f, 1, 2);
+    Slider slider = builtSlider(100.0f, 1, 2);
     for (Line* line : {slider.findLine(-1), slider.findLine(1)}) {
         line->marked = true;
         line->playId = 7;
@@ -463,8 +463,8 @@ TEST_F(SliderTest, LabelLockWords)
 
 TEST_F(SliderTest, MeasureAndPlaceLines)
 {
-    RecordingContext context;
-    Slider slider = built(100.0f, 2, 3);
+    MeasuringContext context;
+    Slider slider = builtSlider(100.0f, 2, 3);
     slider.measureLabels(context, true, false);
     ASSERT_EQ(context.measured.size(), 2u);
     EXPECT_TRUE(context.measured[0].contains(QStringLiteral("1/4"))) << context.measured[0].toStdString();
@@ -485,7 +485,7 @@ TEST_F(SliderTest, StateKeepsLineNumbersBeyondEightBits)
 {
     // A selected overtone 130 of a 100 Hz slider must stay that line after
     // an undo, not turn into another one.
-    Slider slider = built(100.0f, 140, 2);
+    Slider slider = builtSlider(100.0f, 140, 2);
     slider.begin = 1.5f;
     slider.end = 2.5f;
     slider.labelLock = 0x555;
@@ -552,7 +552,7 @@ TEST_F(SliderTest, SetSnapshotsKeepLineNumbersInBothModes)
 
 TEST_F(SliderTest, LineRefsOfASlider)
 {
-    Slider slider = built(100.0f, 3, 2);
+    Slider slider = builtSlider(100.0f, 3, 2);
     slider.posBegin = 0.6f;
     slider.posEnd = 0.8f;
     const struct
@@ -600,14 +600,14 @@ TEST_F(SliderTest, SettingALineFrequencyMovesTheFundamental)
         float fundamental;
     } cases[] = {{0, 300.0, 300.0f}, {2, 300.0, 100.0f}, {-1, 300.0, 600.0f}, {0, 0.2, 1.0f}, {1, -5.0, 0.5f}};
     for (const auto& c : cases) {
-        Slider slider = built(100.0f, 2, 1);
+        Slider slider = builtSlider(100.0f, 2, 1);
         slider.dirty = false;
         SliderLineRef ref(0, &slider, c.number);
         ref.setLineFrequency(c.hz, false);
         EXPECT_FLOAT_EQ(slider.fundamental, c.fundamental) << c.number << " to " << c.hz;
         EXPECT_TRUE(slider.dirty);
     }
-    Slider slider = built(100.0f, 2, 0);
+    Slider slider = builtSlider(100.0f, 2, 0);
     SliderLineRef(0, &slider, 2).setLineFrequency(445.0, true);
     EXPECT_FLOAT_EQ(slider.fundamental,
                     static_cast<float>(FrequencyConverter::instance().snapToNoteFrequency(445.0) / 3.0));

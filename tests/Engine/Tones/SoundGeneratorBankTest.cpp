@@ -6,6 +6,7 @@
 #include "Tones/FractalNoise.h"
 #include "Tones/SoundGeneratorBank.h"
 #include "Tones/SoundGeneratorState.h"
+#include "SoundGeneratorTestSupport.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -13,12 +14,12 @@
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586476925286766559;
-
-using Options = Options::ToneGeneratorOptions;
+using SoundGeneratorTestSupport::sineTone;
+using SoundGeneratorTestSupport::ToneOptions;
+using SoundGeneratorTestSupport::twoPi;
 
 // Every block of the sound, one after the other.
-std::vector<float> renderAll(const Options& parameters, int32_t rate, unsigned seed = 0)
+std::vector<float> renderSound(const ToneOptions& parameters, int32_t rate, unsigned seed = 0)
 {
     SoundGeneratorState state;
     state.renderGeneratedSound(parameters, rate, seed);
@@ -44,9 +45,9 @@ std::vector<double> spectrumDb(const std::vector<float>& sound, size_t first, in
 }
 
 // One second of a 3 s sound, away from the fades, at 1 Hz per bin.
-std::vector<double> steadySpectrum(const Options& parameters, int32_t rate)
+std::vector<double> steadySpectrum(const ToneOptions& parameters, int32_t rate)
 {
-    const std::vector<float> sound = renderAll(parameters, rate);
+    const std::vector<float> sound = renderSound(parameters, rate);
     EXPECT_EQ(sound.size(), 3u * rate);
     return spectrumDb(sound, static_cast<size_t>(rate), rate);
 }
@@ -68,20 +69,11 @@ double frequencyAround(const std::vector<float>& x, size_t at, int32_t rate)
     return rate / (exact(after) - exact(before));
 }
 
-Options sine(double hz, int32_t partials, double seconds = 3.0)
-{
-    Options p;
-    p.fundamentalFrom = hz;
-    p.numHarmonics = partials;
-    p.duration = seconds;
-    return p;
-}
-
 TEST(SoundGeneratorBankTest, DefaultSoundIsTwelveHarmonicsSixDecibelsApart)
 {
-    const Options defaults;
+    const ToneOptions defaults;
     const int32_t rate = 44100;
-    const std::vector<float> sound = renderAll(defaults, rate);
+    const std::vector<float> sound = renderSound(defaults, rate);
     ASSERT_EQ(sound.size(), 132300u);
 
     const std::vector<double> db = spectrumDb(sound, 44100, 44100);
@@ -107,7 +99,7 @@ TEST(SoundGeneratorBankTest, DefaultSoundIsTwelveHarmonicsSixDecibelsApart)
         double sum = 0.0;
         for (int k = 1; k <= 12; ++k)
             sum += std::pow(10.0, -6.0 * (k - 1) / 20.0) * std::sin(twoPi * 110.0 * k * i / rate);
-        auto ramp = [L](size_t j) { return 0.5 + 0.5 * std::cos(twoPi * j / (2.0 * L - 1.0)); };
+        auto ramp = [](size_t j) { return 0.5 + 0.5 * std::cos(twoPi * j / (2.0 * L - 1.0)); };
         if (i < static_cast<size_t>(L))
             sum *= ramp(L + i);
         if (i >= N - L)
@@ -134,15 +126,15 @@ TEST(SoundGeneratorBankTest, AmplitudeRulesDecideWhichPartialsSound)
         double stepDb;         // level of each partial above the one before
     };
     const Case cases[] = {
-        {"-12 dB per overtone over 30", Options::DbPerOvertone, -12.0, 30, 12, 1, -12.0},
-        {"+8 dB per overtone over 40", Options::DbPerOvertone, 8.0, 40, 18, 18, 8.0},
-        {"no change per overtone", Options::DbPerOvertone, 0.0, 5, 5, 1, 0.0},
-        {"a fall steeper than the range keeps the fundamental", Options::DbPerOvertone, -400.0, 8, 1, 1, 0.0},
+        {"-12 dB per overtone over 30", ToneOptions::DbPerOvertone, -12.0, 30, 12, 1, -12.0},
+        {"+8 dB per overtone over 40", ToneOptions::DbPerOvertone, 8.0, 40, 18, 18, 8.0},
+        {"no change per overtone", ToneOptions::DbPerOvertone, 0.0, 5, 5, 1, 0.0},
+        {"a fall steeper than the range keeps the fundamental", ToneOptions::DbPerOvertone, -400.0, 8, 1, 1, 0.0},
     };
     const int32_t rate = 44100;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Options p = sine(100.0, c.partials);
+        ToneOptions p = sineTone(100.0, c.partials);
         p.overtoneAmplitudeType = c.amplitudeType;
         p.harmonicAmplitudeDelta = c.delta;
         const std::vector<double> db = steadySpectrum(p, rate);
@@ -173,18 +165,18 @@ TEST(SoundGeneratorBankTest, SpacingAndTiltPlaceThePartials)
     };
     const double tiltOf3 = -6.0 * std::log2(3.0);
     const Case cases[] = {
-        {"harmonics, tilt -6 dB per octave", Options::HarmonicSeries, 0.0, Options::TiltPerOctave, -6.0,
+        {"harmonics, tilt -6 dB per octave", ToneOptions::HarmonicSeries, 0.0, ToneOptions::TiltPerOctave, -6.0,
          {200, 400, 600, 800}, {0.0, -6.0, tiltOf3, -12.0}},
-        {"octaves, half intensity per octave", Options::Octaves, 0.0, Options::HalfPerOctave, 0.0,
+        {"octaves, half intensity per octave", ToneOptions::Octaves, 0.0, ToneOptions::HalfPerOctave, 0.0,
          {200, 400, 800, 1600}, {0.0, -6.0206, -12.0412, -18.0618}},
-        {"multiply by 1.5", Options::MultiplyBy, 1.5, Options::DbPerOvertone, -6.0, {200, 300, 450, 675},
+        {"multiply by 1.5", ToneOptions::MultiplyBy, 1.5, ToneOptions::DbPerOvertone, -6.0, {200, 300, 450, 675},
          {0.0, -6.0, -12.0, -18.0}},
-        {"fundamental factor 2.5", Options::FundamentalFactor, 2.5, Options::DbPerOvertone, -6.0,
+        {"fundamental factor 2.5", ToneOptions::FundamentalFactor, 2.5, ToneOptions::DbPerOvertone, -6.0,
          {200, 700, 1200, 1700}, {0.0, -6.0, -12.0, -18.0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Options p = sine(200.0, 4);
+        ToneOptions p = sineTone(200.0, 4);
         p.overtoneSpacingType = c.spacingType;
         p.lacunarity = c.factor;
         p.addFactor = c.factor;
@@ -207,8 +199,8 @@ TEST(SoundGeneratorBankTest, SpacingAndTiltPlaceThePartials)
 TEST(SoundGeneratorBankTest, PartialsAtOrAboveTheLimitAreSilent)
 {
     // Up to 3000 Hz: the third partial lies exactly on the limit.
-    Options p = sine(1000.0, 12);
-    p.overtoneNumberType = Options::UpToFrequency;
+    ToneOptions p = sineTone(1000.0, 12);
+    p.overtoneNumberType = ToneOptions::UpToFrequency;
     p.maxHarmonicFrequency = 3000;
     p.harmonicAmplitudeDelta = 0.0;
     const std::vector<double> db = steadySpectrum(p, 44100);
@@ -216,8 +208,8 @@ TEST(SoundGeneratorBankTest, PartialsAtOrAboveTheLimitAreSilent)
     EXPECT_LT(db[3000] - db[1000], -100.0);
 
     // Octaves of 100 Hz: 100 .. 12800 Hz sound, 25600 Hz and up never do.
-    p = sine(100.0, 12);
-    p.overtoneSpacingType = Options::Octaves;
+    p = sineTone(100.0, 12);
+    p.overtoneSpacingType = ToneOptions::Octaves;
     p.harmonicAmplitudeDelta = 0.0;
     const std::vector<double> octaves = steadySpectrum(p, 44100);
     for (int hz = 100; hz <= 12800; hz *= 2)
@@ -228,14 +220,15 @@ TEST(SoundGeneratorBankTest, PartialsAtOrAboveTheLimitAreSilent)
 TEST(SoundGeneratorBankTest, FundamentalFollowsSweepsAndScales)
 {
     const int32_t rate = 48000;
-    for (const int32_t type : {static_cast<int32_t>(Options::LogSweep), static_cast<int32_t>(Options::LinearSweep)}) {
+    for (const int32_t type :
+         {static_cast<int32_t>(ToneOptions::LogSweep), static_cast<int32_t>(ToneOptions::LinearSweep)}) {
         SCOPED_TRACE(type);
-        const bool linear = type == Options::LinearSweep;
-        Options p = sine(220.0, 1);
+        const bool linear = type == ToneOptions::LinearSweep;
+        ToneOptions p = sineTone(220.0, 1);
         p.fundamentalTo = 880.0;
         p.fundamentalType = type;
         p.duration = 2.0;
-        const std::vector<float> sound = renderAll(p, rate);
+        const std::vector<float> sound = renderSound(p, rate);
         ASSERT_EQ(sound.size(), 96000u);
         // 440 Hz half way on the logarithmic sweep, 550 Hz on the linear one.
         EXPECT_NEAR(frequencyAround(sound, 48000, rate), linear ? 550.0 : 440.0, 0.5);
@@ -248,12 +241,12 @@ TEST(SoundGeneratorBankTest, FundamentalFollowsSweepsAndScales)
 
     // A minor scale without transitions: A3 .. A4, the first and the last
     // note 19200 samples, the inner ones 9600.
-    Options p = sine(220.0, 1);
+    ToneOptions p = sineTone(220.0, 1);
     p.fundamentalTo = 440.0;
-    p.fundamentalType = Options::MinorScale;
+    p.fundamentalType = ToneOptions::MinorScale;
     p.transitionFraction = 0.0;
     p.duration = 2.0;
-    const std::vector<float> sound = renderAll(p, rate);
+    const std::vector<float> sound = renderSound(p, rate);
     ASSERT_EQ(sound.size(), 96000u);
     const double cents[] = {0, 200, 300, 500, 700, 800, 1000, 1200};
     const size_t starts[] = {0, 19200, 28800, 38400, 48000, 57600, 67200, 76800, 96000};
@@ -270,9 +263,9 @@ TEST(SoundGeneratorBankTest, ResonancePathDecidesTheResonancesHeard)
 {
     // Forty equal harmonics of 100 Hz through one resonance: the default
     // node enables it at 500 Hz, the path's only node moves it to 2000 Hz.
-    Options p = sine(100.0, 40);
+    ToneOptions p = sineTone(100.0, 40);
     p.harmonicAmplitudeDelta = 0.0;
-    p.magnitudeType = Options::DontNormalize;
+    p.magnitudeType = ToneOptions::DontNormalize;
     p.applyFormantFilter = true;
     p.defaultNode.filters = {{true, 500.0, 50.0}};
     const std::vector<double> byDefault = steadySpectrum(p, 44100);
@@ -289,7 +282,7 @@ TEST(SoundGeneratorBankTest, ResonancePathDecidesTheResonancesHeard)
 
 TEST(SoundGeneratorBankTest, VibratoStartsFromTheTrajectorysFrequency)
 {
-    Options p = sine(110.0, 2);
+    ToneOptions p = sineTone(110.0, 2);
     p.useVibrato = true;
     p.vibratoFrequency = 6.5;
     p.vibratoAmplitude = 100.0;
@@ -309,13 +302,13 @@ TEST(SoundGeneratorBankTest, VibratoStartsFromTheTrajectorysFrequency)
 TEST(SoundGeneratorBankTest, TremoloScalesTheSumByItsDepthInCents)
 {
     // Depth 12: 1200 cents either way, a factor from 1/2 to 2, at 5 Hz.
-    Options p = sine(300.0, 3, 1.0);
-    p.magnitudeType = Options::DontNormalize;
-    const std::vector<float> plain = renderAll(p, 44100);
+    ToneOptions p = sineTone(300.0, 3, 1.0);
+    p.magnitudeType = ToneOptions::DontNormalize;
+    const std::vector<float> plain = renderSound(p, 44100);
     p.useTremolo = true;
     p.tremoloFrequency = 5.0;
     p.tremoloAmplitude = 12.0;
-    const std::vector<float> shaken = renderAll(p, 44100);
+    const std::vector<float> shaken = renderSound(p, 44100);
     ASSERT_EQ(plain.size(), shaken.size());
     double low = 1e9;
     double high = 0.0;
@@ -347,8 +340,8 @@ protected:
 
 TEST_F(SeededNoise, FundamentalNoiseIsReadAtTheSampleOfTheSound)
 {
-    Options p = sine(200.0, 1);
-    p.noiseParams[Options::FundamentalFrequencyNoise] = NoiseParam{true, 40.0, 5.0, 1, 2.0, -6.0};
+    ToneOptions p = sineTone(200.0, 1);
+    p.noiseParams[ToneOptions::FundamentalFrequencyNoise] = NoiseParam{true, 40.0, 5.0, 1, 2.0, -6.0};
     const int32_t rate = 44100;
     SoundGeneratorState state;
     state.renderGeneratedSound(p, rate, 0);
@@ -370,13 +363,13 @@ TEST_F(SeededNoise, AmplitudeNoiseIsReadAfterTheBlock)
 {
     // The same sine with and without noise on its amplitude, unnormalised:
     // their ratio is the noise's factor, read one block further on.
-    Options p = sine(200.0, 1);
+    ToneOptions p = sineTone(200.0, 1);
     p.duration = 0.1;
-    p.magnitudeType = Options::DontNormalize;
+    p.magnitudeType = ToneOptions::DontNormalize;
     const int32_t rate = 44100;
-    const std::vector<float> plain = renderAll(p, rate);
-    p.noiseParams[Options::FundamentalAmplitudeNoise] = NoiseParam{true, 30.0, 4.0, 1, 2.0, -6.0};
-    const std::vector<float> noisy = renderAll(p, rate);
+    const std::vector<float> plain = renderSound(p, rate);
+    p.noiseParams[ToneOptions::FundamentalAmplitudeNoise] = NoiseParam{true, 30.0, 4.0, 1, 2.0, -6.0};
+    const std::vector<float> noisy = renderSound(p, rate);
     FractalNoise::Parameters block{30.0, 48.0, 1, 2.0, -6.0};
     const FractalNoise reference(block, rate, 1234);
     const int32_t count = static_cast<int32_t>(plain.size());
@@ -392,13 +385,13 @@ TEST_F(SeededNoise, AmplitudeNoiseIsReadAfterTheBlock)
 
 TEST(SoundGeneratorBankTest, CoherentNoiseWaveformReadsTheGradientAtEachPhase)
 {
-    Options p = sine(1000.0, 2);
-    p.waveformType = Options::CoherentNoise;
+    ToneOptions p = sineTone(1000.0, 2);
+    p.waveformType = ToneOptions::CoherentNoise;
     p.harmonicAmplitudeDelta = 0.0;
-    p.magnitudeType = Options::DontNormalize;
+    p.magnitudeType = ToneOptions::DontNormalize;
     p.duration = 1.0;
     const int32_t rate = 44100;
-    const std::vector<float> sound = renderAll(p, rate, 99);
+    const std::vector<float> sound = renderSound(p, rate, 99);
     const FractalNoise source = FractalNoise::waveformSource(99);
     ASSERT_EQ(sound.size(), 44100u);
     double worst = 0.0;

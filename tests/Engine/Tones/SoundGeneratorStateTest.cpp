@@ -3,6 +3,7 @@
 // noise and breathiness, resonances, and the progress reporter.
 #include "Tones/SoundGeneratorBank.h"
 #include "Tones/SoundGeneratorState.h"
+#include "SoundGeneratorTestSupport.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -11,9 +12,9 @@
 
 namespace {
 
-constexpr double twoPi = 6.283185307179586476925286766559;
-
-using Options = Options::ToneGeneratorOptions;
+using SoundGeneratorTestSupport::sineTone;
+using SoundGeneratorTestSupport::ToneOptions;
+using SoundGeneratorTestSupport::twoPi;
 
 struct Rendered
 {
@@ -23,7 +24,7 @@ struct Rendered
     double levelValue = 0.0;
 };
 
-Rendered renderAll(const Options& parameters, int32_t rate)
+Rendered renderBlocks(const ToneOptions& parameters, int32_t rate)
 {
     SoundGeneratorState state;
     state.renderGeneratedSound(parameters, rate, 0);
@@ -37,7 +38,7 @@ Rendered renderAll(const Options& parameters, int32_t rate)
     return out;
 }
 
-float peakOf(const std::vector<float>& x)
+float soundPeak(const std::vector<float>& x)
 {
     float peak = 0.0f;
     for (float v : x)
@@ -55,15 +56,6 @@ double deviationOf(const std::vector<float>& x, size_t first, size_t n)
     }
     const double mean = sum / n;
     return std::sqrt(squares / n - mean * mean);
-}
-
-Options sine(double hz, int32_t partials, double seconds)
-{
-    Options p;
-    p.fundamentalFrom = hz;
-    p.numHarmonics = partials;
-    p.duration = seconds;
-    return p;
 }
 
 TEST(SoundGeneratorStateTest, SampleCountIsTheCeilingOfRateTimesDuration)
@@ -90,21 +82,21 @@ TEST(SoundGeneratorStateTest, SoundsWithoutSamplesEndAtOnce)
 {
     for (const double seconds : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
         SoundGeneratorState state;
-        state.renderGeneratedSound(sine(440.0, 3, seconds), 44100, 0);
+        state.renderGeneratedSound(sineTone(440.0, 3, seconds), 44100, 0);
         EXPECT_EQ(state.totalSamples, 0);
         EXPECT_EQ(state.renderNextBlock(), 0) << seconds;
         EXPECT_EQ(state.remaining, 0);
     }
     SoundGeneratorState noRate;
-    noRate.renderGeneratedSound(sine(440.0, 3, 1.0), 0, 0);
+    noRate.renderGeneratedSound(sineTone(440.0, 3, 1.0), 0, 0);
     EXPECT_EQ(noRate.renderNextBlock(), 0);
 }
 
 TEST(SoundGeneratorStateTest, DefaultSoundIsOneBlockPeakingAtOne)
 {
-    const Rendered r = renderAll(Options(), 44100);
+    const Rendered r = renderBlocks(ToneOptions(), 44100);
     EXPECT_EQ(r.blocks, (std::vector<int32_t>{132300}));
-    EXPECT_EQ(peakOf(r.sound), 1.0f);
+    EXPECT_EQ(soundPeak(r.sound), 1.0f);
     EXPECT_FALSE(r.postScale);
 }
 
@@ -119,31 +111,31 @@ TEST(SoundGeneratorStateTest, NormalisationReachesTheLevelOfItsType)
         double tolerance;
     };
     const Case cases[] = {
-        {"after the filter, 0 dB", Options::NormalizeAfterFilter, 0.0, 1.0, 0.0},
-        {"after the filter, -3 dB", Options::NormalizeAfterFilter, -3.0, 0.70795, 1e-5},
-        {"after the filter, -6 dB", Options::NormalizeAfterFilter, -6.0, 0.501187, 1e-5},
+        {"after the filter, 0 dB", ToneOptions::NormalizeAfterFilter, 0.0, 1.0, 0.0},
+        {"after the filter, -3 dB", ToneOptions::NormalizeAfterFilter, -3.0, 0.70795, 1e-5},
+        {"after the filter, -6 dB", ToneOptions::NormalizeAfterFilter, -6.0, 0.501187, 1e-5},
         // Before the fades: the sound's crest lies past them.
-        {"before the filter, -6 dB", Options::NormalizeBeforeFilter, -6.0, 0.501187, 1e-4},
+        {"before the filter, -6 dB", ToneOptions::NormalizeBeforeFilter, -6.0, 0.501187, 1e-4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Options p;
+        ToneOptions p;
         p.magnitudeType = c.magnitudeType;
         p.fromMagnitude = c.fromMagnitude;
-        EXPECT_NEAR(peakOf(renderAll(p, 44100).sound), c.peak, c.tolerance);
+        EXPECT_NEAR(soundPeak(renderBlocks(p, 44100).sound), c.peak, c.tolerance);
     }
 
     // By the sum of the amplitudes: 1 + 0.5 + 0.25.
-    Options p = sine(300.0, 3, 0.5);
+    ToneOptions p = sineTone(300.0, 3, 0.5);
     p.harmonicAmplitudeDelta = 20.0 * std::log10(0.5);
-    p.magnitudeType = Options::DontNormalize;
-    const std::vector<float> raw = renderAll(p, 44100).sound;
+    p.magnitudeType = ToneOptions::DontNormalize;
+    const std::vector<float> raw = renderBlocks(p, 44100).sound;
     p.magnitudeType = 6;
-    const std::vector<float> divided = renderAll(p, 44100).sound;
+    const std::vector<float> divided = renderBlocks(p, 44100).sound;
     ASSERT_EQ(raw.size(), divided.size());
     for (size_t i = 0; i < raw.size(); ++i)
         ASSERT_NEAR(divided[i], raw[i] / 1.75, 1e-6) << i;
-    EXPECT_LE(peakOf(divided), 1.0f);
+    EXPECT_LE(soundPeak(divided), 1.0f);
 }
 
 TEST(SoundGeneratorStateTest, SoundsOfSeveralBlocksLeaveTheirLevelToTheCaller)
@@ -157,24 +149,24 @@ TEST(SoundGeneratorStateTest, SoundsOfSeveralBlocksLeaveTheirLevelToTheCaller)
         bool postScale;
     };
     const Case cases[] = {
-        {"normalised after the filter", Options::NormalizeAfterFilter, 0.0, true},
-        {"normalised after the filter to -6 dB", Options::NormalizeAfterFilter, -6.0, true},
-        {"not normalised", Options::DontNormalize, 0.0, false},
-        {"linear level sweep", Options::LinearMagnitudeSweep, 0.0, false},
-        {"logarithmic level sweep", Options::LogMagnitudeSweep, 0.0, false},
-        {"following the fundamental", Options::FollowFundamental, 0.0, false},
+        {"normalised after the filter", ToneOptions::NormalizeAfterFilter, 0.0, true},
+        {"normalised after the filter to -6 dB", ToneOptions::NormalizeAfterFilter, -6.0, true},
+        {"not normalised", ToneOptions::DontNormalize, 0.0, false},
+        {"linear level sweep", ToneOptions::LinearMagnitudeSweep, 0.0, false},
+        {"logarithmic level sweep", ToneOptions::LogMagnitudeSweep, 0.0, false},
+        {"following the fundamental", ToneOptions::FollowFundamental, 0.0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Options p = sine(440.0, 3, 61.0);
+        ToneOptions p = sineTone(440.0, 3, 61.0);
         p.magnitudeType = c.magnitudeType;
         p.fromMagnitude = c.fromMagnitude;
-        const Rendered r = renderAll(p, 8000);
+        const Rendered r = renderBlocks(p, 8000);
         EXPECT_EQ(r.blocks, (std::vector<int32_t>{480000, 8000}));
         EXPECT_EQ(r.postScale, c.postScale);
         for (float v : r.sound)
             ASSERT_TRUE(std::isfinite(v));
-        const float raw = peakOf(r.sound);
+        const float raw = soundPeak(r.sound);
         if (!c.postScale) {
             // The sound keeps its own level: three partials of 1, 0.5, 0.25.
             EXPECT_GT(raw, 1.0f);
@@ -203,9 +195,9 @@ TEST(SoundGeneratorStateTest, FadesRiseOverTheFirstAndFallOverTheLastQuarterSeco
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
-        Options p = sine(1000.0, 1, c.seconds);
-        p.magnitudeType = Options::DontNormalize;
-        const std::vector<float> sound = renderAll(p, c.rate).sound;
+        ToneOptions p = sineTone(1000.0, 1, c.seconds);
+        p.magnitudeType = ToneOptions::DontNormalize;
+        const std::vector<float> sound = renderBlocks(p, c.rate).sound;
         const size_t N = sound.size();
         const size_t L = static_cast<size_t>(c.rate / 4);
         auto ramp = [L](size_t j) { return 0.5 + 0.5 * std::cos(twoPi * j / (2.0 * L - 1.0)); };
@@ -232,37 +224,37 @@ TEST(SoundGeneratorStateTest, WhiteNoiseAndBreathinessHaveTheirDeviation)
         double deviation;
     };
     const Case cases[] = {
-        {"white noise", Options::WhiteNoise, 0.0, 0.1},
-        {"white noise ignores breathiness", Options::WhiteNoise, 100.0, 0.1},
-        {"a sine all breath", Options::SineWave, 100.0, 1.0},
+        {"white noise", ToneOptions::WhiteNoise, 0.0, 0.1},
+        {"white noise ignores breathiness", ToneOptions::WhiteNoise, 100.0, 0.1},
+        {"a sine all breath", ToneOptions::SineWave, 100.0, 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Options p = sine(440.0, 1, 2.0);
+        ToneOptions p = sineTone(440.0, 1, 2.0);
         p.waveformType = c.waveformType;
         p.breathiness = c.breathiness;
-        p.magnitudeType = Options::DontNormalize;
-        const std::vector<float> sound = renderAll(p, 44100).sound;
+        p.magnitudeType = ToneOptions::DontNormalize;
+        const std::vector<float> sound = renderBlocks(p, 44100).sound;
         EXPECT_NEAR(deviationOf(sound, 22050, 44100), c.deviation, 0.02 * c.deviation);
     }
     // Noise differs from render to render; a plain sine does not.
-    Options p = sine(440.0, 2, 0.5);
-    EXPECT_EQ(renderAll(p, 44100).sound, renderAll(p, 44100).sound);
+    ToneOptions p = sineTone(440.0, 2, 0.5);
+    EXPECT_EQ(renderBlocks(p, 44100).sound, renderBlocks(p, 44100).sound);
     p.breathiness = 10.0;
-    EXPECT_NE(renderAll(p, 44100).sound, renderAll(p, 44100).sound);
+    EXPECT_NE(renderBlocks(p, 44100).sound, renderBlocks(p, 44100).sound);
 }
 
 TEST(SoundGeneratorStateTest, ResonancesStartAfreshInEveryBlockWithoutAPath)
 {
     // Not a whole number of periods in 60 s: the unfiltered second block
     // does not start at a zero.
-    Options p = sine(203.37, 12, 61.0);
+    ToneOptions p = sineTone(203.37, 12, 61.0);
     p.applyFormantFilter = true;
     p.defaultNode.filters = {{true, 800.0, 80.0}, {true, 1200.0, 0.0}};
-    p.magnitudeType = Options::DontNormalize;
-    const Rendered filtered = renderAll(p, 8000);
+    p.magnitudeType = ToneOptions::DontNormalize;
+    const Rendered filtered = renderBlocks(p, 8000);
     p.applyFormantFilter = false;
-    const Rendered plain = renderAll(p, 8000);
+    const Rendered plain = renderBlocks(p, 8000);
     ASSERT_EQ(filtered.blocks, (std::vector<int32_t>{480000, 8000}));
     EXPECT_EQ(filtered.sound[480000], 0.0f) << "the new block's bank starts from zero coefficients";
     EXPECT_NE(plain.sound[480000], 0.0f);
@@ -273,7 +265,7 @@ TEST(SoundGeneratorStateTest, ResonancesStartAfreshInEveryBlockWithoutAPath)
 
 TEST(SoundGeneratorStateTest, ReporterHearsTheProgressAndCanStop)
 {
-    Options p = sine(440.0, 3, 61.0);
+    ToneOptions p = sineTone(440.0, 3, 61.0);
     SoundGeneratorState state;
     state.renderGeneratedSound(p, 8000, 0);
     std::vector<double> heard;

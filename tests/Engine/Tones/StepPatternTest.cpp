@@ -7,12 +7,13 @@
 
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double patternNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double patternInf = std::numeric_limits<double>::infinity();
 
 enum Type { singleStep = 1, majorScale = 2, minorScale = 3, majorTriad = 4, minorTriad = 5, fifthFourth = 8 };
 
-StepPattern built(int32_t samples, double from, double to, bool returnToStart, int32_t type, double smoothness = 0.0)
+StepPattern builtPattern(int32_t samples, double from, double to, bool returnToStart, int32_t type,
+                         double smoothness = 0.0)
 {
     StepPattern pattern;
     pattern.build(samples, from, to, returnToStart, type, smoothness);
@@ -78,13 +79,13 @@ TEST(StepPatternTest, BuildsTheNotesOfEachPattern)
         // Fundamentals below 1 Hz or not finite count as 1 Hz.
         {"from 0 Hz", majorScale, 0, 2, false, {0, 200, 400, 500, 700, 900, 1100, 1200}, 10},
         {"from text that read as 0", minorTriad, 0, 0.5, false, {0}, 2},
-        {"to infinity", singleStep, 2, inf, false, {0, -1200}, 2},
-        {"from NaN", singleStep, nan, 4, false, {0, 2400}, 2},
+        {"to infinity", singleStep, 2, patternInf, false, {0, -1200}, 2},
+        {"from NaN", singleStep, patternNaN, 4, false, {0, 2400}, 2},
     };
     const int32_t samples = 720720;  // divisible by every divisor here
     for (const ValuesCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const StepPattern pattern = built(samples, c.from, c.to, c.returnToStart, c.type);
+        const StepPattern pattern = builtPattern(samples, c.from, c.to, c.returnToStart, c.type);
         ASSERT_EQ(pattern.values.size(), c.values.size());
         for (size_t i = 0; i < c.values.size(); ++i)
             EXPECT_NEAR(pattern.values[i], c.values[i], 1e-9) << "note " << i;
@@ -96,7 +97,7 @@ TEST(StepPatternTest, BuildsTheNotesOfEachPattern)
 
 TEST(StepPatternTest, HugeIntervalsStayFinite)
 {
-    const StepPattern pattern = built(48000, 1.0, 1e300, true, majorTriad);
+    const StepPattern pattern = builtPattern(48000, 1.0, 1e300, true, majorTriad);
     EXPECT_GT(pattern.valueCount, 1000);
     EXPECT_LT(pattern.valueCount, 20000);
     EXPECT_EQ(pattern.values.front(), 0.0);
@@ -118,7 +119,7 @@ TEST(StepPatternTest, SmoothnessSetsTheTransitionLength)
     const LengthsCase cases[] = {
         {0.0, 0, 9600, 19200},
         {-40.0, 0, 9600, 19200},           // below 0 limited to instant changes
-        {nan, 0, 9600, 19200},
+        {patternNaN, 0, 9600, 19200},
         {20.0, 2880, 6720, 17760},         // 30 % of a step
         {50.0, 7200, 2400, 15600},         // 75 % of a step
         {66.67, 9600, 0, 14400},           // from here on the whole step
@@ -126,7 +127,7 @@ TEST(StepPatternTest, SmoothnessSetsTheTransitionLength)
     };
     for (const LengthsCase& c : cases) {
         SCOPED_TRACE(c.smoothness);
-        const StepPattern pattern = built(96000, 220, 440, false, minorScale, c.smoothness);
+        const StepPattern pattern = builtPattern(96000, 220, 440, false, minorScale, c.smoothness);
         EXPECT_EQ(pattern.samplesPerStep, 9600);
         EXPECT_EQ(pattern.transitionLength, c.transition);
         EXPECT_EQ(pattern.holdLength, c.hold);
@@ -139,7 +140,7 @@ TEST(StepPatternTest, TransitionTableRisesAlongASymmetricS)
 {
     for (double smoothness : {20.0, 50.0, 100.0}) {
         SCOPED_TRACE(smoothness);
-        const StepPattern pattern = built(48000, 220, 440, false, singleStep, smoothness);
+        const StepPattern pattern = builtPattern(48000, 220, 440, false, singleStep, smoothness);
         const std::vector<double>& table = pattern.transitionTable;
         ASSERT_GT(table.size(), 100u);
         EXPECT_NEAR(table.front(), 0.0, 1e-12);
@@ -151,8 +152,8 @@ TEST(StepPatternTest, TransitionTableRisesAlongASymmetricS)
     }
     // The S is steepest for the sharpest shape: a quarter of the way in it has
     // risen less than the gentler one of smoothness 100 (control 0.5).
-    const StepPattern sharp = built(48000, 220, 440, false, singleStep, 20.0);
-    const StepPattern gentle = built(48000, 220, 440, false, singleStep, 100.0);
+    const StepPattern sharp = builtPattern(48000, 220, 440, false, singleStep, 20.0);
+    const StepPattern gentle = builtPattern(48000, 220, 440, false, singleStep, 100.0);
     const double sharpQuarter = sharp.transitionTable[sharp.transitionTable.size() / 4];
     const double gentleQuarter = gentle.transitionTable[gentle.transitionTable.size() / 4];
     EXPECT_LT(sharpQuarter, gentleQuarter);
@@ -162,7 +163,7 @@ TEST(StepPatternTest, TransitionTableRisesAlongASymmetricS)
 TEST(StepPatternTest, ATransitionOfOneSampleIsTheCurvesStart)
 {
     // Single step over 8 samples: C = 4, D = trunc(4 x 0.3) = 1.
-    const StepPattern pattern = built(8, 220, 440, false, singleStep, 20.0);
+    const StepPattern pattern = builtPattern(8, 220, 440, false, singleStep, 20.0);
     EXPECT_EQ(pattern.transitionLength, 1);
     ASSERT_EQ(pattern.transitionTable.size(), 1u);
     EXPECT_EQ(pattern.transitionTable[0], 0.0);
@@ -172,7 +173,7 @@ TEST(StepPatternTest, MinorScaleNotesChangeOnTheirSteps)
 {
     // 2 s at 48 kHz without smoothing: A3 .. A4, the first and the last note
     // 19,200 samples, the inner ones 9,600.
-    const StepPattern pattern = built(96000, 220, 440, false, minorScale, 0.0);
+    const StepPattern pattern = builtPattern(96000, 220, 440, false, minorScale, 0.0);
     const auto played = runs(pattern, 96000);
     const std::vector<double> notes = {0, 200, 300, 500, 700, 800, 1000, 1200};
     ASSERT_EQ(played.size(), notes.size());
@@ -186,7 +187,7 @@ TEST(StepPatternTest, TransitionsCentreOnTheStepBoundaries)
 {
     // Single step over 1000 samples at smoothness 50: C = 500, D = 375,
     // E = 312; the change runs over samples 312 .. 686, its middle near 500.
-    const StepPattern pattern = built(1000, 220, 440, false, singleStep, 50.0);
+    const StepPattern pattern = builtPattern(1000, 220, 440, false, singleStep, 50.0);
     const double octave = pattern.values[1];
     StepPatternCursor cursor;
     cursor.start(pattern);
@@ -206,7 +207,7 @@ TEST(StepPatternTest, TransitionsCentreOnTheStepBoundaries)
 
 TEST(StepPatternTest, ReturningPatternHoldsTheTopNoteTwiceAsLong)
 {
-    const StepPattern pattern = built(180000, 220, 440, true, majorScale, 0.0);
+    const StepPattern pattern = builtPattern(180000, 220, 440, true, majorScale, 0.0);
     const auto played = runs(pattern, 180000);
     // 16 values with the top note twice: 15 stretches; C = 10000.
     ASSERT_EQ(played.size(), 15u);
@@ -220,7 +221,7 @@ TEST(StepPatternTest, ReturningPatternHoldsTheTopNoteTwiceAsLong)
 
 TEST(StepPatternTest, ASingleNoteHoldsTheWholeSound)
 {
-    const StepPattern pattern = built(5000, 220, 230, false, majorScale, 50.0);
+    const StepPattern pattern = builtPattern(5000, 220, 230, false, majorScale, 50.0);
     const auto played = runs(pattern, 6000);
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0].first, 0.0);
@@ -228,7 +229,7 @@ TEST(StepPatternTest, ASingleNoteHoldsTheWholeSound)
 
 TEST(StepPatternTest, CursorLoadsSegments)
 {
-    const StepPattern pattern = built(96000, 220, 440, false, minorScale, 20.0);
+    const StepPattern pattern = builtPattern(96000, 220, 440, false, minorScale, 20.0);
     StepPatternCursor cursor;
     cursor.start(pattern);
     EXPECT_EQ(cursor.currentValue, 0.0);
@@ -273,7 +274,7 @@ TEST(FundamentalSweepTest, SweepsEitherWayLinearlyOrGeometrically)
         {400, 100, true, 0.25, 325},  {0, 100, true, 0.5, 50},
         // Geometric ends below 1 Hz are 1 Hz; meeting ends hold still.
         {0.5, 100, false, 0.0, 1},    {0.5, 100, false, 0.5, 10},  {0.3, 0.6, false, 0.5, 1},
-        {nan, 0.6, false, 0.7, 1},    {100, inf, true, 0.5, 50},
+        {patternNaN, 0.6, false, 0.7, 1},    {100, patternInf, true, 0.5, 50},
     };
     for (const SweepCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to << (c.linear ? " linear" : " log") << " at "

@@ -21,7 +21,7 @@ QString idsOf(const std::vector<ToneEntry>& tones)
     return ids.join(QLatin1Char(','));
 }
 
-ToneEntry tone(int id)
+ToneEntry numberedTone(int id)
 {
     ToneEntry entry;
     entry.id = id;
@@ -44,10 +44,10 @@ ToneEntry fromFrequency(int id, float hz)
 }
 
 // Records what the dispatcher asks of it.
-class RecordingPlayer : public TonePlayer
+class JournalPlayer : public TonePlayer
 {
 public:
-    explicit RecordingPlayer(QStringList& journal, const QString& name) : journal(journal), name(name) {}
+    explicit JournalPlayer(QStringList& journal, const QString& name) : journal(journal), name(name) {}
     void playTones(const std::vector<ToneEntry>& tones) override
     {
         journal << QStringLiteral("%1 play [%2]").arg(name, idsOf(tones));
@@ -63,10 +63,10 @@ private:
     QString name;
 };
 
-class RecordingSource : public MidiInputSource
+class JournalSource : public MidiInputSource
 {
 public:
-    RecordingSource(ToneDispatcher* dispatcher, QStringList& journal, const QString& name, bool takesSelection = false)
+    JournalSource(ToneDispatcher* dispatcher, QStringList& journal, const QString& name, bool takesSelection = false)
         : MidiInputSource(dispatcher, nullptr), journal(journal), name(name), takesSelection(takesSelection)
     {
     }
@@ -115,13 +115,13 @@ protected:
     }
 
     QStringList journal;
-    RecordingPlayer piano{journal, QStringLiteral("P0")};
-    RecordingPlayer overtones{journal, QStringLiteral("P1")};
+    JournalPlayer piano{journal, QStringLiteral("P0")};
+    JournalPlayer overtones{journal, QStringLiteral("P1")};
     RecordingObserver observer{journal};
     ToneDispatcher dispatcher;
     ToneSelectionOwner owner;
-    RecordingSource keyboard{&dispatcher, journal, QStringLiteral("keyboard")};
-    RecordingSource view{&dispatcher, journal, QStringLiteral("view")};
+    JournalSource keyboard{&dispatcher, journal, QStringLiteral("keyboard")};
+    JournalSource view{&dispatcher, journal, QStringLiteral("view")};
 };
 }  // namespace
 
@@ -136,15 +136,15 @@ TEST(ToneEntryListTest, InsertSortedKeepsIdsAscendingAndUnique)
         bool inserted;
     } steps[] = {{5, true}, {2, true}, {9, true}, {2, false}, {7, true}, {9, false}};
     for (const auto& step : steps)
-        EXPECT_EQ(list.insertSorted(tone(step.id)), step.inserted) << step.id;
+        EXPECT_EQ(list.insertSorted(numberedTone(step.id)), step.inserted) << step.id;
     EXPECT_EQ(idsOf(list), QStringLiteral("2,5,7,9"));
     EXPECT_TRUE(list.containsId(7));
     ASSERT_NE(list.findId(5), nullptr);
     EXPECT_EQ(list.findId(5)->id, 5);
     EXPECT_EQ(list.findId(6), nullptr);
 
-    EXPECT_TRUE(list.remove(tone(5)));
-    EXPECT_FALSE(list.remove(tone(5)));
+    EXPECT_TRUE(list.remove(numberedTone(5)));
+    EXPECT_FALSE(list.remove(numberedTone(5)));
     EXPECT_EQ(idsOf(list), QStringLiteral("2,7,9"));
 }
 
@@ -227,11 +227,11 @@ TEST(ToneEntryTest, FromNoteFollowsTheCurrentTuning)
 
 TEST_F(ToneDispatcherTest, StartToneTellsThePlayerAndTheOtherSources)
 {
-    dispatcher.startTone(&keyboard, 0, tone(57), true);
+    dispatcher.startTone(&keyboard, 0, numberedTone(57), true);
     EXPECT_EQ(take(), QStringLiteral("starting 0|P0 play [57]|view changed 0"));
-    dispatcher.startTone(&view, 1, tone(1001), true);
+    dispatcher.startTone(&view, 1, numberedTone(1001), true);
     EXPECT_EQ(take(), QStringLiteral("starting 1|P1 play [1001]|keyboard changed 1"));
-    dispatcher.startTone(nullptr, 0, tone(50), true);
+    dispatcher.startTone(nullptr, 0, numberedTone(50), true);
     EXPECT_EQ(take(), QStringLiteral("starting 0|P0 play [50,57]|keyboard changed 0|view changed 0"));
     EXPECT_EQ(idsOf(dispatcher.getTones(nullptr, 0)), QStringLiteral("50,57"));
     EXPECT_EQ(idsOf(dispatcher.getTones(&owner, 1)), QStringLiteral("1001"));
@@ -239,54 +239,54 @@ TEST_F(ToneDispatcherTest, StartToneTellsThePlayerAndTheOtherSources)
 
 TEST_F(ToneDispatcherTest, AToneAlreadySoundingIsRetriggeredAndNobodyIsTold)
 {
-    dispatcher.startTone(&keyboard, 0, tone(57), true);
+    dispatcher.startTone(&keyboard, 0, numberedTone(57), true);
     take();
     for (bool update : {true, false}) {
-        dispatcher.startTone(&keyboard, 0, tone(57), update);
+        dispatcher.startTone(&keyboard, 0, numberedTone(57), update);
         EXPECT_EQ(take(), QStringLiteral("starting 0|P0 retrigger 57")) << update;
     }
 }
 
 TEST_F(ToneDispatcherTest, WithoutUpdateTheListChangesButThePlayerHearsLater)
 {
-    dispatcher.startTone(&keyboard, 0, tone(40), false);
-    dispatcher.startTone(&keyboard, 0, tone(41), false);
+    dispatcher.startTone(&keyboard, 0, numberedTone(40), false);
+    dispatcher.startTone(&keyboard, 0, numberedTone(41), false);
     EXPECT_EQ(take(), QStringLiteral("starting 0|starting 0"));
     EXPECT_EQ(idsOf(dispatcher.getTones(nullptr, 0)), QStringLiteral("40,41"));
-    dispatcher.stopTone(&keyboard, 0, tone(40), false);
+    dispatcher.stopTone(&keyboard, 0, numberedTone(40), false);
     EXPECT_EQ(take(), QString());
-    dispatcher.startTone(&keyboard, 0, tone(42), true);
+    dispatcher.startTone(&keyboard, 0, numberedTone(42), true);
     EXPECT_EQ(take(), QStringLiteral("starting 0|P0 play [41,42]|view changed 0"));
-    dispatcher.stopTone(&keyboard, 0, tone(41), true);
+    dispatcher.stopTone(&keyboard, 0, numberedTone(41), true);
     EXPECT_EQ(take(), QStringLiteral("P0 play [42]|view changed 0"));
     // A tone that is not sounding: nothing to tell.
-    dispatcher.stopTone(&keyboard, 0, tone(99), true);
+    dispatcher.stopTone(&keyboard, 0, numberedTone(99), true);
     EXPECT_EQ(take(), QString());
 }
 
 TEST_F(ToneDispatcherTest, ASelectedToneKeepsSoundingWhileTheSelectionPlays)
 {
-    owner.getSelection(1).insertSorted(tone(1001));
+    owner.getSelection(1).insertSorted(numberedTone(1001));
     dispatcher.startPlaying();
     EXPECT_EQ(take(), QStringLiteral("P0 play []|P1 play [1001]|keyboard changed 4|view changed 4"));
-    dispatcher.stopTone(&view, 1, tone(1001), true);
+    dispatcher.stopTone(&view, 1, numberedTone(1001), true);
     EXPECT_EQ(take(), QString());
     EXPECT_EQ(idsOf(dispatcher.getTones(nullptr, 1)), QStringLiteral("1001"));
 
     dispatcher.stopPlaying(true);
     EXPECT_EQ(take(), QStringLiteral("P0 stop 1|P1 stop 1|keyboard changed 4|view changed 4"));
     EXPECT_FALSE(dispatcher.isPlaying());
-    dispatcher.startTone(&view, 1, tone(1001), true);
+    dispatcher.startTone(&view, 1, numberedTone(1001), true);
     take();
-    dispatcher.stopTone(&view, 1, tone(1001), true);
+    dispatcher.stopTone(&view, 1, numberedTone(1001), true);
     EXPECT_EQ(take(), QStringLiteral("P1 play []|keyboard changed 1"));
 }
 
 TEST_F(ToneDispatcherTest, SetActiveOwnerStopsOrPlaysTheNewSelections)
 {
     ToneSelectionOwner other;
-    other.getSelection(0).insertSorted(tone(60));
-    dispatcher.startTone(&keyboard, 0, tone(57), true);
+    other.getSelection(0).insertSorted(numberedTone(60));
+    dispatcher.startTone(&keyboard, 0, numberedTone(57), true);
     take();
 
     // Not playing: everything stops.
@@ -296,7 +296,7 @@ TEST_F(ToneDispatcherTest, SetActiveOwnerStopsOrPlaysTheNewSelections)
     EXPECT_TRUE(dispatcher.getTones(nullptr, 0).empty());
 
     // Playing: the new owner's selections sound at once.
-    owner.getSelection(1).insertSorted(tone(1002));
+    owner.getSelection(1).insertSorted(numberedTone(1002));
     dispatcher.startPlaying();
     take();
     dispatcher.setActiveOwner(&owner);
@@ -325,33 +325,33 @@ TEST_F(ToneDispatcherTest, SetActiveOwnerStopsOrPlaysTheNewSelections)
 TEST_F(ToneDispatcherTest, SetToneSelected)
 {
     // Not playing: only the selection and the other sources change.
-    dispatcher.setToneSelected(&view, 1, tone(1003), true);
+    dispatcher.setToneSelected(&view, 1, numberedTone(1003), true);
     EXPECT_EQ(take(), QStringLiteral("keyboard changed 1"));
     EXPECT_EQ(idsOf(owner.getSelection(1)), QStringLiteral("1003"));
     EXPECT_TRUE(dispatcher.getTones(nullptr, 1).empty());
-    dispatcher.setToneSelected(&view, 1, tone(1003), true);
+    dispatcher.setToneSelected(&view, 1, numberedTone(1003), true);
     EXPECT_EQ(take(), QString());
 
     // Playing: it sounds or stops at once.
     dispatcher.startPlaying();
     take();
-    dispatcher.setToneSelected(&view, 1, tone(1004), true);
+    dispatcher.setToneSelected(&view, 1, numberedTone(1004), true);
     EXPECT_EQ(take(), QStringLiteral("starting 1|P1 play [1003,1004]|keyboard changed 1"));
-    dispatcher.setToneSelected(&view, 1, tone(1003), false);
+    dispatcher.setToneSelected(&view, 1, numberedTone(1003), false);
     EXPECT_EQ(take(), QStringLiteral("P1 play [1004]|keyboard changed 1"));
     // Selected while it already sounds (started by a keyboard): retriggered.
-    dispatcher.startTone(&keyboard, 1, tone(1005), true);
+    dispatcher.startTone(&keyboard, 1, numberedTone(1005), true);
     take();
-    dispatcher.setToneSelected(&view, 1, tone(1005), true);
+    dispatcher.setToneSelected(&view, 1, numberedTone(1005), true);
     EXPECT_EQ(take(), QStringLiteral("starting 1|P1 retrigger 1005"));
 }
 
 TEST_F(ToneDispatcherTest, UpdateSelectionOffersItInOrderUntilASourceTakesIt)
 {
-    RecordingSource taker(&dispatcher, journal, QStringLiteral("taker"), true);
-    RecordingSource late(&dispatcher, journal, QStringLiteral("late"));
-    owner.getSelection(1).insertSorted(tone(1001));
-    owner.getSelection(1).insertSorted(tone(1002));
+    JournalSource taker(&dispatcher, journal, QStringLiteral("taker"), true);
+    JournalSource late(&dispatcher, journal, QStringLiteral("late"));
+    owner.getSelection(1).insertSorted(numberedTone(1001));
+    owner.getSelection(1).insertSorted(numberedTone(1002));
 
     dispatcher.updateSelection(&view, 1, &owner);
     EXPECT_EQ(take(), QStringLiteral("keyboard offered 1 [1001,1002]|view offered 1 [1001,1002]|"
@@ -366,9 +366,9 @@ TEST_F(ToneDispatcherTest, UpdateSelectionOffersItInOrderUntilASourceTakesIt)
 
 TEST_F(ToneDispatcherTest, ClearingAndRefreshing)
 {
-    dispatcher.startTone(&keyboard, 0, tone(57), true);
-    dispatcher.startTone(&keyboard, 1, tone(1001), true);
-    owner.getSelection(2).insertSorted(tone(3));
+    dispatcher.startTone(&keyboard, 0, numberedTone(57), true);
+    dispatcher.startTone(&keyboard, 1, numberedTone(1001), true);
+    owner.getSelection(2).insertSorted(numberedTone(3));
     take();
 
     dispatcher.refreshPlayers(&view);
@@ -385,11 +385,11 @@ TEST_F(ToneDispatcherTest, ClearingAndRefreshing)
     EXPECT_EQ(take(), QStringLiteral("keyboard changed 4|view changed 4"));
 
     // Group 2 has no player; closing the MIDI devices forgets the others.
-    dispatcher.startTone(&keyboard, 2, tone(5), true);
+    dispatcher.startTone(&keyboard, 2, numberedTone(5), true);
     EXPECT_EQ(take(), QStringLiteral("starting 2|view changed 2"));
     dispatcher.clearTonePlayers();
     EXPECT_EQ(dispatcher.getTonePlayer(0), nullptr);
-    dispatcher.startTone(&keyboard, 0, tone(60), true);
+    dispatcher.startTone(&keyboard, 0, numberedTone(60), true);
     dispatcher.stopPlaying(false);
     EXPECT_EQ(take(), QStringLiteral("starting 0|view changed 0|keyboard changed 4|view changed 4"));
 }
@@ -400,9 +400,9 @@ TEST(ToneDispatcherSourcesTest, SourcesAreRegisteredForTheirLifetime)
 {
     QStringList journal;
     auto dispatcher = std::make_unique<ToneDispatcher>();
-    auto first = std::make_unique<RecordingSource>(dispatcher.get(), journal, QStringLiteral("first"));
-    auto second = std::make_unique<RecordingSource>(dispatcher.get(), journal, QStringLiteral("second"));
-    auto third = std::make_unique<RecordingSource>(dispatcher.get(), journal, QStringLiteral("third"));
+    auto first = std::make_unique<JournalSource>(dispatcher.get(), journal, QStringLiteral("first"));
+    auto second = std::make_unique<JournalSource>(dispatcher.get(), journal, QStringLiteral("second"));
+    auto third = std::make_unique<JournalSource>(dispatcher.get(), journal, QStringLiteral("third"));
     dispatcher->addSource(first.get());
     ASSERT_EQ(dispatcher->getSources().size(), 3u);
 

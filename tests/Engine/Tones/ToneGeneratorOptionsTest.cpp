@@ -1,5 +1,6 @@
 #include "Tones/ToneGeneratorOptions.h"
 #include "Xml/AdvXMLParser.h"
+#include "CompactXmlTestSupport.h"
 #include "Settings/SettingsTestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -10,29 +11,23 @@ using Options::ToneGeneratorOptions;
 
 namespace {
 
-QString compact(const AdvXMLParser::Element& element)
-{
-    QString text;
-    AdvXMLParser::XmlWriter writer(text, AdvXMLParser::XmlWriter::Compact);
-    element.write(writer);
-    return text;
-}
+using CompactXmlTestSupport::compactXml;
 
-QString written(ToneGeneratorOptions& record)
+QString writtenToneOptions(ToneGeneratorOptions& record)
 {
     LocaleGuard guard;
     AdvXMLParser::Document document(record.getElementName());
     record.write(*document.getRoot());
-    return compact(*document.getRoot());
+    return compactXml(*document.getRoot());
 }
 
-void readOverlaid(ToneGeneratorOptions& record, const QString& text)
+void readToneOptionsOverlaid(ToneGeneratorOptions& record, const QString& text)
 {
     LoadableFromXML::OverlayScope overlay;
     readFrom(record, text);
 }
 
-QString element(const char* attributes, const char* children = "")
+QString toneXml(const char* attributes, const char* children = "")
 {
     return QStringLiteral("<ToneGeneratorOptions %1>%2</ToneGeneratorOptions>")
         .arg(QString::fromLatin1(attributes), QString::fromLatin1(children));
@@ -87,8 +82,8 @@ TEST(ToneGeneratorOptionsTest, DefaultRecordWritesItsDefaultsInOrder)
     EXPECT_EQ(record.getElementName(), QStringLiteral("ToneGeneratorOptions"));
     EXPECT_TRUE(record.isNotDefault());
     EXPECT_EQ(record.selectedNodeIndex, -1);
-    EXPECT_EQ(written(record),
-              element("readOnly=\"false\" isDefault=\"false\" description=\"\" category=\"\" waveformType=\"0\" "
+    EXPECT_EQ(writtenToneOptions(record),
+              toneXml("readOnly=\"false\" isDefault=\"false\" description=\"\" category=\"\" waveformType=\"0\" "
                       "fundamentalType=\"0\" duration=\"3.0\" addToEndOfFile=\"true\" fundamentalFrom=\"110.0\" "
                       "fundamentalTo=\"220.0\" returnToStart=\"false\" limitToOneOctave=\"true\" "
                       "transitionFraction=\"20.0\" breathiness=\"0.0\" overtoneNumberType=\"0\" numHarmonics=\"12\" "
@@ -110,7 +105,7 @@ TEST(ToneGeneratorOptionsTest, RoundTripKeepsEverythingButDisabledNoiseAndEditin
     ASSERT_TRUE(original.overwriteAll);
     ASSERT_EQ(original.noiseParams.size(), 3u);
 
-    const QString text = written(original);
+    const QString text = writtenToneOptions(original);
     EXPECT_FALSE(text.contains(QStringLiteral("overwriteAll")));
     EXPECT_FALSE(text.contains(QStringLiteral("target=\"2\"")));
 
@@ -124,7 +119,7 @@ TEST(ToneGeneratorOptionsTest, RoundTripKeepsEverythingButDisabledNoiseAndEditin
 
     // Everything else comes back: the next write is the same text, and a few
     // values are checked field by field.
-    EXPECT_EQ(written(back), text);
+    EXPECT_EQ(writtenToneOptions(back), text);
     EXPECT_EQ(back.description, QStringLiteral("Bright"));
     EXPECT_EQ(back.category, QStringLiteral("Voices"));
     EXPECT_EQ(back.waveformType, 2);
@@ -147,7 +142,7 @@ TEST(ToneGeneratorOptionsTest, RoundTripKeepsEverythingButDisabledNoiseAndEditin
     // Without the resonance filter the path is not stored: it comes back
     // fresh.
     original.applyFormantFilter = false;
-    const QString withoutPath = written(original);
+    const QString withoutPath = writtenToneOptions(original);
     EXPECT_FALSE(withoutPath.contains(QStringLiteral("Node")));
     readFrom(back, withoutPath);
     EXPECT_TRUE(back.nodes.empty());
@@ -184,7 +179,7 @@ TEST(ToneGeneratorOptionsTest, EnumerationsOutsideTheirValuesReadAsTheirDefaults
         SCOPED_TRACE(c.attributes);
         ToneGeneratorOptions record;
         record.*c.field = 2;
-        readFrom(record, element(c.attributes));
+        readFrom(record, toneXml(c.attributes));
         EXPECT_EQ(record.*c.field, c.expected);
     }
 }
@@ -203,9 +198,9 @@ TEST(ToneGeneratorOptionsTest, AbsentValuesAndTextThatIsNoNumber)
         record.numHarmonics = 3;
         record.useVibrato = true;
         record.description = QStringLiteral("Old");
-        const QString text = element("fundamentalFrom=\"abc\" fundamentalTo=\"\" maxHarmonicFrequency=\"x1\"");
+        const QString text = toneXml("fundamentalFrom=\"abc\" fundamentalTo=\"\" maxHarmonicFrequency=\"x1\"");
         if (overlay)
-            readOverlaid(record, text);
+            readToneOptionsOverlaid(record, text);
         else
             readFrom(record, text);
         EXPECT_EQ(record.waveformType, overlay ? 2 : 0);
@@ -233,7 +228,7 @@ TEST(ToneGeneratorOptionsTest, ResonancePathIsReadSortedOrDropped)
     ToneGeneratorOptions record;
     record.defaultNode.filters.resize(2);
     record.defaultNode.smoothness = 40.0;
-    readFrom(record, element("applyFormantFilter=\"true\"", path));
+    readFrom(record, toneXml("applyFormantFilter=\"true\"", path));
     EXPECT_EQ(timeFractions(record), (std::vector<double>{0.1, 0.5, 0.9}));
     EXPECT_EQ(frequencies(record.nodes[0]), (std::vector<double>{500, 1500, 3000}));
     // A missing "DefaultNode" reads as an empty one: its values stay, its
@@ -242,7 +237,7 @@ TEST(ToneGeneratorOptionsTest, ResonancePathIsReadSortedOrDropped)
     EXPECT_DOUBLE_EQ(record.defaultNode.smoothness, 40.0);
 
     record.selectedNodeIndex = 2;
-    readFrom(record, element("applyFormantFilter=\"false\"", path));
+    readFrom(record, toneXml("applyFormantFilter=\"false\"", path));
     EXPECT_TRUE(record.nodes.empty());
     EXPECT_DOUBLE_EQ(record.defaultNode.smoothness, 20.0);
     // Reading leaves the editing state; with no nodes it selects nothing.
@@ -257,7 +252,7 @@ TEST(ToneGeneratorOptionsTest, NoiseParamsAreReadByTarget)
 {
     ToneGeneratorOptions record;
     record.noiseParams[4].enabled = true;
-    readFrom(record, element("", "<NoiseParams>"
+    readFrom(record, toneXml("", "<NoiseParams>"
                                  "<NoiseParam enabled=\"true\" frequency=\"8\" target=\"-1\"/>"
                                  "<NoiseParam enabled=\"true\" frequency=\"8\" target=\"7\"/>"
                                  "<NoiseParam enabled=\"true\" frequency=\"8\"/>"
@@ -278,7 +273,7 @@ TEST(ToneGeneratorOptionsTest, NoiseParamsAreReadByTarget)
     record.noiseParams[5].enabled = true;
     record.noiseParams[0].enabled = true;
     record.noiseParams[3].enabled = false;
-    const QString text = written(record);
+    const QString text = writtenToneOptions(record);
     const int first = text.indexOf(QStringLiteral("target=\"0\""));
     const int second = text.indexOf(QStringLiteral("target=\"1\""));
     const int third = text.indexOf(QStringLiteral("target=\"5\""));
@@ -287,7 +282,7 @@ TEST(ToneGeneratorOptionsTest, NoiseParamsAreReadByTarget)
 
     // Nothing enabled: no "NoiseParams" at all.
     for (auto& [target, param] : record.noiseParams) param.enabled = false;
-    EXPECT_FALSE(written(record).contains(QStringLiteral("NoiseParams")));
+    EXPECT_FALSE(writtenToneOptions(record).contains(QStringLiteral("NoiseParams")));
 }
 
 TEST(ToneGeneratorOptionsTest, HarmonicCount)
@@ -463,7 +458,7 @@ TEST(ToneGeneratorOptionsTest, ResetToDefaultsForgetsEverything)
     record.selectedNodeIndex = 1;
     record.resetToDefaults();
     ToneGeneratorOptions fresh;
-    EXPECT_EQ(written(record), written(fresh));
+    EXPECT_EQ(writtenToneOptions(record), writtenToneOptions(fresh));
     EXPECT_FALSE(record.overwriteAll);
     EXPECT_EQ(record.selectedNodeIndex, -1);
     EXPECT_TRUE(record.nodes.empty());

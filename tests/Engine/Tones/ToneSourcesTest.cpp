@@ -10,7 +10,7 @@
 namespace {
 
 // Counts what the tone player asks of its stream.
-class FakePlayer : public PlayerBase
+class CountingStreamPlayer : public PlayerBase
 {
 public:
     void setSource(PlayerSource* newSource) override { source = newSource; }
@@ -33,7 +33,7 @@ public:
     bool more = false;
 };
 
-ToneEntry tone(int32_t id, float frequency, int32_t side = 0)
+ToneEntry frequencyTone(int32_t id, float frequency, int32_t side = 0)
 {
     ToneEntry entry;
     entry.id = id;
@@ -56,7 +56,7 @@ struct Adapter
         return out;
     }
 
-    FakePlayer player;
+    CountingStreamPlayer player;
     QMutex mutex;
     WavePlayerAdapter adapter;
 };
@@ -175,14 +175,15 @@ TEST(ToneSourcesTest, VoicesAreMixedWithOneShareEachPerChannel)
     // Mono: three tones each contribute one third of what they give alone.
     {
         Adapter all;
-        all.adapter.playTones({tone(1, frequencies[0]), tone(2, frequencies[1]), tone(3, frequencies[2])});
+        all.adapter.playTones(
+            {frequencyTone(1, frequencies[0]), frequencyTone(2, frequencies[1]), frequencyTone(3, frequencies[2])});
         EXPECT_EQ(all.adapter.getVoiceCount(), 3);
         EXPECT_EQ(all.player.starts, 1);
         EXPECT_TRUE(all.player.more);
         std::vector<float> sum(20000, 0.0f);
         for (int i = 0; i < 3; ++i) {
             Adapter single;
-            single.adapter.playTones({tone(i + 1, frequencies[i])});
+            single.adapter.playTones({frequencyTone(i + 1, frequencies[i])});
             const std::vector<float> alone = single.render(20000);
             for (size_t k = 0; k < sum.size(); ++k)
                 sum[k] += alone[k];
@@ -196,12 +197,13 @@ TEST(ToneSourcesTest, VoicesAreMixedWithOneShareEachPerChannel)
     {
         Adapter both(44100.0f, 2);
         ASSERT_TRUE(both.adapter.isStereo());
-        both.adapter.playTones({tone(1, frequencies[0], 1), tone(2, frequencies[1], 0), tone(3, frequencies[2], 2)});
+        both.adapter.playTones({frequencyTone(1, frequencies[0], 1), frequencyTone(2, frequencies[1], 0),
+                                frequencyTone(3, frequencies[2], 2)});
         const std::vector<float> out = both.render(2 * 15000);
         std::vector<std::vector<float>> alone;
         for (int i = 0; i < 3; ++i) {
             Adapter single;
-            single.adapter.playTones({tone(i + 1, frequencies[i])});
+            single.adapter.playTones({frequencyTone(i + 1, frequencies[i])});
             alone.push_back(single.render(15000));
         }
         for (size_t k = 0; k < 15000; ++k) {
@@ -218,11 +220,11 @@ TEST(ToneSourcesTest, VoicesAreMixedWithOneShareEachPerChannel)
 TEST(ToneSourcesTest, ToneAtOrAboveHalfTheRateIsIgnored)
 {
     Adapter a;
-    a.adapter.playTones({tone(1, 22050.0f), tone(2, 30000.0f)});
+    a.adapter.playTones({frequencyTone(1, 22050.0f), frequencyTone(2, 30000.0f)});
     EXPECT_EQ(a.adapter.getVoiceCount(), 0);
     EXPECT_TRUE(a.adapter.getTones().empty());
     EXPECT_EQ(a.player.starts, 0);
-    a.adapter.playTones({tone(1, 22049.0f), tone(2, 30000.0f)});
+    a.adapter.playTones({frequencyTone(1, 22049.0f), frequencyTone(2, 30000.0f)});
     EXPECT_EQ(a.adapter.getVoiceCount(), 1);
     ASSERT_EQ(a.adapter.getTones().size(), 1u);
     EXPECT_EQ(a.adapter.getTones()[0].id, 1);
@@ -231,7 +233,7 @@ TEST(ToneSourcesTest, ToneAtOrAboveHalfTheRateIsIgnored)
 TEST(ToneSourcesTest, ReleaseAndRetriggerContinueFromTheCurrentLevel)
 {
     Adapter a;
-    a.adapter.playTones({tone(5, 440.0f)});
+    a.adapter.playTones({frequencyTone(5, 440.0f)});
     a.render(4410);   // half the attack
     EXPECT_NEAR(a.adapter.getVoiceLevel(5), 0.5f, 1e-3);
     a.adapter.playTones({});
@@ -254,7 +256,7 @@ TEST(ToneSourcesTest, ReleaseAndRetriggerContinueFromTheCurrentLevel)
 
     // Retriggering a releasing voice rises again from where it is.
     Adapter b;
-    b.adapter.playTones({tone(7, 300.0f)});
+    b.adapter.playTones({frequencyTone(7, 300.0f)});
     b.render(20000);   // sustain
     EXPECT_FLOAT_EQ(b.adapter.getVoiceLevel(7), 0.6f);
     b.adapter.stopTones(false);
@@ -262,7 +264,7 @@ TEST(ToneSourcesTest, ReleaseAndRetriggerContinueFromTheCurrentLevel)
     EXPECT_NEAR(b.adapter.getVoiceLevel(7), 0.6f, 1e-3);
     b.render(4410);
     EXPECT_NEAR(b.adapter.getVoiceLevel(7), 0.4f, 1e-3);
-    b.adapter.retriggerTone(tone(7, 300.0f));
+    b.adapter.retriggerTone(frequencyTone(7, 300.0f));
     EXPECT_FALSE(b.adapter.isVoiceReleasing(7));
     EXPECT_NEAR(b.adapter.getVoiceLevel(7), 0.4f, 1e-3);
     ASSERT_EQ(b.adapter.getTones().size(), 1u);
@@ -273,13 +275,13 @@ TEST(ToneSourcesTest, ReleaseAndRetriggerContinueFromTheCurrentLevel)
 TEST(ToneSourcesTest, StoppingReleasesOrDropsAndTheSameTonesCanStartAgain)
 {
     Adapter a;
-    a.adapter.playTones({tone(1, 440.0f), tone(2, 660.0f)});
+    a.adapter.playTones({frequencyTone(1, 440.0f), frequencyTone(2, 660.0f)});
     a.render(1000);
     a.adapter.stopTones(false);
     EXPECT_TRUE(a.adapter.isVoiceReleasing(1));
     EXPECT_TRUE(a.adapter.isVoiceReleasing(2));
     EXPECT_EQ(a.player.aborts, 1);   // only the one at construction
-    a.adapter.playTones({tone(1, 440.0f), tone(2, 660.0f)});
+    a.adapter.playTones({frequencyTone(1, 440.0f), frequencyTone(2, 660.0f)});
     EXPECT_FALSE(a.adapter.isVoiceReleasing(1));
     EXPECT_FALSE(a.adapter.isVoiceReleasing(2));
 
@@ -287,11 +289,11 @@ TEST(ToneSourcesTest, StoppingReleasesOrDropsAndTheSameTonesCanStartAgain)
     EXPECT_EQ(a.adapter.getVoiceCount(), 0);
     EXPECT_TRUE(a.adapter.getTones().empty());
     EXPECT_EQ(a.player.aborts, 2);
-    a.adapter.playTones({tone(1, 440.0f)});
+    a.adapter.playTones({frequencyTone(1, 440.0f)});
     EXPECT_EQ(a.adapter.getVoiceCount(), 1);
     // A tone left out of the next list is released, the others go on.
-    a.adapter.playTones({tone(1, 440.0f), tone(3, 880.0f)});
-    a.adapter.playTones({tone(3, 880.0f)});
+    a.adapter.playTones({frequencyTone(1, 440.0f), frequencyTone(3, 880.0f)});
+    a.adapter.playTones({frequencyTone(3, 880.0f)});
     EXPECT_TRUE(a.adapter.isVoiceReleasing(1));
     EXPECT_FALSE(a.adapter.isVoiceReleasing(3));
 }
@@ -302,9 +304,9 @@ TEST(ToneSourcesTest, FrequencyChangeGlidesOnlyWhileTheGlideFlagIsSet)
         SCOPED_TRACE(glide);
         GlideFlag flag(glide);
         Adapter a;
-        a.adapter.playTones({tone(1, 400.0f)});
+        a.adapter.playTones({frequencyTone(1, 400.0f)});
         std::vector<float> out = a.render(20000);   // into sustain
-        a.adapter.playTones({tone(1, 800.0f)});
+        a.adapter.playTones({frequencyTone(1, 800.0f)});
         EXPECT_EQ(a.adapter.isVoiceGliding(1), glide);
         if (!glide) {
             // Taken at once: a retrigger from the sustain level.
@@ -340,7 +342,7 @@ TEST(ToneSourcesTest, FormatChangesRestartTheStreamAndRebuildOnlyWhenNeeded)
     EXPECT_EQ(a.adapter.getFormat()->channels, 1);
     EXPECT_EQ(a.adapter.getFormat()->isFloat, 1);
     const int abortsAtStart = a.player.aborts;
-    a.adapter.playTones({tone(1, 440.0f)});
+    a.adapter.playTones({frequencyTone(1, 440.0f)});
 
     a.adapter.setFormat(44100.0f, 250, 1);   // nothing changed
     EXPECT_EQ(a.player.aborts, abortsAtStart);
@@ -357,7 +359,7 @@ TEST(ToneSourcesTest, FormatChangesRestartTheStreamAndRebuildOnlyWhenNeeded)
     EXPECT_EQ(a.adapter.getAttackDecayTable().size(), 9600u + 4800u);
     EXPECT_EQ(a.adapter.getFormat()->channels, 2);
     EXPECT_EQ(a.adapter.getFormat()->sampleRate, 48000);
-    a.adapter.playTones({tone(1, 440.0f)});
+    a.adapter.playTones({frequencyTone(1, 440.0f)});
     EXPECT_EQ(a.adapter.getVoiceCount(), 1);
 }
 
@@ -366,8 +368,8 @@ TEST(ToneSourcesTest, GainBelowOneScalesTheTones)
     Adapter loud;
     Adapter quiet;
     quiet.adapter.setGain(0.25f);
-    loud.adapter.playTones({tone(1, 500.0f)});
-    quiet.adapter.playTones({tone(1, 500.0f)});
+    loud.adapter.playTones({frequencyTone(1, 500.0f)});
+    quiet.adapter.playTones({frequencyTone(1, 500.0f)});
     const std::vector<float> a = loud.render(5000);
     const std::vector<float> b = quiet.render(5000);
     for (size_t k = 0; k < a.size(); ++k)

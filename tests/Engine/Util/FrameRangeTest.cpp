@@ -2,18 +2,13 @@
 #include "TestSupport.h"
 #include "Xml/AdvXMLParser.h"
 #include "../Settings/SettingsTestSupport.h"
+#include "Util/FrameRangeTestPrinting.h"
 #include <QMetaType>
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <random>
 #include <vector>
-
-// gtest prints ranges as {start, end} in failure messages.
-static void PrintTo(const FrameRange& r, std::ostream* os)
-{
-    *os << '{' << r.start << ", " << r.end << '}';
-}
 
 namespace {
 

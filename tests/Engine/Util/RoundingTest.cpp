@@ -4,8 +4,8 @@
 
 namespace {
 
-const double nan = std::numeric_limits<double>::quiet_NaN();
-const double inf = std::numeric_limits<double>::infinity();
+const double nanInput = std::numeric_limits<double>::quiet_NaN();
+const double infiniteInput = std::numeric_limits<double>::infinity();
 
 TEST(RoundingTest, DoublesComeBackToTheInt32AxisAndStopAtItsLimits)
 {
@@ -26,9 +26,9 @@ TEST(RoundingTest, DoublesComeBackToTheInt32AxisAndStopAtItsLimits)
         {1e300, INT32_MAX, INT32_MAX},
         {-2147483648.0, INT32_MIN, INT32_MIN},
         {-1e300, INT32_MIN, INT32_MIN},
-        {inf, INT32_MAX, INT32_MAX},
-        {-inf, INT32_MIN, INT32_MIN},
-        {nan, 0, 0},
+        {infiniteInput, INT32_MAX, INT32_MAX},
+        {-infiniteInput, INT32_MIN, INT32_MIN},
+        {nanInput, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(truncToInt32(c.value), c.truncated) << c.value;
@@ -50,8 +50,8 @@ TEST(RoundingTest, SecondsToFrameNeedsAKnownRate)
     EXPECT_EQ(secondsToFrame(1.5, 0.5), 3);
     EXPECT_EQ(secondsToFrame(1.25, 0.5), 3);   // 2.5 frames, half up
     EXPECT_EQ(secondsToFrame(1.0, 0.0), 0);
-    EXPECT_EQ(secondsToFrame(1.0, nan), 0);
-    EXPECT_EQ(secondsToFrame(1.0, inf), 0);
+    EXPECT_EQ(secondsToFrame(1.0, nanInput), 0);
+    EXPECT_EQ(secondsToFrame(1.0, infiniteInput), 0);
     EXPECT_EQ(secondsToFrame(1e12, 1.0 / 44100.0), INT32_MAX);
     EXPECT_EQ(secondsToFrame(-1e12, 1.0 / 44100.0), INT32_MIN);
 }

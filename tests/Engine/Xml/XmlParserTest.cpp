@@ -13,7 +13,7 @@ std::unique_ptr<Document> parseText(const QString& text)
     return std::unique_ptr<Document>(parser.parse(text));
 }
 
-QString writeDocument(const Document& document, int flags)
+QString writtenXml(const Document& document, int flags)
 {
     QString out;
     XmlWriter writer(out, flags);
@@ -21,7 +21,7 @@ QString writeDocument(const Document& document, int flags)
     return out;
 }
 
-const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+const QString xmlDeclarationLine = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
 QString nestedText(int depth, bool emptyInnermost)
 {
@@ -470,14 +470,14 @@ TEST(XmlParserTest, NestingUpToTheLimitIsAccepted)
             EXPECT_EQ(levels, depth);
 
             // Everything that walks the tree copes with the deepest one.
-            const QString compact = writeDocument(*document, XmlWriter::Compact);
-            EXPECT_EQ(compact, declaration + nestedText(depth, emptyInnermost));
-            EXPECT_FALSE(writeDocument(*document, XmlWriter::Indented).isEmpty());
+            const QString compact = writtenXml(*document, XmlWriter::Compact);
+            EXPECT_EQ(compact, xmlDeclarationLine + nestedText(depth, emptyInnermost));
+            EXPECT_FALSE(writtenXml(*document, XmlWriter::Indented).isEmpty());
             EXPECT_EQ(document->getValue(), emptyInnermost ? QString() : QStringLiteral("x"));
             std::unique_ptr<XMLNode> copy(document->clone(&nullElement));
-            EXPECT_EQ(writeDocument(static_cast<Document&>(*copy), XmlWriter::Compact), compact);
+            EXPECT_EQ(writtenXml(static_cast<Document&>(*copy), XmlWriter::Compact), compact);
             auto again = parseText(compact);
-            EXPECT_EQ(writeDocument(*again, XmlWriter::Compact), compact);
+            EXPECT_EQ(writtenXml(*again, XmlWriter::Compact), compact);
         }
     }
 }
@@ -521,28 +521,28 @@ TEST(XmlRoundTripTest, CompactWriteKeepsEverythingParsed)
         "  <!-- a comment -->\n"
         "</Settings>");
     auto document = parseText(source);
-    const QString compact = writeDocument(*document, XmlWriter::Compact);
-    QString expected = declaration + source;
+    const QString compact = writtenXml(*document, XmlWriter::Compact);
+    QString expected = xmlDeclarationLine + source;
     expected.replace(QStringLiteral("'a&amp;b'"), QStringLiteral("\"a&amp;b\""));
     EXPECT_EQ(compact, expected);
 
     auto again = parseText(compact);
-    EXPECT_EQ(writeDocument(*again, XmlWriter::Compact), compact);
+    EXPECT_EQ(writtenXml(*again, XmlWriter::Compact), compact);
     EXPECT_EQ(again->getRoot()->findChild(QStringLiteral("Text"))->getValue(), QStringLiteral("spaced"));
 }
 
 TEST(XmlRoundTripTest, IndentedWriteAddsItsOwnWhiteSpace)
 {
     auto document = parseText(QStringLiteral("<a>\n  <b/>\n</a>"));
-    EXPECT_EQ(writeDocument(*document, XmlWriter::Indented),
-              declaration + QStringLiteral("\n<a>\n  \n  <b/>\n\n</a>"));
+    EXPECT_EQ(writtenXml(*document, XmlWriter::Indented),
+              xmlDeclarationLine + QStringLiteral("\n<a>\n  \n  <b/>\n\n</a>"));
 }
 
 TEST(XmlRoundTripTest, ReferencesAreWrittenAsReferences)
 {
     auto document = parseText(QStringLiteral("<a b=\"&lt;&#65;\" c='&apos;\"'>x&amp;y&#233;&#x10041;&gt;'</a>"));
-    EXPECT_EQ(writeDocument(*document, XmlWriter::Compact),
-              declaration + QStringLiteral("<a b=\"&lt;&#x41;\" c=\"&apos;&quot;\">x&amp;y&#xE9;&#x41;&gt;&apos;</a>"));
+    EXPECT_EQ(writtenXml(*document, XmlWriter::Compact),
+              xmlDeclarationLine + QStringLiteral("<a b=\"&lt;&#x41;\" c=\"&apos;&quot;\">x&amp;y&#xE9;&#x41;&gt;&apos;</a>"));
 }
 
 TEST(XmlRoundTripTest, UncheckedTextFailsWhenReadBack)
@@ -550,7 +550,7 @@ TEST(XmlRoundTripTest, UncheckedTextFailsWhenReadBack)
     Document withControl(QStringLiteral("r"));
     withControl.getRoot()->setText(QStringLiteral("a\x01"));
     try {
-        parseText(writeDocument(withControl, XmlWriter::Compact));
+        parseText(writtenXml(withControl, XmlWriter::Compact));
         ADD_FAILURE() << "accepted";
     } catch (const ParsingException& e) {
         EXPECT_EQ(e.getCode(), 2);
@@ -559,7 +559,7 @@ TEST(XmlRoundTripTest, UncheckedTextFailsWhenReadBack)
     Document withHyphens(QStringLiteral("r"));
     withHyphens.getRoot()->appendChild(new Comment(QStringLiteral("a--b"), withHyphens.getRoot()));
     try {
-        parseText(writeDocument(withHyphens, XmlWriter::Indented));
+        parseText(writtenXml(withHyphens, XmlWriter::Indented));
         ADD_FAILURE() << "accepted";
     } catch (const ParsingException& e) {
         EXPECT_EQ(e.getCode(), 23);
@@ -575,6 +575,6 @@ TEST(XmlRoundTripTest, CloneOfAParsedDocument)
     ASSERT_NE(clone.getRoot(), nullptr);
     EXPECT_EQ(clone.getRoot()->getName(), QStringLiteral("r"));
     EXPECT_EQ(clone.getRoot()->findAttribute(QStringLiteral("a"))->getText(), QStringLiteral("x&y"));
-    EXPECT_EQ(writeDocument(clone, XmlWriter::Compact),
-              declaration + QStringLiteral("<!--c--><r a=\"x&amp;y\"><k>v</k></r>"));
+    EXPECT_EQ(writtenXml(clone, XmlWriter::Compact),
+              xmlDeclarationLine + QStringLiteral("<!--c--><r a=\"x&amp;y\"><k>v</k></r>"));
 }

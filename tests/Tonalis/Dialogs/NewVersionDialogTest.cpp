@@ -23,7 +23,7 @@ namespace {
 
 const QString checkingText = QStringLiteral("<qt>Checking if a new version is available,<br/>please wait...</qt>");
 
-void saveShot(QWidget& dialog, const QString& name)
+void saveVersionDialogShot(QWidget& dialog, const QString& name)
 {
     QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     QCoreApplication::processEvents();
@@ -97,7 +97,7 @@ TEST_F(NewVersionDialogTest, ShowsEachOutcomeOfItsOwnCheck)
             const QString href = QStringLiteral("href=\"%1\"").arg(QLatin1String(c.linkAddress));
             EXPECT_TRUE(link(dialog)->text().contains(href));
         }
-        saveShot(dialog, QString::fromLatin1(c.name));
+        saveVersionDialogShot(dialog, QString::fromLatin1(c.name));
     }
 }
 
@@ -112,7 +112,7 @@ TEST_F(NewVersionDialogTest, StartsCheckingWithItsFormAndOkCloses)
     QTest::qWait(30);
     EXPECT_EQ(status(dialog)->text(), checkingText);
     EXPECT_FALSE(link(dialog)->isVisible());
-    saveShot(dialog, QStringLiteral("checking"));
+    saveVersionDialogShot(dialog, QStringLiteral("checking"));
     auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("okButton"));
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->text(), QStringLiteral("OK"));
@@ -133,7 +133,7 @@ TEST_F(NewVersionDialogTest, AKnownVersionIsShownWithoutAskingTheHelper)
     EXPECT_EQ(status(dialog)->text(), QStringLiteral("Your version is 5.2.0.4202.\n\nThe latest version is 5.2.1.5000."));
     EXPECT_TRUE(link(dialog)->isVisible());
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("pid"))));
-    saveShot(dialog, QStringLiteral("known"));
+    saveVersionDialogShot(dialog, QStringLiteral("known"));
 }
 
 TEST_F(NewVersionDialogTest, AResultAfterTheDialogWasHiddenIsDropped)

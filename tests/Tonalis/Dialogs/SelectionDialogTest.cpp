@@ -15,7 +15,7 @@ namespace {
 
 using ::VantorViewTest::Scene;
 
-constexpr int rate = 44100;
+constexpr int selectionRate = 44100;
 
 class SelectionDialogTest : public testing::Test
 {
@@ -47,17 +47,17 @@ TEST_F(SelectionDialogTest, CancelAfterSeveralEditsRestoresTheFramesExactly)
     select(12345, 23456);
     ASSERT_EQ(selection(), FrameRange(12345, 23456));
     SetSelectionDialog dialog(session, nullptr);
-    EXPECT_NEAR(seconds(dialog.startField()), 12345.0 / rate, 0.001);
-    EXPECT_NEAR(seconds(dialog.lengthField()), 11111.0 / rate, 0.001);
+    EXPECT_NEAR(seconds(dialog.startField()), 12345.0 / selectionRate, 0.001);
+    EXPECT_NEAR(seconds(dialog.lengthField()), 11111.0 / selectionRate, 0.001);
 
     setSeconds(dialog.startField(), 0.5);
-    EXPECT_EQ(selection().start, rate / 2) << "applied while typing";
+    EXPECT_EQ(selection().start, selectionRate / 2) << "applied while typing";
     setSeconds(dialog.endField(), 1.5);
-    EXPECT_EQ(selection(), FrameRange(rate / 2, rate + rate / 2));
+    EXPECT_EQ(selection(), FrameRange(selectionRate / 2, selectionRate + selectionRate / 2));
     EXPECT_DOUBLE_EQ(seconds(dialog.lengthField()), 1.0);
     setSeconds(dialog.lengthField(), 0.25);
     EXPECT_DOUBLE_EQ(seconds(dialog.endField()), 0.75);
-    EXPECT_EQ(selection(), FrameRange(rate / 2, rate * 3 / 4));
+    EXPECT_EQ(selection(), FrameRange(selectionRate / 2, selectionRate * 3 / 4));
 
     dialog.show();
     QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
@@ -73,31 +73,31 @@ TEST_F(SelectionDialogTest, OkKeepsTheSelectionAndPutsTheCursorAtItsStart)
     setSeconds(dialog.endField(), 1.0);
     setSeconds(dialog.startField(), 0.25);
     dialog.accept();
-    EXPECT_EQ(selection(), FrameRange(rate / 4, rate));
-    EXPECT_EQ(wave().getCursorFrame(), rate / 4);
+    EXPECT_EQ(selection(), FrameRange(selectionRate / 4, selectionRate));
+    EXPECT_EQ(wave().getCursorFrame(), selectionRate / 4);
 }
 
 TEST_F(SelectionDialogTest, WithoutASelectionTheStartIsTheCursor)
 {
     scene.engine->clearSelection(true);
-    scene.engine->setTimeCursor(rate / 2, false, true);
-    ASSERT_EQ(wave().getCursorFrame(), rate / 2);
+    scene.engine->setTimeCursor(selectionRate / 2, false, true);
+    ASSERT_EQ(wave().getCursorFrame(), selectionRate / 2);
     SetSelectionDialog dialog(session, nullptr);
     EXPECT_DOUBLE_EQ(seconds(dialog.startField()), 0.5);
     setSeconds(dialog.endField(), 1.25);
-    EXPECT_EQ(selection(), FrameRange(rate / 2, rate + rate / 4));
+    EXPECT_EQ(selection(), FrameRange(selectionRate / 2, selectionRate + selectionRate / 4));
     dialog.accept();
 }
 
 TEST_F(SelectionDialogTest, AStartAfterTheEndShowsAPositiveLength)
 {
-    select(rate / 4, rate / 2);
+    select(selectionRate / 4, selectionRate / 2);
     SetSelectionDialog dialog(session, nullptr);
     setSeconds(dialog.startField(), 1.0);
     EXPECT_DOUBLE_EQ(seconds(dialog.lengthField()), 0.5);
     EXPECT_DOUBLE_EQ(seconds(dialog.endField()), 0.5) << "the end stays as typed";
     dialog.reject();
-    EXPECT_EQ(selection(), FrameRange(rate / 4, rate / 2));
+    EXPECT_EQ(selection(), FrameRange(selectionRate / 4, selectionRate / 2));
 }
 
 TEST_F(SelectionDialogTest, TheStartFieldOpensOnItsLargestNonZeroSectionButHours)
@@ -115,8 +115,8 @@ TEST_F(SelectionDialogTest, TheStartFieldOpensOnItsLargestNonZeroSectionButHours
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         // The model's own range: the times lie beyond the tone.
-        const auto frame = static_cast<int32_t>(c.start * rate);
-        wave().setSelection(FrameRange(frame, frame + rate), 0, 0);
+        const auto frame = static_cast<int32_t>(c.start * selectionRate);
+        wave().setSelection(FrameRange(frame, frame + selectionRate), 0, 0);
         if (wave().getSelection().start != frame)
             GTEST_SKIP() << "the model keeps the selection within the file";
         SetSelectionDialog dialog(session, nullptr);

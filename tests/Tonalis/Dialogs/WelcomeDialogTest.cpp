@@ -25,7 +25,7 @@ namespace {
 const QString logName = QStringLiteral("Larkspire Log Layout");
 const QString linName = QStringLiteral("Larkspire Lin Layout");
 
-void saveShot(QWidget& window, const QString& name)
+void saveWelcomeShot(QWidget& window, const QString& name)
 {
     QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     window.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/WelcomeDialog-") + name + QStringLiteral(".png"));
@@ -203,7 +203,7 @@ TEST_F(WelcomeDialogTest, FormHasItsNamesTextsAndFixedLook)
     EXPECT_TRUE(box->centerButtons());
 
     showAndWait(dialog);
-    saveShot(dialog, "form");
+    saveWelcomeShot(dialog, "form");
     // Fixed size: the dialog keeps its size hint.
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_TRUE(applied.empty());
@@ -252,7 +252,7 @@ TEST_F(WelcomeDialogTest, ClicksApplyTheirProfilesAtOnceAndTheLastWins)
         EXPECT_EQ(dialog.isVisible(), !pressedOk);
         EXPECT_EQ(dialog.result(), pressedOk ? QDialog::Accepted : QDialog::Rejected);
         if (c.presses.size() == 2 && !pressedOk) {
-            saveShot(dialog, QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')));
+            saveWelcomeShot(dialog, QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')));
         }
     }
 }
@@ -277,7 +277,7 @@ TEST_F(WelcomeDialogTest, WithBothProfilesGoneThePicturesDoNothing)
             QTest::mouseClick(dialog.findChild<QPushButton*>(name), Qt::LeftButton);
         EXPECT_EQ(calls, 0);
         expectState(logLayout);
-        saveShot(dialog, "no_profiles");
+        saveWelcomeShot(dialog, "no_profiles");
     }
     store = kept;
 }

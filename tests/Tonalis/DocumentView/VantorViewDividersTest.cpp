@@ -11,6 +11,7 @@
 #include "Options/WindowLayout.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/PaneStackLayout.h"
+#include "Tonalis/DocumentView/DividerTestSupport.h"
 #include "Tonalis/DocumentView/VantorViewTestSupport.h"
 #include "Ui/MainApp.h"
 #include "Views/Window/SceneTestSupport.h"
@@ -30,6 +31,7 @@
 namespace {
 
 using ::VantorViewTest::Scene;
+using DividerTestSupport::pointOnDivider;
 using QuillonViewStates::ResizeGeneric;
 using QuillonViewStates::StateInfo;
 
@@ -51,33 +53,6 @@ public:
     VantorView* view = nullptr;
     int layoutRequests = 0;
 };
-
-// Where a press hits the divider: the middle of its strip, or of its cut
-// line; (-1, -1) when the grid carries no such divider.
-QPoint pointOnDivider(const MainViewLayout& grid, int code)
-{
-    const auto middle = [](const MainViewLayout::Rect& r) {
-        return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    };
-    for (const MainViewLayout::Split& split : grid.getSplits()) {
-        if (split.dividerId != code)
-            continue;
-        QPoint at;
-        switch (split.dividerKind) {
-        case MainViewLayout::FirstHalf: at = middle(split.firstRect); break;
-        case MainViewLayout::SecondHalf: at = middle(split.secondRect); break;
-        default: {
-            const QPoint cell = middle(split.firstRect.united(split.secondRect));
-            at = split.horizontal ? QPoint(cell.x(), split.position) : QPoint(split.position, cell.y());
-            break;
-        }
-        }
-        int pane = -1;
-        if (grid.findDividerAt(at.x(), at.y(), pane) == code)
-            return at;
-    }
-    return QPoint(-1, -1);
-}
 
 // A picture of the grid's panes with their numbers and the point where the
 // drag ended, for a person to look at.

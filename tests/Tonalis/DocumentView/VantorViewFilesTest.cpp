@@ -22,7 +22,7 @@ using ::VantorViewTest::RecordingHost;
 using ::VantorViewTest::Scene;
 
 // The host also records the paths the view hands it after a Save As.
-class SavingHost : public RecordingHost
+class SavingHost final : public RecordingHost
 {
 public:
     using RecordingHost::RecordingHost;

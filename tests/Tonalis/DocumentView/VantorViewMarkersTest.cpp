@@ -40,7 +40,7 @@ namespace {
 
 using ::VantorViewTest::Scene;
 
-void saveScreenshot(QWidget& window, const QString& name)
+void saveViewScreenshot(QWidget& window, const QString& name)
 {
     QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     QCoreApplication::processEvents();
@@ -611,7 +611,7 @@ TEST_F(VantorViewMarkersTest, MidiExportDialogAsksForANameAndGivesItWithForwardS
                 EXPECT_FALSE(ok->isEnabled()) << "blanks name nothing";
                 edit->setText(c.typed);
                 EXPECT_TRUE(ok->isEnabled());
-                saveScreenshot(shown, QStringLiteral("ExportMidiFileDialog-%1").arg(c.name));
+                saveViewScreenshot(shown, QStringLiteral("ExportMidiFileDialog-%1").arg(c.name));
                 if (c.accept)
                     ok->click();
                 else
@@ -655,7 +655,7 @@ TEST_F(VantorViewMarkersTest, MidiExportCommandWritesTheSlidersOrShowsTheError)
         WhenModal<QMessageBox> error([&](QMessageBox& box) {
             errorTitle = box.windowTitle();
             errorText = box.text();
-            saveScreenshot(box, QStringLiteral("MidiExport-error"));
+            saveViewScreenshot(box, QStringLiteral("MidiExport-error"));
             box.accept();
         });
         WhenModal<ExportMidiFileDialog> dialog([&](ExportMidiFileDialog& shown) {
@@ -696,7 +696,7 @@ TEST_F(VantorViewMarkersTest, SavingASliderLayoutWritesItOrShowsTheErrorAndChang
     {
         WhenModal<QMessageBox> error([&](QMessageBox& box) {
             errorTitle = box.windowTitle();
-            saveScreenshot(box, QStringLiteral("SliderLayout-save-error"));
+            saveViewScreenshot(box, QStringLiteral("SliderLayout-save-error"));
             box.accept();
         });
         WhenModal<QFileDialog> ask([&](QFileDialog& d) { answerFileDialog(d, bad); });
@@ -796,7 +796,7 @@ TEST_F(VantorViewMarkersTest, AddingARulerThroughTheMenuShowsTheNotice)
     WhenModal<QMessageBox> notice([&](QMessageBox& box) {
         title = box.windowTitle();
         text = box.text();
-        saveScreenshot(box, QStringLiteral("RulerThroughMenu-notice"));
+        saveViewScreenshot(box, QStringLiteral("RulerThroughMenu-notice"));
         box.accept();
     });
     view->OnFreqscaleAddRulerThroughMenu();

@@ -23,7 +23,7 @@ namespace {
 
 using VantorViewTest::Scene;
 
-bool glRequired()
+bool sceneGlRequired()
 {
     const char* ci = std::getenv("CI");
     return ci && std::strcmp(ci, "true") == 0;
@@ -31,7 +31,7 @@ bool glRequired()
 
 #define LEAVE_WITHOUT_GL(reason)      \
     do {                              \
-        if (glRequired())             \
+        if (sceneGlRequired())             \
             FAIL() << (reason);       \
         else                          \
             GTEST_SKIP() << (reason); \
@@ -117,3 +117,5 @@ TEST(VantorViewSceneTest, DefaultLayoutIsDrawnByTheRealViews)
 }
 
 } // namespace
+
+#undef LEAVE_WITHOUT_GL

@@ -29,7 +29,7 @@ namespace {
 using ::VantorViewTest::Scene;
 
 // Counts the colour-map notifications it gets.
-class CountingView : public VantorView
+class ZoomCountingView : public VantorView
 {
 public:
     using VantorView::VantorView;
@@ -187,9 +187,9 @@ TEST_F(VantorViewTest, ViewDestroyedBeforeItsFirstLayoutMakesNoContextCurrent)
 
 TEST_F(VantorViewTest, TwoViewsOnOneFileEachListenOnceAndLeaveAlone)
 {
-    auto first = std::make_unique<CountingView>(nullptr, nullptr);
+    auto first = std::make_unique<ZoomCountingView>(nullptr, nullptr);
     FileSession* firstSession = first->getSession();
-    auto second = std::make_unique<CountingView>(nullptr, firstSession);
+    auto second = std::make_unique<ZoomCountingView>(nullptr, firstSession);
     FileSession* secondSession = second->getSession();
     ASSERT_NE(secondSession, firstSession);
     EXPECT_EQ(secondSession->getImplementation(), firstSession->getImplementation());

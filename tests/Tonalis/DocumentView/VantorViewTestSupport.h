@@ -33,7 +33,7 @@ class RecordingHost : public DocumentHost
 {
 public:
     explicit RecordingHost(MultiOpenGLMdiParentWindow* area) : area(area) { DocumentHost::set(this); }
-    ~RecordingHost() { DocumentHost::set(nullptr); }
+    virtual ~RecordingHost() { DocumentHost::set(nullptr); }
 
     MultiOpenGLMdiParentWindow* getGlArea() override { return area; }
     void activatePaneOf(int id) override { activatedPanes.push_back(id); }

@@ -64,7 +64,7 @@ QStringList labelTexts(const MainStatusBar& bar)
     return texts;
 }
 
-void saveScreenshot(QWidget& window, const QString& name)
+void saveStatusBarScreenshot(QWidget& window, const QString& name)
 {
     QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     // The bar lays its labels out again on the next pass of the event loop.
@@ -122,7 +122,7 @@ TEST_F(MainStatusBarTest, ReadoutsShowTheirTextsAndAnEmptyTextClearsOnlyItsLabel
         bar.showReadout(&source);
         EXPECT_EQ(labelTexts(bar), c.shown);
         if (QString(c.name) == "all four")
-            saveScreenshot(window, QStringLiteral("MainStatusBar-readouts"));
+            saveStatusBarScreenshot(window, QStringLiteral("MainStatusBar-readouts"));
     }
 }
 

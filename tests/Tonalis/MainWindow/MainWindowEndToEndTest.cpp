@@ -20,6 +20,7 @@
 #include "Shell/QuillonApp.h"
 #include "Support/AudioTestSupport.h"
 #include "Support/JackServerTestSupport.h"
+#include "Tonalis/DocumentView/DividerTestSupport.h"
 #include "Tonalis/DocumentView/ModalDialogTestSupport.h"
 #include "Tonalis/Shell/SettingsFilesTestSupport.h"
 #include "Ui/MainApp.h"
@@ -47,8 +48,8 @@
 namespace {
 
 using MainWindowTestSupport::MainWindowFixture;
-
-const QString product = QStringLiteral("Larkspire Video Pro");
+using MainWindowTestSupport::product;
+using DividerTestSupport::pointOnDivider;
 
 // The real window; only its menus are reachable by name.
 class EndToEndWindow : public MainWindow
@@ -105,33 +106,6 @@ void spinFor(int ms)
     QElapsedTimer timer;
     timer.start();
     spinUntil([&] { return timer.elapsed() >= ms; }, ms + 1000);
-}
-
-// Where a press hits the divider: the middle of its strip, or of its cut
-// line; (-1, -1) when the grid carries no such divider.
-QPoint pointOnDivider(const MainViewLayout& grid, int code)
-{
-    const auto middle = [](const MainViewLayout::Rect& r) {
-        return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    };
-    for (const MainViewLayout::Split& split : grid.getSplits()) {
-        if (split.dividerId != code)
-            continue;
-        QPoint at;
-        switch (split.dividerKind) {
-        case MainViewLayout::FirstHalf: at = middle(split.firstRect); break;
-        case MainViewLayout::SecondHalf: at = middle(split.secondRect); break;
-        default: {
-            const QPoint cell = middle(split.firstRect.united(split.secondRect));
-            at = split.horizontal ? QPoint(cell.x(), split.position) : QPoint(split.position, cell.y());
-            break;
-        }
-        }
-        int pane = -1;
-        if (grid.findDividerAt(at.x(), at.y(), pane) == code)
-            return at;
-    }
-    return QPoint(-1, -1);
 }
 
 int paneHeight(const MainViewLayout& grid, int pane)

@@ -24,8 +24,7 @@
 namespace {
 
 using MainWindowTestSupport::MainWindowFixture;
-
-const QString product = QStringLiteral("Larkspire Video Pro");
+using MainWindowTestSupport::product;
 
 // The real window, its post-start-up work taken as done.
 class FilesWindow : public MainWindow
@@ -36,7 +35,7 @@ public:
     using MainWindow::getMenuBarMenu;
 };
 
-bool writeSine(const QString& path)
+bool writeMainWindowSine(const QString& path)
 {
     std::vector<float> samples(44100);
     for (size_t i = 0; i < samples.size(); ++i)
@@ -55,7 +54,7 @@ protected:
             settings.remove(QLatin1String(key));
         settings.sync();
         sinePath = dir.filePath(QStringLiteral("sine.wav"));
-        ASSERT_TRUE(writeSine(sinePath));
+        ASSERT_TRUE(writeMainWindowSine(sinePath));
     }
 
     static QStringList recentFiles() { return QSettings().value(QStringLiteral("recentFileList")).toStringList(); }

@@ -317,7 +317,7 @@ TEST_F(MainWindowVolumeTest, WithoutAnOpenMixerTheInputKeysWriteNothing)
 // ---------------------------------------------------------------- help
 
 // Stands in for the system's browser and file manager.
-class UrlRecorder : public QObject
+class SupportUrlRecorder : public QObject
 {
     Q_OBJECT
 public:
@@ -329,7 +329,7 @@ public slots:
 TEST_F(MainWindowHandlersTest, SupportOpensTheFixedSecurePageAndARequestOnlyTheLogFolder)
 {
     const UserDataFolder dataFolder(dir.path());
-    UrlRecorder recorder;
+    SupportUrlRecorder recorder;
     for (const char* scheme : {"https", "http", "file", "mailto"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &recorder, "open");
 
@@ -354,7 +354,7 @@ TEST_F(MainWindowHandlersTest, SupportOpensTheFixedSecurePageAndARequestOnlyTheL
 
 // ---------------------------------------------------------------- transport on a device
 
-void spinFor(int ms)
+void spinJackFor(int ms)
 {
     QElapsedTimer clock;
     clock.start();
@@ -363,7 +363,7 @@ void spinFor(int ms)
 }
 
 template <typename Done>
-bool spinUntil(Done done, int boundMs)
+bool spinJackUntil(Done done, int boundMs)
 {
     QElapsedTimer guard;
     guard.start();
@@ -372,7 +372,7 @@ bool spinUntil(Done done, int boundMs)
     return done();
 }
 
-struct TakeCounter : CommandVisitor
+struct TransportTakeCounter : CommandVisitor
 {
     int takes = 0;
     int commands = 0;
@@ -440,15 +440,15 @@ TEST_F(MainWindowTransportJackTest, RecordWithoutADocumentMakesOneAndStopLeavesO
     FileSession* session = view->getSession();
     RecordingDestination* store = session->getFileManager();
     ASSERT_NE(store, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return store->getNumFrames() > 0; }, 5000)) << "no frames arrived";
-    spinFor(300);
+    ASSERT_TRUE(spinJackUntil([&] { return store->getNumFrames() > 0; }, 5000)) << "no frames arrived";
+    spinJackFor(300);
     trigger(ActionID::ID_TOOLS_STOPANALYZER);
-    ASSERT_TRUE(spinUntil([&] { return stateType() == AppEngineState::WaitingType; }, 5000));
+    ASSERT_TRUE(spinJackUntil([&] { return stateType() == AppEngineState::WaitingType; }, 5000));
     EXPECT_GT(store->getNumFrames(), 0);
     EXPECT_EQ(engine->getFileSessionCount(), 1);
     CommandHistory* history = session->getCommandHistory();
     ASSERT_NE(history, nullptr);
-    TakeCounter counter;
+    TransportTakeCounter counter;
     history->visitAll(counter);
     EXPECT_EQ(counter.commands, 1);
     EXPECT_EQ(counter.takes, 1);
@@ -485,7 +485,7 @@ TEST_F(MainWindowTransportJackTest, APlayWithinTheRepeatTimeIsIgnoredALaterOneSt
         SCOPED_TRACE(step.waitMs);
         QTest::qWait(step.waitMs);
         trigger(ActionID::ID_TOOLS_PLAY);
-        EXPECT_TRUE(spinUntil([&] { return stateType() == step.state; }, step.state == AppEngineState::WaitingType ? 2000 : 0));
+        EXPECT_TRUE(spinJackUntil([&] { return stateType() == step.state; }, step.state == AppEngineState::WaitingType ? 2000 : 0));
     }
 }
 

@@ -21,8 +21,7 @@ namespace {
 
 using MainWindowTestSupport::MainWindowFixture;
 using MainWindowTestSupport::TestMainWindow;
-
-const QString product = QStringLiteral("Larkspire Video Pro");
+using MainWindowTestSupport::product;
 
 class MainWindowSessionsTest : public MainWindowFixture
 {
@@ -30,7 +29,7 @@ class MainWindowSessionsTest : public MainWindowFixture
 
 // A session's document view as the window sees it: it answers the save
 // question as told and records the update operations it is asked for.
-class FakeDocumentView : public MainView, public VtViewBase
+class SessionsFakeDocumentView : public MainView, public VtViewBase
 {
 public:
     int32_t getScalePartsExtent(bool) const override { return 0; }
@@ -208,7 +207,7 @@ TEST_F(MainWindowSessionsTest, CancelledCloseKeepsTheWindowAndRestartsTheEngine)
     ASSERT_TRUE(implementation.isLevelMonitoring());
     FileSession* session = EngineTestSupport::openActiveSession(implementation, dir, 4410);
     ASSERT_NE(session, nullptr);
-    FakeDocumentView view;
+    SessionsFakeDocumentView view;
     view.abortClosing = true;
     session->setMainView(&view);
 
@@ -245,7 +244,7 @@ TEST_F(MainWindowSessionsTest, RefreshAsksTheViewAndFollowsTheSelection)
     AppEngineImplementation& implementation = *engine->getImplementation();
     FileSession* session = EngineTestSupport::openActiveSession(implementation, dir, 44100);
     ASSERT_NE(session, nullptr);
-    FakeDocumentView view;
+    SessionsFakeDocumentView view;
     session->setMainView(&view);
     TestMainWindow window;
     window.initMainWindow();

@@ -27,13 +27,13 @@ namespace {
 
 
 // Notes the URLs the desktop is asked to open instead of opening them.
-class UrlRecorder : public QObject
+class FileUrlRecorder : public QObject
 {
     Q_OBJECT
 
 public:
-    UrlRecorder() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
-    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    FileUrlRecorder() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~FileUrlRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
     std::vector<QUrl> opened;
 
@@ -41,7 +41,7 @@ public slots:
     void open(const QUrl& url) { opened.push_back(url); }
 };
 
-void saveShot(QWidget& widget, const QString& name)
+void saveStartupShot(QWidget& widget, const QString& name)
 {
     QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     widget.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/MainWindowStartup-") + name + QStringLiteral(".png"));
@@ -229,13 +229,13 @@ TEST_F(MainWindowStartupTest, RecoveredRecordingsAreToldOnceWithHowManyAndWhere)
         // The window goes on working while the box is up.
         EXPECT_EQ(box->windowModality(), Qt::NonModal);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-        saveShot(*box, QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')));
+        saveStartupShot(*box, QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_')));
 
         // Told once: a second call shows nothing more.
         window.showRecoveredRecordingsMessage();
         EXPECT_EQ(recoveredBoxes(window).size(), 1u);
 
-        UrlRecorder browser;
+        FileUrlRecorder browser;
         auto* open = box->findChild<QPushButton*>(QStringLiteral("OpenFolderButton"));
         ASSERT_NE(open, nullptr);
         EXPECT_EQ(open->text(), "&Open Folder");

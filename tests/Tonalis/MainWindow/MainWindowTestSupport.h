@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QSettings>
+#include <QString>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -14,6 +15,9 @@
 #include <vector>
 
 namespace MainWindowTestSupport {
+
+// The program's name, the end of the main window's title.
+const QString product = QStringLiteral("Larkspire Video Pro");
 
 // The main window as the program builds it, with the seams a test needs:
 // the post-start-up work is taken as done (it is the start-up's own tests'),

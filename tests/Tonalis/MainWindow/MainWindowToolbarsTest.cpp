@@ -291,7 +291,7 @@ void openFile(TestMainWindow& window, const QTemporaryDir& dir, int channels)
     AppEngine::getCurrent()->activateFileSession(session->getId());
 }
 
-QStringList itemTexts(const QComboBox& box)
+QStringList comboItemTexts(const QComboBox& box)
 {
     QStringList texts;
     for (int i = 0; i < box.count(); ++i)
@@ -311,10 +311,10 @@ TEST_F(MainWindowToolbarsTest, TheChannelComboIsNarrowAndOffersTheFormatsOfTheAc
     const QString heading = "Channel Display for current file:";
     openFile(*window, dir, 1);
     window->updateChannelDisplayCombo();
-    EXPECT_EQ(itemTexts(*combo), (QStringList{heading, "mono"}));
+    EXPECT_EQ(comboItemTexts(*combo), (QStringList{heading, "mono"}));
     openFile(*window, dir, 2);
     window->updateChannelDisplayCombo();
-    EXPECT_EQ(itemTexts(*combo), (QStringList{heading, "stereo", "left only", "right only"}));
+    EXPECT_EQ(comboItemTexts(*combo), (QStringList{heading, "stereo", "left only", "right only"}));
 }
 
 TEST_F(MainWindowToolbarsTest, ValueControlsHaveTheirRangesTipsAndConnections)

@@ -19,7 +19,7 @@ using WidgetTestSupport::waitFor;
 namespace {
 
 constexpr int32_t frames = 44100 * 3;
-constexpr uint32_t blue = 0xFF0000u; // packed with red in the low byte
+constexpr uint32_t packedBlue = 0xFF0000u; // packed with red in the low byte
 
 // A real engine whose active session holds the whole-file marker and two
 // range markers, "first" (0.5 s to 1 s) and "second" (2 s, a point); the
@@ -35,7 +35,7 @@ protected:
         ASSERT_NE(session, nullptr);
         FileMarkerData& list = markers();
         const double spf = session->getSecondsPerFrame();
-        firstId = list.addMarker(0.5, 1.0, spf, QStringLiteral("first"), int32_t(blue), session->getDatabaseFileId());
+        firstId = list.addMarker(0.5, 1.0, spf, QStringLiteral("first"), int32_t(packedBlue), session->getDatabaseFileId());
         secondId = list.addMarker(2.0, 2.0, spf, QStringLiteral("second"), -1, session->getDatabaseFileId());
         ASSERT_FALSE(list.markers.empty());
         ASSERT_TRUE(list.markers.front().isWholeFileMarker());
@@ -114,7 +114,7 @@ TEST_F(MarkerEditorPanelTest, ShowsAnEditableMarker)
     EXPECT_TRUE(text().isEnabled());
     EXPECT_TRUE(text().hasFocus());
     EXPECT_TRUE(panel->getColorButton()->isVisible());
-    EXPECT_EQ(panel->getColorButton()->getColor(), int(blue));
+    EXPECT_EQ(panel->getColorButton()->getColor(), int(packedBlue));
     EXPECT_EQ(panel->getColorButton()->getKind(), 0);
     const FileMarker& first = marker(firstId);
     EXPECT_EQ(panel->getTimeLabel()->text(),
@@ -165,12 +165,12 @@ TEST_F(MarkerEditorPanelTest, StoresOnlyRealChangesWhenTheFieldIsLeft)
         const char* description;
         uint32_t colorWord;
     } cases[] = {
-        {"nothing changed", "", 0, -1, false, 0, "first", blue},
+        {"nothing changed", "", 0, -1, false, 0, "first", packedBlue},
         {"colour only", "", -3, 3, false, 1, "first", FileMarker::fixedColorCode3},
         {"custom colour", "", 0x00FF00, 0, false, 1, "first", 0x00FF00u},
-        {"text", "!", 0, -1, false, 1, "first!", blue},
-        {"text by Escape", "?", 0, -1, true, 1, "first?", blue},
-        {"Escape without change", "", 0, -1, true, 0, "first", blue},
+        {"text", "!", 0, -1, false, 1, "first!", packedBlue},
+        {"text by Escape", "?", 0, -1, true, 1, "first?", packedBlue},
+        {"Escape without change", "", 0, -1, true, 0, "first", packedBlue},
     };
     const FileMarkerInfo original = [this] {
         FileMarkerInfo info;

@@ -20,7 +20,7 @@ namespace {
 
 // Stands in for the marker dock: records every call, and records each
 // search in the history as the dock's refresh does.
-class RecordingClient : public SearchBoxEdit::Client
+class RecordingClient final : public SearchBoxEdit::Client
 {
 public:
     RecordingClient(SearchBoxEdit& box, SearchHistoryData& history) : box(box), history(history) {}

@@ -52,7 +52,7 @@ public:
     ~ProgramRunRecorder() { CQuillonApp::setProgramRunnerForTesting(nullptr); }
 };
 
-bool writeText(const QString& path, const QByteArray& text)
+bool writeSampleFile(const QString& path, const QByteArray& text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -94,7 +94,7 @@ TEST(QuillonAppSampleFilesTest, WithEveryTestSignalPresentNoSecondProgramStarts)
     ProgramRunRecorder recorder;
     const QString folder = CQuillonApp::getSampleFolder();
     for (const QString& name : TestSignalWriter::fileNames())
-        ASSERT_TRUE(writeText(folder + QLatin1Char('/') + name, "sample"));
+        ASSERT_TRUE(writeSampleFile(folder + QLatin1Char('/') + name, "sample"));
     ASSERT_TRUE(TestSignalWriter::allFilesExist(folder));
 
     CQuillonApp::openSampleFiles();
@@ -123,18 +123,18 @@ TEST(QuillonAppSampleFilesTest, ShippedSamplesJoinTheUsersFilesWithoutReplacingT
         QString path;
         ~RemoveShipped() { QDir(path).removeRecursively(); }
     } removeShipped{shipped};
-    ASSERT_TRUE(writeText(shipped + QStringLiteral("vowels.wav"), "shipped vowels"));
-    ASSERT_TRUE(writeText(shipped + QStringLiteral("Singing/scale.wav"), "shipped scale"));
-    ASSERT_TRUE(writeText(shipped + QStringLiteral("speech.wav"), "shipped speech"));
+    ASSERT_TRUE(writeSampleFile(shipped + QStringLiteral("vowels.wav"), "shipped vowels"));
+    ASSERT_TRUE(writeSampleFile(shipped + QStringLiteral("Singing/scale.wav"), "shipped scale"));
+    ASSERT_TRUE(writeSampleFile(shipped + QStringLiteral("speech.wav"), "shipped speech"));
 
     UserDataFolderScope userData;
     ProgramRunRecorder recorder;
     const QString folder = CQuillonApp::getSampleFolder();
     // The user recorded over one sample already.
-    ASSERT_TRUE(writeText(folder + QStringLiteral("/vowels.wav"), "my own vowels"));
+    ASSERT_TRUE(writeSampleFile(folder + QStringLiteral("/vowels.wav"), "my own vowels"));
     // The test signals are all there: no "/install" run.
     for (const QString& name : TestSignalWriter::fileNames())
-        ASSERT_TRUE(writeText(folder + QLatin1Char('/') + name, "sample"));
+        ASSERT_TRUE(writeSampleFile(folder + QLatin1Char('/') + name, "sample"));
 
     CQuillonApp::openSampleFiles();
     struct Case

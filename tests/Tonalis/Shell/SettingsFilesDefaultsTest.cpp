@@ -14,17 +14,6 @@
 
 using namespace SettingsFilesTestSupport;
 
-namespace {
-
-QString readSettings(const QString& path)
-{
-    QString text;
-    readTextFile(path, text);
-    return text;
-}
-
-} // namespace
-
 class SettingsFilesDefaultsTest : public SettingsFixture
 {
 protected:

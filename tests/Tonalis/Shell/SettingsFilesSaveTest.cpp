@@ -15,14 +15,6 @@ using namespace SettingsFilesTestSupport;
 
 namespace {
 
-// The saved files are UTF-16 with a byte-order mark.
-QString readSettings(const QString& path)
-{
-    QString text;
-    readTextFile(path, text);
-    return text;
-}
-
 QString tagOf(const QString& text)
 {
     const QRegularExpressionMatch match = QRegularExpression("<Tonalis [^>]*tag=\"([^\"]*)\"").match(text);

@@ -3,6 +3,7 @@
 // in a temporary folder, an engine handle, and an answerer for the message
 // boxes the loader and the saver show.
 #include "Engine/AppEngine.h"
+#include "Platform/FileUtils.h"
 #include "Settings/Profile.h"
 #include "Shell/ProfileSections.h"
 #include "Shell/SettingsFiles.h"
@@ -19,9 +20,16 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
-#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/lsan_interface.h>)
-#include <sanitizer/lsan_interface.h>
+// gcc says AddressSanitizer with __SANITIZE_ADDRESS__, clang with __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
 #define SETTINGS_TEST_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SETTINGS_TEST_LSAN 1
+#endif
+#endif
+#ifdef SETTINGS_TEST_LSAN
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace SettingsFilesTestSupport {
@@ -116,6 +124,14 @@ inline QByteArray readBytes(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return QByteArray();
     return file.readAll();
+}
+
+// A settings file's text; the saved files are UTF-16 with a byte-order mark.
+inline QString readSettings(const QString& path)
+{
+    QString text;
+    readTextFile(path, text);
+    return text;
 }
 
 // A settings document with the given sections.

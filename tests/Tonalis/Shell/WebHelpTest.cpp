@@ -13,7 +13,7 @@
 namespace {
 
 // Stands in for the system's browser: records what it was asked to open.
-class UrlRecorder : public QObject
+class HelpPageUrlRecorder : public QObject
 {
     Q_OBJECT
 public:
@@ -22,7 +22,7 @@ public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
 
-void writeFile(const QString& path)
+void writeHelpFile(const QString& path)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -33,7 +33,7 @@ void writeFile(const QString& path)
 class FileUrlHandlerScope
 {
 public:
-    explicit FileUrlHandlerScope(UrlRecorder& recorder)
+    explicit FileUrlHandlerScope(HelpPageUrlRecorder& recorder)
     {
         QDesktopServices::setUrlHandler("file", &recorder, "open");
     }
@@ -48,10 +48,10 @@ TEST(WebHelpTest, OnlyListedPagesInsideTheHelpFolder)
     const QString folder = root.filePath("webhelp/en");
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_TRUE(QDir().mkpath(folder + "/main_navigation.html"));
-    writeFile(folder + "/index.html");
-    writeFile(folder + "/main_quickstart.html");
-    writeFile(folder + "/notes.html");
-    writeFile(root.filePath("webhelp/outside.html"));
+    writeHelpFile(folder + "/index.html");
+    writeHelpFile(folder + "/main_quickstart.html");
+    writeHelpFile(folder + "/notes.html");
+    writeHelpFile(root.filePath("webhelp/outside.html"));
     ASSERT_TRUE(QFile::link(root.filePath("webhelp/outside.html"), folder + "/main_ambitus.html"));
     ASSERT_TRUE(QFile::link(folder + "/index.html", folder + "/main_note_sliders.html"));
     const QString canonical = QFileInfo(folder).canonicalFilePath();
@@ -85,7 +85,7 @@ TEST(WebHelpTest, OpensTheShippedEnglishPageThroughTheSystem)
     if (!QFileInfo::exists(shipped + "/index.html"))
         GTEST_SKIP() << "the resources are not beside this build: " << shipped.toStdString();
 
-    UrlRecorder recorder;
+    HelpPageUrlRecorder recorder;
     {
         FileUrlHandlerScope handler(recorder);
         EXPECT_TRUE(showWebHelp("main_quickstart.html"));
@@ -118,7 +118,7 @@ TEST(WebHelpTest, HelpFileIsOnlyLookedUp)
     const QString logPath = programFolder.filePath("log.txt");
     LogFile::instance()->open(logPath, 3, true);
     resetHelpFile(programFolder.path(), QLocale("en_US")); // nothing there: nothing logged
-    writeFile(programFolder.filePath("TonalisDE.chm"));
+    writeHelpFile(programFolder.filePath("TonalisDE.chm"));
     resetHelpFile(programFolder.path() + "/", QLocale("de_DE"));
     LogFile::resetForTesting();
     const QStringList logged = readLogEntries(logPath).filter("Helpfile");

@@ -25,7 +25,7 @@ public:
     }
 };
 
-QPixmap filled(const QColor& color)
+QPixmap filledPixmap(const QColor& color)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(color);
@@ -50,9 +50,9 @@ TEST(CircularButtonTest, PaintsTheIconOfItsStateCentredAndShiftedWhenPressed)
     ShiftingStyle style;
     button.setStyle(&style);
     QIcon icon;
-    icon.addPixmap(filled(Qt::red), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(filled(Qt::green), QIcon::Selected, QIcon::Off);
-    icon.addPixmap(filled(Qt::blue), QIcon::Selected, QIcon::On);
+    icon.addPixmap(filledPixmap(Qt::red), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(filledPixmap(Qt::green), QIcon::Selected, QIcon::Off);
+    icon.addPixmap(filledPixmap(Qt::blue), QIcon::Selected, QIcon::On);
     button.setIcon(icon);
     button.setIconSize(QSize(16, 16));
     button.setGeometry(40, 20, 40, 40);

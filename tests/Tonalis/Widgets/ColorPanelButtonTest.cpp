@@ -34,7 +34,7 @@ QPixmap makeStrip(int tiles)
     return QPixmap::fromImage(strip);
 }
 
-constexpr int packed(int r, int g, int b)
+constexpr int packedButtonColour(int r, int g, int b)
 {
     return r | (g << 8) | (b << 16);
 }
@@ -91,7 +91,7 @@ private:
 TEST(ColorPanelButtonTest, MenuChoicesSetColourAndKindAndTellTheClient)
 {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
-    const int start = packed(0, 0, 255);
+    const int start = packedButtonColour(0, 0, 255);
     const struct {
         const char* name;
         const char* entry;   // menu entry to trigger, "" for none
@@ -102,7 +102,7 @@ TEST(ColorPanelButtonTest, MenuChoicesSetColourAndKindAndTellTheClient)
     } cases[] = {
         {"thumb up", "Thumb Up", false, -3, 3, 1},
         {"thumb down", "Thumb Down", false, -4, 4, 1},
-        {"custom colour", "Custom Color", true, packed(10, 20, 30), 0, 1},
+        {"custom colour", "Custom Color", true, packedButtonColour(10, 20, 30), 0, 1},
         {"custom colour cancelled", "Custom Color", false, start, 1, 0},
         {"menu dismissed", "", false, start, 1, 0},
     };
@@ -147,8 +147,8 @@ TEST(ColorPanelButtonTest, MenuChoicesSetColourAndKindAndTellTheClient)
 // thumb tiles of the strip, nothing for a thumb the strip has no tile for.
 TEST(ColorPanelButtonTest, PaintsTheSignOfItsKindOverTheBackground)
 {
-    const int background = packed(0x10, 0x20, 0x30);
-    const int purple = packed(200, 0, 200);
+    const int background = packedButtonColour(0x10, 0x20, 0x30);
+    const int purple = packedButtonColour(200, 0, 200);
     const struct {
         const char* name;
         int color;

@@ -11,7 +11,7 @@ namespace {
 using Range = Options::AmbitusData::Range;
 
 // A logarithmic axis over 50..5000 Hz on 400 pixels, up or along x.
-LinLogConverter makeAxis(bool vertical)
+LinLogConverter makeAmbitusAxis(bool vertical)
 {
     LinLogConverter axis;
     axis.vertical = vertical;
@@ -65,7 +65,7 @@ TEST(AmbitusBarsTest, ProfileWithoutRangesHasNoBarsAndNoHits)
 {
     Options::AmbitusData empty;
     empty.ranges.clear();
-    const LinLogConverter axis = makeAxis(true);
+    const LinLogConverter axis = makeAmbitusAxis(true);
     for (bool repeat : {false, true}) {
         AmbitusBars::Input input = inputFor(empty, axis, 120, 400);
         input.repeatAllOctaves = repeat;
@@ -80,7 +80,7 @@ TEST(AmbitusBarsTest, RangesShareTheWidthBesideAVerticalAxisAndStackFromTheBotto
 {
     Options::AmbitusData profile;  // the five default voices
     ASSERT_EQ(profile.ranges.size(), 5u);
-    const LinLogConverter up = makeAxis(true);
+    const LinLogConverter up = makeAmbitusAxis(true);
     const AmbitusBars columns(inputFor(profile, up, 103, 400));
     ASSERT_EQ(columns.bars().size(), 5u);
     EXPECT_EQ(columns.band(), 20);
@@ -95,7 +95,7 @@ TEST(AmbitusBarsTest, RangesShareTheWidthBesideAVerticalAxisAndStackFromTheBotto
         EXPECT_EQ(bar.rect.top(), up.frequencyToCoordinate(range.outerEnd));
         EXPECT_GT(bar.outerStart, bar.innerStart);
     }
-    const LinLogConverter along = makeAxis(false);
+    const LinLogConverter along = makeAmbitusAxis(false);
     const AmbitusBars rows(inputFor(profile, along, 400, 60));
     EXPECT_EQ(rows.band(), 12);
     EXPECT_EQ(rows.bars()[0].rect.top(), 60 - 12 + 1);
@@ -109,7 +109,7 @@ TEST(AmbitusBarsTest, APressPlaysTheCentreOrTheMiddleOfTheInnerSpan)
     profile.ranges = {rangeWithCentre(100, 120, 300, 400, 200, 0x0000FF),   // centre inside
                       rangeWithCentre(100, 120, 300, 400, 350, 0x00FF00),   // centre outside the inner span
                       rangeWithCentre(100, 120, 300, 400, 0, 0xFF0000)};    // no centre: drawn, never played
-    const LinLogConverter axis = makeAxis(true);
+    const LinLogConverter axis = makeAmbitusAxis(true);
     const AmbitusBars bars(inputFor(profile, axis, 90, 400));
     ASSERT_EQ(bars.bars().size(), 3u);
     const int inside = axis.frequencyToCoordinate(250.0);
@@ -142,7 +142,7 @@ TEST(AmbitusBarsTest, BandsThinnerThanThreePixelsAreNeverHit)
 {
     Options::AmbitusData profile;
     profile.ranges = {rangeWithCentre(100, 120, 300, 400, 200, 0), rangeWithCentre(100, 120, 300, 400, 200, 0)};
-    const LinLogConverter axis = makeAxis(true);
+    const LinLogConverter axis = makeAmbitusAxis(true);
     const int y = axis.frequencyToCoordinate(200.0);
     EXPECT_NE(AmbitusBars(inputFor(profile, axis, 6, 400)).hitTest(QPoint(1, y)), nullptr);
     const AmbitusBars thin(inputFor(profile, axis, 5, 400));
@@ -155,7 +155,7 @@ TEST(AmbitusBarsTest, RepeatedOctavesAreNarrowPeaksInTheRangeColourAcrossTheAxis
     Options::AmbitusData profile;
     profile.ranges = {rangeWithCentre(300, 350, 500, 600, 440, 0x336699),
                       rangeWithCentre(300, 350, 500, 600, 0, 0x996633)};
-    const LinLogConverter axis = makeAxis(true);
+    const LinLogConverter axis = makeAmbitusAxis(true);
     AmbitusBars::Input input = inputFor(profile, axis, 40, 400);
     input.repeatAllOctaves = true;
     input.transparency = 200;

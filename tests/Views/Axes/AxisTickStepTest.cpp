@@ -7,7 +7,7 @@
 
 namespace {
 
-const double notANumber = std::numeric_limits<double>::quiet_NaN();
+const double tickStepNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct StepCase
 {
@@ -61,7 +61,7 @@ TEST(AxisTickStepTest, ProbeValueAndDecimals)
         double step;
         int decimals;
     } decimals[] = {
-        {2, 0}, {1, 0}, {0.5, 1}, {0.1, 1}, {0.05, 2}, {0.001, 3}, {1e-20, 15}, {0, 15}, {-1, 15}, {notANumber, 15},
+        {2, 0}, {1, 0}, {0.5, 1}, {0.1, 1}, {0.05, 2}, {0.001, 3}, {1e-20, 15}, {0, 15}, {-1, 15}, {tickStepNaN, 15},
     };
     for (const auto& d : decimals)
         EXPECT_EQ(AxisTickStep::decimalsFor(d.step), d.decimals) << d.step;
@@ -78,7 +78,7 @@ TEST(AxisTickStepTest, DecimalSteps)
         {"0..0.5 with labels 40 apart needs two decimals", 0, 0.5, 40, 300, false, 0, 0, 0, 0, 0, 2},
         {"empty range", 5, 5, 28, 400, true, 0, 0, 0, 0, 0, 0},
         {"inverted range", 5, 1, 28, 400, true, 0, 0, 0, 0, 0, 0},
-        {"not finite", notANumber, 1, 28, 400, true, 0, 0, 0, 0, 0, 0},
+        {"not finite", tickStepNaN, 1, 28, 400, true, 0, 0, 0, 0, 0, 0},
         {"no room for one label", 0, 100, 28, 20, true, 0, 0, 0, 0, 0, 0},
         {"label size 0", 0, 100, 0, 400, true, 0, 0, 0, 0, 0, 0},
     };

@@ -41,8 +41,8 @@ using AxesTest::FakeServedView;
 using AxesTest::repaint;
 using AxesTest::stateOf;
 
-constexpr int ctrl = Qt::ControlModifier;
-constexpr int alt = Qt::AltModifier;
+constexpr int waveAxisCtrl = Qt::ControlModifier;
+constexpr int waveAxisAlt = Qt::AltModifier;
 
 // The amplitude axis as the tests lay it out: 60 x 220 pixels, the axis
 // ending at pixel 200 (a symmetric decibel layout draws it on 0..100).
@@ -456,10 +456,10 @@ TEST_F(WaveformScalesTest, TimeAxisPressesStartSelectionDragsInTheServedView)
         int expectedMode;  // -1: the axis is dragged instead
     };
     const Case cases[] = {
-        {"Control and Alt", ctrl | alt, false, 0},
-        {"Alt", alt, false, 1},
+        {"Control and Alt", waveAxisCtrl | waveAxisAlt, false, 0},
+        {"Alt", waveAxisAlt, false, 1},
         {"edge", 0, true, 2},
-        {"edge with Control", ctrl, true, 2},
+        {"edge with Control", waveAxisCtrl, true, 2},
         {"plain", 0, false, -1},
     };
     for (const Case& c : cases) {
@@ -498,9 +498,9 @@ TEST_F(WaveformScalesTest, WheelZoomsTheWaveRangeOrTheFrequencyViews)
     };
     const Case cases[] = {
         {"waveform", false, 0, false},
-        {"waveform with Control", false, ctrl, true},
+        {"waveform with Control", false, waveAxisCtrl, true},
         {"time ruler", true, 0, true},
-        {"time ruler with Control", true, ctrl, false},
+        {"time ruler with Control", true, waveAxisCtrl, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

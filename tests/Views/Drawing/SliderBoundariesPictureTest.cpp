@@ -28,7 +28,7 @@ LinLogConverter verticalAxis()
     return axis;
 }
 
-int pixelsOfColour(const QImage& image, int x, QRgb colour)
+int boundaryPixelsOfColour(const QImage& image, int x, QRgb colour)
 {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -76,17 +76,17 @@ TEST(SliderBoundariesPicture, TwoSlidersShowOneDottedBoundaryInTheMiddle)
     const QRgb boundary = ColorTable::toQColor(ColorTable::getColor(ColorTable::NoteBoundary)).rgb();
     std::vector<int> columns;
     for (int x = 0; x < imageWidth; ++x)
-        if (pixelsOfColour(image, x, boundary) >= imageHeight / 4)
+        if (boundaryPixelsOfColour(image, x, boundary) >= imageHeight / 4)
             columns.push_back(x);
     EXPECT_EQ(columns, std::vector<int>{imageWidth / 2});
     // Dotted: the boundary's column has gaps.
-    EXPECT_LT(pixelsOfColour(image, imageWidth / 2, boundary), imageHeight - 10);
+    EXPECT_LT(boundaryPixelsOfColour(image, imageWidth / 2, boundary), imageHeight - 10);
 
     // Each slider's three handles, filled, around its centre column.
     const QRgb fill = ColorTable::toQColor(ColorTable::getColor(ColorTable::SizerHandleFill)).rgb();
     for (int centre : {imageWidth / 4, 3 * imageWidth / 4}) {
         SCOPED_TRACE(centre);
-        EXPECT_GT(pixelsOfColour(image, centre, fill), 0);
-        EXPECT_EQ(pixelsOfColour(image, centre - 30, fill), 0);
+        EXPECT_GT(boundaryPixelsOfColour(image, centre, fill), 0);
+        EXPECT_EQ(boundaryPixelsOfColour(image, centre - 30, fill), 0);
     }
 }

@@ -8,7 +8,7 @@
 
 namespace
 {
-using Segment = RingTextureWindow::Segment;
+using RingSegment = RingTextureWindow::Segment;
 
 RingTextureWindow computed(int ringSize, int writeOffset, int frames, FrameRange selection = FrameRange())
 {
@@ -21,9 +21,9 @@ RingTextureWindow computed(int ringSize, int writeOffset, int frames, FrameRange
     return w;
 }
 
-std::vector<Segment> segments(const RingTextureWindow& w)
+std::vector<RingSegment> segments(const RingTextureWindow& w)
 {
-    std::vector<Segment> out;
+    std::vector<RingSegment> out;
     for (int i = 0; i < w.getSegmentCount(); ++i)
         out.push_back(w.getSegment(i));
     return out;
@@ -51,7 +51,7 @@ TEST(RingTextureWindowTest, SegmentsOfWindowsAndSelections)
         const char* what;
         int ring, offset, frames;
         FrameRange selection;
-        std::vector<Segment> expected;
+        std::vector<RingSegment> expected;
     };
     const std::vector<Case> cases = {
         {"no wrap", 100, 10, 20, {}, {{10, 30, 0, false}}},
@@ -112,7 +112,7 @@ TEST(RingTextureWindowTest, SegmentsTileTheWindowOnTheRing)
                     ASSERT_LE(w.getSegmentCount(), RingTextureWindow::maxSegments);
                     most = std::max(most, w.getSegmentCount());
                     std::vector<int> shownBy(static_cast<size_t>(frames), 0);
-                    for (const Segment& seg : segments(w)) {
+                    for (const RingSegment& seg : segments(w)) {
                         ASSERT_LT(seg.texStart, seg.texEnd);
                         ASSERT_LE(seg.texEnd, ring);
                         for (int row = seg.texStart; row < seg.texEnd; ++row) {
@@ -135,8 +135,8 @@ TEST(RingTextureWindowTest, AWindowLongerThanTheRingShowsTheRing)
     // A model that shrank its ring before the view caught up: the ring holds
     // only ringSize frames, and they fill the height; the rest is not drawn.
     const RingTextureWindow w = computed(10, 5, 30, {2, 4});
-    EXPECT_EQ(segments(w), (std::vector<Segment>{{7, 9, 2, true}, {5, 7, 0, false}, {9, 10, 4, false},
-                                                 {0, 5, 5, false}}));
+    EXPECT_EQ(segments(w), (std::vector<RingSegment>{{7, 9, 2, true}, {5, 7, 0, false}, {9, 10, 4, false},
+                                                     {0, 5, 5, false}}));
     expectFloats(std::vector<float>(w.getVertexData().begin() + 15, w.getVertexData().end()),
                  {0.0f, 0.5f, 0.0f, -1.0f, 0});
 }

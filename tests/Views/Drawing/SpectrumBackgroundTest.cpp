@@ -13,7 +13,7 @@ using GlTestSupport::rgbaAt;
 
 namespace
 {
-LinLogConverter makeAxis(int mode, double low, double high, int extent, bool vertical = false)
+LinLogConverter makeBandAxis(int mode, double low, double high, int extent, bool vertical = false)
 {
     LinLogConverter axis;
     axis.setScaleMode(mode, false);
@@ -77,13 +77,13 @@ TEST(SpectrumBackgroundTest, BandsAtEveryThousandHertzOrEveryTemperedNote)
     for (const Case& c : cases) {
         SpectrumBackground grid(options);
         grid.setViewportSize(c.extent, 50, c.ratio);
-        EXPECT_EQ(grid.bandPixels(makeAxis(c.mode, c.low, c.high, c.extent)), c.pixels) << c.what;
+        EXPECT_EQ(grid.bandPixels(makeBandAxis(c.mode, c.low, c.high, c.extent)), c.pixels) << c.what;
     }
 
     // A4 (440 Hz) up to E5 (659.3 Hz): eight notes.
     SpectrumBackground grid(options);
     grid.setViewportSize(400, 50, 1.0);
-    const std::vector<int> pixels = grid.bandPixels(makeAxis(LinLogConverter::Logarithmic, 440, 660, 400));
+    const std::vector<int> pixels = grid.bandPixels(makeBandAxis(LinLogConverter::Logarithmic, 440, 660, 400));
     ASSERT_EQ(pixels.size(), 8u);
     EXPECT_EQ(pixels.front(), 0);
     EXPECT_LT(pixels.back(), 400);
@@ -95,7 +95,7 @@ TEST(SpectrumBackgroundTest, QuadsAreOneDevicePixelAcrossTheAxis)
     SpectrumBackground grid(options);
     // Horizontal frequency axis: columns at x = 100 and 200 of 250.
     grid.setViewportSize(250, 100, 1.0);
-    EXPECT_EQ(grid.rebuild(makeAxis(LinLogConverter::Linear, 0, 2500, 250)), 8);
+    EXPECT_EQ(grid.rebuild(makeBandAxis(LinLogConverter::Linear, 0, 2500, 250)), 8);
     const float sx = 2.0f / 250;
     const std::vector<PolygonVertex>& v = grid.getSink().getVertices();
     ASSERT_EQ(v.size(), 8u);
@@ -109,7 +109,7 @@ TEST(SpectrumBackgroundTest, QuadsAreOneDevicePixelAcrossTheAxis)
 
     // Vertical: rows counted from the bottom, in device pixels of ratio 2.
     grid.setViewportSize(100, 250, 2.0);
-    grid.rebuild(makeAxis(LinLogConverter::Linear, 0, 2500, 250, true));
+    grid.rebuild(makeBandAxis(LinLogConverter::Linear, 0, 2500, 250, true));
     const float sy = 2.0f / 250 / 2;
     const float y = 200 * sy - 1.0f;
     const float rows[4][2] = {{-1, y}, {1, y}, {-1, y + sy}, {1, y + sy}};
@@ -133,7 +133,7 @@ TEST_F(SpectrumBackgroundGlTest, BuildsOnlyWhenTheAxisOrViewportChanged)
     SpectrumBackground grid(options);
     grid.initialize();
     grid.setViewportSize(250, 100, 1.0);
-    LinLogConverter axis = makeAxis(LinLogConverter::Linear, 0, 2500, 250);
+    LinLogConverter axis = makeBandAxis(LinLogConverter::Linear, 0, 2500, 250);
     CountingTarget target;
     {
         // Off and not forced: nothing bound, built or drawn.
@@ -194,7 +194,7 @@ TEST_F(SpectrumBackgroundGlTest, BandsReadBackInTheTemperedColour)
 
     grid.setViewportSize(250, 100, 1.0);
     QImage image = GlTestSupport::drawIntoFbo(
-        QSize(250, 100), [&] { grid.draw(makeAxis(LinLogConverter::Linear, 0, 2500, 250), target, true); });
+        QSize(250, 100), [&] { grid.draw(makeBandAxis(LinLogConverter::Linear, 0, 2500, 250), target, true); });
     ASSERT_FALSE(image.isNull());
     GlTestSupport::saveTestImage(image, "SpectrumBackground-Linear");
     for (int x : {100, 200}) {
@@ -207,7 +207,7 @@ TEST_F(SpectrumBackgroundGlTest, BandsReadBackInTheTemperedColour)
     // Vertical, bottom up: 1000 Hz on row 100 from the bottom of 250.
     grid.setViewportSize(100, 250, 1.0);
     image = GlTestSupport::drawIntoFbo(
-        QSize(100, 250), [&] { grid.draw(makeAxis(LinLogConverter::Linear, 0, 2500, 250, true), target, true); });
+        QSize(100, 250), [&] { grid.draw(makeBandAxis(LinLogConverter::Linear, 0, 2500, 250, true), target, true); });
     GlTestSupport::saveTestImage(image, "SpectrumBackground-Vertical");
     EXPECT_EQ(rgbaAt(image, 50, 249 - 100), green);
     EXPECT_EQ(rgbaAt(image, 50, 249 - 200), green);

@@ -17,8 +17,6 @@
 
 namespace {
 
-using namespace EggHistoryViewStates;
-
 class EggHistoryStatesTest : public ::testing::Test
 {
 protected:
@@ -46,7 +44,7 @@ protected:
         return view().getController().eventFilter(&view(), &event);
     }
     int state() { return view().getController().getCurrentIndex(); }
-    void reset() { view().getController().setState(WaitIndex); }
+    void reset() { view().getController().setState(EggHistoryViewStates::WaitIndex); }
 
     std::unique_ptr<EggScene::Scene> scene;
 };
@@ -71,11 +69,11 @@ TEST_F(EggHistoryStatesTest, APressPicksTheSelectionTool)
         const char* what;
     };
     const Case cases[] = {
-        {false, Qt::NoModifier, away, EnterDragSelectIndex, "plain press"},
-        {true, Qt::NoModifier, away, MoveCursorIndex, "locked selection"},
-        {true, Qt::ControlModifier, away, EnterDragSelectIndex, "locked selection, Ctrl"},
-        {false, Qt::NoModifier, edge + 3, ModifyDragSelectIndex, "3 pixels from the edge"},
-        {false, Qt::NoModifier, edge - 4, EnterDragSelectIndex, "4 pixels from the edge"},
+        {false, Qt::NoModifier, away, EggHistoryViewStates::EnterDragSelectIndex, "plain press"},
+        {true, Qt::NoModifier, away, EggHistoryViewStates::MoveCursorIndex, "locked selection"},
+        {true, Qt::ControlModifier, away, EggHistoryViewStates::EnterDragSelectIndex, "locked selection, Ctrl"},
+        {false, Qt::NoModifier, edge + 3, EggHistoryViewStates::ModifyDragSelectIndex, "3 pixels from the edge"},
+        {false, Qt::NoModifier, edge - 4, EggHistoryViewStates::EnterDragSelectIndex, "4 pixels from the edge"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -94,7 +92,7 @@ TEST_F(EggHistoryStatesTest, AltSelectsFromTheTimeCursorToThePressAndThatEndFoll
     const int32_t pressed = scene->getSession()->getLinkedWaveViewModelInput()->pixelToFrame(x);
     ASSERT_GT(pressed, 4800 + 1000);
     ASSERT_TRUE(mouse(QEvent::MouseButtonPress, QPoint(x, 20), Qt::AltModifier));
-    EXPECT_EQ(state(), int(ModifyDragSelectIndex));
+    EXPECT_EQ(state(), int(EggHistoryViewStates::ModifyDragSelectIndex));
     const FrameRange selection = scene->getSession()->getWaveViewModelInput()->getSelection();
     EXPECT_EQ(selection.start, 4800);
     EXPECT_EQ(selection.end, pressed);

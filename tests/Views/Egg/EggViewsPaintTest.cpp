@@ -45,7 +45,7 @@ std::vector<MultiOpenGLMdiParentWindow::OverlayText> textsOf(EggScene::Scene& sc
 
 // Four floats a column with the contact quotient cq[i] (the dEGG figures
 // 0, so that only the quotient's curve can show).
-std::vector<float> columnsWithCq(const std::vector<float>& cq)
+std::vector<float> quotientOnlyColumns(const std::vector<float>& cq)
 {
     std::vector<float> values;
     for (float q : cq)
@@ -116,7 +116,7 @@ TEST_F(EggViewsPaintTest, TheHistoryShowsItsBatchInTimeOrderAcrossTheRingsEnd)
     cq[150] = 0.25f;
     std::fill(cq.begin() + 400, cq.begin() + 600, 0.5f);
     ASSERT_FALSE(scene.publishHistoryBatch(
-        [&](ColumnBatch& batch) { EggScene::fillHistoryBatch(batch, w, w, 700, columnsWithCq(cq)); }));
+        [&](ColumnBatch& batch) { EggScene::fillHistoryBatch(batch, w, w, 700, quotientOnlyColumns(cq)); }));
     const QImage frame = scene.captureFrame();
     ASSERT_FALSE(frame.isNull());
     SceneTest::saveShot(frame, QStringLiteral("Egg-history-wrappedBatch"));
@@ -248,7 +248,8 @@ TEST_F(EggViewsPaintTest, BothChannelsAsAudioShowOnlyTheHint)
     const int w = history.getDeviceRect().width();
     scene.getEngine().setTimeCursor(EggScene::rate / 2, true, false);
     scene.publishHistoryBatch([&](ColumnBatch& batch) {
-        EggScene::fillHistoryBatch(batch, w, w, 0, columnsWithCq(std::vector<float>(static_cast<size_t>(w), 0.5f)));
+        EggScene::fillHistoryBatch(batch, w, w, 0,
+                                   quotientOnlyColumns(std::vector<float>(static_cast<size_t>(w), 0.5f)));
     });
     const QImage frame = scene.captureFrame();
     ASSERT_FALSE(frame.isNull());
@@ -390,3 +391,5 @@ TEST_F(EggViewsPaintTest, ShortTermViewsWhoseModelWasDroppedShowOnlyTheirBackgro
 }
 
 } // namespace
+
+#undef LUMO_SHOWN_EGG_SCENE_OR_SKIP

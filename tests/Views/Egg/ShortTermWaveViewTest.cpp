@@ -18,8 +18,6 @@
 
 namespace {
 
-using namespace ShortTermWaveViewStates;
-
 TEST(ShortTermReadoutTest, TheIntervalAndItsReciprocal)
 {
     struct Case
@@ -136,10 +134,10 @@ TEST_F(ShortTermWaveViewTest, ADelayDragStopsAtItsLimitsAndMovesTheAudio)
     for (const Drag& d : {Drag{100000, -0.5}, Drag{-100000, 9.0}}) {
         SCOPED_TRACE(d.to);
         ASSERT_TRUE(mouse(audio(), QEvent::MouseButtonPress, QPoint(200, y)));
-        ASSERT_EQ(stateOf(audio()), int(MoveDelayIndex));
+        ASSERT_EQ(stateOf(audio()), int(ShortTermWaveViewStates::MoveDelayIndex));
         mouse(audio(), QEvent::MouseMove, QPoint(d.to, y));
         mouse(audio(), QEvent::MouseButtonRelease, QPoint(d.to, y));
-        EXPECT_EQ(stateOf(audio()), int(WaitIndex));
+        EXPECT_EQ(stateOf(audio()), int(ShortTermWaveViewStates::WaitIndex));
         EXPECT_DOUBLE_EQ(options().windowLayout.eggAudioDelay, d.expected);
         EXPECT_DOUBLE_EQ(model()->getDelayMs(), d.expected);
         EXPECT_EQ(model()->getDelaySamples(), static_cast<int32_t>(std::lround(d.expected * EggScene::rate / 1000)));
@@ -160,7 +158,7 @@ TEST_F(ShortTermWaveViewTest, MeasurementsAreMadeMovedAndClearedAcrossBothViews)
     ASSERT_GE(tolerance, 1.0);
     // Ctrl-drag makes one; both views share it.
     mouse(audio(), QEvent::MouseButtonPress, QPoint(50, 30), Qt::ControlModifier);
-    ASSERT_EQ(stateOf(audio()), int(MakeMeasurementIndex));
+    ASSERT_EQ(stateOf(audio()), int(ShortTermWaveViewStates::MakeMeasurementIndex));
     mouse(audio(), QEvent::MouseMove, QPoint(150, 30), Qt::ControlModifier);
     mouse(audio(), QEvent::MouseButtonRelease, QPoint(150, 30), Qt::ControlModifier);
     EXPECT_EQ(model()->getMeasurementX1(), 50);
@@ -178,7 +176,7 @@ TEST_F(ShortTermWaveViewTest, MeasurementsAreMadeMovedAndClearedAcrossBothViews)
 
     // A press on the second edge moves it in the other view.
     mouse(egg(), QEvent::MouseButtonPress, QPoint(151, 90));
-    ASSERT_EQ(stateOf(egg()), int(MoveMeasurementEdgeIndex));
+    ASSERT_EQ(stateOf(egg()), int(ShortTermWaveViewStates::MoveMeasurementEdgeIndex));
     mouse(egg(), QEvent::MouseMove, QPoint(300, 90));
     mouse(egg(), QEvent::MouseButtonRelease, QPoint(300, 90));
     EXPECT_EQ(model()->getMeasurementX1(), 50);
@@ -206,7 +204,7 @@ TEST_F(ShortTermWaveViewTest, ASessionThatDropsItsModelLeavesTheToolsWithNothing
         mouse(*view, QEvent::MouseButtonPress, QPoint(200, 40), Qt::ControlModifier);
         mouse(*view, QEvent::MouseMove, QPoint(100, 40), Qt::ControlModifier);
         mouse(*view, QEvent::MouseButtonRelease, QPoint(100, 40), Qt::ControlModifier);
-        EXPECT_EQ(stateOf(*view), int(WaitIndex));
+        EXPECT_EQ(stateOf(*view), int(ShortTermWaveViewStates::WaitIndex));
     }
     EXPECT_DOUBLE_EQ(options().windowLayout.eggAudioDelay, 1.0);
     EXPECT_DOUBLE_EQ(options().windowLayout.numPeriodsToDisplay, 3.0);

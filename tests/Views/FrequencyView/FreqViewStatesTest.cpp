@@ -41,8 +41,8 @@ namespace {
 using namespace FreqViewStates;
 using FrequencyScene::Scene;
 
-constexpr int ctrl = Qt::ControlModifier;
-constexpr int alt = Qt::AltModifier;
+constexpr int freqToolCtrl = Qt::ControlModifier;
+constexpr int freqToolAlt = Qt::AltModifier;
 
 QStringList logLines;
 
@@ -60,7 +60,7 @@ int cursorShape()
 }
 
 // The menus the views ask for, with the tool current at that moment.
-class MenuSpy : public MainApp
+class FreqMenuSpy : public MainApp
 {
 public:
     void saveDockLayout(Options::AuxWindowLayout&) override {}
@@ -219,7 +219,7 @@ protected:
     std::unique_ptr<Scene> scene;
     FrequencyView* view = nullptr;
     SliderOperationsDouble* sliders = nullptr;
-    MenuSpy menus;
+    FreqMenuSpy menus;
 };
 
 TEST_F(ToolsTest, EventSequencesSwitchToolsAndActOnTheSession)
@@ -270,9 +270,9 @@ TEST_F(ToolsTest, EventSequencesSwitchToolsAndActOnTheSession)
          [&] { scene->getEngine().setTimeCursor(frameAt(100), true, true); },
          [&] {
              return std::vector<Step>{
-                 {Act::Press, {500, y}, alt, ModifyDragSelectIndex,
+                 {Act::Press, {500, y}, freqToolAlt, ModifyDragSelectIndex,
                   [&] { EXPECT_EQ(selection(), FrameRange(frameAt(100), frameAt(500))); }},
-                 {Act::Move, {600, y}, alt, ModifyDragSelectIndex,
+                 {Act::Move, {600, y}, freqToolAlt, ModifyDragSelectIndex,
                   [&] { EXPECT_EQ(selection(), FrameRange(frameAt(100), snapAt(600))); }},
                  {Act::Release, {600, y}, 0, WaitIndex, [&] { EXPECT_EQ(cursorFrame(), frameAt(100)); }},
              };
@@ -304,10 +304,10 @@ TEST_F(ToolsTest, EventSequencesSwitchToolsAndActOnTheSession)
                       EXPECT_EQ(selection(), FrameRange(frameAt(600), frameAt(700))) << "the locked selection stays";
                   }},
                  {Act::Release, {350, y}, 0, WaitIndex, [&] { EXPECT_EQ(cursorFrame(), frameAt(350)); }},
-                 {Act::Press, {300, y}, ctrl, EnterDragSelectIndex},
-                 {Act::Move, {300 + t, y}, ctrl, DragSelectIndex},
-                 {Act::Move, {340, y}, ctrl, DragSelectIndex},
-                 {Act::Release, {340, y}, ctrl, WaitIndex,
+                 {Act::Press, {300, y}, freqToolCtrl, EnterDragSelectIndex},
+                 {Act::Move, {300 + t, y}, freqToolCtrl, DragSelectIndex},
+                 {Act::Move, {340, y}, freqToolCtrl, DragSelectIndex},
+                 {Act::Release, {340, y}, freqToolCtrl, WaitIndex,
                   [&] { EXPECT_EQ(selection(), FrameRange(snapAt(300), snapAt(340))); }},
              };
          }},
@@ -350,11 +350,11 @@ TEST_F(ToolsTest, EventSequencesSwitchToolsAndActOnTheSession)
                   }},
                  {Act::Press, {300, y}, 0, ResizeSliderIndex},
                  {Act::Release, {300, y}, 0, WaitIndex},
-                 {Act::Move, {301, y}, ctrl, WaitIndex, [&] { EXPECT_EQ(cursorShape(), -1); }},
-                 {Act::Press, {301, y}, ctrl, EnterDragSelectIndex},
-                 {Act::Move, {360, y}, ctrl, DragSelectIndex},
-                 {Act::Move, {380, y}, ctrl, DragSelectIndex},
-                 {Act::Release, {380, y}, ctrl, WaitIndex,
+                 {Act::Move, {301, y}, freqToolCtrl, WaitIndex, [&] { EXPECT_EQ(cursorShape(), -1); }},
+                 {Act::Press, {301, y}, freqToolCtrl, EnterDragSelectIndex},
+                 {Act::Move, {360, y}, freqToolCtrl, DragSelectIndex},
+                 {Act::Move, {380, y}, freqToolCtrl, DragSelectIndex},
+                 {Act::Release, {380, y}, freqToolCtrl, WaitIndex,
                   [&] { EXPECT_EQ(selection(), FrameRange(snapAt(301), snapAt(380))); }},
              };
          }},
@@ -376,7 +376,7 @@ TEST_F(ToolsTest, EventSequencesSwitchToolsAndActOnTheSession)
              return std::vector<Step>{
                  {Act::DoubleClick, {240, 150}, 0, WaitIndex, fundamentalAt({240, 150}, 1, false)},
                  {Act::DoubleClick, {200, 90}, 0, WaitIndex, fundamentalAt({200, 90}, 2, true)},
-                 {Act::DoubleClick, {200, 80}, ctrl, WaitIndex,
+                 {Act::DoubleClick, {200, 80}, freqToolCtrl, WaitIndex,
                   [&] { EXPECT_EQ(sliders->count("setSliderFundamental"), 2u) << "not with Ctrl"; }},
                  {Act::DoubleClick, {600, 80}, 0, WaitIndex,
                   [&] { EXPECT_EQ(sliders->count("setSliderFundamental"), 2u) << "outside every band"; }},

@@ -20,7 +20,7 @@ using FrequencyScene::SceneOptions;
 using FrequencyScene::ToneCheck;
 
 constexpr int rate = 16000;
-constexpr double toneHz = 1000.0;
+constexpr double paintedToneHz = 1000.0;
 
 #define LUMO_SHOWN_FREQUENCY_SCENE_OR_SKIP(var, options)                      \
     if (!probeGl33Core(false))                                                \
@@ -36,7 +36,7 @@ protected:
     QString writeTone()
     {
         const QString wav = dir.path() + QStringLiteral("/tone.wav");
-        EXPECT_TRUE(FrequencyScene::writeSineWav(wav, rate, 2.0, toneHz));
+        EXPECT_TRUE(FrequencyScene::writeSineWav(wav, rate, 2.0, paintedToneHz));
         return wav;
     }
 
@@ -69,7 +69,7 @@ TEST_F(FrequencyViewPaintTest, TheSpectrogramShowsAToneOnItsRowAndAgainAfterARes
         ASSERT_FALSE(frame.isNull());
         EXPECT_EQ(scene.getWindow()->errorAfterCapture, 0u);
         SceneTest::saveShot(frame, QStringLiteral("FrequencyView-spectrogram-%1x%2").arg(size.width()).arg(size.height()));
-        const ToneCheck check = FrequencyScene::checkSpectrogramTone(frame, scene, toneHz);
+        const ToneCheck check = FrequencyScene::checkSpectrogramTone(frame, scene, paintedToneHz);
         ASSERT_TRUE(check.found);
         // All but the columns whose window reaches past either end.
         EXPECT_GT(check.columns(), size.width() * 3 / 4);
@@ -99,7 +99,7 @@ TEST_F(FrequencyViewPaintTest, ASpectrumAlongXPeaksAtTheTonesColumn)
         [&] {
             scene.getEngine().updateViewsIfIdle();
             frame = scene.captureFrame();
-            check = FrequencyScene::checkSpectrumPeak(frame, scene, toneHz);
+            check = FrequencyScene::checkSpectrumPeak(frame, scene, paintedToneHz);
             return check.found && std::abs(check.measured - check.expected) <= 1;
         },
         5000);
@@ -111,3 +111,5 @@ TEST_F(FrequencyViewPaintTest, ASpectrumAlongXPeaksAtTheTonesColumn)
 }
 
 } // namespace
+
+#undef LUMO_SHOWN_FREQUENCY_SCENE_OR_SKIP

@@ -109,7 +109,7 @@ public:
 };
 
 // What the application object shows: the menus the views ask for.
-class MenuSpy : public MainApp
+class FreqViewMenuSpy : public MainApp
 {
 public:
     void saveDockLayout(Options::AuxWindowLayout&) override {}
@@ -214,7 +214,7 @@ TEST_F(FrequencyViewTest, APainterThatFindsNewerDataTwiceAsksForExactlyOneMoreFr
 
 TEST_F(FrequencyViewTest, TheContextMenuIsTheSpectrumsOnTheSpectrumAndTheSpectrogramsElsewhere)
 {
-    MenuSpy app;
+    FreqViewMenuSpy app;
     auto scene = makeScene(3);
     scene->getEngine().setMainApp(&app);
     FrequencyViewSpectrum& spectrum = *scene->getView().getSpectrum();

@@ -18,27 +18,27 @@ constexpr uint32_t opaqueBlue = 0xFFFF0000u;
 const QSize fboSize(40, 40);
 
 // The stored channels of one pixel of a read-back image.
-struct Rgba
+struct PixelRgba
 {
     int r, g, b, a;
-    bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+    bool operator==(const PixelRgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
 };
 
-std::ostream& operator<<(std::ostream& os, const Rgba& c)
+std::ostream& operator<<(std::ostream& os, const PixelRgba& c)
 {
     return os << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
 }
 
-Rgba at(const QImage& image, int x, int y)
+PixelRgba at(const QImage& image, int x, int y)
 {
     const QColor c = image.pixelColor(x, y);
     return {c.red(), c.green(), c.blue(), c.alpha()};
 }
 
-const Rgba black{0, 0, 0, 255};
-const Rgba red{255, 0, 0, 255};
-const Rgba green{0, 255, 0, 255};
-const Rgba blue{0, 0, 255, 255};
+const PixelRgba black{0, 0, 0, 255};
+const PixelRgba red{255, 0, 0, 255};
+const PixelRgba green{0, 255, 0, 255};
+const PixelRgba blue{0, 0, 255, 255};
 
 // A 20 x 20 image of colour with a 5 x 5 marker in its top-left corner, so a
 // flipped or mirrored texture shows.
@@ -203,11 +203,11 @@ TEST_F(GlDrawTest, TransparencyReplacesOrScalesAlpha)
         drawRects(plain, QRect(20, 0, 20, 20), QRect(0, 0, 20, 20));
     });
     ASSERT_FALSE(image.isNull());
-    const Rgba replaced = at(image, 10, 10);
+    const PixelRgba replaced = at(image, 10, 10);
     EXPECT_EQ(replaced.r, 255);
     EXPECT_EQ(replaced.b, 0);
     EXPECT_NEAR(replaced.a, 128, 1);
-    const Rgba scaled = at(image, 30, 10);
+    const PixelRgba scaled = at(image, 30, 10);
     EXPECT_EQ(scaled.b, 255);
     EXPECT_NEAR(scaled.a, 64, 1);
     expectNoGlError();

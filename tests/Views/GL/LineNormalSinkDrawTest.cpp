@@ -12,8 +12,8 @@
 
 namespace
 {
-constexpr uint32_t opaqueRed = 0xFF0000FFu;
-const QSize fboSize(80, 40);
+constexpr uint32_t thickLineRed = 0xFF0000FFu;
+const QSize thickLineFboSize(80, 40);
 
 bool isRed(const QImage& image, int x, int y)
 {
@@ -42,10 +42,10 @@ protected:
     QImage drawPolyline(LineNormalSink& sink, const QMatrix4x4& matrix, float thickness,
                         std::initializer_list<QPointF> points)
     {
-        return GlTestSupport::drawIntoFbo(fboSize, [&] {
-            sink.setViewportSize(fboSize.width(), fboSize.height());
+        return GlTestSupport::drawIntoFbo(thickLineFboSize, [&] {
+            sink.setViewportSize(thickLineFboSize.width(), thickLineFboSize.height());
             sink.bindForDrawing(true);
-            LineNormalSinkWriter writer(&sink, opaqueRed, thickness);
+            LineNormalSinkWriter writer(&sink, thickLineRed, thickness);
             bool first = true;
             for (const QPointF& p : points) {
                 if (first)

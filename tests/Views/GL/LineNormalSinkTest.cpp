@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr uint32_t red = 0xFF0000FFu;
+constexpr uint32_t thickLineRgba = 0xFF0000FFu;
 
 struct P
 {
@@ -21,7 +21,7 @@ struct Normal
 };
 
 // One polyline through points, in a sink of viewport size.
-void polyline(LineNormalSink& sink, const std::vector<P>& points, uint32_t rgba = red, float thickness = 2.0f)
+void polyline(LineNormalSink& sink, const std::vector<P>& points, uint32_t rgba = thickLineRgba, float thickness = 2.0f)
 {
     LineNormalSinkWriter writer(&sink, rgba, thickness);
     writer.moveTo(points[0].x, points[0].y);
@@ -138,7 +138,7 @@ TEST(LineNormalSinkTest, UploadCutsMitersAtTheLimit)
     // Thickness 4 at width 800: L = 4 * 10 / (2 / 800) = 16,000.
     LineNormalSink sink;
     sink.setViewportSize(800, 600);
-    LineNormalSinkWriter writer(&sink, red, 4.0f);
+    LineNormalSinkWriter writer(&sink, thickLineRgba, 4.0f);
     // A needle: in and almost straight back out, whose miter is far beyond L.
     writer.moveTo(0, 0);
     writer.lineTo(1, 0);
@@ -178,7 +178,7 @@ TEST(LineNormalSinkTest, ScreenRatioFollowsWidthOverHeight)
     // The upload measures directions with that ratio: y / 0.25 turns
     // (0,0) -> (1,0.25) into a 45 degree line.
     polyline(sink, {{0, 0}, {1, 0.25f}});
-    LineNormalSinkWriter(&sink, red, 1.0f).upload();
+    LineNormalSinkWriter(&sink, thickLineRgba, 1.0f).upload();
     expectNormals(sink, {{-s, s, 1}, {-s, s, 1}});
 }
 
@@ -186,7 +186,7 @@ TEST(LineNormalSinkTest, FewerThanTwoPointsDrawNothing)
 {
     LineNormalSink sink;
     sink.setViewportSize(100, 100);
-    LineNormalSinkWriter writer(&sink, red, 2.0f);
+    LineNormalSinkWriter writer(&sink, thickLineRgba, 2.0f);
     EXPECT_EQ(writer.upload(), 0);
     EXPECT_EQ(sink.getVertexBufferBytes(), 0);
     writer.moveTo(10, 10);

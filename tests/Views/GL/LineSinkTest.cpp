@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr uint32_t red = 0xFF0000FFu;
+constexpr uint32_t lineRed = 0xFF0000FFu;
 
 struct Point
 {
@@ -36,7 +36,7 @@ void expectPoints(const std::vector<Point>& actual, const std::vector<Point>& ex
     }
 }
 
-std::vector<uint16_t> indices(std::initializer_list<int> values)
+std::vector<uint16_t> lineIndices(std::initializer_list<int> values)
 {
     std::vector<uint16_t> out;
     for (int v : values)
@@ -49,19 +49,19 @@ TEST(LineSinkTest, FilledRectCoversTheRectanglesPixels)
 {
     LineSink sink;
     sink.setViewportSize(200, 100);
-    sink.addFilledRect(QRect(50, 25, 100, 50), red);
+    sink.addFilledRect(QRect(50, 25, 100, 50), lineRed);
     expectPoints(points(sink), {{-0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, -0.5f}, {-0.5f, -0.5f}});
-    EXPECT_EQ(sink.getIndices(), indices({0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(sink.getIndices(), lineIndices({0, 1, 2, 0, 2, 3}));
     for (const LineVertex& v : sink.getVertices())
-        EXPECT_EQ(v.color, red);
+        EXPECT_EQ(v.color, lineRed);
 
     // The whole viewport, and a second quad indexing from its own first vertex.
     sink.clear();
     sink.setViewportSize(800, 600);
-    sink.addFilledRect(QRect(0, 0, 800, 600), red);
-    sink.addFilledRect(QRect(0, 0, 800, 600), red);
+    sink.addFilledRect(QRect(0, 0, 800, 600), lineRed);
+    sink.addFilledRect(QRect(0, 0, 800, 600), lineRed);
     expectPoints(points(sink, 4), {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}});
-    EXPECT_EQ(sink.getIndices(), indices({0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
+    EXPECT_EQ(sink.getIndices(), lineIndices({0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
 }
 
 TEST(LineSinkTest, ColourBytesAreRedGreenBlueAlphaInMemory)
@@ -88,50 +88,50 @@ TEST(LineSinkTest, ShapesTable)
         std::vector<Point> pixels;
         std::vector<uint16_t> indices;
     };
-    const std::vector<uint16_t> edgeOrder = indices({0, 2, 1, 2, 3, 1});
-    const std::vector<uint16_t> writerOrder = indices({1, 3, 0, 3, 2, 0});
+    const std::vector<uint16_t> edgeOrder = lineIndices({0, 2, 1, 2, 3, 1});
+    const std::vector<uint16_t> writerOrder = lineIndices({1, 3, 0, 3, 2, 0});
     const Case cases[] = {
         {"edge rect of one point: one pixel right and up",
-         [](LineSink& s) { s.addEdgeRect(10, 20, 10, 20, red); },
+         [](LineSink& s) { s.addEdgeRect(10, 20, 10, 20, lineRed); },
          {{10, 20}, {10, 19}, {11, 20}, {11, 19}}, edgeOrder},
         {"edge rect",
-         [](LineSink& s) { s.addEdgeRect(10, 20, 30, 40, red); },
+         [](LineSink& s) { s.addEdgeRect(10, 20, 30, 40, lineRed); },
          {{10, 20}, {10, 40}, {30, 20}, {30, 40}}, edgeOrder},
         {"rect between a vertical line's end points",
-         [](LineSink& s) { s.addRectBetween(5, 5, 5, 9, red); },
+         [](LineSink& s) { s.addRectBetween(5, 5, 5, 9, lineRed); },
          {{5.6f, 5.6f}, {5.6f, 10.4f}, {7.4f, 5.6f}, {7.4f, 10.4f}}, edgeOrder},
         {"rect between one point: 1.8 pixels across",
-         [](LineSink& s) { s.addRectBetween(5, 5, 5, 5, red); },
+         [](LineSink& s) { s.addRectBetween(5, 5, 5, 5, lineRed); },
          {{5.6f, 5.6f}, {5.6f, 7.4f}, {7.4f, 5.6f}, {7.4f, 7.4f}}, edgeOrder},
         {"horizontal thick line: the tie puts the first end at y + 0.6, offsets one pixel",
-         [](LineSink& s) { s.addThickLine(0, 0, 10, 0, red, 2); },
+         [](LineSink& s) { s.addThickLine(0, 0, 10, 0, lineRed, 2); },
          {{1.6f, -0.4f}, {-0.4f, 1.6f}, {12.4f, 0.4f}, {10.4f, 2.4f}}, edgeOrder},
         {"thick line upwards to the left: offset signs follow the direction",
-         [](LineSink& s) { s.addThickLine(10, 10, 0, 0, red, 2); },
+         [](LineSink& s) { s.addThickLine(10, 10, 0, 0, lineRed, 2); },
          {{10.4f, 12.4f}, {12.4f, 10.4f}, {-0.4f, 1.6f}, {1.6f, -0.4f}}, edgeOrder},
         {"row",
-         [](LineSink& s) { LineSinkWriter(&s, red).addRow(10); },
+         [](LineSink& s) { LineSinkWriter(&s, lineRed).addRow(10); },
          {{0, 10}, {100, 10}, {0, 11}, {100, 11}}, writerOrder},
         {"horizontal band: x in clip units",
-         [](LineSink& s) { LineSinkWriter(&s, red).addHorizontalBand(50, -0.5f, 0.5f, 4); },
+         [](LineSink& s) { LineSinkWriter(&s, lineRed).addHorizontalBand(50, -0.5f, 0.5f, 4); },
          {{25, 48}, {75, 48}, {25, 52}, {75, 52}}, writerOrder},
         {"clip row: one pixel upwards",
-         [](LineSink& s) { LineSinkWriter(&s, red).addClipRow(0.0f); },
+         [](LineSink& s) { LineSinkWriter(&s, lineRed).addClipRow(0.0f); },
          {{0, 50}, {100, 50}, {0, 49}, {100, 49}}, writerOrder},
         {"writer rect: addRectBetween's own order",
-         [](LineSink& s) { LineSinkWriter(&s, red).addRect(5, 5, 5, 9); },
+         [](LineSink& s) { LineSinkWriter(&s, lineRed).addRect(5, 5, 5, 9); },
          {{5.6f, 5.6f}, {5.6f, 10.4f}, {7.4f, 5.6f}, {7.4f, 10.4f}}, edgeOrder},
         {"column",
-         [](LineSink& s) { LineSinkColumnWriter(&s, red).addColumn(10); },
+         [](LineSink& s) { LineSinkColumnWriter(&s, lineRed).addColumn(10); },
          {{10, 0}, {11, 0}, {10, 100}, {11, 100}}, writerOrder},
         {"vertical band: y in clip units",
-         [](LineSink& s) { LineSinkColumnWriter(&s, red).addVerticalBand(50, 0.5f, -0.5f, 4); },
+         [](LineSink& s) { LineSinkColumnWriter(&s, lineRed).addVerticalBand(50, 0.5f, -0.5f, 4); },
          {{48, 25}, {52, 25}, {48, 75}, {52, 75}}, writerOrder},
         {"clip column: width in pixels",
-         [](LineSink& s) { LineSinkColumnWriter(&s, red).addClipColumn(0.0f, 4); },
+         [](LineSink& s) { LineSinkColumnWriter(&s, lineRed).addClipColumn(0.0f, 4); },
          {{48, 0}, {52, 0}, {48, 100}, {52, 100}}, writerOrder},
         {"band beyond the clip range",
-         [](LineSink& s) { LineSinkBandWriter(&s).addBand(10, 20, red); },
+         [](LineSink& s) { LineSinkBandWriter(&s).addBand(10, 20, lineRed); },
          {{10, -50}, {20, -50}, {10, 150}, {20, 150}}, writerOrder},
     };
     for (const Case& c : cases) {
@@ -152,8 +152,8 @@ TEST(LineSinkTest, WriteBandRewritesVerticesInPlace)
     LineSink sink;
     sink.setViewportSize(100, 100);
     LineSinkBandWriter writer(&sink);
-    writer.addBand(0, 10, red);
-    writer.addBand(20, 30, red);
+    writer.addBand(0, 10, lineRed);
+    writer.addBand(20, 30, lineRed);
     const std::vector<uint16_t> before = sink.getIndices();
     writer.writeBand(40, 60, 0xFF00FF00u, 4);
     EXPECT_EQ(sink.getIndices(), before);
@@ -180,7 +180,7 @@ TEST(LineSinkTest, BuffersGrowOnlyToTheLargestBatch)
         SCOPED_TRACE(step.vertices);
         sink.clear();
         for (int i = 0; i < step.vertices; ++i) {
-            sink.addVertex(0, 0, red);
+            sink.addVertex(0, 0, lineRed);
             if (i % 4 == 3)   // 6 indices for each 4 vertices
                 sink.addQuadIndices(i - 3);
         }
@@ -195,13 +195,13 @@ TEST(LineSinkTest, AFullBatchOf65536VerticesIndexesItsLastQuad)
 {
     LineSink sink;
     sink.setViewportSize(100, 100);
-    LineSinkColumnWriter writer(&sink, red);
+    LineSinkColumnWriter writer(&sink, lineRed);
     for (int i = 0; i < 16384; ++i)
         writer.addColumn(i % 100);
     ASSERT_EQ(sink.getVertexCount(), LineSink::maxVertices);
     const std::vector<uint16_t>& all = sink.getIndices();
     const std::vector<uint16_t> last(all.end() - 6, all.end());
-    EXPECT_EQ(last, indices({65533, 65535, 65532, 65535, 65534, 65532}));
+    EXPECT_EQ(last, lineIndices({65533, 65535, 65532, 65535, 65534, 65532}));
 }
 
 #ifndef QT_NO_DEBUG
@@ -213,8 +213,8 @@ TEST(LineSinkDeathTest, The16385thQuadTripsTheIndexLimit)
         const char* what;
         void (*add)(LineSink&);
     } shapes[] = {
-        {"filled rect", [](LineSink& s) { s.addFilledRect(QRect(0, 0, 1, 1), red); }},
-        {"writer column", [](LineSink& s) { LineSinkColumnWriter(&s, red).addColumn(0); }},
+        {"filled rect", [](LineSink& s) { s.addFilledRect(QRect(0, 0, 1, 1), lineRed); }},
+        {"writer column", [](LineSink& s) { LineSinkColumnWriter(&s, lineRed).addColumn(0); }},
     };
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.what);

@@ -178,7 +178,7 @@ class PolygonSinkGlTest : public GlTestSupport::CorePathGlFixture
 {
 };
 
-const QSize fboSize(64, 48);
+const QSize fillFboSize(64, 48);
 }
 
 TEST_F(PolygonSinkGlTest, OneColourFillsInClipSpaceOrThroughTheMatrix)
@@ -198,7 +198,7 @@ TEST_F(PolygonSinkGlTest, OneColourFillsInClipSpaceOrThroughTheMatrix)
 
     QMatrix4x4 half;
     half.scale(0.5f, 0.5f);
-    QImage image = GlTestSupport::drawIntoFbo(fboSize, [&] {
+    QImage image = GlTestSupport::drawIntoFbo(fillFboSize, [&] {
         drawQuad(grid, -1.0f, 0.5f, -0.5f, 1.0f);   // top-left 16 x 12
         drawQuad(fill, -1.0f, -1.0f, 1.0f, 1.0f, half);
     });
@@ -219,7 +219,7 @@ TEST_F(PolygonSinkGlTest, OneColourFillsInClipSpaceOrThroughTheMatrix)
     // Clip-space positions now: the matrix is not the program's any more.
     fill.setOrientation(true);
     EXPECT_TRUE(fill.isUsable());
-    image = GlTestSupport::drawIntoFbo(fboSize, [&] { drawQuad(fill, -1.0f, -1.0f, 1.0f, 1.0f, half); });
+    image = GlTestSupport::drawIntoFbo(fillFboSize, [&] { drawQuad(fill, -1.0f, -1.0f, 1.0f, 1.0f, half); });
     EXPECT_EQ(rgbaAt(image, 0, 0), fillColour);
     EXPECT_EQ(rgbaAt(image, 63, 47), fillColour);
     expectNoGlError();
@@ -233,23 +233,23 @@ TEST_F(PolygonSinkGlTest, GradientFillColoursByWindowPositionAcrossTheIntensityA
     ASSERT_TRUE(sink.initialize() && sink.isUsable());
     sink.updateColors(options);
     ASSERT_TRUE(sink.hasTexture());
-    sink.setWindowExtent(fboSize.width(), fboSize.height());
+    sink.setWindowExtent(fillFboSize.width(), fillFboSize.height());
     sink.setWindowOffset(0.0f);
 
     // Orientation set: window x, over the width. Only the right half is
     // covered, yet its colours are those of the whole width there.
-    QImage image = GlTestSupport::drawIntoFbo(fboSize, [&] { drawQuad(sink, 0.0f, -1.0f, 1.0f, 1.0f); });
+    QImage image = GlTestSupport::drawIntoFbo(fillFboSize, [&] { drawQuad(sink, 0.0f, -1.0f, 1.0f, 1.0f); });
     ASSERT_FALSE(image.isNull());
     GlTestSupport::saveTestImage(image, "PolygonSink-GradientAcross");
     EXPECT_EQ(rgbaAt(image, 31, 10), (Rgba{0, 0, 0, 255}));
     for (int x : {32, 48, 63})
-        expectGradientAt(image, x, 10, (x + 0.5) / fboSize.width(), "across");
+        expectGradientAt(image, x, 10, (x + 0.5) / fillFboSize.width(), "across");
     EXPECT_EQ(rgbaAt(image, 40, 0), rgbaAt(image, 40, 47));   // no change along y
 
     // An offset moves the gradient's start.
     sink.setWindowOffset(32.0f);
-    image = GlTestSupport::drawIntoFbo(fboSize, [&] { drawQuad(sink, 0.0f, -1.0f, 1.0f, 1.0f); });
-    expectGradientAt(image, 32, 10, 0.5 / fboSize.width(), "offset");
+    image = GlTestSupport::drawIntoFbo(fillFboSize, [&] { drawQuad(sink, 0.0f, -1.0f, 1.0f, 1.0f); });
+    expectGradientAt(image, 32, 10, 0.5 / fillFboSize.width(), "offset");
     sink.setWindowOffset(0.0f);
 
     // Cleared: window y over the height, bottom up, positions through the
@@ -257,13 +257,13 @@ TEST_F(PolygonSinkGlTest, GradientFillColoursByWindowPositionAcrossTheIntensityA
     const auto before = shadersOf(sink);
     sink.setOrientation(false);
     EXPECT_NE(shadersOf(sink), before);
-    EXPECT_EQ(sink.getWindowWidth(), static_cast<float>(fboSize.height()));
+    EXPECT_EQ(sink.getWindowWidth(), static_cast<float>(fillFboSize.height()));
     QMatrix4x4 turn;
     turn.rotate(90.0f, 0.0f, 0.0f, 1.0f);
-    image = GlTestSupport::drawIntoFbo(fboSize, [&] { drawQuad(sink, -1.0f, -1.0f, 1.0f, 1.0f, turn); });
+    image = GlTestSupport::drawIntoFbo(fillFboSize, [&] { drawQuad(sink, -1.0f, -1.0f, 1.0f, 1.0f, turn); });
     GlTestSupport::saveTestImage(image, "PolygonSink-GradientUp");
     for (int row : {0, 24, 47})
-        expectGradientAt(image, 5, row, (fboSize.height() - row - 0.5) / fboSize.height(), "up");
+        expectGradientAt(image, 5, row, (fillFboSize.height() - row - 0.5) / fillFboSize.height(), "up");
     EXPECT_EQ(rgbaAt(image, 0, 30), rgbaAt(image, 63, 30));   // no change along x
 
     // A new gradient replaces the texture.
@@ -271,7 +271,7 @@ TEST_F(PolygonSinkGlTest, GradientFillColoursByWindowPositionAcrossTheIntensityA
     flat.sliders.back().color = 0x0000FF;
     options.getColorGradient() = flat;
     sink.updateColors(options);
-    image = GlTestSupport::drawIntoFbo(fboSize, [&] { drawQuad(sink, -1.0f, -1.0f, 1.0f, 1.0f, turn); });
+    image = GlTestSupport::drawIntoFbo(fillFboSize, [&] { drawQuad(sink, -1.0f, -1.0f, 1.0f, 1.0f, turn); });
     EXPECT_EQ(rgbaAt(image, 5, 0), (Rgba{255, 0, 0, 255}));
     expectNoGlError();
 }

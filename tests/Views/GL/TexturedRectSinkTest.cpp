@@ -5,12 +5,12 @@
 
 namespace
 {
-struct Corner
+struct TexturedCorner
 {
     float x, y, u, v;
 };
 
-void expectCorners(const TexturedRectSink& sink, const std::vector<Corner>& expected)
+void expectTexturedCorners(const TexturedRectSink& sink, const std::vector<TexturedCorner>& expected)
 {
     ASSERT_EQ(sink.getVertices().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -33,7 +33,7 @@ TEST(TexturedRectSinkTest, RectanglesMapTheirSourceOverTheTexelSize)
         QSize viewport;
         QRect destination;
         QRect source;
-        std::vector<Corner> corners;   // left-top, right-top, right-bottom, left-bottom
+        std::vector<TexturedCorner> corners;   // left-top, right-top, right-bottom, left-bottom
     };
     const Case cases[] = {
         {"20 x 10 at the origin of 40 x 40", {40, 40}, {40, 40}, {0, 0, 20, 10}, {0, 0, 20, 10},
@@ -52,7 +52,7 @@ TEST(TexturedRectSinkTest, RectanglesMapTheirSourceOverTheTexelSize)
             sink.addRect(c.destination);
         else
             sink.addRect(c.destination, c.source);
-        expectCorners(sink, c.corners);
+        expectTexturedCorners(sink, c.corners);
         EXPECT_TRUE(sink.getIndices().empty());
     }
 }

@@ -11,7 +11,7 @@ using namespace GraphTestSupport;
 namespace {
 
 
-uint32_t packed(const QColor& c)
+uint32_t packedGraphColour(const QColor& c)
 {
     return static_cast<uint32_t>(c.red()) | (static_cast<uint32_t>(c.green()) << 8)
         | (static_cast<uint32_t>(c.blue()) << 16);
@@ -53,7 +53,7 @@ TEST(GraphWidgetTest, AddingNodesWritesEvenTimeFractionsColoursAndSelection)
             EXPECT_EQ(model.nodes.back().timeFraction, 1.0);
         }
         for (int i = 0; i < c.count; ++i)
-            EXPECT_EQ(model.nodes[size_t(i)].color, packed(view.getNodes()[i]->getColor())) << i;
+            EXPECT_EQ(model.nodes[size_t(i)].color, packedGraphColour(view.getNodes()[i]->getColor())) << i;
         EXPECT_EQ(model.selectedNodeIndex, c.count - 1);
         EXPECT_EQ(view.getSelectedNode(), view.getNodes().last());
         EXPECT_EQ(selectionChanged.count(), c.count);
@@ -124,7 +124,7 @@ TEST(GraphWidgetTest, DeleteRemovesTheNodeJoinsNeighboursAndSelectsTheNext)
             EXPECT_EQ(timeFractions(model), (std::vector<double>{0.0, 1.0}));
         }
         for (int i = 0; i < expected.size(); ++i)
-            EXPECT_EQ(model.nodes[size_t(i)].color, packed(expected[i]->getColor()));
+            EXPECT_EQ(model.nodes[size_t(i)].color, packedGraphColour(expected[i]->getColor()));
     }
 }
 

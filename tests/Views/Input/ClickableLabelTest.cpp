@@ -12,7 +12,7 @@
 namespace {
 
 // Processes events until done() holds or about two seconds have passed.
-bool waitFor(const std::function<bool()>& done)
+bool waitForLabel(const std::function<bool()>& done)
 {
     for (int i = 0; i < 200 && !done(); ++i)
         QTest::qWait(10);
@@ -53,7 +53,7 @@ TEST(ClickableLabelTest, PressEmitsClickedAndHoverUnderlines)
 
     // The real pointer over the label, then over the other one.
     QCursor::setPos(label->mapToGlobal(label->rect().center()));
-    EXPECT_TRUE(waitFor([&] { return !label->styleSheet().isEmpty(); }));
+    EXPECT_TRUE(waitForLabel([&] { return !label->styleSheet().isEmpty(); }));
     EXPECT_EQ(label->styleSheet(), "QLabel { text-decoration: underline; }");
     EXPECT_TRUE(label->font().underline());
     QTest::qWait(50);
@@ -62,7 +62,7 @@ TEST(ClickableLabelTest, PressEmitsClickedAndHoverUnderlines)
     EXPECT_TRUE(window.grab().save(shots + "/ClickableLabel-hovered.png"));
 
     QCursor::setPos(plain->mapToGlobal(plain->rect().center()));
-    EXPECT_TRUE(waitFor([&] { return label->styleSheet() == "QLabel { color: black; }"; }));
+    EXPECT_TRUE(waitForLabel([&] { return label->styleSheet() == "QLabel { color: black; }"; }));
     EXPECT_EQ(label->styleSheet(), "QLabel { color: black; }");
     EXPECT_FALSE(label->font().underline());
     EXPECT_EQ(clicked.count(), 2);

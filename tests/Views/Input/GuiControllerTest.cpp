@@ -107,12 +107,12 @@ MouseStep release(QPoint p, Qt::MouseButton b = Qt::LeftButton, Qt::KeyboardModi
 {
     return {QEvent::MouseButtonRelease, b, p, m};
 }
-MouseStep move(QPoint p, Qt::KeyboardModifiers m = none)
+MouseStep moveStep(QPoint p, Qt::KeyboardModifiers m = none)
 {
     return {QEvent::MouseMove, Qt::NoButton, p, m};
 }
 
-bool send(GuiControllerQt& controller, QObject& watched, const MouseStep& step)
+bool sendStep(GuiControllerQt& controller, QObject& watched, const MouseStep& step)
 {
     const Qt::MouseButtons held = step.type == QEvent::MouseMove ? Qt::MouseButtons(Qt::LeftButton)
                                                                  : Qt::MouseButtons(step.button);
@@ -134,7 +134,7 @@ struct Fixture
     Log run(const std::vector<MouseStep>& steps)
     {
         for (const MouseStep& step : steps)
-            EXPECT_TRUE(send(controller, watched, step));
+            EXPECT_TRUE(sendStep(controller, watched, step));
         Log result;
         result.swap(log);
         return result;
@@ -158,30 +158,30 @@ TEST(GuiControllerTest, DeliversMovesWithShiftFineDrag)
     const FineDragCase cases[] = {
         {"second move to the same point swallowed; Shift slows from where it is first seen",
          true,
-         {press({0, 0}), move({40, 0}), move({40, 0}), move({45, 0}, shift), move({145, 0}, shift), move({150, 0})},
+         {press({0, 0}), moveStep({40, 0}), moveStep({40, 0}), moveStep({45, 0}, shift), moveStep({145, 0}, shift), moveStep({150, 0})},
          {"leftPress 0,0", "move 40,0", "move 45,0 shift", "move 53,0 shift", "move 150,0"}},
         {"both axes scaled and rounded to nearest; a release with Shift ends at the last delivered point",
          true,
-         {press({0, 0}), move({10, 10}, shift), move({110, 60}, shift), move({-97, 10}, shift),
+         {press({0, 0}), moveStep({10, 10}, shift), moveStep({110, 60}, shift), moveStep({-97, 10}, shift),
           release({-97, 10}, Qt::LeftButton, shift)},
          {"leftPress 0,0", "move 10,10 shift", "move 18,14 shift", "move 1,10 shift", "leftRelease 1,10 shift"}},
         {"a release without Shift carries the real position",
          true,
-         {press({0, 0}), move({10, 0}, shift), move({110, 0}, shift), release({110, 0})},
+         {press({0, 0}), moveStep({10, 0}, shift), moveStep({110, 0}, shift), release({110, 0})},
          {"leftPress 0,0", "move 10,0 shift", "move 18,0 shift", "leftRelease 110,0"}},
         {"the flag outlives a release: a Shift drag that follows scales from its press point",
          true,
-         {press({0, 0}), move({10, 0}, shift), release({10, 0}, Qt::LeftButton, shift), press({100, 100}, Qt::LeftButton, shift),
-          move({200, 100}, shift)},
+         {press({0, 0}), moveStep({10, 0}, shift), release({10, 0}, Qt::LeftButton, shift), press({100, 100}, Qt::LeftButton, shift),
+          moveStep({200, 100}, shift)},
          {"leftPress 0,0", "move 10,0 shift", "leftRelease 10,0 shift", "leftPress 100,100 shift", "move 108,100 shift"}},
         {"right and middle releases carry the event position during a fine drag",
          true,
-         {press({0, 0}), move({10, 0}, shift), move({110, 0}, shift), release({110, 0}, Qt::RightButton, shift),
+         {press({0, 0}), moveStep({10, 0}, shift), moveStep({110, 0}, shift), release({110, 0}, Qt::RightButton, shift),
           release({110, 0}, Qt::MiddleButton, shift)},
          {"leftPress 0,0", "move 10,0 shift", "move 18,0 shift", "rightRelease 110,0 shift", "middleRelease 110,0 shift"}},
         {"a state without fine drag gets unscaled points, Shift or not",
          false,
-         {press({0, 0}), move({40, 0}), move({45, 0}, shift), move({145, 0}, shift), release({145, 0}, Qt::LeftButton, shift)},
+         {press({0, 0}), moveStep({40, 0}), moveStep({45, 0}, shift), moveStep({145, 0}, shift), release({145, 0}, Qt::LeftButton, shift)},
          {"leftPress 0,0", "move 40,0", "move 45,0 shift", "move 145,0 shift", "leftRelease 145,0 shift"}},
     };
     for (const FineDragCase& c : cases) {
@@ -198,14 +198,14 @@ TEST(GuiControllerTest, DispatchesEachEventTypeToItsHandler)
     const Qt::KeyboardModifiers shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
     const auto filter = [&](QObject& watched, QEvent&& event) { return f.controller.eventFilter(&watched, &event); };
 
-    EXPECT_TRUE(send(f.controller, f.watched, press({1, 2}, Qt::RightButton, shiftCtrl)));
-    EXPECT_TRUE(send(f.controller, f.watched, release({3, 4}, Qt::RightButton)));
-    EXPECT_TRUE(send(f.controller, f.watched, press({5, 6}, Qt::MiddleButton)));
-    EXPECT_TRUE(send(f.controller, f.watched, release({7, 8}, Qt::MiddleButton)));
-    EXPECT_TRUE(send(f.controller, f.watched, {QEvent::MouseButtonDblClick, Qt::LeftButton, {9, 1}, none}));
-    EXPECT_TRUE(send(f.controller, f.watched, {QEvent::MouseButtonDblClick, Qt::RightButton, {9, 2}, none}));
-    EXPECT_TRUE(send(f.controller, f.watched, {QEvent::MouseButtonDblClick, Qt::MiddleButton, {9, 3}, none}));
-    EXPECT_FALSE(send(f.controller, f.watched, press({0, 0}, Qt::BackButton)));
+    EXPECT_TRUE(sendStep(f.controller, f.watched, press({1, 2}, Qt::RightButton, shiftCtrl)));
+    EXPECT_TRUE(sendStep(f.controller, f.watched, release({3, 4}, Qt::RightButton)));
+    EXPECT_TRUE(sendStep(f.controller, f.watched, press({5, 6}, Qt::MiddleButton)));
+    EXPECT_TRUE(sendStep(f.controller, f.watched, release({7, 8}, Qt::MiddleButton)));
+    EXPECT_TRUE(sendStep(f.controller, f.watched, {QEvent::MouseButtonDblClick, Qt::LeftButton, {9, 1}, none}));
+    EXPECT_TRUE(sendStep(f.controller, f.watched, {QEvent::MouseButtonDblClick, Qt::RightButton, {9, 2}, none}));
+    EXPECT_TRUE(sendStep(f.controller, f.watched, {QEvent::MouseButtonDblClick, Qt::MiddleButton, {9, 3}, none}));
+    EXPECT_FALSE(sendStep(f.controller, f.watched, press({0, 0}, Qt::BackButton)));
     EXPECT_TRUE(filter(f.watched, QWheelEvent(QPointF(11, 12), QPointF(11, 12), QPoint(), QPoint(0, -240), Qt::NoButton,
                                               Qt::ControlModifier, Qt::NoScrollPhase, false)));
     EXPECT_TRUE(filter(f.watched, QKeyEvent(QEvent::KeyPress, Qt::Key_A, shiftCtrl, QString("a"), true, 3)));
@@ -284,7 +284,7 @@ TEST(GuiControllerTest, EventsBeforeTheFirstSetStateReachTheViewItself)
     QObject watched;
     QTimerEvent timer(1);
     EXPECT_FALSE(controller.eventFilter(&watched, &timer));
-    EXPECT_FALSE(send(controller, watched, move({1, 1})));
+    EXPECT_FALSE(sendStep(controller, watched, moveStep({1, 1})));
     QKeyEvent key(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier);
     EXPECT_FALSE(controller.eventFilter(&watched, &key));
 
@@ -328,10 +328,10 @@ TEST(GuiControllerTest, OffersTimersToTheWatchedObjectFirstWhenAsked)
 TEST(GuiControllerTest, ResetMousePointsMovesTheDragReference)
 {
     Fixture f(true);
-    f.run({press({0, 0}), move({10, 0}, shift)});
+    f.run({press({0, 0}), moveStep({10, 0}, shift)});
     // The state moved its reference: fine drag now counts from (100, 0).
     f.controller.resetMousePoints({100, 0});
-    EXPECT_EQ(f.run({move({100, 0}, shift), move({200, 0}, shift)}), (Log{"move 108,0 shift"}));
+    EXPECT_EQ(f.run({moveStep({100, 0}, shift), moveStep({200, 0}, shift)}), (Log{"move 108,0 shift"}));
 }
 
 } // namespace

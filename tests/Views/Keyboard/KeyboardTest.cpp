@@ -16,7 +16,7 @@ using KeyboardTestSupport::notesOf;
 using KeyboardTestSupport::noteTone;
 using Keys = std::vector<std::unique_ptr<Keyboard::PianoKey>>;
 
-constexpr int breadth = 50;
+constexpr int keyBreadth = 50;
 
 // Horizontal (orientation 0) or vertical (1) keys over an axis on which
 // the keyboard is 5320 pixels long, C0 at pixel 10.
@@ -25,7 +25,7 @@ struct Outline
     explicit Outline(int orientation, int first = 0, int last = 120)
     {
         KeyboardTestSupport::layOutAxis(axis, 5320, 10, 800, orientation == 1);
-        keys = Keyboard::buildKeys(&FrequencyConverter::instance(), &axis, orientation, first, last, breadth);
+        keys = Keyboard::buildKeys(&FrequencyConverter::instance(), &axis, orientation, first, last, keyBreadth);
     }
     double at(double unit) const
     {
@@ -75,11 +75,15 @@ TEST(KeyboardOutlineTest, EachNoteGetsTheKeyShapeOfItsPlaceInTheOctave)
     }
     // Ends without a black neighbour on the outer side are full keys.
     const Outline fromE(0, 4, 17);
-    EXPECT_EQ(typeid(*fromE.keys.front()), typeid(Keyboard::FullWhiteKey)) << "E first";
-    EXPECT_EQ(typeid(*fromE.keys.back()), typeid(Keyboard::FullWhiteKey)) << "F last";
+    const Keyboard::PianoKey& firstFromE = *fromE.keys.front();
+    const Keyboard::PianoKey& lastFromE = *fromE.keys.back();
+    EXPECT_EQ(typeid(firstFromE), typeid(Keyboard::FullWhiteKey)) << "E first";
+    EXPECT_EQ(typeid(lastFromE), typeid(Keyboard::FullWhiteKey)) << "F last";
     const Outline fromD(0, 2, 14);
-    EXPECT_EQ(typeid(*fromD.keys.front()), typeid(Keyboard::LeftWhiteKey)) << "D first";
-    EXPECT_EQ(typeid(*fromD.keys.back()), typeid(Keyboard::RightWhiteKey)) << "D last";
+    const Keyboard::PianoKey& firstFromD = *fromD.keys.front();
+    const Keyboard::PianoKey& lastFromD = *fromD.keys.back();
+    EXPECT_EQ(typeid(firstFromD), typeid(Keyboard::LeftWhiteKey)) << "D first";
+    EXPECT_EQ(typeid(lastFromD), typeid(Keyboard::RightWhiteKey)) << "D last";
 }
 
 TEST(KeyboardOutlineTest, BlackKeysAreTheGoldenShareOfTheBreadthDeep)
@@ -108,7 +112,7 @@ TEST(KeyboardOutlineTest, BetweenUnitsThreeAndFourOfCTheRearHitsCSharpAndTheFron
         };
         EXPECT_EQ(outline.keyAt(point(10)), 1) << "rear: C#0";
         EXPECT_EQ(outline.keyAt(point(40)), 0) << "front: C0";
-        EXPECT_EQ(outline.keyAt(point(breadth + 1)), -1) << "beyond the front";
+        EXPECT_EQ(outline.keyAt(point(keyBreadth + 1)), -1) << "beyond the front";
         // On the shared edge of C and D the lower note wins.
         const double edge = outline.at(g + 4);
         EXPECT_EQ(outline.keyAt(orientation == 0 ? QPointF(edge, 40) : QPointF(40, edge)), 0);
@@ -123,7 +127,7 @@ TEST(KeyboardOutlineTest, WhiteLabelsSitOnTheirKeysFrontFifth)
     EXPECT_NEAR(c4.labelAnchor.x(), outline.at(g + 2), 1e-9);
     EXPECT_DOUBLE_EQ(c4.labelAnchor.y(), 40.0);
     EXPECT_EQ(c4.labelBoxWidth, int(outline.at(g + 4) - outline.at(g)));
-    EXPECT_EQ(c4.labelBoxHeight, breadth);
+    EXPECT_EQ(c4.labelBoxHeight, keyBreadth);
     EXPECT_EQ(c4.label, QStringLiteral("C4"));
     const QSize text = QFontMetrics(QFont()).boundingRect(c4.label).size();
     const QPointF baseline = c4.labelPosition(text);
@@ -131,7 +135,7 @@ TEST(KeyboardOutlineTest, WhiteLabelsSitOnTheirKeysFrontFifth)
     EXPECT_DOUBLE_EQ(baseline.x(), c4.labelAnchor.x() - text.width() * 0.5 + 0.5);
     const Outline vertical(1);
     EXPECT_DOUBLE_EQ(vertical.keys[48]->labelAnchor.x(), 40.0);
-    EXPECT_EQ(vertical.keys[48]->labelBoxWidth, breadth);
+    EXPECT_EQ(vertical.keys[48]->labelBoxWidth, keyBreadth);
 }
 
 // The outline keyboard in a session: 800 x 50, horizontal.
@@ -142,7 +146,7 @@ protected:
     {
         KeyboardTestSupport::layOutAxis(scene.session->getLinLogConverter(0), 5320, -2000, 800, false);
         keyboard = new Keyboard(scene.session, 0, scene.window.get(), 8);
-        keyboard->setGeometry(QRect(0, 0, 800, breadth + 1));
+        keyboard->setGeometry(QRect(0, 0, 800, keyBreadth + 1));
         keyboard->renderBitmap();
     }
     void send(QEvent::Type type, QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -174,7 +178,7 @@ TEST_F(KeyboardViewOutlineTest, GlidingMovesTheToneAndLeavingTheKeysStopsItAtOnc
     EXPECT_EQ(notesOf(scene.sounding()), std::vector<int>{48});
     send(QEvent::MouseMove, rear(49));
     EXPECT_EQ(notesOf(scene.sounding()), std::vector<int>{49});
-    send(QEvent::MouseMove, QPointF(400, breadth + 20));
+    send(QEvent::MouseMove, QPointF(400, keyBreadth + 20));
     EXPECT_TRUE(scene.sounding().empty()) << "off the keys the held key stops";
     EXPECT_EQ(keyboard->getCurrentKey(), -1);
     send(QEvent::MouseMove, front(52));
@@ -182,9 +186,9 @@ TEST_F(KeyboardViewOutlineTest, GlidingMovesTheToneAndLeavingTheKeysStopsItAtOnc
     send(QEvent::MouseButtonRelease, front(52));
     EXPECT_TRUE(scene.sounding().empty());
     // A press beside every key is consumed and does nothing.
-    send(QEvent::MouseButtonPress, QPointF(400, breadth + 20));
+    send(QEvent::MouseButtonPress, QPointF(400, keyBreadth + 20));
     EXPECT_TRUE(scene.sounding().empty());
-    send(QEvent::MouseButtonRelease, QPointF(400, breadth + 20));
+    send(QEvent::MouseButtonRelease, QPointF(400, keyBreadth + 20));
 }
 
 TEST_F(KeyboardViewOutlineTest, CtrlPressSelectsAndPaintingShowsSoundingAndSelectedKeys)

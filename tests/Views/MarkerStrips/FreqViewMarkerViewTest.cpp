@@ -33,8 +33,8 @@ namespace {
 using Lists = MarkerStripPainter::HitLists;
 using View = FreqViewMarkerView;
 
-constexpr uint32_t red = 0x0000E0;   // packed: red in the low byte
-constexpr uint32_t green = 0x30A030;
+constexpr uint32_t markerRed = 0x0000E0;   // packed: red in the low byte
+constexpr uint32_t markerGreen = 0x30A030;
 
 class MarkerStripTest : public AxesTest::AxesFixture
 {
@@ -76,7 +76,7 @@ protected:
 
     // A marker of this session's file after the whole-file marker; the list
     // kept in order. Its id is returned.
-    int64_t add(FrameRange range, int32_t kind, uint32_t rgb = red, const QString& text = QString(),
+    int64_t add(FrameRange range, int32_t kind, uint32_t rgb = markerRed, const QString& text = QString(),
                 int64_t fileId = 0)
     {
         const int64_t id = nextId++;
@@ -171,8 +171,8 @@ TEST_F(MarkerStripTest, EachStripPlacesMarkersOnItsOwnTimeAxis)
 
 TEST_F(MarkerStripTest, TheTimeRulerStripWithoutMarkersOnTheTimeLineDrawsNothingYetRecords)
 {
-    add({2000, 6000}, 0, red, QStringLiteral("a"));
-    add({7000, 9000}, 1, green, QStringLiteral("take 2"));
+    add({2000, 6000}, 0, markerRed, QStringLiteral("a"));
+    add({7000, 9000}, 1, markerGreen, QStringLiteral("take 2"));
     add({11000, 11000}, 5);
     int32_t& visibility = options().windowLayout.windowVisibility;
     visibility &= ~WindowVisibility::MarkersOnTimeline;
@@ -381,7 +381,7 @@ TEST_F(MarkerStripTest, PressingAnotherFilesMarkerActivatesItsSessionFirst)
     ASSERT_NE(otherFile, session()->getDatabaseFileId());
 
     const int64_t own = add({2000, 4000}, 0);
-    const int64_t foreign = add({6000, 8000}, 0, green, QString(), otherFile);
+    const int64_t foreign = add({6000, 8000}, 0, markerGreen, QString(), otherFile);
     auto strip = makeFreqStrip();
 
     struct Case
@@ -461,11 +461,11 @@ TEST_F(MarkerStripTest, ADoubleClickSelectsTheMarkersRange)
 
 TEST_F(MarkerStripTest, ShowsBothStripsForTheEye)
 {
-    add({800, 3000}, 0, red, QStringLiteral("Vowel a"));
-    add({3600, 7000}, 1, green, QStringLiteral("take 3"));
+    add({800, 3000}, 0, markerRed, QStringLiteral("Vowel a"));
+    add({3600, 7000}, 1, markerGreen, QStringLiteral("take 3"));
     const int64_t current = add({6400, 9000}, 0, 0xE06000, QStringLiteral("current"));
     add({10000, 10000}, 5, 0x00C0F0);
-    add({12000, 12010}, 0, red);
+    add({12000, 12010}, 0, markerRed);
     markers().setCurrentMarkerId(current);
     auto top = makeFreqStrip();
     auto ruler = makeRulerStrip();

@@ -22,9 +22,9 @@ using Lists = MarkerStripPainter::HitLists;
 constexpr int64_t fileId = 7;
 constexpr int stripWidth = 500;
 constexpr int stripHeight = 30;
-constexpr uint32_t red = 0x0000E0;   // packed: red in the low byte
-constexpr uint32_t blue = 0xE00000;
-const QColor background(0x20, 0x20, 0x20);
+constexpr uint32_t stripRed = 0x0000E0;   // packed: red in the low byte
+constexpr uint32_t stripBlue = 0xE00000;
+const QColor stripBackground(0x20, 0x20, 0x20);
 const FrameRange visible(200, 1200);
 const LinearMapping mapping(200.0, 1200.0, 0.0, 500.0);
 
@@ -45,11 +45,11 @@ protected:
     {
         markers.createWholeFileMarker(20000, fileId);
         FontTable::getFont(FontTable::Markers).applyToQFont(font, 1.0);
-        image.fill(background);
+        image.fill(stripBackground);
     }
 
     // A marker after the whole-file one; its id is returned.
-    int64_t add(FrameRange range, int32_t kind, uint32_t rgb = red, const QString& text = QString())
+    int64_t add(FrameRange range, int32_t kind, uint32_t rgb = stripRed, const QString& text = QString())
     {
         const int64_t id = 100 + static_cast<int64_t>(markers.size());
         markers.markers.emplace_back(fileId, id, range, text, static_cast<int32_t>(rgb), kind, false);
@@ -125,7 +125,7 @@ TEST_F(MarkerStripPainterTest, RecordsEveryDrawnMarkerInItsListWithOrWithoutLabe
             const int64_t id = add(c.range, c.kind);
             markers.markers.back().visible = c.visible;
             markers.setCurrentMarkerId(c.current ? id : 0);
-            image.fill(background);
+            image.fill(stripBackground);
             const QImage before = image.copy();
             const Lists lists = draw(baseline);
             for (int i = 0; i < 4; ++i)
@@ -144,72 +144,72 @@ TEST_F(MarkerStripPainterTest, ARangeIsAnOutlinedBoxBelowTheTopMargin)
     const int b = labelBaseline();
     draw(b);
     const int mid = (b - 1 + MarkerStripPainter::topMargin) / 2;
-    EXPECT_EQ(image.pixel(60, mid), rgbOf(red));
-    EXPECT_EQ(image.pixel(50, mid), outlineOf(red, false));
-    EXPECT_EQ(image.pixel(70, mid), outlineOf(red, false));
-    EXPECT_EQ(image.pixel(60, MarkerStripPainter::topMargin), outlineOf(red, false));
-    EXPECT_EQ(image.pixel(60, b - 2), outlineOf(red, false));
+    EXPECT_EQ(image.pixel(60, mid), rgbOf(stripRed));
+    EXPECT_EQ(image.pixel(50, mid), outlineOf(stripRed, false));
+    EXPECT_EQ(image.pixel(70, mid), outlineOf(stripRed, false));
+    EXPECT_EQ(image.pixel(60, MarkerStripPainter::topMargin), outlineOf(stripRed, false));
+    EXPECT_EQ(image.pixel(60, b - 2), outlineOf(stripRed, false));
     // Nothing beyond the box.
     for (const QPoint outside : {QPoint(49, mid), QPoint(71, mid), QPoint(60, 1), QPoint(60, b - 1)})
-        EXPECT_EQ(image.pixel(outside), background.rgb()) << outside.x() << "," << outside.y();
+        EXPECT_EQ(image.pixel(outside), stripBackground.rgb()) << outside.x() << "," << outside.y();
 }
 
 TEST_F(MarkerStripPainterTest, TheCurrentRangeLiesOnTopOfTheOthers)
 {
     // The first overlaps the second; drawn in list order, the second would
     // cover the overlap.
-    const int64_t first = add({300, 500}, 0, red);   // pixels 50..150
-    const int64_t second = add({400, 600}, 0, blue); // pixels 100..200
+    const int64_t first = add({300, 500}, 0, stripRed);   // pixels 50..150
+    const int64_t second = add({400, 600}, 0, stripBlue); // pixels 100..200
     const int b = labelBaseline();
     const int y = (b - 1 + MarkerStripPainter::topMargin) / 2 + 1;
     markers.setCurrentMarkerId(first);
     draw(b);
-    EXPECT_EQ(image.pixel(125, y), rgbOf(red));
-    EXPECT_EQ(image.pixel(50, y), outlineOf(red, true));
-    EXPECT_EQ(image.pixel(175, y), rgbOf(blue));
+    EXPECT_EQ(image.pixel(125, y), rgbOf(stripRed));
+    EXPECT_EQ(image.pixel(50, y), outlineOf(stripRed, true));
+    EXPECT_EQ(image.pixel(175, y), rgbOf(stripBlue));
 
-    image.fill(background);
+    image.fill(stripBackground);
     markers.setCurrentMarkerId(second);
     draw(b);
-    EXPECT_EQ(image.pixel(125, y), rgbOf(blue));
-    EXPECT_EQ(image.pixel(50, y), outlineOf(red, false));
+    EXPECT_EQ(image.pixel(125, y), rgbOf(stripBlue));
+    EXPECT_EQ(image.pixel(50, y), outlineOf(stripRed, false));
 }
 
 TEST_F(MarkerStripPainterTest, ATakeIsABarOnTheBaseline)
 {
-    add({300, 500}, 1, blue);  // pixels 50..150
+    add({300, 500}, 1, stripBlue);  // pixels 50..150
     const int b = labelBaseline();
     draw(b);
-    EXPECT_EQ(image.pixel(120, b - 3), outlineOf(blue, false));
-    EXPECT_EQ(image.pixel(120, b - 2), rgbOf(blue));
-    EXPECT_EQ(image.pixel(120, b - 1), outlineOf(blue, false));
-    EXPECT_EQ(image.pixel(120, b), background.rgb());
-    EXPECT_EQ(image.pixel(151, b - 2), background.rgb());
+    EXPECT_EQ(image.pixel(120, b - 3), outlineOf(stripBlue, false));
+    EXPECT_EQ(image.pixel(120, b - 2), rgbOf(stripBlue));
+    EXPECT_EQ(image.pixel(120, b - 1), outlineOf(stripBlue, false));
+    EXPECT_EQ(image.pixel(120, b), stripBackground.rgb());
+    EXPECT_EQ(image.pixel(151, b - 2), stripBackground.rgb());
 }
 
 TEST_F(MarkerStripPainterTest, APointIsATriangleWithItsTipBelowTheBaseline)
 {
-    add({500, 500}, 5, blue);  // pixel 150
+    add({500, 500}, 5, stripBlue);  // pixel 150
     const int b = labelBaseline();
     draw(b);
     const int tip = b + MarkerStripPainter::pointMarkerOffset();
     const double scale = DpiScale::instance()->getFactorY();
     // The middle of the triangle is its colour; nothing lies below its tip
     // or beside its top corners.
-    EXPECT_EQ(image.pixel(150, tip - static_cast<int>(6 * scale)), rgbOf(blue));
+    EXPECT_EQ(image.pixel(150, tip - static_cast<int>(6 * scale)), rgbOf(stripBlue));
     for (int x = 140; x <= 160; ++x)
-        EXPECT_EQ(image.pixel(x, tip + 1), background.rgb()) << x;
-    EXPECT_EQ(image.pixel(150 - static_cast<int>(8 * scale), tip - static_cast<int>(6 * scale)), background.rgb());
-    EXPECT_EQ(image.pixel(150 + static_cast<int>(8 * scale), tip - static_cast<int>(6 * scale)), background.rgb());
+        EXPECT_EQ(image.pixel(x, tip + 1), stripBackground.rgb()) << x;
+    EXPECT_EQ(image.pixel(150 - static_cast<int>(8 * scale), tip - static_cast<int>(6 * scale)), stripBackground.rgb());
+    EXPECT_EQ(image.pixel(150 + static_cast<int>(8 * scale), tip - static_cast<int>(6 * scale)), stripBackground.rgb());
 }
 
 TEST_F(MarkerStripPainterTest, ShowsEveryKindForTheEye)
 {
-    add({240, 420}, 0, red, QStringLiteral("Vowel a"));
+    add({240, 420}, 0, stripRed, QStringLiteral("Vowel a"));
     add({460, 700}, 1, 0x30A030, QStringLiteral("take 3"));
-    add({640, 900}, 0, blue, QStringLiteral("current"));
+    add({640, 900}, 0, stripBlue, QStringLiteral("current"));
     add({950, 950}, 5, 0x00C0F0);
-    add({1000, 1003}, 0, red);  // narrower than 3 px
+    add({1000, 1003}, 0, stripRed);  // narrower than 3 px
     markers.setCurrentMarkerId(103);
     const Lists lists = draw(labelBaseline() + 4);
     EXPECT_EQ(lists[MarkerStripPainter::CurrentList], (std::vector<int>{220, 350}));

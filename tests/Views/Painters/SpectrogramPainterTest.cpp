@@ -33,7 +33,7 @@ constexpr int checkedPixels = 376;
 const QColor clearColor(1, 2, 3);
 
 // Colours that tell the parts apart; red in the low byte.
-constexpr uint32_t background = 0x402010;           // entry 7
+constexpr uint32_t spectrogramBackground = 0x402010;           // entry 7
 constexpr uint32_t selectedBackground = 0x104030;   // entry 9
 constexpr uint32_t gridBand = 0x00a0ff;             // entry 16
 constexpr uint32_t selectionLine = 0xc0c0c0;        // entry 5
@@ -76,7 +76,7 @@ QRgb pixelAt(const QImage& image, bool vertical, int column, int p)
     return vertical ? image.pixel(column, image.height() - 1 - p) : image.pixel(p, column);
 }
 
-std::string hex(QRgb rgb)
+std::string rgbHex(QRgb rgb)
 {
     std::ostringstream out;
     out << std::hex << (rgb & 0xFFFFFFu);
@@ -97,9 +97,9 @@ struct Expected
 // interpolated and left alone. The selection's edge columns are lines in
 // the selection colour. Returns a description of the first
 // mismatches, empty when there are none.
-std::string mismatches(const QImage& image, bool vertical, const Expected& expected, FileSession& session)
+std::string spectrogramMismatches(const QImage& image, bool vertical, const Expected& expected, FileSession& session)
 {
-    const QRgb floor[2] = {toRgb(background), toRgb(selectedBackground)};
+    const QRgb floor[2] = {toRgb(spectrogramBackground), toRgb(selectedBackground)};
     const QRgb peak[2] = {toRgb(colorMapEntry(session, 7, 4095)), toRgb(colorMapEntry(session, 9, 4095))};
     std::ostringstream out;
     int count = 0;
@@ -119,7 +119,7 @@ std::string mismatches(const QImage& image, bool vertical, const Expected& expec
             }
             const QRgb got = pixelAt(image, vertical, column, p);
             if (!sameRgb(got, want) && count++ < 5)
-                out << "column " << column << " pixel " << p << ": " << hex(got) << " instead of " << hex(want)
+                out << "column " << column << " pixel " << p << ": " << rgbHex(got) << " instead of " << rgbHex(want)
                     << "; ";
         }
     }
@@ -146,7 +146,7 @@ void saveOpaque(const QImage& image, const QString& name)
 
 void setSpectrogramColors(ColorTableScope& colors)
 {
-    colors.set(ColorTable::Background, background);
+    colors.set(ColorTable::Background, spectrogramBackground);
     colors.set(ColorTable::SelectedBackground, selectedBackground);
     colors.set(ColorTable::TemperedLine, gridBand);
     colors.set(ColorTable::SelectionLine, selectionLine);
@@ -200,13 +200,13 @@ TEST_F(SpectrogramPainterTest, BlocksShowInTheRingInDeliveryOrder)
         const char* name = vertical ? "spectrogram-vertical" : "spectrogram-horizontal";
         saveOpaque(frames.back(), QString::fromLatin1(name));
 
-        EXPECT_EQ(mismatches(frames[0], vertical, {binsOver({{{0, 640}, 60}}), {40, 60}}, *session), "");
-        EXPECT_EQ(mismatches(frames[1], vertical, {binsOver({{{0, 540}, 60}, {{540, 640}, 100}}), {40, 60}},
-                             *session),
+        EXPECT_EQ(spectrogramMismatches(frames[0], vertical, {binsOver({{{0, 640}, 60}}), {40, 60}}, *session), "");
+        EXPECT_EQ(spectrogramMismatches(frames[1], vertical, {binsOver({{{0, 540}, 60}, {{540, 640}, 100}}), {40, 60}},
+                                        *session),
                   "");
-        EXPECT_EQ(mismatches(frames[2], vertical,
-                             {binsOver({{{0, 500}, 60}, {{500, 600}, 140}, {{600, 640}, 100}}), {40, 60}},
-                             *session),
+        EXPECT_EQ(spectrogramMismatches(frames[2], vertical,
+                                        {binsOver({{{0, 500}, 60}, {{500, 600}, 140}, {{600, 640}, 100}}), {40, 60}},
+                                        *session),
                   "");
         EXPECT_EQ(rig.painter->getSegmentCount(), 4) << "selection, before, and the part after split at the end";
     }
@@ -221,7 +221,7 @@ TEST_F(SpectrogramPainterTest, BlocksAreCutToTheVisibleRing)
     ASSERT_FALSE(deliver(rig.buffer, Delivery{{200, 840}, 0, {0, 0}, true, {{100, 900, 100}}}));
     const QImage image = rig.frame();
     EXPECT_EQ(glError(), 0u);
-    EXPECT_EQ(mismatches(image, true, {binsOver({{{0, 640}, 100}}), {0, 0}}, *session), "");
+    EXPECT_EQ(spectrogramMismatches(image, true, {binsOver({{{0, 640}, 100}}), {0, 0}}, *session), "");
 }
 
 // The tempered grid is drawn behind the spectrogram: where the colour map is
@@ -245,8 +245,8 @@ TEST_F(SpectrogramPainterTest, TemperedGridShowsOverSilence)
         for (int p = 0; p < checkedPixels; ++p) {
             const bool onBand = std::find(bands.begin(), bands.end(), p) != bands.end();
             const QRgb got = pixelAt(image, true, column, p);
-            EXPECT_TRUE(sameRgb(got, onBand ? band : toRgb(background)))
-                << "column " << column << " pixel " << p << ": " << hex(got);
+            EXPECT_TRUE(sameRgb(got, onBand ? band : toRgb(spectrogramBackground)))
+                << "column " << column << " pixel " << p << ": " << rgbHex(got);
         }
     }
 }
@@ -491,7 +491,8 @@ TEST(SpectrogramPainterLegacyGlRunTest, TheRewrittenShaderDrawsTheRing)
     }
     EXPECT_EQ(glError(), 0u);
     saveOpaque(image, QStringLiteral("spectrogram-legacy"));
-    EXPECT_EQ(mismatches(image, true, {binsOver({{{0, 500}, 60}, {{500, 600}, 140}, {{600, 640}, 100}}), {40, 60}},
-                         *session),
+    EXPECT_EQ(spectrogramMismatches(image, true,
+                                    {binsOver({{{0, 500}, 60}, {{500, 600}, 140}, {{600, 640}, 100}}), {40, 60}},
+                                    *session),
               "");
 }

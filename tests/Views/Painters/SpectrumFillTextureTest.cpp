@@ -21,7 +21,7 @@
 namespace {
 
 // No fill or gradient colour.
-const QColor clearColor(255, 0, 255);
+const QColor fillClearColor(255, 0, 255);
 
 struct Points
 {
@@ -103,7 +103,7 @@ std::string beyondTheEdge(const QImage& got, const QImage& expected, bool vertic
     };
     const auto run = [&](const QImage& image, int row) {
         int n = 0;
-        while (n < across && (at(image, row, n) & 0xFFFFFFu) != (clearColor.rgb() & 0xFFFFFFu))
+        while (n < across && (at(image, row, n) & 0xFFFFFFu) != (fillClearColor.rgb() & 0xFFFFFFu))
             ++n;
         return n;
     };
@@ -154,9 +154,9 @@ std::pair<QImage, QImage> drawBoth(const Case& c, SpectrumFillTexture& fill)
     bool drawn = false;
     const QImage viaTexture = GlTestSupport::drawIntoFbo(c.size, [&] {
         drawn = fill.draw(p.intensity, p.position, c.vertical, c.size.width(), c.size.height(), coloring);
-    }, clearColor);
+    }, fillClearColor);
     EXPECT_TRUE(drawn);
-    const QImage viaQuads = GlTestSupport::drawIntoFbo(c.size, [&] { drawQuads(sink, p, c.vertical); }, clearColor);
+    const QImage viaQuads = GlTestSupport::drawIntoFbo(c.size, [&] { drawQuads(sink, p, c.vertical); }, fillClearColor);
     return {viaTexture, viaQuads};
 }
 

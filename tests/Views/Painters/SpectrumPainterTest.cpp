@@ -15,10 +15,10 @@ using namespace PainterScene;
 
 namespace {
 
-constexpr int axisPixels = 640;
+constexpr int spectrumAxisPixels = 640;
 constexpr int intensityPixels = 400;
 constexpr int spectrumBins = 256;
-const QColor clearColor(Qt::black);
+const QColor spectrumClearColor(Qt::black);
 
 // Red in the low byte.
 constexpr uint32_t curveColor = 0x34ee12;   // entry 10
@@ -32,7 +32,7 @@ struct SpectrumRig
 {
     SpectrumRig(FileSession* session, GLPainterParent* parent, bool vertical)
         : vertical(vertical),
-          size(vertical ? QSize(intensityPixels, axisPixels) : QSize(axisPixels, intensityPixels)),
+          size(vertical ? QSize(intensityPixels, spectrumAxisPixels) : QSize(spectrumAxisPixels, intensityPixels)),
           model(session->getSpectrumModel()),
           dc(session->getLinLogConverter(1))
     {
@@ -41,10 +41,10 @@ struct SpectrumRig
         LinLogConverter axis;
         axis.setScaleMode(LinLogConverter::Linear, false);
         axis.setRange(0.0, 8000.0, false);
-        axis.setPixelExtent(axisPixels);
+        axis.setPixelExtent(spectrumAxisPixels);
         axis.vertical = vertical;
         FrequencyViewSettings settings;
-        settings.pixelCount = axisPixels;
+        settings.pixelCount = spectrumAxisPixels;
         settings.binCount = spectrumBins;
         settings.rate = 16000;
         settings.axis = axis;
@@ -63,7 +63,7 @@ struct SpectrumRig
 
     QImage frame(const QString& shot = QString())
     {
-        const QImage image = GlTestSupport::drawIntoFbo(size, [this] { painter->paint(); }, clearColor);
+        const QImage image = GlTestSupport::drawIntoFbo(size, [this] { painter->paint(); }, spectrumClearColor);
         if (!shot.isEmpty())
             GlTestSupport::saveTestImage(image, shot);
         return image;
@@ -78,7 +78,7 @@ struct SpectrumRig
 
 // The pixel at axis pixel a (from the axis start) and intensity pixel i
 // (from the low-intensity edge).
-QRgb pixelAt(const QImage& image, bool vertical, int a, int i)
+QRgb spectrumPixelAt(const QImage& image, bool vertical, int a, int i)
 {
     return vertical ? image.pixel(i, image.height() - 1 - a) : image.pixel(a, image.height() - 1 - i);
 }
@@ -88,7 +88,7 @@ std::vector<int> curvePixels(const QImage& image, bool vertical, int a)
 {
     std::vector<int> found;
     for (int i = 0; i < intensityPixels; ++i)
-        if (sameRgb(pixelAt(image, vertical, a, i), toRgb(curveColor)))
+        if (sameRgb(spectrumPixelAt(image, vertical, a, i), toRgb(curveColor)))
             found.push_back(i);
     return found;
 }
@@ -149,7 +149,7 @@ TEST_F(SpectrumPainterTest, CurveLiesOnItsLevelsAsThickAsItsWidth)
         const double dbPerPixel = (c.lastDb - c.firstDb) / ((spectrumBins - 1) * 2.5);
         const double slope = dbPerPixel * intensityPixels / 60.0;
         const double halfExtent = curveWidth / 2.0 * std::sqrt(1.0 + slope * slope);
-        for (int a = 20; a < axisPixels - 20; a += 10) {
+        for (int a = 20; a < spectrumAxisPixels - 20; a += 10) {
             const double level = c.firstDb + dbPerPixel * (a + 0.5);
             const double centre = (level + 60.0) / 60.0 * intensityPixels;
             const std::vector<int> found = curvePixels(image, c.vertical, a);
@@ -188,15 +188,15 @@ TEST_F(SpectrumPainterTest, FillModeChoosesCurveAndFill)
         EXPECT_EQ(dynamic_cast<const TexturedPolygonSink*>(sink) != nullptr, c.textured);
         for (const int a : {100, 320, 540}) {
             EXPECT_EQ(!curvePixels(image, false, a).empty(), c.curve) << "axis pixel " << a;
-            const QRgb under = pixelAt(image, false, a, 100);
+            const QRgb under = spectrumPixelAt(image, false, a, 100);
             if (!c.fill)
-                EXPECT_TRUE(sameRgb(under, clearColor.rgb())) << "axis pixel " << a;
+                EXPECT_TRUE(sameRgb(under, spectrumClearColor.rgb())) << "axis pixel " << a;
             else if (c.textured)
-                EXPECT_FALSE(sameRgb(under, toRgb(fillColor)) || under == pixelAt(image, false, a, 250))
+                EXPECT_FALSE(sameRgb(under, toRgb(fillColor)) || under == spectrumPixelAt(image, false, a, 250))
                     << "coloured by intensity, axis pixel " << a;
             else
                 EXPECT_TRUE(sameRgb(under, toRgb(fillColor))) << "axis pixel " << a;
-            EXPECT_TRUE(sameRgb(pixelAt(image, false, a, 350), clearColor.rgb())) << "above the curve";
+            EXPECT_TRUE(sameRgb(spectrumPixelAt(image, false, a, 350), spectrumClearColor.rgb())) << "above the curve";
         }
     }
 }
@@ -213,8 +213,9 @@ TEST_F(SpectrumPainterTest, TexturedFillFollowsTheViewportOrigin)
     rig.publish(std::vector<float>(spectrumBins, -20.0f));
     const QImage moved = rig.frame();
     for (const int i : {10, 60, 150})
-        EXPECT_EQ(pixelAt(moved, false, 320, i + 100), pixelAt(atZero, false, 320, i)) << "intensity pixel " << i;
-    EXPECT_NE(pixelAt(atZero, false, 320, 10), pixelAt(atZero, false, 320, 150));
+        EXPECT_EQ(spectrumPixelAt(moved, false, 320, i + 100), spectrumPixelAt(atZero, false, 320, i))
+            << "intensity pixel " << i;
+    EXPECT_NE(spectrumPixelAt(atZero, false, 320, 10), spectrumPixelAt(atZero, false, 320, 150));
 }
 
 // A spectrum of one bin is no curve and no area.
@@ -226,7 +227,7 @@ TEST_F(SpectrumPainterTest, OneBinDrawsNothing)
     const QImage image = rig.frame();
     EXPECT_EQ(glError(), 0u);
     QImage blank(image.size(), image.format());
-    blank.fill(clearColor);
+    blank.fill(spectrumClearColor);
     EXPECT_TRUE(image == blank);
     EXPECT_EQ(parent.cursorCalls, 1) << "the cursors are still drawn";
     EXPECT_EQ(parent.handleCalls, std::vector<bool>{true});

@@ -44,7 +44,7 @@
 
 namespace {
 
-constexpr int rate = 48000;
+constexpr int voiceRate = 48000;
 constexpr double voiceHz = 220.0;
 
 // Left: the first five harmonics of voiceHz, falling in level; right: an
@@ -52,17 +52,17 @@ constexpr double voiceHz = 220.0;
 // plateau). 16-bit PCM.
 bool writeVoiceWav(const QString& path, double seconds)
 {
-    const auto frames = static_cast<size_t>(std::lround(seconds * rate));
+    const auto frames = static_cast<size_t>(std::lround(seconds * voiceRate));
     std::vector<float> samples(2 * frames);
     for (size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / rate;
+        const double t = static_cast<double>(i) / voiceRate;
         double voice = 0.0;
         for (int h = 1; h <= 5; ++h)
             voice += 0.3 / h * std::sin(2.0 * M_PI * h * voiceHz * t);
         samples[2 * i] = static_cast<float>(voice);
         samples[2 * i + 1] = static_cast<float>(0.8 * EggScene::eggPulse(t, voiceHz) - 0.4);
     }
-    return AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, rate, samples);
+    return AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, voiceRate, samples);
 }
 
 // The rectangles of the views in the session window (logical pixels). The
@@ -110,14 +110,14 @@ struct Layout
 // The document view: makes every view in its first layout pass and places
 // them by Layout; the session gets the spectrogram's pane size first, so
 // that the axis-bound views find the converter laid out.
-class DocumentView : public MainView, public MultiOpenGLWindowHost, public MultiOpenGLWindow::MultiOpenGLParentView
+class TimeDomainDocumentView : public MainView, public MultiOpenGLWindowHost, public MultiOpenGLWindow::MultiOpenGLParentView
 {
 public:
-    DocumentView(FileSession* session, MultiOpenGLMdiParentWindow* glWindow) : session(session), glWindow(glWindow)
+    TimeDomainDocumentView(FileSession* session, MultiOpenGLMdiParentWindow* glWindow) : session(session), glWindow(glWindow)
     {
         session->setMainView(this);
     }
-    ~DocumentView() override
+    ~TimeDomainDocumentView() override
     {
         session->setMainView(nullptr);
         // The session window deletes its children, the views.
@@ -216,10 +216,10 @@ public:
 // The engine with one session on the voice file (channel selection 2: the
 // voice left, the EGG right), its EGG models switched on by the window
 // layout, the document view and the GL window.
-class Scene
+class VoiceScene
 {
 public:
-    Scene()
+    VoiceScene()
     {
         engine = std::make_unique<AppEngine>();
         engine->createImplementation(false);
@@ -244,11 +244,11 @@ public:
         window->resize(Layout::width, Layout::height);
         QObject::connect(window.get(), &QOpenGLWindow::frameSwapped, window.get(),
                          [w = window.get()] { ++w->swapCount; });
-        view = std::make_unique<DocumentView>(session, window.get());
+        view = std::make_unique<TimeDomainDocumentView>(session, window.get());
         layout.addWindow(session->getId());
         layout.setTilingMode(0);
     }
-    ~Scene()
+    ~VoiceScene()
     {
         session->getTimeRulerEventManager()->removeFreqViewRangeListener(&watch);
         // The views free their GL objects in the window's context.
@@ -276,7 +276,7 @@ public:
     std::unique_ptr<AppEngine> engine;
     std::unique_ptr<FakeScene::SceneGlWindow> window;
     FileSession* session = nullptr;
-    std::unique_ptr<DocumentView> view;
+    std::unique_ptr<TimeDomainDocumentView> view;
     RangeWatch watch;
     bool open = false;
     QString error;
@@ -293,7 +293,7 @@ TEST(TimeDomainSceneTest, EveryViewOfTheSessionDrawsInItsOwnRectangle)
 {
     if (!probeGl33Core(false))
         LUMO_LEAVE_WITHOUT_GL("no 3.3 core GL context");
-    Scene scene;
+    VoiceScene scene;
     ASSERT_TRUE(scene.open) << scene.error.toStdString();
     FileSession* session = scene.session;
 
@@ -307,7 +307,7 @@ TEST(TimeDomainSceneTest, EveryViewOfTheSessionDrawsInItsOwnRectangle)
 
     if (!FakeScene::showWindow(*scene.window, 10000))
         LUMO_LEAVE_WITHOUT_GL("the GL window was not shown and painted");
-    DocumentView& view = *scene.view;
+    TimeDomainDocumentView& view = *scene.view;
     ASSERT_NE(view.spectrogram, nullptr);
 
     // Logarithmic over 50..5000 Hz, through the engine as the axes do it.
@@ -318,7 +318,7 @@ TEST(TimeDomainSceneTest, EveryViewOfTheSessionDrawsInItsOwnRectangle)
     view.layOut(session->getWindowGeometry());
     view.keyboard->onScaleChanged();
     // The cursor in the middle of the tone, for the short-term views.
-    scene.engine->setTimeCursor(rate, true, false);
+    scene.engine->setTimeCursor(voiceRate, true, false);
     ASSERT_TRUE(scene.waitForSpectrogram());
     // The EGG history fills from its own thread; give it a moment.
     FakeScene::waitFor([&] { scene.engine->updateViewsIfIdle(); return false; }, 1500);
@@ -354,10 +354,10 @@ TEST(TimeDomainSceneTest, EveryViewOfTheSessionDrawsInItsOwnRectangle)
     EXPECT_EQ(view.spectrogram->getDeviceRect(), device(layout.spectrogram, ratio));
     EXPECT_EQ(view.keyboard->getDeviceRect(), device(layout.keyboard, ratio));
 
-    // The time axes line up: the time cursor (frame `rate`) is one column of
+    // The time axes line up: the time cursor (frame `voiceRate`) is one column of
     // the same colour at the spectrogram's pixel of that frame in a row of
     // the spectrogram, of the waveform and of the EGG history.
-    const double cursorPixel = session->getFreqViewModelInput()->frameToPixel.map(rate);
+    const double cursorPixel = session->getFreqViewModelInput()->frameToPixel.map(voiceRate);
     const int cursorX = device(layout.spectrogram, ratio).left() + static_cast<int>(cursorPixel * ratio);
     const QRgb cursorColour = frame.pixel(cursorX, device(layout.spectrogram, ratio).top() + 20);
     for (const QRect& rect : {layout.spectrogram, layout.wave, layout.history}) {

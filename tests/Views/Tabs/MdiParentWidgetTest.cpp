@@ -32,7 +32,7 @@ namespace {
 
 // A one-second 16-bit mono WAV of silence, written by hand: the views'
 // tests reach no sound-file library.
-bool writeSilentWav(const QString& path)
+bool writeSilentSessionWav(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -53,14 +53,14 @@ bool writeSilentWav(const QString& path)
 }
 
 // The shape of the override cursor; -1 when there is none.
-int overrideShape()
+int tabDragCursorShape()
 {
     const QCursor* cursor = QGuiApplication::overrideCursor();
     return cursor ? static_cast<int>(cursor->shape()) : -1;
 }
 
-void sendMouse(QWidget& target, QEvent::Type type, const QPoint& globalPos, Qt::MouseButton button,
-               Qt::MouseButtons buttons)
+void sendTabMouse(QWidget& target, QEvent::Type type, const QPoint& globalPos, Qt::MouseButton button,
+                  Qt::MouseButtons buttons)
 {
     QMouseEvent event(type, target.mapFromGlobal(globalPos), globalPos, button, buttons, Qt::NoModifier);
     QApplication::sendEvent(&target, &event);
@@ -107,7 +107,7 @@ protected:
         engine->createImplementation(false);
         for (const char* name : {"alpha.wav", "beta.wav", "gamma.wav"}) {
             const QString path = dir.filePath(QString::fromLatin1(name));
-            ASSERT_TRUE(writeSilentWav(path));
+            ASSERT_TRUE(writeSilentSessionWav(path));
             FileSession* session = engine->createFileSession(false, nullptr);
             ASSERT_TRUE(session->openFile(path, nullptr));
             engine->setActiveFileSession(session);
@@ -353,18 +353,18 @@ enum class Drop { OtherBar, SameBar, Content };
 // How the drag's events arrive: sent to the source bar, as the pointer grab
 // sends them, or as input to the main window's native window, which Qt
 // delivers (with its own grab) to the widgets.
-enum class Delivery { ToSourceBar, ThroughTheWindow };
+enum class TabDelivery { ToSourceBar, ThroughTheWindow };
 
 TEST_F(MdiParentWidgetTest, TabDroppedOnTheOtherBarIsCurrentThere)
 {
     const struct
     {
         void (MdiParentWidget::*tile)();
-        Delivery delivery;
-    } runs[] = {{&MdiParentWidget::tileHorizontally, Delivery::ToSourceBar},
-                {&MdiParentWidget::tileVertically, Delivery::ToSourceBar},
-                {&MdiParentWidget::tileHorizontally, Delivery::ThroughTheWindow},
-                {&MdiParentWidget::tileVertically, Delivery::ThroughTheWindow}};
+        TabDelivery delivery;
+    } runs[] = {{&MdiParentWidget::tileHorizontally, TabDelivery::ToSourceBar},
+                {&MdiParentWidget::tileVertically, TabDelivery::ToSourceBar},
+                {&MdiParentWidget::tileHorizontally, TabDelivery::ThroughTheWindow},
+                {&MdiParentWidget::tileVertically, TabDelivery::ThroughTheWindow}};
     for (const auto& run : runs) {
         const auto tile = run.tile;
         tabs->tilingOff();
@@ -373,7 +373,7 @@ TEST_F(MdiParentWidgetTest, TabDroppedOnTheOtherBarIsCurrentThere)
         (tabs.get()->*tile)(); // pane 0: alpha, beta; pane 1: gamma
         showWindow();
         SCOPED_TRACE(testing::Message() << "tiling " << layout().getTilingMode()
-                                        << (run.delivery == Delivery::ToSourceBar ? ", to the bar" : ", as input"));
+                                        << (run.delivery == TabDelivery::ToSourceBar ? ", to the bar" : ", as input"));
         // Pane 0 current first, so that the highlight has to move.
         QTest::mouseClick(&bar(0), Qt::LeftButton, Qt::NoModifier, bar(0).tabRect(1).center());
         ASSERT_EQ(layout().getCurrentStack(), 0);
@@ -387,11 +387,11 @@ TEST_F(MdiParentWidgetTest, TabDroppedOnTheOtherBarIsCurrentThere)
         QTabBar& target = bar(1);
         QWindow* native = window.windowHandle();
         auto deliver = [&](QEvent::Type type, const QPoint& at) {
-            if (run.delivery == Delivery::ToSourceBar) {
+            if (run.delivery == TabDelivery::ToSourceBar) {
                 const bool press = type == QEvent::MouseButtonPress;
                 const bool move = type == QEvent::MouseMove;
-                sendMouse(source, type, at, move ? Qt::NoButton : Qt::LeftButton,
-                          press || move ? Qt::LeftButton : Qt::NoButton);
+                sendTabMouse(source, type, at, move ? Qt::NoButton : Qt::LeftButton,
+                             press || move ? Qt::LeftButton : Qt::NoButton);
             } else if (type == QEvent::MouseButtonPress) {
                 QTest::mousePress(native, Qt::LeftButton, Qt::NoModifier, native->mapFromGlobal(at));
             } else if (type == QEvent::MouseMove) {
@@ -414,11 +414,11 @@ TEST_F(MdiParentWidgetTest, TabDroppedOnTheOtherBarIsCurrentThere)
                      {globalTabCenter(target, 0) + QPoint(3, 0), Qt::ClosedHandCursor}};
         for (const auto& move : moves) {
             deliver(QEvent::MouseMove, move.at);
-            EXPECT_EQ(overrideShape(), move.shape) << "at " << move.at.x() << ", " << move.at.y();
+            EXPECT_EQ(tabDragCursorShape(), move.shape) << "at " << move.at.x() << ", " << move.at.y();
         }
         deliver(QEvent::MouseButtonRelease, globalCenter(target));
         settle();
-        EXPECT_EQ(overrideShape(), -1);
+        EXPECT_EQ(tabDragCursorShape(), -1);
 
         // Alpha now last in the second bar and current there; beta stays
         // what the first pane shows.
@@ -437,7 +437,7 @@ TEST_F(MdiParentWidgetTest, TabDroppedOnTheOtherBarIsCurrentThere)
         settle();
         EXPECT_NE(grabbed(*closeButton(bar(1), 1)), grabbed(*closeButton(bar(1), 0)));
         EXPECT_EQ(grabbed(*closeButton(bar(1), 0)), grabbed(*closeButton(bar(0), 0)));
-        if (run.delivery == Delivery::ToSourceBar)
+        if (run.delivery == TabDelivery::ToSourceBar)
             saveShot(QStringLiteral("dropped-tiling%1").arg(layout().getTilingMode()));
     }
 }
@@ -461,19 +461,19 @@ TEST_F(MdiParentWidgetTest, DragsThatEndElsewhereMoveNothing)
         QTabBar& source = bar(0);
         const QPoint onTab = globalTabCenter(source, 0);
         const QPoint beside = source.mapToGlobal(QPoint(source.width() - 3, source.height() / 2));
-        sendMouse(source, QEvent::MouseButtonPress, onTab, Qt::LeftButton, Qt::LeftButton);
+        sendTabMouse(source, QEvent::MouseButtonPress, onTab, Qt::LeftButton, Qt::LeftButton);
         if (!c.pressOnTab) {
             // The first drag's release never came.
-            sendMouse(source, QEvent::MouseButtonPress, beside, Qt::LeftButton, Qt::LeftButton);
+            sendTabMouse(source, QEvent::MouseButtonPress, beside, Qt::LeftButton, Qt::LeftButton);
         }
         const QPoint drop = c.drop == Drop::OtherBar ? globalCenter(bar(1))
                             : c.drop == Drop::SameBar ? beside
                                                       : globalCenter(tabs->getPlaceholder());
-        sendMouse(source, QEvent::MouseMove, drop, Qt::NoButton, Qt::LeftButton);
-        EXPECT_EQ(overrideShape(), c.pressOnTab ? (c.drop == Drop::SameBar ? -1 : int(Qt::ForbiddenCursor)) : -1);
-        sendMouse(source, QEvent::MouseButtonRelease, drop, Qt::LeftButton, Qt::NoButton);
+        sendTabMouse(source, QEvent::MouseMove, drop, Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(tabDragCursorShape(), c.pressOnTab ? (c.drop == Drop::SameBar ? -1 : int(Qt::ForbiddenCursor)) : -1);
+        sendTabMouse(source, QEvent::MouseButtonRelease, drop, Qt::LeftButton, Qt::NoButton);
         settle();
-        EXPECT_EQ(overrideShape(), -1);
+        EXPECT_EQ(tabDragCursorShape(), -1);
         EXPECT_EQ(tabIds(0), (std::vector<int32_t>{id(0), id(1)}));
         EXPECT_EQ(tabIds(1), std::vector<int32_t>{id(2)});
         EXPECT_EQ(layout().getStack(1).ids, std::vector<int32_t>{id(2)});
@@ -485,8 +485,8 @@ TEST_F(MdiParentWidgetTest, MovingThePaneLastTabEndsTiling)
     tabs->tileHorizontally(); // pane 0: alpha, beta; pane 1: gamma
     showWindow();
     QTabBar& source = bar(1);
-    sendMouse(source, QEvent::MouseButtonPress, globalTabCenter(source, 0), Qt::LeftButton, Qt::LeftButton);
-    sendMouse(source, QEvent::MouseButtonRelease, globalCenter(bar(0)), Qt::LeftButton, Qt::NoButton);
+    sendTabMouse(source, QEvent::MouseButtonPress, globalTabCenter(source, 0), Qt::LeftButton, Qt::LeftButton);
+    sendTabMouse(source, QEvent::MouseButtonRelease, globalCenter(bar(0)), Qt::LeftButton, Qt::NoButton);
     settle();
     // Gamma joined the first pane and stays current; the second bar went.
     EXPECT_EQ(layout().getTilingMode(), 0);

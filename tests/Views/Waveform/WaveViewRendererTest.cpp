@@ -18,7 +18,7 @@ namespace {
 
 constexpr int viewWidth = 100;
 constexpr int viewHeight = 100;
-const QColor background(0, 0, 0);
+const QColor waveBackground(0, 0, 0);
 
 // Distinct opaque colours (red in the low byte).
 WaveColors testColors()
@@ -54,7 +54,7 @@ std::pair<int, int> coveredRows(const QImage& image, int x)
     int top = -1;
     int bottom = -1;
     for (int y = 0; y < image.height(); ++y)
-        if (image.pixelColor(x, y) != background) {
+        if (image.pixelColor(x, y) != waveBackground) {
             if (top < 0)
                 top = y;
             bottom = y;
@@ -196,9 +196,9 @@ TEST_F(WaveViewRendererTest, ColumnsStartAtTheInsetAndTakeTheBoxColoursInsideThe
         int y;
         QColor expected;
     };
-    for (const Probe& p : {Probe{9, 45, background}, Probe{10, 30, red}, Probe{10, 45, green}, Probe{19, 70, red},
+    for (const Probe& p : {Probe{9, 45, waveBackground}, Probe{10, 30, red}, Probe{10, 45, green}, Probe{19, 70, red},
                            Probe{21, 30, grey}, Probe{21, 45, olive}, Probe{28, 70, grey}, Probe{30, 45, green},
-                           Probe{49, 45, green}, Probe{50, 45, background}})
+                           Probe{49, 45, green}, Probe{50, 45, waveBackground}})
         EXPECT_EQ(image.pixelColor(p.x, p.y), p.expected) << p.x << "," << p.y;
 }
 
@@ -238,14 +238,14 @@ TEST_F(WaveViewRendererTest, TheSelectionBandFillsOnlyTheColumnsBetweenItsPixels
     ASSERT_FALSE(image.isNull());
     const QColor blue(0, 0, 255);
     const QColor white(255, 255, 255);
-    EXPECT_EQ(image.pixelColor(29, 50), background);
+    EXPECT_EQ(image.pixelColor(29, 50), waveBackground);
     EXPECT_EQ(image.pixelColor(30, 50), white);    // the edge line
     EXPECT_EQ(image.pixelColor(31, 50), blue);
     EXPECT_EQ(image.pixelColor(59, 50), blue);
     EXPECT_EQ(image.pixelColor(60, 50), white);
-    EXPECT_EQ(image.pixelColor(61, 50), background);
+    EXPECT_EQ(image.pixelColor(61, 50), waveBackground);
     EXPECT_EQ(image.pixelColor(80, 10), QColor(255, 255, 0));
-    EXPECT_EQ(image.pixelColor(81, 10), background);
+    EXPECT_EQ(image.pixelColor(81, 10), waveBackground);
 
     // An empty selection, or one the view does not show, draws neither.
     for (std::pair<int, int> pixels : {std::make_pair(40, 40), std::make_pair(50, 20)}) {
@@ -253,13 +253,13 @@ TEST_F(WaveViewRendererTest, TheSelectionBandFillsOnlyTheColumnsBetweenItsPixels
         const QImage empty = render(frame);
         for (int x = 0; x < viewWidth; ++x) {
             if (x != 80) {
-                ASSERT_EQ(empty.pixelColor(x, 50), background) << x;
+                ASSERT_EQ(empty.pixelColor(x, 50), waveBackground) << x;
             }
         }
     }
     frame.selectionPixels = {30, 60};
     frame.showsSelection = false;
-    EXPECT_EQ(render(frame).pixelColor(45, 50), background);
+    EXPECT_EQ(render(frame).pixelColor(45, 50), waveBackground);
 }
 
 // The window gives the view no fill of its own: every pixel, the inset and

@@ -34,20 +34,20 @@
 
 namespace {
 
-constexpr int alt = Qt::AltModifier;
+constexpr int waveViewAlt = Qt::AltModifier;
 
 // The logical DPI for the test's life, with the DPI-scaled constants
 // computed again on the way in and out.
-class ScopedDpi
+class WaveformScopedDpi
 {
 public:
-    explicit ScopedDpi(int dpi)
+    explicit WaveformScopedDpi(int dpi)
         : oldX(DpiScale::instance()->getLogicalDpiX()), oldY(DpiScale::instance()->getLogicalDpiY())
     {
         DpiScale::setDpiForTesting(dpi, dpi);
         AxisLabelPainter::resetPixelConstantsForTesting();
     }
-    ~ScopedDpi()
+    ~WaveformScopedDpi()
     {
         DpiScale::setDpiForTesting(oldX, oldY);
         AxisLabelPainter::resetPixelConstantsForTesting();
@@ -59,7 +59,7 @@ private:
 };
 
 // One mouse event through the view's controller; true when a tool took it.
-bool send(WaveViewBase& view, QEvent::Type type, QPoint p, int modifiers = 0)
+bool sendWaveformMouse(WaveViewBase& view, QEvent::Type type, QPoint p, int modifiers = 0)
 {
     const Qt::MouseButtons held =
         type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ? Qt::MouseButtons(Qt::NoButton)
@@ -140,21 +140,21 @@ TEST_F(WaveformViewsTest, AltPressSelectsFromTheTimeCursorAndTheEndFollows)
     const int32_t pressed = input.pixelToFrame(x);
     ASSERT_NEAR(pressed, 5000, waveView->framesPerPixel());
 
-    send(*waveView, QEvent::MouseButtonPress, QPoint(x, 50), alt);
+    sendWaveformMouse(*waveView, QEvent::MouseButtonPress, QPoint(x, 50), waveViewAlt);
     EXPECT_EQ(toolOf(*waveView), WaveView::ModifyDragSelectIndex);
     EXPECT_EQ(selection(), FrameRange(1000, pressed));
     // The pressed end follows the pointer; the cursor's end stays.
     const int further = pixelOf(*waveView, 8000);
-    send(*waveView, QEvent::MouseMove, QPoint(further, 50));
+    sendWaveformMouse(*waveView, QEvent::MouseMove, QPoint(further, 50));
     EXPECT_EQ(selection().start, 1000);
     EXPECT_NEAR(selection().end, 8000, 256 + waveView->framesPerPixel());
-    send(*waveView, QEvent::MouseButtonRelease, QPoint(further, 50));
+    sendWaveformMouse(*waveView, QEvent::MouseButtonRelease, QPoint(further, 50));
     EXPECT_EQ(toolOf(*waveView), WaveView::WaitIndex);
 }
 
 TEST_F(WaveformViewsTest, APressWithinTheScaledToleranceOfTheSelectionEndModifiesIt)
 {
-    const ScopedDpi dpi(144);
+    const WaveformScopedDpi dpi(144);
     makeWaveView();
     engine().setSelection(FrameRange(2000, 8000), 0, 0, true);
     const LinearMapping mapping = waveView->getTimeMapping();
@@ -168,16 +168,16 @@ TEST_F(WaveformViewsTest, APressWithinTheScaledToleranceOfTheSelectionEndModifie
     for (const Case& c : {Case{5, WaveView::ModifyDragSelectIndex}, Case{-5, WaveView::ModifyDragSelectIndex},
                           Case{6, WaveView::EnterDragSelectIndex}}) {
         SCOPED_TRACE(c.offset);
-        send(*waveView, QEvent::MouseButtonPress, QPoint(edge + c.offset, 50));
+        sendWaveformMouse(*waveView, QEvent::MouseButtonPress, QPoint(edge + c.offset, 50));
         EXPECT_EQ(toolOf(*waveView), c.tool);
         waveView->getController().setState(WaveView::WaitIndex);
     }
     // The selection is locked: a plain press drags the cursor, Ctrl selects.
     options().lockSelection2 = true;
-    send(*waveView, QEvent::MouseButtonPress, QPoint(edge + 40, 50));
+    sendWaveformMouse(*waveView, QEvent::MouseButtonPress, QPoint(edge + 40, 50));
     EXPECT_EQ(toolOf(*waveView), WaveView::MoveCursorIndex);
     waveView->getController().setState(WaveView::WaitIndex);
-    send(*waveView, QEvent::MouseButtonPress, QPoint(edge + 40, 50), Qt::ControlModifier);
+    sendWaveformMouse(*waveView, QEvent::MouseButtonPress, QPoint(edge + 40, 50), Qt::ControlModifier);
     EXPECT_EQ(toolOf(*waveView), WaveView::EnterDragSelectIndex);
 }
 
@@ -185,8 +185,8 @@ TEST_F(WaveformViewsTest, AClickPlacesTheCursorButTheSpectrumAloneIgnoresPresses
 {
     makeWaveView();
     const int x = pixelOf(*waveView, 6000);
-    send(*waveView, QEvent::MouseButtonPress, QPoint(x, 50));
-    send(*waveView, QEvent::MouseButtonRelease, QPoint(x, 50));
+    sendWaveformMouse(*waveView, QEvent::MouseButtonPress, QPoint(x, 50));
+    sendWaveformMouse(*waveView, QEvent::MouseButtonRelease, QPoint(x, 50));
     EXPECT_EQ(toolOf(*waveView), WaveView::WaitIndex);
     EXPECT_NEAR(session()->getWaveViewModelInput()->getCursorFrame(), 6000, 256 + waveView->framesPerPixel());
 
@@ -194,9 +194,9 @@ TEST_F(WaveformViewsTest, AClickPlacesTheCursorButTheSpectrumAloneIgnoresPresses
     makeWaveView();
     EXPECT_FALSE(waveView->showsSelection());
     const int32_t cursor = session()->getWaveViewModelInput()->getCursorFrame();
-    send(*waveView, QEvent::MouseButtonPress, QPoint(100, 50), alt);
+    sendWaveformMouse(*waveView, QEvent::MouseButtonPress, QPoint(100, 50), waveViewAlt);
     EXPECT_EQ(toolOf(*waveView), WaveView::WaitIndex);
-    send(*waveView, QEvent::MouseButtonRelease, QPoint(100, 50));
+    sendWaveformMouse(*waveView, QEvent::MouseButtonRelease, QPoint(100, 50));
     EXPECT_EQ(session()->getWaveViewModelInput()->getCursorFrame(), cursor);
     EXPECT_EQ(waveView->buildFrame().showsSelection, false);
 }
@@ -300,7 +300,7 @@ TEST_F(WaveformViewsTest, TheAmplitudeMappingFollowsTheOptions)
 
 TEST_F(WaveformViewsTest, ANarrowRangeShowsABoxOfTheScaledMinimumWidth)
 {
-    const ScopedDpi dpi(144);
+    const WaveformScopedDpi dpi(144);
     // Narrow, so that the frequency views' shortest span is a few pixels.
     makeRuler(QRect(0, 0, 200, 60));
     ASSERT_EQ(ruler->getMinimumBoxWidth(), 18);
@@ -330,15 +330,15 @@ TEST_F(WaveformViewsTest, DraggingTheBoxPastTheStartStopsAtFrameZeroWithItsLengt
     const FrameRange before = box->getRange();
     const int middle = (box->left + box->right) / 2;
     const int y = (box->top + box->bottom) / 2;
-    send(*ruler, QEvent::MouseButtonPress, QPoint(middle, y));
+    sendWaveformMouse(*ruler, QEvent::MouseButtonPress, QPoint(middle, y));
     ASSERT_EQ(toolOf(*ruler), TimeRulerView::MoveIndex);
     EXPECT_EQ(ruler->getMainInput()->dragging, 1);
-    send(*ruler, QEvent::MouseMove, QPoint(middle - 300, y));
+    sendWaveformMouse(*ruler, QEvent::MouseMove, QPoint(middle - 300, y));
     engine().updateViewsIfIdle();
     const FrameRange after = box->getRange();
     EXPECT_EQ(after.start, 0);
     EXPECT_NEAR(after.length(), before.length(), freq().hop());
-    send(*ruler, QEvent::MouseButtonRelease, QPoint(middle - 300, y));
+    sendWaveformMouse(*ruler, QEvent::MouseButtonRelease, QPoint(middle - 300, y));
     EXPECT_EQ(toolOf(*ruler), TimeRulerView::WaitIndex);
     EXPECT_EQ(ruler->getMainInput()->dragging, 0);
 }
@@ -369,7 +369,7 @@ TEST_F(WaveformViewsTest, PressesOnTheBoxPickItsEdgesAndItsMiddleBand)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        send(*ruler, QEvent::MouseButtonPress, c.point);
+        sendWaveformMouse(*ruler, QEvent::MouseButtonPress, c.point);
         EXPECT_EQ(toolOf(*ruler), c.tool);
         EXPECT_EQ(ruler->dragTarget != nullptr, c.tool != TimeRulerView::EnterDragSelectIndex);
         ruler->getController().setState(TimeRulerView::WaitIndex);
@@ -385,23 +385,23 @@ TEST_F(WaveformViewsTest, ResizingTheLeftEdgeKeepsTheRightOne)
     ruler->buildFrame();
     const FrameRange before = box->getRange();
     const int y = (box->top + box->bottom) / 2;
-    send(*ruler, QEvent::MouseButtonPress, QPoint(box->left, y));
+    sendWaveformMouse(*ruler, QEvent::MouseButtonPress, QPoint(box->left, y));
     ASSERT_EQ(toolOf(*ruler), TimeRulerView::ResizeLeftIndex);
     const int x = pixelOf(*ruler, 2000);
-    send(*ruler, QEvent::MouseMove, QPoint(x, y));
+    sendWaveformMouse(*ruler, QEvent::MouseMove, QPoint(x, y));
     engine().updateViewsIfIdle();
     EXPECT_NEAR(box->getRange().start, 2000, ruler->framesPerPixel() + freq().hop());
     // The frequency views show whole hops on their columns: the kept end
     // moves by less than one frame per column.
     EXPECT_LT(box->getRange().start, before.start);
     EXPECT_NEAR(box->getRange().end, before.end, freq().visibleColumns.length());
-    send(*ruler, QEvent::MouseButtonRelease, QPoint(x, y));
+    sendWaveformMouse(*ruler, QEvent::MouseButtonRelease, QPoint(x, y));
     EXPECT_EQ(toolOf(*ruler), TimeRulerView::WaitIndex);
 }
 
 TEST_F(WaveformViewsTest, WithMarkersShownTheTopMarginIsTheMarkerFontHeightAndFour)
 {
-    const ScopedDpi dpi(144);
+    const WaveformScopedDpi dpi(144);
     makeRuler();
     options().windowLayout.windowVisibility |= WindowVisibility::MarkersOnTimeline;
     ASSERT_TRUE(options().getSearchHistory().hasVisibleMarkerTypes());

@@ -55,7 +55,7 @@ QPoint centreOf(const QRect& r)
 
 // Checks every bitmap child of the scene: red at its top-left device pixel
 // and its fill just beyond the block.
-void expectBitmapBlocks(const Scene& scene, const QImage& frame, const char* when)
+void expectBitmapBlocks(const FakeScene::Scene& scene, const QImage& frame, const char* when)
 {
     for (int s = 0; s < scene.sessionCount(); ++s) {
         for (const FakeBitmapChild* child : scene.getView(s)->getBitmaps()) {
@@ -72,7 +72,7 @@ void expectBitmapBlocks(const Scene& scene, const QImage& frame, const char* whe
 
 TEST(GlWindowAreaTest, WithoutSessionsTheWindowShowsThePaletteWindowColour)
 {
-    SceneOptions options;
+    FakeScene::SceneOptions options;
     options.sessionCount = 0;
     LUMO_SHOWN_SCENE_OR_SKIP(scene, options);
     const QImage frame = scene.captureFrame();
@@ -89,11 +89,11 @@ TEST(GlWindowAreaTest, WithoutSessionsTheWindowShowsThePaletteWindowColour)
 TEST(GlWindowAreaTest, TwoSessionsSideBySideShowEveryPartInTheFirstFrameAndAfterAResize)
 {
     LogScope log;
-    SceneOptions options;
+    FakeScene::SceneOptions options;
     options.overlayTexts = 3;   // one text in each list
     if (!probeGl33Core(false))
         LUMO_LEAVE_WITHOUT_GL("no 3.3 core GL context");
-    Scene scene(options);
+    FakeScene::Scene scene(options);
     scene.getWindow().requestCapture();
     if (!scene.show())
         LUMO_LEAVE_WITHOUT_GL("the GL window was not shown and painted");
@@ -163,7 +163,7 @@ TEST(GlWindowAreaTest, TwoSessionsSideBySideShowEveryPartInTheFirstFrameAndAfter
 // the session's origin would miss the child.
 TEST(GlWindowAreaTest, RulerGuideLinesCrossTheChildWithAFrequencyAxisAndCacheTheirPixel)
 {
-    LUMO_SHOWN_SCENE_OR_SKIP(scene, SceneOptions());
+    LUMO_SHOWN_SCENE_OR_SKIP(scene, FakeScene::SceneOptions());
     FileSession* session = scene.getSession(1);
     RulerData& rulers = session->getSliderData().frequencyRulers;
     rulers.addRuler(440.0f);
@@ -214,7 +214,7 @@ TEST(GlWindowAreaTest, RulerGuideLinesCrossTheChildWithAFrequencyAxisAndCacheThe
 // rebuilds its frame lists, which paints every bitmap child again.
 TEST(GlWindowAreaTest, OnlyANewRectangleRebuildsTheSessionWindow)
 {
-    LUMO_SHOWN_SCENE_OR_SKIP(scene, SceneOptions());
+    LUMO_SHOWN_SCENE_OR_SKIP(scene, FakeScene::SceneOptions());
     scene.settle();
     MultiOpenGLWindow* window = scene.getView(0)->getMultiOpenGLWindow();
     const FakeBitmapChild* scale = scene.getView(0)->getScale();
@@ -230,7 +230,7 @@ TEST(GlWindowAreaTest, OnlyANewRectangleRebuildsTheSessionWindow)
 
 TEST(GlWindowAreaTest, AChildLeavesItsSessionWindowWhenDestroyedAndTheOthersKeepTheirOrder)
 {
-    LUMO_SHOWN_SCENE_OR_SKIP(scene, SceneOptions());
+    LUMO_SHOWN_SCENE_OR_SKIP(scene, FakeScene::SceneOptions());
     MultiOpenGLWindow* window = scene.getView(0)->getMultiOpenGLWindow();
     auto* first = new FakeBitmapChild(window, 9);
     auto* second = new FakeBitmapChild(window, 10);
@@ -260,7 +260,7 @@ TEST(GlWindowAreaTest, AChildLeavesItsSessionWindowWhenDestroyedAndTheOthersKeep
 // the picture fills the panel, painted once until a resize or update.
 TEST(GlWindowAreaTest, AFillerPanelShowsItsColourUntilItGetsAPicture)
 {
-    LUMO_SHOWN_SCENE_OR_SKIP(scene, SceneOptions());
+    LUMO_SHOWN_SCENE_OR_SKIP(scene, FakeScene::SceneOptions());
     FillerPanel* filler = scene.getView(0)->getFiller();
     MultiOpenGLWindow* window = scene.getView(0)->getMultiOpenGLWindow();
     const auto& bitmaps = window->getBitmapList();

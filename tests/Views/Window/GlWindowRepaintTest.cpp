@@ -32,7 +32,7 @@ struct ContinuousFrames
 
 TEST(GlWindowRepaintTest, ContinuousRenderingTicksTheEngineOncePerPresentedFrame)
 {
-    LUMO_SHOWN_SCENE_OR_SKIP(scene, SceneOptions());
+    LUMO_SHOWN_SCENE_OR_SKIP(scene, FakeScene::SceneOptions());
     SceneGlWindow& window = scene.getWindow();
     scene.settle();
     window.setMinimumFrameInterval(0);
@@ -55,7 +55,7 @@ TEST(GlWindowRepaintTest, ContinuousRenderingTicksTheEngineOncePerPresentedFrame
 // hundreds of frames and engine ticks a second.
 TEST(GlWindowRepaintTest, ContinuousFramesAreSpacedByTheMinimumInterval)
 {
-    LUMO_SHOWN_SCENE_OR_SKIP(scene, SceneOptions());
+    LUMO_SHOWN_SCENE_OR_SKIP(scene, FakeScene::SceneOptions());
     SceneGlWindow& window = scene.getWindow();
     scene.settle();
     ASSERT_EQ(window.getMinimumFrameInterval(), 16);
@@ -72,7 +72,7 @@ TEST(GlWindowRepaintTest, ContinuousFramesAreSpacedByTheMinimumInterval)
 
 TEST(GlWindowRepaintTest, ARequestFromAnotherThreadRepaintsOnceOnTheGuiThread)
 {
-    LUMO_SHOWN_SCENE_OR_SKIP(scene, SceneOptions());
+    LUMO_SHOWN_SCENE_OR_SKIP(scene, FakeScene::SceneOptions());
     SceneGlWindow& window = scene.getWindow();
     scene.settle();
     window.paintThread = nullptr;

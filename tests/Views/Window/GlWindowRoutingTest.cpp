@@ -23,8 +23,8 @@ const QPoint inA(100, 100);
 const QPoint inB(500, 100);
 const QPoint alsoInB(520, 120);
 
-bool sendMouse(QWindow& window, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::NoButton,
-               Qt::MouseButtons buttons = Qt::NoButton)
+bool sendGlWindowMouse(QWindow& window, QEvent::Type type, QPoint at, Qt::MouseButton button = Qt::NoButton,
+                       Qt::MouseButtons buttons = Qt::NoButton)
 {
     QMouseEvent event(type, at, window.mapToGlobal(at), button, buttons, Qt::NoModifier);
     return QCoreApplication::sendEvent(&window, &event);
@@ -46,7 +46,7 @@ bool sendPlain(QWindow& window, QEvent::Type type)
 // The two sessions' views with A active and its session window hovered.
 struct Panes
 {
-    explicit Panes(Scene& scene)
+    explicit Panes(FakeScene::Scene& scene)
         : window(scene.getWindow()), a(scene.getView(0)), b(scene.getView(1)), idA(a->getSession()->getId()),
           idB(b->getSession()->getId())
     {
@@ -83,14 +83,14 @@ public:
 
 TEST(GlWindowRoutingTest, AMoveIntoTheOtherPaneTellsTheFirstItLeftOnceBeforeTheMoveArrives)
 {
-    LUMO_SHOWN_SCENE_OR_SKIP(scene, SceneOptions());
+    LUMO_SHOWN_SCENE_OR_SKIP(scene, FakeScene::SceneOptions());
     Panes panes(scene);
-    ASSERT_TRUE(sendMouse(panes.window, QEvent::MouseMove, inA));
+    ASSERT_TRUE(sendGlWindowMouse(panes.window, QEvent::MouseMove, inA));
     ASSERT_EQ(panes.a->eventsOf(QEvent::MouseMove).size(), 1u);
     EXPECT_TRUE(panes.a->eventsOf(QEvent::Leave).empty());
 
-    ASSERT_TRUE(sendMouse(panes.window, QEvent::MouseMove, inB));
-    ASSERT_TRUE(sendMouse(panes.window, QEvent::MouseMove, alsoInB));
+    ASSERT_TRUE(sendGlWindowMouse(panes.window, QEvent::MouseMove, inB));
+    ASSERT_TRUE(sendGlWindowMouse(panes.window, QEvent::MouseMove, alsoInB));
     const auto leaves = panes.a->eventsOf(QEvent::Leave);
     const auto moves = panes.b->eventsOf(QEvent::MouseMove);
     ASSERT_EQ(leaves.size(), 1u);
@@ -104,7 +104,7 @@ TEST(GlWindowRoutingTest, AMoveIntoTheOtherPaneTellsTheFirstItLeftOnceBeforeTheM
 
 TEST(GlWindowRoutingTest, AWheelOverTheOtherPaneActivatesItsSessionBeforeReachingIt)
 {
-    LUMO_SHOWN_SCENE_OR_SKIP(scene, SceneOptions());
+    LUMO_SHOWN_SCENE_OR_SKIP(scene, FakeScene::SceneOptions());
     Panes panes(scene);
     ASSERT_TRUE(sendWheel(panes.window, inB));
     const auto wheels = panes.b->eventsOf(QEvent::Wheel);
@@ -118,11 +118,11 @@ TEST(GlWindowRoutingTest, AWheelOverTheOtherPaneActivatesItsSessionBeforeReachin
 // in A, wherever the pointer goes, until the grab ends.
 TEST(GlWindowRoutingTest, DuringAGrabMovesOverTheOtherPaneReachTheGrabbingSession)
 {
-    LUMO_SHOWN_SCENE_OR_SKIP(scene, SceneOptions());
+    LUMO_SHOWN_SCENE_OR_SKIP(scene, FakeScene::SceneOptions());
     Panes panes(scene);
     panes.window.setGrabObject(panes.a->getMultiOpenGLWindow());
-    ASSERT_TRUE(sendMouse(panes.window, QEvent::MouseMove, inB, Qt::NoButton, Qt::LeftButton));
-    ASSERT_TRUE(sendMouse(panes.window, QEvent::MouseButtonRelease, inB, Qt::LeftButton));
+    ASSERT_TRUE(sendGlWindowMouse(panes.window, QEvent::MouseMove, inB, Qt::NoButton, Qt::LeftButton));
+    ASSERT_TRUE(sendGlWindowMouse(panes.window, QEvent::MouseButtonRelease, inB, Qt::LeftButton));
     ASSERT_TRUE(sendWheel(panes.window, inB));
     EXPECT_EQ(panes.a->eventsOf(QEvent::MouseMove).size(), 1u);
     EXPECT_EQ(panes.a->eventsOf(QEvent::MouseButtonRelease).size(), 1u);
@@ -131,7 +131,7 @@ TEST(GlWindowRoutingTest, DuringAGrabMovesOverTheOtherPaneReachTheGrabbingSessio
 
     panes.window.setGrabObject(nullptr);
     panes.clear();
-    ASSERT_TRUE(sendMouse(panes.window, QEvent::MouseMove, alsoInB));
+    ASSERT_TRUE(sendGlWindowMouse(panes.window, QEvent::MouseMove, alsoInB));
     EXPECT_EQ(panes.b->eventsOf(QEvent::MouseMove).size(), 1u);
     EXPECT_TRUE(panes.a->eventsOf(QEvent::MouseMove).empty());
 }
@@ -140,9 +140,9 @@ TEST(GlWindowRoutingTest, DuringAGrabMovesOverTheOtherPaneReachTheGrabbingSessio
 // the session under the press active first.
 TEST(GlWindowRoutingTest, APressInTheOtherPaneReachesItsSessionOnceActive)
 {
-    LUMO_SHOWN_SCENE_OR_SKIP(scene, SceneOptions());
+    LUMO_SHOWN_SCENE_OR_SKIP(scene, FakeScene::SceneOptions());
     Panes panes(scene);
-    ASSERT_TRUE(sendMouse(panes.window, QEvent::MouseButtonPress, inB, Qt::LeftButton, Qt::LeftButton));
+    ASSERT_TRUE(sendGlWindowMouse(panes.window, QEvent::MouseButtonPress, inB, Qt::LeftButton, Qt::LeftButton));
     const auto presses = panes.b->eventsOf(QEvent::MouseButtonPress);
     ASSERT_EQ(presses.size(), 1u);
     EXPECT_EQ(presses[0].activeSessionId, panes.idB);
@@ -153,11 +153,11 @@ TEST(GlWindowRoutingTest, APressInTheOtherPaneReachesItsSessionOnceActive)
 // one, and a platform's own mouse-reason event is then not passed on twice.
 TEST(GlWindowRoutingTest, ARightReleaseIsFollowedByOneContextMenuAtItsPosition)
 {
-    LUMO_SHOWN_SCENE_OR_SKIP(scene, SceneOptions());
+    LUMO_SHOWN_SCENE_OR_SKIP(scene, FakeScene::SceneOptions());
     Panes panes(scene);
-    ASSERT_TRUE(sendMouse(panes.window, QEvent::MouseButtonPress, inA, Qt::RightButton, Qt::RightButton));
-    ASSERT_TRUE(sendMouse(panes.window, QEvent::MouseButtonRelease, inA, Qt::RightButton));
-    ASSERT_TRUE(sendMouse(panes.window, QEvent::MouseButtonRelease, inA + QPoint(5, 0), Qt::LeftButton));
+    ASSERT_TRUE(sendGlWindowMouse(panes.window, QEvent::MouseButtonPress, inA, Qt::RightButton, Qt::RightButton));
+    ASSERT_TRUE(sendGlWindowMouse(panes.window, QEvent::MouseButtonRelease, inA, Qt::RightButton));
+    ASSERT_TRUE(sendGlWindowMouse(panes.window, QEvent::MouseButtonRelease, inA + QPoint(5, 0), Qt::LeftButton));
     {
         QContextMenuEvent mouseMenu(QContextMenuEvent::Mouse, inA, panes.window.mapToGlobal(inA));
         EXPECT_TRUE(QCoreApplication::sendEvent(&panes.window, &mouseMenu));
@@ -179,9 +179,9 @@ TEST(GlWindowRoutingTest, ARightReleaseIsFollowedByOneContextMenuAtItsPosition)
 // was over hears of it too, once.
 TEST(GlWindowRoutingTest, LeavingTheWindowTellsTheActiveAndTheHoveredSession)
 {
-    LUMO_SHOWN_SCENE_OR_SKIP(scene, SceneOptions());
+    LUMO_SHOWN_SCENE_OR_SKIP(scene, FakeScene::SceneOptions());
     Panes panes(scene);
-    ASSERT_TRUE(sendMouse(panes.window, QEvent::MouseMove, inB));
+    ASSERT_TRUE(sendGlWindowMouse(panes.window, QEvent::MouseMove, inB));
     panes.clear();
     EXPECT_TRUE(sendPlain(panes.window, QEvent::Leave));
     EXPECT_EQ(panes.a->eventsOf(QEvent::Leave).size(), 1u);
@@ -195,7 +195,7 @@ TEST(GlWindowRoutingTest, LeavingTheWindowTellsTheActiveAndTheHoveredSession)
 // Local files open one by one in list order; a web address is no file.
 TEST(GlWindowRoutingTest, ADropOpensItsLocalFilesInOrder)
 {
-    LUMO_SHOWN_SCENE_OR_SKIP(scene, SceneOptions());
+    LUMO_SHOWN_SCENE_OR_SKIP(scene, FakeScene::SceneOptions());
     OpeningMainWindow mainWindow;
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile("/tmp/first.wav"), QUrl("http://example.com/remote.wav"),
@@ -284,7 +284,7 @@ TEST(GlWindowRoutingTest, ARealRightClickOnXcbGivesOneContextMenu)
     XTest xtest;
     if (!xtest.isValid())
         GTEST_SKIP() << "no X test extension";
-    LUMO_SHOWN_SCENE_OR_SKIP(scene, SceneOptions());
+    LUMO_SHOWN_SCENE_OR_SKIP(scene, FakeScene::SceneOptions());
     Panes panes(scene);
     xtest.click(panes.window.mapToGlobal(inA), 3);
     EXPECT_TRUE(waitFor([&] { return !panes.a->eventsOf(QEvent::MouseButtonRelease).empty(); }, 5000));

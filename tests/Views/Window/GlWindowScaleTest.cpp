@@ -21,7 +21,7 @@ bool inScaledChild()
 }
 
 // Checks the marks of every child of every session in the frame.
-void expectMarksOnDeviceEdges(const Scene& scene, const QImage& frame, const char* tiling)
+void expectMarksOnDeviceEdges(const FakeScene::Scene& scene, const QImage& frame, const char* tiling)
 {
     for (int s = 0; s < scene.sessionCount(); ++s) {
         const FakeDocumentView* view = scene.getView(s);
@@ -71,7 +71,7 @@ TEST(GlWindowScaleTest, OnePixelMarksAtLocalZeroLandOnTheDeviceEdgesAtRatio1_5)
     // Side by side the right-hand session starts at x 405 (607.5 device
     // pixels); stacked the lower one at y 305 (457.5).
     for (const int tiling : {int(PaneStackLayout::SideBySide), int(PaneStackLayout::Stacked)}) {
-        SceneOptions options;
+        FakeScene::SceneOptions options;
         options.tilingMode = tiling;
         options.markEdges = true;
         options.bitmapChildren = 3;

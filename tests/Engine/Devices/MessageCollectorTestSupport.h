@@ -1,0 +1,20 @@
+#pragma once
+#include "Platform/LogFile.h"
+#include <QString>
+#include <QStringList>
+
+// Installs itself as the logger's application for its lifetime and keeps
+// the messages it is asked to show.
+namespace DeviceTestSupport {
+
+class MessageCollector : public Logger::AppBase
+{
+public:
+    MessageCollector() { Logger::setApplication(this); }
+    ~MessageCollector() override { Logger::setApplication(nullptr); }
+    QString loadString(int) override { return {}; }
+    void showMessage(const QString& text) override { shown << text; }
+    QStringList shown;
+};
+
+}  // namespace DeviceTestSupport
