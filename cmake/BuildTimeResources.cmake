@@ -25,6 +25,8 @@ function(lumo_add_resource_bundle)
     COMMAND Qt5::rcc --name ${BUNDLE_NAME} --output ${cpp} ${BUNDLE_QRC}
     DEPENDS ${BUNDLE_QRC} ${BUNDLE_FILES}
     COMMENT "Compiling the resource bundle ${BUNDLE_NAME}")
-  set_source_files_properties(${cpp} PROPERTIES GENERATED TRUE SKIP_AUTOGEN ON)
+  # Resource bundles all define the same file-local tables: never two in one
+  # unity batch.
+  set_source_files_properties(${cpp} PROPERTIES GENERATED TRUE SKIP_AUTOGEN ON SKIP_UNITY_BUILD_INCLUSION ON)
   target_sources(${BUNDLE_TARGET} PRIVATE ${cpp})
 endfunction()

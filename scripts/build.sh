@@ -1,31 +1,31 @@
 #!/usr/bin/env bash
 # Builds one configuration.
 #   scripts/build.sh app      -> build/app      (RelWithDebInfo, the programs)
-#   scripts/build.sh test     -> build/test     (Debug, ASan + UBSan, tests)
+#   scripts/build.sh test     -> build/test     (clang, ASan + UBSan, tests and fuzz targets)
 #   scripts/build.sh release  -> build/release  (Release, benchmarks)
-#   scripts/build.sh fuzz     -> build/fuzz     (clang, libFuzzer targets)
+#   scripts/build.sh fuzz     -> build/test     (only the fuzz targets of the test build)
 #   scripts/build.sh tsan     -> build/tsan     (gcc, ThreadSanitizer, tests; by hand, not in CI)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind="${1:-app}"
 # LUMO_BUILD_JOBS limits the parallel compiles (default: every core).
 jobs="${LUMO_BUILD_JOBS:-$(nproc)}"
+# The test build serves the unit tests and the fuzz targets with one compile:
+# clang with AddressSanitizer and UndefinedBehaviorSanitizer, libFuzzer's
+# coverage on the engine libraries, unity batches, lld (docs/DECISIONS.md).
+test_args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="${LUMO_TEST_OPT:--g1 -O1}" -DCMAKE_CXX_FLAGS_DEBUG="${LUMO_TEST_OPT:--g1 -O1}"
+  -DLUMO_SANITIZE=ON -DLUMO_BUILD_TESTS=ON -DLUMO_BUILD_FUZZ=ON -DLUMO_LLD=ON
+  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE="${LUMO_UNITY_BATCH:-16}")
+target=()
 case "$kind" in
   app)     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_BUILD_TESTS=OFF) ;;
-  # Line tables are what the sanitizers' reports need; full debug
-  # information made the test build a tenth slower on two cores.
-  test)    args=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DLUMO_SANITIZE=ON
-                 -DLUMO_BUILD_TESTS=ON) ;;
+  test)    args=("${test_args[@]}") ;;
   release) args=(-DCMAKE_BUILD_TYPE=Release -DLUMO_BUILD_TESTS=OFF -DLUMO_BUILD_BENCH=ON) ;;
-  fuzz)    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_BUILD_TESTS=OFF -DLUMO_BUILD_FUZZ=ON
-                 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
+  # Only the fuzz targets, in the test build's folder.
+  fuzz)    args=("${test_args[@]}"); kind=test; target=(--target lumo_fuzz_targets) ;;
   tsan)    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_TSAN=ON -DLUMO_BUILD_TESTS=ON) ;;
   *) echo "usage: $0 app|test|release|fuzz|tsan" >&2; exit 2 ;;
 esac
 cmake -S . -B "build/$kind" -G Ninja "${args[@]}" >/dev/null
-if [ "$kind" = fuzz ]; then
-  # Only the fuzz targets: the programs themselves are not built with clang.
-  cmake --build "build/$kind" -j "$jobs" --target lumo_fuzz_targets
-else
-  cmake --build "build/$kind" -j "$jobs"
-fi
+cmake --build "build/$kind" -j "$jobs" "${target[@]}"

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Runs the libFuzzer targets of build/fuzz (scripts/build.sh fuzz builds
-# them) for LUMO_FUZZ_SECONDS each (default 15): every target, or the ones
+# Runs the libFuzzer targets of the test build (scripts/build.sh test or
+# scripts/build.sh fuzz builds them) for LUMO_FUZZ_SECONDS each (default 15): every target, or the ones
 # named on the command line. Each starts from its corpus in
-# build/fuzz/corpus/<Target>, which the seed maker fills with files of the
+# build/test/corpus/<Target>, which the seed maker fills with files of the
 # program's own writers and the runs add to. A target that crashes, breaks
 # one of its checks or draws a sanitizer report fails the run: its log tail
-# is shown and the input is kept in build/fuzz/artifacts/.
+# is shown and the input is kept in build/test/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${LUMO_FUZZ_SECONDS:-15}"
-build=build/fuzz
+build=build/test
 
 # Target, longest input in bytes (raised to the largest seed when a seed is
 # longer).

@@ -5,9 +5,20 @@
 # fuzzing run of every reader of outside input (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+# Each phase's seconds, printed together before the last line.
+phases=()
+phase_start=$SECONDS
+end_phase() {
+  phases+=("$1 $((SECONDS - phase_start)) s")
+  phase_start=$SECONDS
+}
 
+scripts/install-deps.sh
+end_phase install
+
+# One compile serves the unit tests and the fuzz targets.
 scripts/build.sh test
+end_phase "build (tests and fuzz targets)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 XVFB=(xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96")
@@ -17,14 +28,16 @@ rm -rf build/test/test-results
 mkdir -p build/test/test-results
 "${XVFB[@]}" ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 \
   | tee build/test/ctest.log
+end_phase CTest
 
 echo "== settings and text tests under a comma locale (de_DE.UTF-8) =="
 LC_ALL=de_DE.UTF-8 "${XVFB[@]}" build/test/tests/Engine/EngineTests \
   --gtest_filter='Xml*:Loadable*:Profile*:Locale*:Format*:Text*' --gtest_brief=1
+end_phase "locale pass"
 
 echo "== fuzzing the readers of outside input (${LUMO_FUZZ_SECONDS:-15} s each) =="
-scripts/build.sh fuzz
 scripts/fuzz.sh
+end_phase fuzzing
 
 # The unit tests' count once more as the last line, now that every step passed.
 # Each shard of a test program wrote its results; a shard that crashed wrote
@@ -33,4 +46,7 @@ read -r total failed < <(cat build/test/test-results/*.xml \
   | sed -nE 's/^<testsuites tests="([0-9]+)" failures="([0-9]+)" disabled="([0-9]+)".*/\1 \2/p' \
   | awk '{t += $1; f += $2} END {print t + 0, f + 0}')
 skipped=$(cat build/test/test-results/*.xml | grep -c "<skipped" || true)
+echo "== seconds by phase =="
+for line in "${phases[@]}"; do echo "  $line"; done
+echo "  total $SECONDS s"
 echo "unit tests: $((total - failed - skipped)) passed, $failed failed, $skipped skipped"
