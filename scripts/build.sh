@@ -13,10 +13,14 @@ jobs="${LUMO_BUILD_JOBS:-$(nproc)}"
 # The test build serves the unit tests and the fuzz targets with one compile:
 # clang with AddressSanitizer and UndefinedBehaviorSanitizer, libFuzzer's
 # coverage on the engine libraries, unity batches, lld (docs/DECISIONS.md).
+# For measuring other choices: LUMO_TEST_OPT (the compile flags, default
+# "-g1 -O0"), LUMO_UNITY_BATCH (files a batch, default 32) and
+# LUMO_BUILD_DIR_NAME (the folder below build/, default the kind).
+test_opt="${LUMO_TEST_OPT:--g1 -O0}"
 test_args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="${LUMO_TEST_OPT:--g1 -O1}" -DCMAKE_CXX_FLAGS_DEBUG="${LUMO_TEST_OPT:--g1 -O1}"
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="$test_opt" -DCMAKE_CXX_FLAGS_DEBUG="$test_opt"
   -DLUMO_SANITIZE=ON -DLUMO_BUILD_TESTS=ON -DLUMO_BUILD_FUZZ=ON -DLUMO_LLD=ON
-  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE="${LUMO_UNITY_BATCH:-16}")
+  -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE="${LUMO_UNITY_BATCH:-32}")
 target=()
 case "$kind" in
   app)     args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_BUILD_TESTS=OFF) ;;
@@ -27,5 +31,5 @@ case "$kind" in
   tsan)    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_TSAN=ON -DLUMO_BUILD_TESTS=ON) ;;
   *) echo "usage: $0 app|test|release|fuzz|tsan" >&2; exit 2 ;;
 esac
-cmake -S . -B "build/$kind" -G Ninja "${args[@]}" >/dev/null
-cmake --build "build/$kind" -j "$jobs" "${target[@]}"
+cmake -S . -B "build/${LUMO_BUILD_DIR_NAME:-$kind}" -G Ninja "${args[@]}" >/dev/null
+cmake --build "build/${LUMO_BUILD_DIR_NAME:-$kind}" -j "$jobs" "${target[@]}"

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${LUMO_FUZZ_SECONDS:-15}"
-build=build/test
+build=build/${LUMO_BUILD_DIR_NAME:-test}
 
 # Target, longest input in bytes (raised to the largest seed when a seed is
 # longer).
