@@ -44,65 +44,64 @@ TYPE_HEAD = re.compile(r'^(?:template\s*<[^{]*>\s*)?(?:class|struct|union|enum(?
 ALIAS = re.compile(r'^using\s+([A-Za-z_]\w*)\s*=')
 
 
-def local_types(path):
-    """The names of the classes, enumerations and aliases a file's anonymous namespaces hold."""
+def scope_kind(head):
+    """What a block opened after head is: 'anonymous', 'namespace' (named, or
+    extern "C") or 'other' (a class, function or initialiser)."""
+    if re.search(r'\bnamespace\s*$', head):
+        return 'anonymous'
+    if re.search(r'\bnamespace\s+[\w:]+\s*$', head) or re.search(r'extern\s+""\s*$', head):
+        return 'namespace'
+    return 'other'
+
+
+def statements(path):
+    """Yields (head, end, scopes) for each statement and block of a file: its
+    text up to the ';' or '{' that ends it, that character, and the kinds of
+    the blocks around it, outermost first."""
     text = without_comments_and_literals(open(path, errors='replace').read())
-    names, scopes, statement = set(), [], ''
+    scopes, statement = [], ''
     for token in re.finditer(r'[{};]|[^{};]+', text):
         t = token.group(0)
-        head = statement.strip()
         if t in '{;':
+            head = statement.strip()
             statement = ''
-            in_anonymous = bool(scopes) and scopes[-1] == 'anonymous'
-            m = TYPE_HEAD.match(head) or (ALIAS.match(head) if t == ';' else None)
-            if in_anonymous and m:
-                names.add(m.group(1))
+            yield head, t, tuple(scopes)
             if t == '{':
-                if re.search(r'\bnamespace\s*$', head):
-                    scopes.append('anonymous')
-                elif re.search(r'\bnamespace\s+[\w:]+\s*$', head):
-                    scopes.append('namespace')
-                else:
-                    scopes.append('other')
+                scopes.append(scope_kind(head))
         elif t == '}':
             if scopes:
                 scopes.pop()
             statement = ''
         else:
             statement += t
+
+
+def is_function_head(head, m, extra_words):
+    return (m and m.group(1) not in NOT_NAMES and '=' not in head.split('(')[0]
+            and not re.match(r'(class|struct|enum|union' + extra_words + r')\b', head)
+            and head[max(0, m.start(1) - 2):m.start(1)] != '::')
+
+
+def local_types(path):
+    """The names of the classes, enumerations and aliases a file's anonymous namespaces hold."""
+    names = set()
+    for head, end, scopes in statements(path):
+        m = TYPE_HEAD.match(head) or (ALIAS.match(head) if end == ';' else None)
+        if m and scopes and scopes[-1] == 'anonymous':
+            names.add(m.group(1))
     return names
 
 
 def local_functions(path):
     """The names of the functions a file defines with internal linkage."""
-    text = without_comments_and_literals(open(path, errors='replace').read())
-    names, scopes, statement = set(), [], ''
-    for token in re.finditer(r'[{};]|[^{};]+', text):
-        t = token.group(0)
-        if t == '{':
-            head = statement.strip()
-            if re.search(r'\bnamespace\s*$', head):
-                scopes.append('anonymous')
-            elif re.search(r'\bnamespace\s+[\w:]+\s*$', head) or re.search(r'extern\s+""\s*$', head):
-                scopes.append('namespace')
-            else:
-                at_namespace_scope = all(s in ('anonymous', 'namespace') for s in scopes)
-                internal = 'anonymous' in scopes or re.match(r'(inline\s+)?static\b', head)
-                m = FUNCTION_HEAD.search(head) if at_namespace_scope and internal else None
-                if (m and m.group(1) not in NOT_NAMES and '=' not in head.split('(')[0]
-                        and not re.match(r'(class|struct|enum|union)\b', head)
-                        and head[max(0, m.start(1) - 2):m.start(1)] != '::'):
-                    names.add(m.group(1))
-                scopes.append('other')
-            statement = ''
-        elif t == '}':
-            if scopes:
-                scopes.pop()
-            statement = ''
-        elif t == ';':
-            statement = ''
-        else:
-            statement += t
+    names = set()
+    for head, end, scopes in statements(path):
+        if end != '{' or scope_kind(head) != 'other' or 'other' in scopes:
+            continue
+        if 'anonymous' in scopes or re.match(r'(inline\s+)?static\b', head):
+            m = FUNCTION_HEAD.search(head)
+            if is_function_head(head, m, ''):
+                names.add(m.group(1))
     return names
 
 
@@ -113,37 +112,17 @@ INCLUDE_ROOTS = ['src/Engine', 'src/Views', 'src/Tonalis', 'tests', 'tests/Engin
 def namespace_functions(path):
     """The names of the functions, classes and aliases a header declares or
     defines at namespace scope."""
-    text = without_comments_and_literals(open(path, errors='replace').read())
-    names, scopes, statement = set(), [], ''
-    for token in re.finditer(r'[{};]|[^{};]+', text):
-        t = token.group(0)
-        if t in '{;':
-            head = statement.strip()
-            statement = ''
-            if t == '{' and (re.search(r'\bnamespace\s*[\w:]*\s*$', head) or re.search(r'extern\s+""\s*$', head)):
-                scopes.append('namespace')
-                continue
-            if all(s == 'namespace' for s in scopes):
-                m = TYPE_HEAD.match(head) or (ALIAS.match(head) if t == ';' else None)
-                if m and (t == '{' or ALIAS.match(head)):
-                    names.add(m.group(1))
-                    if t == '{':
-                        scopes.append('other')
-                    continue
-                m = FUNCTION_HEAD.search(head)
-                if (m and m.group(1) not in NOT_NAMES and '=' not in head.split('(')[0]
-                        and not re.match(r'(class|struct|enum|union|using|typedef|friend|return)\b', head)
-                        and head[max(0, m.start(1) - 2):m.start(1)] != '::'
-                        and not re.match(r'Q_[A-Z_]+$', m.group(1))):
-                    names.add(m.group(1))
-            if t == '{':
-                scopes.append('other')
-        elif t == '}':
-            if scopes:
-                scopes.pop()
-            statement = ''
-        else:
-            statement += t
+    names = set()
+    for head, end, scopes in statements(path):
+        if 'other' in scopes or (end == '{' and scope_kind(head) != 'other'):
+            continue
+        m = TYPE_HEAD.match(head) or (ALIAS.match(head) if end == ';' else None)
+        if m and (end == '{' or ALIAS.match(head)):
+            names.add(m.group(1))
+            continue
+        m = FUNCTION_HEAD.search(head)
+        if is_function_head(head, m, '|using|typedef|friend|return') and not re.match(r'Q_[A-Z_]+$', m.group(1)):
+            names.add(m.group(1))
     return names
 
 
