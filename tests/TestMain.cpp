@@ -20,6 +20,7 @@
 #endif
 #endif
 #ifdef LUMO_TEST_ASAN
+#include <QThreadPool>
 #include <sanitizer/lsan_interface.h>
 #endif
 #ifdef LUMO_TEST_VIEWS_RESOURCES
@@ -72,7 +73,12 @@ int main(int argc, char** argv)
     // those threads end while LeakSanitizer stops them: on a busy machine
     // its tracer then crashed now and then ("Tracer caught signal 11") and
     // failed a run whose tests had all passed. It reports and fails just as
-    // the check at exit would, which it replaces.
+    // the check at exit would, which it replaces. Qt's pool threads are
+    // joined first (for ten seconds at most, so a task a test left blocked
+    // cannot hang the run): an idle one ends by itself after 30 s, and a
+    // thread that ends while the tracer stops the threads is what it
+    // stumbles on.
+    QThreadPool::globalInstance()->waitForDone(10000);
     __lsan_do_leak_check();
 #endif
     return result;
