@@ -4,6 +4,7 @@
 #include "Text/TextUtils.h"
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QtEndian>
 #include <cstdio>
@@ -80,6 +81,27 @@ int takeInstanceLock(const QString& lockPath)
     return fd;
 }
 
+// Moves the log of the run before to path + ".1", so that a run that
+// crashed leaves its record for one more start; an empty log is left where it
+// is and keeps an older ".1". The new log is made with the previous one's
+// permissions (the log is private). False when the previous log is still at
+// path: it must then be appended to, not emptied.
+bool keepPreviousRunLog(const QString& path)
+{
+    const QFileInfo previous(path);
+    if (!previous.exists() || previous.size() == 0)
+        return true;
+    const QString kept = path + QStringLiteral(".1");
+    const QFileDevice::Permissions permissions = QFile::permissions(path);
+    QFile::remove(kept);
+    if (!QFile::rename(path, kept))
+        return false;
+    QFile fresh(path);
+    if (fresh.open(QIODevice::WriteOnly))
+        fresh.setPermissions(permissions);
+    return true;
+}
+
 std::atomic<Logger::AppBase*> attachedApplication{nullptr};
 }
 
@@ -123,6 +145,8 @@ void LogFile::open(const QString& newPath, int newLevel, bool overwrite)
         if (lockFd < 0 || newLevel <= 0)
             return;
 
+        if (overwrite && !keepPreviousRunLog(newPath))
+            overwrite = false;
         std::unique_ptr<QFile> f(new QFile(newPath));
         const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered
                                          | (overwrite ? QIODevice::Truncate : QIODevice::Append);

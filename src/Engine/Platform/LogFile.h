@@ -23,11 +23,15 @@ public:
     // until the process ends.
     static LogFile* instance();
 
-    // Takes the log for this process and opens the file (emptied when
+    // Takes the log for this process and opens the file (started anew when
     // overwrite is set, appended to otherwise), then writes "Program started"
-    // at level 3. When another running process has opened the same path, this
-    // process writes no file; levels, repeats and the debug echo still work.
-    // With level 0 no file is created. Calling it again closes what an
+    // at level 3. Starting anew keeps the previous log, when it holds
+    // anything, as path + ".1" (replacing an older one there), with its
+    // permissions, which the new file gets too; when it cannot be moved
+    // there, the new lines are appended to it instead. When another running
+    // process has opened the same path, this process writes no file and
+    // moves nothing; levels, repeats and the debug echo still work. With
+    // level 0 no file is created or moved. Calling it again closes what an
     // earlier call opened first.
     void open(const QString& path, int level, bool overwrite);
 

@@ -1,7 +1,9 @@
 #include "Platform/LogFile.h"
 #include "Text/StringTable.h"
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace
 {
@@ -379,4 +382,134 @@ TEST_F(LogFileTest, InstanceThatDiedDoesNotKeepTheLog)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(entryOf(lines[0]), QStringLiteral("(Message) Program started"));
 }
+}
+
+// --- The previous run's log --------------------------------------------------
+
+namespace {
+
+unsigned fileModeOf(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return status.st_mode & 0777u;
+}
+
+QStringList logEntriesOf(const QString& path)
+{
+    QStringList entries;
+    for (const QString& line : readLines(path))
+        entries << entryOf(line);
+    return entries;
+}
+
+}
+
+TEST_F(LogFileTest, StartingAnewKeepsThePreviousLogAsDotOne)
+{
+    const QString kept = logPath + QStringLiteral(".1");
+    LogFile::instance()->open(logPath, 3, true);
+    Logger::logMessageWide(QStringLiteral("first run"));
+    LogFile::resetForTesting();
+    ASSERT_TRUE(QFile::setPermissions(logPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QByteArray firstRun = readLogBytes(logPath);
+
+    LogFile::instance()->open(logPath, 3, true);
+    EXPECT_EQ(readLogBytes(kept), firstRun);
+    EXPECT_EQ(logEntriesOf(logPath), QStringList{QStringLiteral("(Message) Program started")});
+    // Both stay the user's alone.
+    EXPECT_EQ(fileModeOf(logPath), 0600u);
+    EXPECT_EQ(fileModeOf(kept), 0600u);
+    Logger::logMessageWide(QStringLiteral("second run"));
+    LogFile::resetForTesting();
+    const QByteArray secondRun = readLogBytes(logPath);
+    ASSERT_NE(secondRun, firstRun);
+
+    // One generation: the older ".1" goes.
+    LogFile::instance()->open(logPath, 3, true);
+    EXPECT_EQ(readLogBytes(kept), secondRun);
+    LogFile::resetForTesting();
+
+    // Appending keeps the lines where they are; nothing is moved.
+    const QByteArray thirdRun = readLogBytes(logPath);
+    LogFile::instance()->open(logPath, 3, false);
+    EXPECT_EQ(readLogBytes(kept), secondRun);
+    EXPECT_TRUE(readLogBytes(logPath).startsWith(thirdRun));
+}
+
+TEST_F(LogFileTest, NothingIsMovedThatWouldLoseALog)
+{
+    const QString kept = logPath + QStringLiteral(".1");
+    struct Case {
+        const char* name;
+        int level;
+        bool emptyPrevious;  // the start-up makes the file before the log opens
+        bool keptIsFolder;   // ".1" cannot be replaced
+        bool previousStaysInFront;
+    };
+    const Case cases[] = {
+        {"an empty previous log keeps the older .1", 3, true, false, false},
+        {"level 0 writes no log and moves none", 0, false, false, true},
+        {"a .1 that cannot be replaced: the lines are appended", 3, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogFile::resetForTesting();
+        QDir(kept).removeRecursively();
+        QFile::remove(kept);
+        QFile::remove(logPath);
+        LogFile::instance()->open(logPath, 3, true);
+        Logger::logMessageWide(QStringLiteral("older run"));
+        LogFile::resetForTesting();
+        const QByteArray olderRun = readLogBytes(logPath);
+        if (c.keptIsFolder) {
+            QFile::remove(logPath);
+            ASSERT_TRUE(QDir().mkpath(kept + QStringLiteral("/inside")));
+        } else {
+            ASSERT_TRUE(QFile::rename(logPath, kept));
+        }
+        LogFile::instance()->open(logPath, 3, true);
+        Logger::logMessageWide(QStringLiteral("previous run"));
+        LogFile::resetForTesting();
+        if (c.emptyPrevious) {
+            QFile empty(logPath);
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        }
+        const QByteArray previousRun = readLogBytes(logPath);
+
+        LogFile::instance()->open(logPath, c.level, true);
+        if (!c.keptIsFolder)
+            EXPECT_EQ(readLogBytes(kept), olderRun);
+        else
+            EXPECT_TRUE(QFileInfo(kept).isDir());
+        if (c.previousStaysInFront)
+            EXPECT_TRUE(readLogBytes(logPath).startsWith(previousRun));
+    }
+}
+
+TEST_F(LogFileTest, SecondInstanceMovesNothingAndTheNextStartKeepsTheLastLog)
+{
+    const QString kept = logPath + QStringLiteral(".1");
+    QProcess holder;
+    holder.start(helperPath(), {logPath, QStringLiteral("holder"), QStringLiteral("60000")});
+    ASSERT_TRUE(holder.waitForReadyRead(30000));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("ready"));
+    const QByteArray live = readLogBytes(logPath);
+
+    // A second start while the first runs: the first one's live log stays.
+    LogFile::instance()->open(logPath, 3, true);
+    EXPECT_FALSE(LogFile::instance()->hasFile());
+    EXPECT_FALSE(QFile::exists(kept));
+    EXPECT_EQ(readLogBytes(logPath), live);
+    LogFile::resetForTesting();
+
+    // The first one dies; the next start keeps what it wrote.
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(30000));
+    LogFile::instance()->open(logPath, 3, true);
+    EXPECT_TRUE(LogFile::instance()->hasFile());
+    EXPECT_EQ(readLogBytes(kept), live);
+    EXPECT_EQ(logEntriesOf(kept), (QStringList{QStringLiteral("(Message) Program started"),
+                                            QStringLiteral("(Message) holder")}));
 }
