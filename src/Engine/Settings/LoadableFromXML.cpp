@@ -141,6 +141,13 @@ QString positionText(const QString& fileName, int32_t line, int32_t column)
            + QStringLiteral(", position ") + QString::number(column) + QStringLiteral(":");
 }
 
+// "Line L, position C: " and the text, the one-line form of a problem.
+QString placedReason(int32_t line, int32_t column, const QString& text)
+{
+    return QStringLiteral("Line ") + QString::number(line) + QStringLiteral(", position ") + QString::number(column)
+           + QStringLiteral(": ") + text;
+}
+
 } // namespace
 
 QString InvalidXMLException::getMessageTemplate(int code)
@@ -151,7 +158,8 @@ QString InvalidXMLException::getMessageTemplate(int code)
 
 InvalidXMLException::InvalidXMLException(const AdvXMLParser::XMLNode* node, int code, const QString& text)
     : NMException(fillTemplate(getMessageTemplate(code), node ? node->getName() : QString(), text), std::string()),
-      code(code)
+      code(code),
+      reason(message)
 {
     if (node && node->isType(AdvXMLParser::ElementNode)) {
         const auto* element = static_cast<const AdvXMLParser::Element*>(node);
@@ -166,12 +174,29 @@ InvalidXMLException::InvalidXMLException(const AdvXMLParser::ParsingException& e
     : NMException(QStringLiteral("XML Parsing Error ") + positionText(fileName, error.getLine(), error.getColumn())
                       + QLatin1Char('\n') + lineExcerpt(settingsText, error.getOffset(), error.getColumn())
                       + QLatin1Char('\n') + error.getErrorText(),
-                  std::string())
+                  std::string()),
+      reason(placedReason(error.getLine(), error.getColumn(), error.getErrorText()))
 {
+}
+
+InvalidXMLException::InvalidXMLException(const QString& fileName, const QString& settingsText, int32_t offset)
+    : NMException(QString(), std::string()), offset(offset)
+{
+    const int at = std::max(0, std::min(static_cast<int>(offset), static_cast<int>(settingsText.size())));
+    const QStringRef before = settingsText.leftRef(at);
+    line = static_cast<int32_t>(before.count(QLatin1Char('\n'))) + 1;
+    column = at - static_cast<int32_t>(before.lastIndexOf(QLatin1Char('\n')) + 1) + 1;
+    const QString problem =
+        QStringLiteral("The text is not valid UTF-16: the character U+")
+        + QString::number(at < settingsText.size() ? settingsText.at(at).unicode() : 0, 16).toUpper()
+        + QStringLiteral(" is half of a surrogate pair without its other half.");
+    message = QStringLiteral("Invalid text ") + positionText(fileName, line, column) + QLatin1Char('\n') + problem;
+    reason = placedReason(line, column, problem);
 }
 
 void InvalidXMLException::addFileContext(const QString& fileName, const QString& settingsText)
 {
+    reason = placedReason(line, column, message);
     message = QStringLiteral("Error ") + positionText(fileName, line, column) + QLatin1Char('\n')
               + lineExcerpt(settingsText, offset, column) + QLatin1Char('\n') + message;
     whatText.clear();
@@ -254,6 +279,23 @@ namespace {
 
 const QString releaseVersionName = QStringLiteral("releaseVersion");
 
+// Where the text breaks UTF-16: the index of its first surrogate that is not
+// part of a pair, or -1 when every surrogate is paired.
+int firstUnpairedSurrogateIn(const QString& text)
+{
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (!c.isSurrogate()) continue;
+        if (c.isHighSurrogate() && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        return i;
+    }
+    return -1;
+}
+
 // The text up to its first NUL, or up to length characters when one is given.
 int effectiveLength(const QString& text, int length)
 {
@@ -317,6 +359,8 @@ bool LoadableFromXML::loadFromFile(const QString& path, const QString* childName
 {
     QString text;
     readTextFile(path, text);
+    const int unpaired = firstUnpairedSurrogateIn(text);
+    if (unpaired >= 0) throw InvalidXMLException(path, text, unpaired);
     try {
         return loadFromText(text, childName, 0);
     } catch (const AdvXMLParser::ParsingException& error) {

@@ -46,9 +46,21 @@ public:
     InvalidXMLException(const AdvXMLParser::ParsingException& error, const QString& fileName,
                         const QString& settingsText);
 
+    // "Invalid text in file '<file>' at line L, position C:" and the
+    // problem, for a settings text that is not valid UTF-16: the character
+    // at offset is a surrogate without its other half. Line and position
+    // (of that character, counted from 1) are kept, the offset too.
+    InvalidXMLException(const QString& fileName, const QString& settingsText, int32_t offset);
+
     // Puts "Error in file '<file>' at line L, position C:" and the element's
     // line of the settings text before the message.
     void addFileContext(const QString& fileName, const QString& settingsText);
+
+    // What is wrong in one line, without any of the settings text: "Line L,
+    // position C: " and the parser's or the table's text; only that text
+    // when no place is known (an element built in memory without file
+    // context).
+    const QString& getReason() const { return reason; }
 
     // The table code; -1 for an exception made from a parsing error.
     int getCode() const { return code; }
@@ -68,6 +80,7 @@ private:
     int32_t line = 0;
     int32_t column = 0;
     int32_t offset = 0;
+    QString reason;
 };
 
 // Base of every persistent settings record. A record reads itself from one
@@ -101,7 +114,9 @@ public:
     virtual bool loadFromText(const QString& text, const QString* childName = nullptr, int length = 0);
     virtual bool loadFromFilePath(const QString& path);
     // As loadFromText on the file's text; parsing errors come as
-    // InvalidXMLException with the file's name and the line in question.
+    // InvalidXMLException with the file's name and the line in question,
+    // and so does a text that is not valid UTF-16 (an unpaired surrogate,
+    // which the UTF-16 forms of the file let through): nothing is read then.
     // IOException when the file is missing or unreadable.
     virtual bool loadFromFile(const QString& path, const QString* childName = nullptr);
     // Reads the file; when it is missing or unreadable, reads the fallback

@@ -3,6 +3,7 @@
 #include <QString>
 
 class LoadableFromXML;
+class QDateTime;
 class Profile;
 class UserContentTranslator;
 
@@ -20,10 +21,28 @@ SettingsFolders programSettingsFolders();
 // when allowUser is set and the file is there (userPath receives that path
 // whenever the user folder is searched, also when the file is missing),
 // else from the resources folder when allowResources is set. True when a
-// file was read. A file that cannot be read or parsed shows the "ERROR"
-// warning box and gives false.
+// file was read. A file that does not load (it cannot be read, is empty,
+// does not parse, is not valid UTF-16 or comes from a newer version) gives
+// false, one error line in the log with the reason, and the "ERROR" warning
+// box in plain text: "Error opening <path>:", the reason, what became of the
+// file and an excerpt of its beginning (settingsTextExcerpt). A user folder
+// file that does not load is kept aside (keepBrokenSettingsFile) so that
+// settings written later never replace it; when it cannot be moved,
+// userPath is emptied, so that nothing is written there.
 bool loadXmlSettingsFile(const SettingsFolders& folders, const QString& fileName, QString& userPath,
                          LoadableFromXML& record, bool allowResources, bool allowUser);
+
+// Moves a settings file that did not load out of the way, to path +
+// ".broken-yyyyMMdd-hhmmss" of the local time given, or, when that name is
+// taken, the same with "-2", "-3" and so on: no file is ever replaced. The
+// name it was kept under, or an empty text when it could not be moved
+// (error, when given, then says why).
+QString keepBrokenSettingsFile(const QString& path, const QDateTime& time, QString* error = nullptr);
+
+// The beginning of a settings text as a message shows it: at most 200
+// characters, control characters, line separators and unpaired surrogates
+// written as \n, \r, \t, \xHH or \uHHHH, never cut inside such an escape.
+QString settingsTextExcerpt(const QString& text);
 
 // What the start-up learnt about the user's own settings file.
 struct LoadedUserSettings

@@ -403,6 +403,99 @@ TEST_F(LoadableFromXMLTest, ParsingErrorsBecomeInvalidXmlWithTheLine)
     }
 }
 
+TEST_F(LoadableFromXMLTest, TextsThatAreNotValidUtf16AreRefusedWithThePlace)
+{
+    // The UTF-16 forms of a file hand every code unit through as it is; a
+    // surrogate without its other half must not be read, nor written back.
+    const auto utf16le = [](const QString& text) {
+        QByteArray bytes("\xFF\xFE", 2);
+        for (const QChar c : text) bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+        return bytes;
+    };
+    const auto utf16be = [](const QString& text) {
+        QByteArray bytes("\xFE\xFF", 2);
+        for (const QChar c : text) bytes.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        return bytes;
+    };
+    const QChar high(0xD834), low(0xDD1E);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int line, column;
+        const char* unit;
+    } cases[] = {
+        {"a lone high surrogate in a value (LE)",
+         utf16le(QStringLiteral("<Sample label=\"a") + high + QStringLiteral("b\" count=\"5\"/>")), 1, 17, "D834"},
+        {"a lone low surrogate on the second line (BE)",
+         utf16be(QStringLiteral("<Sample\n count=\"5\" label=\"") + low + QStringLiteral("\"/>")), 2, 19, "DD1E"},
+        {"a high surrogate at the very end",
+         utf16le(QStringLiteral("<Sample count=\"5\"/>") + high), 1, 20, "D834"},
+        {"a pair in the wrong order",
+         utf16le(QStringLiteral("<Sample label=\"") + low + high + QStringLiteral("\"/>")), 1, 16, "DD1E"},
+    };
+    const QString file = path(QStringLiteral("unpaired.tn"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(file, c.bytes);
+        SampleRecord record;
+        try {
+            record.loadFromFile(file);
+            ADD_FAILURE() << "no exception";
+        } catch (const InvalidXMLException& e) {
+            const QString place = QStringLiteral("Line %1, position %2: ").arg(c.line).arg(c.column);
+            EXPECT_EQ(e.getReason(), place + QStringLiteral("The text is not valid UTF-16: the character U+")
+                                         + QLatin1String(c.unit)
+                                         + QStringLiteral(" is half of a surrogate pair without its other half."));
+            EXPECT_TRUE(e.getMessage().startsWith(QStringLiteral("Invalid text in file '") + file
+                                                  + QStringLiteral("' at line %1, position %2:\n").arg(c.line).arg(c.column)))
+                << e.getMessage().toStdString();
+            EXPECT_EQ(e.getLine(), c.line);
+            EXPECT_EQ(e.getColumn(), c.column);
+        }
+        EXPECT_EQ(record.reads, 0);
+        EXPECT_EQ(record.count, 1);
+    }
+
+    // A proper pair is a character like any other.
+    writeBytes(file, utf16le(QStringLiteral("<Sample label=\"") + high + low + QStringLiteral("\" count=\"5\"/>")));
+    SampleRecord record;
+    EXPECT_TRUE(record.loadFromFile(file));
+    EXPECT_EQ(record.label, QString(high) + low);
+    EXPECT_EQ(record.count, 5);
+}
+
+TEST_F(LoadableFromXMLTest, ReasonSaysWhatIsWrongInOneLineWithoutTheText)
+{
+    const QString longLine = QStringLiteral("<Sample label=\"") + QString(5000, QLatin1Char('x'));
+    const struct {
+        const char* name;
+        QString text;
+        QString reason;
+    } cases[] = {
+        {"a cut file", declaration + longLine, QStringLiteral("Line 2, position 5015: Unexpected end of document")},
+        {"a newer file", declaration + QStringLiteral("<Sample releaseVersion=\"8\"/>"),
+         QStringLiteral("Line 2, position 0: The file you are trying to load was created with a version of the "
+                        "program that is more recent than yours.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("reason.tn"));
+        writeBytes(file, c.text.toUtf8());
+        SampleRecord record;
+        try {
+            record.loadFromFile(file);
+            ADD_FAILURE() << "no exception";
+        } catch (const InvalidXMLException& e) {
+            EXPECT_EQ(e.getReason(), c.reason);
+            EXPECT_FALSE(e.getReason().contains(QLatin1Char('\n')));
+        }
+    }
+    // Without a place there is only the text.
+    Element element(QStringLiteral("Options"), nullptr);
+    EXPECT_EQ(InvalidXMLException(&element, 0, QString()).getReason(),
+              QStringLiteral("<Options> is unexpected in this context"));
+}
+
 TEST_F(LoadableFromXMLTest, MissingFileThrowsIOException)
 {
     SampleRecord record;

@@ -66,6 +66,8 @@ struct ShownBox
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QSize size;
+    Qt::TextFormat format = Qt::AutoText;
 };
 
 // While alive, answers every modal message box with OK and notes it; the
@@ -99,7 +101,7 @@ private:
     {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) return;
-        boxes.push_back({box->windowTitle(), box->text(), box->icon()});
+        boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->size(), box->textFormat()});
         if (boxes.size() == 1) picture = box->grab().toImage();
         if (QAbstractButton* ok = box->button(QMessageBox::Ok))
             ok->click();
