@@ -67,6 +67,10 @@ bool MainWindow::openFileByPath(const QString& path)
         return false;
     }
 
+    // An untouched document takes the file in place of a new view; should
+    // the file not open, that document stays as it was.
+    VantorView* reusable = handle->canReuseActiveView() ? getActiveVantorView() : nullptr;
+    const QString reusableTitle = reusable ? reusable->getTitle() : QString();
     bool accepted = false;
     if (VantorView* view = createDocumentView(false, getFileName(path, true), nullptr)) {
         FileSession* session = view->getSession();
@@ -84,10 +88,14 @@ bool MainWindow::openFileByPath(const QString& path)
                 box.setInformativeText(dialog.getFailureReason());
                 box.exec();
             }
-            // Nothing of the file was taken in: the view goes without asking
-            // to save what it never held.
-            session->setTreatAsUnchanged(true);
-            closeDocumentView(view);
+            if (view == reusable) {
+                view->setTitle(reusableTitle);
+            } else {
+                // Nothing of the file was taken in: the view goes without
+                // asking to save what it never held.
+                session->setTreatAsUnchanged(true);
+                closeDocumentView(view);
+            }
         }
     }
     if (paneLayout)

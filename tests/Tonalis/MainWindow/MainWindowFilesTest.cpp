@@ -99,6 +99,42 @@ protected:
         EXPECT_TRUE(QFile::copy(sinePath, path));
         return path;
     }
+    // Files named like sound that do not open, each with the start of the
+    // reason the window shows: refused before reading, and refused by the
+    // decoder.
+    struct BadFile
+    {
+        QString path;
+        QString reason;
+    };
+    std::vector<BadFile> makeBadFiles()
+    {
+        const QString fifo = dir.filePath(QStringLiteral("pipe.wav"));
+        EXPECT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString garbage = dir.filePath(QStringLiteral("text.wav"));
+        QFile file(garbage);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("this is no sound at all, only some words in a file");
+        file.close();
+        const QString folder = dir.filePath(QStringLiteral("folder.wav"));
+        EXPECT_TRUE(QDir().mkpath(folder));
+        return {{fifo, QStringLiteral("This is not a regular file.")},
+                {folder, QStringLiteral("This is a folder, not a sound file.")},
+                {garbage, QStringLiteral("The file could not be read as sound")}};
+    }
+    // Opens the bad file: it is refused with one box, answered with OK, that
+    // names it and tells why (no save question for a half-made view).
+    static void openRefusedWithOneBox(FilesWindow& window, const BadFile& bad)
+    {
+        ModalDialogs::Answerer answers;
+        answers.box(QMessageBox::Ok);
+        EXPECT_FALSE(window.openFileByPath(bad.path));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
+        EXPECT_EQ(answers.shown[0].title, QStringLiteral("Open Error"));
+        EXPECT_EQ(answers.shown[0].text, QStringLiteral("Could not open the file: ") + bad.path);
+        EXPECT_TRUE(answers.shown[0].informative.startsWith(bad.reason)) << answers.shown[0].informative.toStdString();
+    }
 
     QString sinePath;
 };
@@ -177,36 +213,14 @@ TEST_F(MainWindowFilesTest, RecentListKeepsTheTenNewestOnceEach)
 
 TEST_F(MainWindowFilesTest, FailedOpenTellsWhyAndLeavesNoViewBehind)
 {
-    const QString fifo = dir.filePath(QStringLiteral("pipe.wav"));
-    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const QString garbage = dir.filePath(QStringLiteral("text.wav"));
-    {
-        QFile file(garbage);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("this is no sound at all, only some words in a file");
-    }
-    const QString folder = dir.filePath(QStringLiteral("folder.wav"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const struct
-    {
-        QString path;
-        QString reason;
-    } cases[] = {{fifo, QStringLiteral("This is not a regular file.")},
-                 {folder, QStringLiteral("This is a folder, not a sound file.")},
-                 {garbage, QStringLiteral("The file could not be read as sound")}};
+    const std::vector<BadFile> cases = makeBadFiles();
+    ASSERT_EQ(cases.size(), 3u);
 
     FilesWindow window;
     window.initMainWindow();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        ModalDialogs::Answerer answers;
-        answers.box(QMessageBox::Ok);
-        EXPECT_FALSE(window.openFileByPath(c.path));
-        QCoreApplication::processEvents();
-        ASSERT_EQ(answers.shown.size(), 1u) << "no save question for the half-made view" << ModalDialogs::describe(answers.shown);
-        EXPECT_EQ(answers.shown[0].title, QStringLiteral("Open Error"));
-        EXPECT_EQ(answers.shown[0].text, QStringLiteral("Could not open the file: ") + c.path);
-        EXPECT_TRUE(answers.shown[0].informative.startsWith(c.reason)) << answers.shown[0].informative.toStdString();
+        openRefusedWithOneBox(window, c);
         EXPECT_EQ(engine->getFileSessionCount(), 0);
         EXPECT_EQ(window.windowTitle(), product);
         EXPECT_TRUE(recentFiles().isEmpty());
@@ -217,6 +231,42 @@ TEST_F(MainWindowFilesTest, FailedOpenTellsWhyAndLeavesNoViewBehind)
     EXPECT_FALSE(window.openFileByPath(QString()));
     QCoreApplication::processEvents();
     EXPECT_TRUE(answers.shown.empty()) << "a missing file is not worth a message";
+}
+
+TEST_F(MainWindowFilesTest, FailedOpenIntoTheUntouchedFirstDocumentKeepsIt)
+{
+    const std::vector<BadFile> cases = makeBadFiles();
+    ASSERT_EQ(cases.size(), 3u);
+
+    FilesWindow window;
+    window.initMainWindow();
+    window.OnFileNew();
+    ASSERT_EQ(engine->getFileSessionCount(), 1);
+    FileSession* first = engine->getActiveFileSession();
+    VantorView* firstView = window.getActiveVantorView();
+    ASSERT_NE(firstView, nullptr);
+    const QString firstTitle = firstView->getTitle();
+    const QString windowTitle = window.windowTitle();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        openRefusedWithOneBox(window, c);
+        // The document is still there, as it was.
+        EXPECT_EQ(engine->getFileSessionCount(), 1);
+        EXPECT_EQ(engine->getActiveFileSession(), first);
+        EXPECT_EQ(window.getActiveVantorView(), firstView);
+        EXPECT_EQ(firstView->getTitle(), firstTitle);
+        EXPECT_EQ(window.windowTitle(), windowTitle);
+        EXPECT_TRUE(recentFiles().isEmpty());
+    }
+
+    // It still takes the next file that opens, and nothing asks about it.
+    ModalDialogs::Answerer answers;
+    EXPECT_TRUE(window.openFileByPath(sinePath));
+    EXPECT_EQ(engine->getFileSessionCount(), 1);
+    EXPECT_EQ(engine->getActiveFileSession(), first);
+    EXPECT_EQ(activeFrames(), 44100);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("sine.wav - ") + product);
+    EXPECT_TRUE(answers.shown.empty()) << ModalDialogs::describe(answers.shown);
 }
 
 TEST_F(MainWindowFilesTest, OpenDialogStartsInTheLastFolderAndRemembersIt)
