@@ -134,22 +134,23 @@ void reportSettingsLoadFailure(const QString& path, QString reason, bool isUserF
     if (readSettingsTextForExcerpt(path, fileText) && fileText.isEmpty()) reason = QStringLiteral("The file is empty.");
     const QString excerpt = wrappedExcerpt(excerptPieces(fileText));
     QString fate;
-    QString logged = QStringLiteral("Settings file '") + path + QStringLiteral("' did not load: ") + reason;
+    QString logged = QStringLiteral("Settings file '") + path + QStringLiteral("' did not load");
     if (isUserFile) {
         QString error;
         const QString kept = keepBrokenSettingsFile(path, QDateTime::currentDateTime(), &error);
         if (!kept.isEmpty()) {
             fate = QStringLiteral("The file was kept as ") + kept
                    + QStringLiteral(". The program goes on without the settings it holds.");
-            logged += QStringLiteral("; kept as '") + kept + QStringLiteral("'");
+            logged += QStringLiteral(" (kept as '") + kept + QStringLiteral("')");
         } else {
             userPath.clear();
             fate = QStringLiteral("The file could not be kept under another name (") + error
                    + QStringLiteral("). The program goes on without the settings it holds and does not write over "
                                     "the file.");
-            logged += QStringLiteral("; it could not be moved aside (") + error + QStringLiteral(") and is not written over");
+            logged += QStringLiteral(" (not moved aside: ") + error + QStringLiteral("; it is not written over)");
         }
     }
+    logged += QStringLiteral(": ") + reason;
     // One line whatever the reason holds.
     logged.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     Logger::logErrorString(logged);

@@ -158,8 +158,8 @@ TEST_F(SettingsFilesBrokenTest, BrokenUserSettingsAreKeptByteForByteAndFreshOnes
         // The reason goes to the log, in one line.
         const QStringList logged = logEntriesWith(logPath, QStringLiteral("did not load"));
         ASSERT_EQ(logged.size(), loggedBefore + 1);
-        EXPECT_EQ(logged.last(), QStringLiteral("(Error)   Settings file '") + userFile() + QStringLiteral("' did not load: ")
-                                     + reasonLine + QStringLiteral("; kept as '") + kept + QStringLiteral("'"));
+        EXPECT_EQ(logged.last(), QStringLiteral("(Error)   Settings file '") + userFile() + QStringLiteral("' did not load (kept as '")
+                                     + kept + QStringLiteral("'): ") + reasonLine);
 
         // The settings written at exit go beside the kept file.
         QString tag = loaded.tag;
