@@ -1,6 +1,7 @@
 #include "Analysis/DeviceContext.h"
 #include "Analysis/FrequencyFilterData.h"
 #include "Analysis/LinLogConverter.h"
+#include "Platform/DpiScale.h"
 #include "Settings/ColorTable.h"
 #include "Settings/LinearMapping.h"
 #include "Tones/Slider.h"
@@ -153,6 +154,10 @@ class SliderDrawingTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The filter bands drawn here keep their line metrics of the first
+        // drawing for the whole run: they must be those of 96 dpi, which the
+        // filter band tests measure, whichever test draws first.
+        DpiScale::setDpiForTesting(96, 96);
         SliderData::resetProcessState();
         Slider::resetMetrics();
         Slider::setHitTolerance(3);
