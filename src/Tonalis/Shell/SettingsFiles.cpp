@@ -5,11 +5,13 @@
 #include "Options/IPAChartData.h"
 #include "Options/QuillonOptions.h"
 #include "Platform/FileUtils.h"
+#include "Platform/LogFile.h"
 #include "Platform/ResourcePath.h"
 #include "Settings/ColorGradientModel.h"
 #include "Settings/ColorTable.h"
 #include "Settings/FontTable.h"
 #include "Settings/HotkeyTable.h"
+#include "Settings/LoadableFromXML.h"
 #include "Settings/Profile.h"
 #include "Settings/SettingsSchema.h"
 #include "Settings/ToolbarSchema.h"
@@ -17,8 +19,6 @@
 #include "Shell/ProfileSections.h"
 #include "Shell/UserContentTranslator.h"
 #include "Tones/ToneGeneratorOptions.h"
-#include "Platform/LogFile.h"
-#include "Settings/LoadableFromXML.h"
 #include "Util/Exceptions.h"
 #include <QApplication>
 #include <QCoreApplication>
@@ -89,10 +89,10 @@ QStringList excerptPieces(const QString& text)
         } else {
             piece = QString(c);
         }
-        // A pair is one character of the file but two of the text.
         if (length + piece.size() > excerptCharacterLimit) break;
         length += piece.size();
         pieces << piece;
+        // A pair is one piece made of two characters of the text.
         if (piece.size() == 2 && piece.at(0).isHighSurrogate()) ++i;
     }
     return pieces;
