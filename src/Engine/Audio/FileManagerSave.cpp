@@ -294,12 +294,18 @@ bool FileManager::rewriteThroughTempFile(const QString& target, bool replacesLoa
     saveTargetWritten = false;
     bool ok = consolidateFile(segmentTable, id, progress);
     saveTargetId = -1;
-    record.file.updateHeader();
-    if (sf_error(record.file.handle) != SF_ERR_NO_ERROR) {
+    // A write that failed (a full disk, a size limit) says why until the
+    // next call of the library on the handle.
+    const auto checkWritten = [&]() {
+        if (sf_error(record.file.handle) == SF_ERR_NO_ERROR)
+            return;
         Logger::printMessage(1, "Could not write %s: %s", target, sf_strerror(record.file.handle));
         noteSaveFailure(QString::fromUtf8(sf_strerror(record.file.handle)));
         ok = false;
-    }
+    };
+    checkWritten();
+    record.file.updateHeader();
+    checkWritten();
     if (!ok)
         noteSaveFailure(QStringLiteral("The audio could not be copied into the new file."));
     if (ok && isReplaceStoppedForTesting(ReplaceStage::AfterData)) {
