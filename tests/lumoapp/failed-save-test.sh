@@ -81,6 +81,6 @@ lumo_wait_exit 10
 lumo_expect_clean_exit
 
 cmp "$LUMO_WORK/before.tn" "$settings" || lumo_fail "UserSettings.tn is not the file of the run before"
-leftovers="$(find "$(lumo_data_folder)" -name 'UserSettings.tn?*')"
+leftovers="$(find "$(lumo_data_folder)" -name '*UserSettings.tn?*')"
 [ -z "$leftovers" ] || lumo_fail "the failed save left files behind: $leftovers"
 echo "PASS: the failed save kept UserSettings.tn byte-identical and showed \"Unhandled Exception\""

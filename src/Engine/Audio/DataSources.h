@@ -106,6 +106,9 @@ public:
     virtual void setHasVideo() = 0;
     virtual bool saveFile(const QString& path, FileConverterCache* cache, WaveViewLoadListener* progress,
                           Profile* markerDocument) = 0;
+    // Why the last saveFile failed, in words the user can read (the system's
+    // reason, or what the free space lacks); empty after a success.
+    virtual QString getSaveFailureReason() { return QString(); }
     virtual bool isDifferentPath(const QString& path) = 0;
     virtual int32_t getSourceLength(int32_t id) = 0;
     virtual int32_t getRecordingSourceId() = 0;

@@ -16,6 +16,7 @@ using namespace FileManagerPolicies;
 namespace
 {
 constexpr int64_t maxClampedFrames = 0x7FFFFFFF;
+constexpr int32_t saveFirstBlockFrames = 4096;
 
 int32_t clampFrames(sf_count_t frames)
 {
@@ -404,6 +405,20 @@ void FileManager::copyFrames(int32_t srcId, int32_t srcFrame, int32_t dstId, int
         Logger::printMessage(1, "Could not copy frames from source %i to source %i: %s", srcId, dstId,
                              sf_strerror(source.handle));
         return;
+    }
+    if (dstId == saveTargetId) {
+        // A save's first block goes alone, so that a test can stop the save
+        // right after it; a stopped save writes nothing more.
+        if (saveTargetWritten && isReplaceStoppedForTesting(ReplaceStage::AfterFirstBlock))
+            return;
+        if (!saveTargetWritten) {
+            saveTargetWritten = true;
+            const int32_t first = std::min(count, saveFirstBlockFrames);
+            if (recordingPolicy->copyFileToFile(source, target, first, progress, copyScratch) != first ||
+                isReplaceStoppedForTesting(ReplaceStage::AfterFirstBlock) || first == count)
+                return;
+            count -= first;
+        }
     }
     recordingPolicy->copyFileToFile(source, target, count, progress, copyScratch);
 }

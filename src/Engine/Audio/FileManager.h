@@ -77,6 +77,7 @@ public:
     void setHasVideo() override;
     bool saveFile(const QString& path, FileConverterCache* cache, WaveViewLoadListener* progress,
                   Profile* markerDocument) override;
+    QString getSaveFailureReason() override { return saveFailure; }
     bool isDifferentPath(const QString& path) override;
     int32_t getSourceLength(int32_t id) override;
     int32_t getRecordingSourceId() override;
@@ -141,25 +142,27 @@ public:
 
     // --- Saving and export (FileManagerSave.cpp); markerText is the marker
     // document's text or null. Each holds the store mutex. A saved WAV file
-    // gets the marker text as its comment; without marker text a file
-    // written in place keeps the comment it had. Afterwards the store has
-    // the file open read-only.
-    // Consolidates the time line into the WAV file at path: in place for the
-    // document's own file, else into that file, which becomes the document's.
+    // gets the marker text as its comment; without marker text the
+    // document's own file keeps the comment it had. Afterwards the store has
+    // the file open read-only. A failure leaves its reason for
+    // getSaveFailureReason.
+    // Consolidates the time line into a temporary beside the WAV file at
+    // path and renames it over that file (see replaceFileAtomically): the
+    // document's own file or another one is never written into, so a crash
+    // or a full disk leaves it as it was. Refused before anything is written
+    // when the folder has no room for the whole new file, or when another
+    // source of the time line reads the file at path. The new file becomes
+    // the document's; the undo history keeps working.
     bool saveAsWav(const QString& path, WaveViewLoadListener* progress, const QString* markerText);
-    // For a document file that must not be written in place: consolidates
-    // into a temp source, moves it over the file and reopens the document
-    // from it. When the move fails the store keeps the temp source as the
-    // document's audio (undo still works) and answers false.
-    bool rewriteThroughTempFile(WaveViewLoadListener* progress, const QString* markerText);
     // Consolidates into a cache file of its own for this export and encodes
     // it into path (mp3, ogg, oga, flac); the cache copy becomes the
     // document's source.
     bool exportCompressedFile(const QString& path, FileConverterCache* cache, WaveViewLoadListener* progress,
                               const QString* markerText);
     // A new source opened read-write at path in the document's format as a
-    // WAV file (an existing file there is replaced); -1 on failure or when
-    // no format is known.
+    // WAV file; -1 on failure or when no format is known. For the store's
+    // own files (the conversion cache): one there already is emptied. Files
+    // the user named go through saveAsWav.
     int32_t openNewSource(const QString& path);
     // The free-space text of the recording settings: "" when the free space
     // of the folder cannot be found out.
@@ -167,12 +170,40 @@ public:
     static void formatFreeSpaceText(StringTable* strings, quint64 bytes, int64_t bytesPerSecond, QString& out);
 
 private:
-    // Closes the main handle and opens it again read-write; on failure it is
-    // opened read-only again so that the time line still reads.
-    bool reopenForWriting(SourceFile& source);
-    // Whether the volumes of the folders have room for the frames a
-    // consolidation into targetId would write (unknown space counts as room).
-    bool hasRoomForConsolidation(int32_t targetId, const QStringList& folders);
+    // The one path of every WAV save: consolidates into a new source on a
+    // temporary beside target, ends its write (comment included), copies
+    // away what the undo history needs of the loaded source when
+    // replacesLoaded (its file is the target) and renames the temporary
+    // over target; then the new source is the document's and the former
+    // one is released. Until the rename nothing is written into target. On
+    // failure the document stays on its sources: the temporary goes, unless
+    // the time line already reads from it (then it is a temp source of the
+    // store until it closes).
+    bool rewriteThroughTempFile(const QString& target, bool replacesLoaded, WaveViewLoadListener* progress,
+                                const std::string* comment);
+    // A new source on a fresh replacement temporary of target (see
+    // createReplacementFile) in the document's format as a WAV file,
+    // deleted when the store closes; -1 on failure or when no format is
+    // known.
+    int32_t openReplacementSource(const QString& target, QString& temporary);
+    // The format record of a WAV file a save writes (the loaded or the
+    // recording file's format); false when neither is open.
+    bool getSavedFileInfo(SF_INFO& info);
+    // A new source record of the store (the next id) with the format, not
+    // opened yet.
+    SourceFile& addWrittenSource(int32_t& id, const SF_INFO& info, uint8_t deleteOnClose);
+    // Whether the volume of the folder has room for needed bytes (unknown
+    // space counts as room); else the reason names folder, bytes needed and
+    // free.
+    bool hasRoomForSave(const QString& folder, int64_t needed);
+    // Bytes of a WAV file of frames frames in the format a save writes,
+    // with room for the header and the marker text.
+    int64_t bytesOfSavedFile(int32_t frames) const;
+    // Whether the time line is the loaded file, all of it, as it lies on
+    // disk (a save into it has nothing to write).
+    bool holdsWholeLoadedFile() const;
+    // Keeps the reason of a failing save unless an earlier one is kept.
+    void noteSaveFailure(const QString& reason);
     // After the document moved onto another source: copies away what the
     // undo history still needs of the old one and drops it.
     void releaseFormerSource(int32_t oldId);
@@ -197,6 +228,11 @@ private:
 
     QString filePath;
     QString openFailure;
+    QString saveFailure;
+    // The source a save writes while it runs (-1 otherwise), and whether
+    // its first block is written: a test may stop the save there.
+    int32_t saveTargetId = -1;
+    bool saveTargetWritten = false;
     SourceFile* loadedSource = nullptr;
     QString tempFolderPath;
     std::map<int32_t, SourceFile> sources;

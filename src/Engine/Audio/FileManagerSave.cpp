@@ -50,44 +50,6 @@ int wavSubtype(int format, int32_t bitDepthType)
     return soundFileFormatForBitDepthType(bitDepthType) & SF_FORMAT_SUBMASK;
 }
 
-// Moves from over to in one step, so that to is either the old or the new
-// file and never missing. Across volumes the file is first copied beside to.
-bool replaceFileAtomically(const QString& from, const QString& to)
-{
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::rename(source.constData(), target.constData()) == 0)
-        return true;
-    if (errno != EXDEV) {
-        Logger::logErrorWithSystemMessage(QStringLiteral("Could not move the rewritten file over '%s': "), to);
-        return false;
-    }
-    QString sibling;
-    for (int attempt = 0; attempt < 16 && sibling.isEmpty(); ++attempt) {
-        const QString candidate = to + QStringLiteral(".") + randomString(8) + QStringLiteral(".tmp");
-        const QByteArray name = QFile::encodeName(candidate);
-        const int fd = ::open(name.constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            sibling = candidate;
-        } else if (errno != EEXIST) {
-            break;
-        }
-    }
-    if (sibling.isEmpty()) {
-        Logger::logErrorWithSystemMessage(QStringLiteral("Could not create a file beside '%s': "), to);
-        return false;
-    }
-    QFile::remove(sibling);
-    if (!QFile::copy(from, sibling) || ::rename(QFile::encodeName(sibling).constData(), target.constData()) != 0) {
-        Logger::logErrorWithSystemMessage(QStringLiteral("Could not move the rewritten file over '%s': "), to);
-        QFile::remove(sibling);
-        return false;
-    }
-    QFile::remove(from);
-    return true;
-}
-
 bool tableRefersTo(const SegmentTable& table, int32_t id)
 {
     for (const SegmentEntry& e : table.mainList.entries)
@@ -108,10 +70,19 @@ std::optional<std::string> commentForSave(const QString* markerText, const QStri
 {
     if (markerText)
         return markerText->toStdString();
+    if (path.isEmpty())
+        return std::nullopt;
     std::string kept = readWaveComment(path);
     if (kept.empty())
         return std::nullopt;
     return kept;
+}
+
+// "9.2 MB (9634201 bytes)": the figure a user reads and the exact one.
+QString byteCountText(quint64 bytes)
+{
+    const double megabytes = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    return QStringLiteral("%1 MB (%2 bytes)").arg(megabytes, 0, 'f', 1).arg(bytes);
 }
 
 bool canOpenReadWrite(const QString& path)
@@ -135,11 +106,13 @@ bool FileManager::saveFile(const QString& path, FileConverterCache* cache, WaveV
                            Profile* markerDocument)
 {
     QMutexLocker lock(&mutex);
+    saveFailure.clear();
     if (!hasLoadedFile() && !hasRecordingFile())
         return true;
     const QString target = path.isEmpty() ? filePath : path;
     if (target.isEmpty()) {
         Logger::logErrorString(QStringLiteral("Could not save: the document has no file name yet"));
+        saveFailure = QStringLiteral("The document has no file name yet.");
         return false;
     }
 
@@ -150,9 +123,11 @@ bool FileManager::saveFile(const QString& path, FileConverterCache* cache, WaveV
             markerDocument->writeToText(markerText, true);
         } catch (const NMException& error) {
             Logger::printMessage(1, "Could not write the markers of %s: %s", target, error.getMessage());
+            saveFailure = QStringLiteral("The markers could not be written: ") + error.getMessage();
             return false;
         } catch (const std::exception& error) {
             Logger::printMessage(1, "Could not write the markers of %s: %s", target, error.what());
+            saveFailure = QStringLiteral("The markers could not be written: ") + QString::fromUtf8(error.what());
             return false;
         }
     }
@@ -166,6 +141,7 @@ bool FileManager::saveFile(const QString& path, FileConverterCache* cache, WaveV
             saved = exportCompressedFile(target, cache, progress, text);
     } catch (const std::exception& error) {
         Logger::printMessage(1, "Could not save %s: %s", target, error.what());
+        noteSaveFailure(QString::fromUtf8(error.what()));
         saved = false;
     }
     if (saved)
@@ -173,40 +149,29 @@ bool FileManager::saveFile(const QString& path, FileConverterCache* cache, WaveV
     return saved;
 }
 
-bool FileManager::reopenForWriting(SourceFile& source)
+bool FileManager::hasRoomForSave(const QString& folder, int64_t needed)
 {
-    source.file.close(false);
-    if (source.file.open(source.path, SFM_RDWR))
+    quint64 free = 0;
+    // Unknown space counts as room: the write itself then tells.
+    if (folder.isEmpty() || !queryFreeDiskSpace(folder, free))
         return true;
-    Logger::logErrorWithReason(QStringLiteral("Could not open file for writing:"), source.path, sf_strerror(nullptr));
-    // The time line still refers to the file: it must go on reading.
-    if (!source.file.open(source.path, SFM_READ))
-        Logger::logErrorWithReason(QStringLiteral("Could not open file for reading:"), source.path,
-                                   sf_strerror(nullptr));
+    if (static_cast<quint64>(needed) <= free)
+        return true;
+    Logger::printMessage(1, "Could not save: %I64i bytes are needed in %s, %I64i are free", needed, folder,
+                         static_cast<int64_t>(free));
+    saveFailure = QStringLiteral("There is not enough free space in %1: %2 are needed there, %3 are free.")
+                      .arg(folder, byteCountText(static_cast<quint64>(needed)), byteCountText(free));
     return false;
 }
 
-bool FileManager::hasRoomForConsolidation(int32_t targetId, const QStringList& folders)
+int64_t FileManager::bytesOfSavedFile(int32_t frames) const
 {
-    const SourceFile* model = hasLoadedFile() ? loadedSource : recordingSource;
-    const int64_t frameBytes = static_cast<int64_t>(std::max(1, model->file.info.channels)) *
-                               bytesPerSample(model->file.info.format);
-    // Everything a consolidation copies may end up on disk at once: the
-    // rewritten target, the copies the undo history keeps and the displaced
-    // frames. A little more for headers and the marker text.
-    const int64_t needed = static_cast<int64_t>(countConsolidationFrames(segmentTable, targetId)) * frameBytes +
-                           1024 * 1024;
-    for (const QString& folder : folders) {
-        quint64 free = 0;
-        if (folder.isEmpty() || !queryFreeDiskSpace(folder, free))
-            continue;
-        if (static_cast<quint64>(needed) > free) {
-            Logger::printMessage(1, "Could not save: %I64i bytes are needed in %s, %I64i are free", needed, folder,
-                                 static_cast<int64_t>(free));
-            return false;
-        }
-    }
-    return true;
+    const SourceFile* model = loadedSource && loadedSource->file.isOpen() ? loadedSource : recordingSource;
+    const int format = model ? wavSubtype(model->file.info.format, this->format.bitDepthType) : SF_FORMAT_PCM_16;
+    const int64_t frameBytes =
+        static_cast<int64_t>(std::max(1, model ? model->file.info.channels : 1)) * bytesPerSample(format);
+    // A little more for the header and the marker text.
+    return static_cast<int64_t>(std::max(0, frames)) * frameBytes + 1024 * 1024;
 }
 
 bool FileManager::finishWrittenFile(SourceFile& record, const std::string* comment)
@@ -214,16 +179,19 @@ bool FileManager::finishWrittenFile(SourceFile& record, const std::string* comme
     bool ok = true;
     if (record.file.close(false) != 0) {
         Logger::printMessage(1, "Could not write %s: %s", record.path, sf_strerror(nullptr));
+        noteSaveFailure(QString::fromUtf8(sf_strerror(nullptr)));
         ok = false;
     }
     QString reason;
     if (ok && comment && !writeWaveComment(record.path, *comment, &reason)) {
         Logger::printMessage(1, "Could not store the markers in %s: %s", record.path, reason);
+        noteSaveFailure(QStringLiteral("The markers could not be stored: ") + reason);
         ok = false;
     }
     if (!record.file.open(record.path, SFM_READ)) {
         Logger::logErrorWithReason(QStringLiteral("Could not open file for reading:"), record.path,
                                    sf_strerror(nullptr));
+        noteSaveFailure(QString::fromUtf8(sf_strerror(nullptr)));
         ok = false;
     }
     return ok;
@@ -258,143 +226,128 @@ void FileManager::releaseFormerSource(int32_t oldId)
     sources.erase(oldId);
 }
 
+bool FileManager::holdsWholeLoadedFile() const
+{
+    // A file read through a corrected header is rewritten to fix it.
+    const SegmentList& main = segmentTable.mainList;
+    return writable != 0 && !loadedSource->converted && main.entries.size() == 1 &&
+           main.entries[0].sourceId == loadedSourceId && main.entries[0].start == 0 &&
+           main.entries[0].delta == 0 && main.total == loadedSource->file.info.frames;
+}
+
+void FileManager::noteSaveFailure(const QString& reason)
+{
+    // The first reason is the cause; later ones follow from it.
+    if (saveFailure.isEmpty())
+        saveFailure = reason;
+}
+
 bool FileManager::saveAsWav(const QString& path, WaveViewLoadListener* progress, const QString* markerText)
 {
     QMutexLocker lock(&mutex);
     if (!hasLoadedFile() && !hasRecordingFile())
         return false;
-    const QString current = filePath.isEmpty() ? QString() : normalizePath(filePath);
-    const QString target = normalizePath(path);
-    const bool samePath = !current.isEmpty() && current == target;
-    if (samePath && writable == 0)
-        return rewriteThroughTempFile(progress, markerText);
+    const QString target = getAbsoluteNativePath(path);
+    const QString normalizedTarget = normalizePath(path);
+    // The document's own file is replaced like any other; a file another
+    // source of the time line reads cannot be: after the rename its name
+    // would give the new file to everything that opens the source by name.
+    bool replacesLoaded = false;
+    for (const auto& entry : sources) {
+        if (entry.second.path.isEmpty() || normalizePath(entry.second.path) != normalizedTarget)
+            continue;
+        if (entry.first != loadedSourceId) {
+            Logger::printMessage(1, "Could not save into %s: the document reads audio from that file", path);
+            saveFailure = QStringLiteral("The document reads audio from that file.");
+            return false;
+        }
+        replacesLoaded = true;
+    }
+    if (replacesLoaded && holdsWholeLoadedFile() && commentForSave(markerText, loadedSource->path) ==
+                                                        commentForSave(nullptr, loadedSource->path)) {
+        // The file holds the time line and the comment already.
+        return true;
+    }
+    // Nothing is written into the old file, so the folder needs room for
+    // the whole new file beside it; the store's own folder needs none.
+    if (!hasRoomForSave(getParentFolder(target), bytesOfSavedFile(segmentTable.getTotal())))
+        return false;
+    // Without marker text the document's file keeps the comment it has; a
+    // file saved under a new name gets none.
+    const std::optional<std::string> comment =
+        commentForSave(markerText, replacesLoaded ? loadedSource->path : QString());
+    return rewriteThroughTempFile(target, replacesLoaded, progress, comment ? &*comment : nullptr);
+}
 
+bool FileManager::rewriteThroughTempFile(const QString& target, bool replacesLoaded, WaveViewLoadListener* progress,
+                                         const std::string* comment)
+{
+    QMutexLocker lock(&mutex);
     const int32_t oldId = loadedSourceId;
-    int32_t targetId = -1;
-    if (samePath) {
-        targetId = loadedSourceId;
-    } else {
-        for (const auto& entry : sources) {
-            if (!entry.second.path.isEmpty() && normalizePath(entry.second.path) == target) {
-                targetId = entry.first;
-                break;
-            }
-        }
-        if (targetId == recordingSourceId) {
-            Logger::printMessage(1, "Could not save into the recording file %s", path);
-            return false;
-        }
-    }
-    // A new source would get the next id, which nothing refers to yet.
-    const int32_t countedId = targetId >= 0 ? targetId : nextSourceId;
-    QStringList folders{getParentFolder(getAbsoluteNativePath(path))};
-    if (!tempFolderPath.isEmpty())
-        folders << tempFolderPath;
-    if (!hasRoomForConsolidation(countedId, folders))
+    QString temporary;
+    const int32_t id = openReplacementSource(target, temporary);
+    if (id < 0)
         return false;
+    SourceFile& record = sources.at(id);
 
-    const bool created = targetId < 0;
-    if (created) {
-        targetId = openNewSource(path);
-        if (targetId < 0)
-            return false;
+    saveTargetId = id;
+    saveTargetWritten = false;
+    bool ok = consolidateFile(segmentTable, id, progress);
+    saveTargetId = -1;
+    // A write that failed (a full disk, a size limit) says why until the
+    // next call of the library on the handle.
+    const auto checkWritten = [&]() {
+        if (sf_error(record.file.handle) == SF_ERR_NO_ERROR)
+            return;
+        Logger::printMessage(1, "Could not write %s: %s", target, sf_strerror(record.file.handle));
+        noteSaveFailure(QString::fromUtf8(sf_strerror(record.file.handle)));
+        ok = false;
+    };
+    checkWritten();
+    record.file.updateHeader();
+    checkWritten();
+    if (!ok)
+        noteSaveFailure(QStringLiteral("The audio could not be copied into the new file."));
+    if (ok && isReplaceStoppedForTesting(ReplaceStage::AfterData)) {
+        noteSaveFailure(QStringLiteral("stopped for testing"));
+        ok = false;
     }
-    SourceFile& record = sources[targetId];
-    // Written in place, the file must give the writing handle every frame
-    // the time line was read from. One whose header gives other sizes now
-    // (the file changed on disk meanwhile) is not even opened for writing:
-    // the library would take the header's word for where the samples end.
-    if (samePath && record.file.isOpen()) {
-        SoundFile current;
-        if (current.open(record.path, SFM_READ) &&
-            (current.hasCorrectedHeader() || current.info.frames < record.file.info.frames)) {
-            Logger::printMessage(1, "The header of %s no longer matches its samples: it is rewritten as a new file",
-                                 path);
-            current.close(true);
-            return rewriteThroughTempFile(progress, markerText);
+    // The file is complete on disk now, not when the document closes.
+    ok = ok && finishWrittenFile(record, comment);
+    // After the rename the old file's name gives the new one: the frames of
+    // it that only the undo history holds are copied away first, so that
+    // nothing opens the old file by its name again.
+    if (ok && replacesLoaded && !protectKeptReferences(segmentTable, oldId)) {
+        noteSaveFailure(QStringLiteral("The audio the undo history needs could not be copied into %1.")
+                            .arg(withoutTrailingBackslash(tempFolderPath)));
+        ok = false;
+    }
+    QString reason;
+    if (ok && !replaceFileAtomically(temporary, target, &reason)) {
+        noteSaveFailure(reason);
+        ok = false;
+    }
+    if (!ok) {
+        // The document stays on its file. When the time line already reads
+        // from the new file, it stays a temp source of the store (removed
+        // with it); else it goes now.
+        if (!tableRefersTo(segmentTable, id)) {
+            record.deleteOnClose = 0;
+            sources.erase(id);
+            discardReplacementFile(temporary);
         }
-    }
-    const std::optional<std::string> comment = commentForSave(markerText, record.path);
-    if (record.persistent && record.file.isOpen() && !reopenForWriting(record)) {
-        if (targetId != oldId)
-            sources.erase(targetId);
         return false;
     }
-    if (!record.file.isOpen())
-        return false;
+    record.path = target;
     // The file is the user's now: never deleted with the store, never
     // compacted.
     record.deleteOnClose = 0;
-    loadedSourceId = targetId;
+    loadedSourceId = id;
     loadedSource = &record;
-
-    bool ok = consolidateFile(segmentTable, loadedSourceId, progress);
-    record.file.updateHeader();
-    if (sf_error(record.file.handle) != SF_ERR_NO_ERROR) {
-        Logger::printMessage(1, "Could not write %s: %s", path, sf_strerror(record.file.handle));
-        ok = false;
-    }
-    // The file on disk is complete now, not when the document closes.
-    ok = finishWrittenFile(record, comment ? &*comment : nullptr) && ok;
-    if (loadedSourceId == oldId)
-        return ok;
-    if (!ok) {
-        // The document stays on its file; the time line still reads from
-        // the sources it had.
-        loadedSourceId = oldId;
-        loadedSource = &sources[oldId];
-        if (created && !tableRefersTo(segmentTable, targetId)) {
-            sources.erase(targetId);
-            QFile::remove(path);
-        }
-        return false;
-    }
     releaseFormerSource(oldId);
     // The new file carries no chunk the library does not know.
     writable = 1;
     return true;
-}
-
-bool FileManager::rewriteThroughTempFile(WaveViewLoadListener* progress, const QString* markerText)
-{
-    QMutexLocker lock(&mutex);
-    if (!hasLoadedFile())
-        return false;
-    const QString documentPath = getAbsoluteNativePath(filePath);
-    if (!canOpenReadWrite(documentPath))
-        return false;
-    QStringList folders{getParentFolder(documentPath)};
-    if (!tempFolderPath.isEmpty())
-        folders << tempFolderPath;
-    if (!hasRoomForConsolidation(nextSourceId, folders))
-        return false;
-
-    const int32_t id = createSourceFile();
-    if (id <= 0 || !hasSource(id) || !sources.at(id).file.isOpen()) {
-        Logger::printMessage(1, "Could not save %s: no temp file could be made", documentPath);
-        if (id > 0)
-            sources.erase(id);
-        return false;
-    }
-    SourceFile& record = sources.at(id);
-    const std::optional<std::string> comment = commentForSave(markerText, documentPath);
-    bool ok = consolidateFile(segmentTable, id, progress);
-    record.file.updateHeader();
-    if (ok && sf_error(record.file.handle) != SF_ERR_NO_ERROR) {
-        Logger::printMessage(1, "Could not write %s: %s", record.path, sf_strerror(record.file.handle));
-        ok = false;
-    }
-    ok = ok && finishWrittenFile(record, comment ? &*comment : nullptr);
-    // The file is moved while it is still open: until the move has worked
-    // the store keeps every handle, so a failure leaves the document (and
-    // its undo history) on the rewritten temp file and the old file as it
-    // was.
-    if (!ok || !replaceFileAtomically(record.path, documentPath))
-        return false;
-    record.path = documentPath;
-    record.deleteOnClose = 0;
-    closeAll();
-    return openFile(documentPath, true, nullptr, progress, nullptr);
 }
 
 bool FileManager::exportCompressedFile(const QString& path, FileConverterCache* cache, WaveViewLoadListener* progress,
@@ -412,6 +365,7 @@ bool FileManager::exportCompressedFile(const QString& path, FileConverterCache* 
     const bool flac = ext == QLatin1String("flac");
     if (!mp3 && !vorbis && !flac) {
         Logger::printMessage(1, "Could not save %s: files of this type cannot be written", path);
+        saveFailure = QStringLiteral("Files of this type cannot be written.");
         return false;
     }
     if (!cache)
@@ -424,8 +378,11 @@ bool FileManager::exportCompressedFile(const QString& path, FileConverterCache* 
     if (!cache->getExportCacheFile(path, cachePath) || cachePath.isEmpty())
         return false;
     const int32_t oldId = loadedSourceId;
-    QStringList folders{getParentFolder(getAbsoluteNativePath(cachePath)), getParentFolder(target)};
-    if (!hasRoomForConsolidation(nextSourceId, folders))
+    // The cache copy and the encoded file (never larger) may be on disk at
+    // once.
+    const int64_t needed = bytesOfSavedFile(segmentTable.getTotal());
+    if (!hasRoomForSave(getParentFolder(getAbsoluteNativePath(cachePath)), needed) ||
+        !hasRoomForSave(getParentFolder(target), needed))
         return false;
     if (!canOpenReadWrite(target))
         return false;
@@ -461,19 +418,38 @@ bool FileManager::exportCompressedFile(const QString& path, FileConverterCache* 
     return exportOgg(path, reader, frames, vorbis, vorbis ? options->oggQuality : 0.0, progress, markerText);
 }
 
-int32_t FileManager::openNewSource(const QString& path)
+bool FileManager::getSavedFileInfo(SF_INFO& info)
 {
-    QMutexLocker lock(&mutex);
     const SourceFile* model = hasLoadedFile() ? loadedSource : (hasRecordingFile() ? recordingSource : nullptr);
     if (!model)
-        return -1;
-    SF_INFO info = model->file.info;
+        return false;
+    info = model->file.info;
     info.frames = 0;
     info.sections = 0;
     info.seekable = 0;
     // Saved files are WAV whatever the document was read from.
     info.format = SF_FORMAT_WAV | wavSubtype(info.format, format.bitDepthType);
+    return true;
+}
 
+SourceFile& FileManager::addWrittenSource(int32_t& id, const SF_INFO& info, uint8_t deleteOnClose)
+{
+    id = nextSourceId++;
+    SourceFile& record = sources[id];
+    record.reset();
+    record.persistent = 0;
+    record.deleteOnClose = deleteOnClose;
+    record.converted = 0;
+    record.file.info = info;
+    return record;
+}
+
+int32_t FileManager::openNewSource(const QString& path)
+{
+    QMutexLocker lock(&mutex);
+    SF_INFO info;
+    if (!getSavedFileInfo(info))
+        return -1;
     createFolderForFile(path);
     // An existing file is replaced, not written into with its own format.
     if (QFileInfo(path).exists()) {
@@ -483,20 +459,44 @@ int32_t FileManager::openNewSource(const QString& path)
             return -1;
         }
     }
-
-    const int32_t id = nextSourceId++;
-    SourceFile& record = sources[id];
-    record.reset();
-    record.persistent = 0;
-    record.deleteOnClose = 0;
-    record.converted = 0;
-    record.file.info = info;
+    int32_t id = -1;
+    SourceFile& record = addWrittenSource(id, info, 0);
     if (!record.file.open(path, SFM_RDWR)) {
         Logger::logErrorWithReason(QStringLiteral("Could not open file for writing:"), path, sf_strerror(nullptr));
         sources.erase(id);
         return -1;
     }
     record.path = path;
+    return id;
+}
+
+int32_t FileManager::openReplacementSource(const QString& target, QString& temporary)
+{
+    QMutexLocker lock(&mutex);
+    SF_INFO info;
+    if (!getSavedFileInfo(info))
+        return -1;
+    createFolderForFile(target);
+    QString reason;
+    const int fd = createReplacementFile(target, temporary, &reason);
+    if (fd < 0) {
+        Logger::printMessage(1, "Could not save %s: %s", target, reason);
+        noteSaveFailure(reason);
+        return -1;
+    }
+    // Until the rename it is a temp file of the store.
+    int32_t id = -1;
+    SourceFile& record = addWrittenSource(id, info, 1);
+    // The handle owns the descriptor from here on, also when this fails.
+    if (!record.file.openDescriptor(fd, SFM_RDWR)) {
+        Logger::logErrorWithReason(QStringLiteral("Could not open file for writing:"), temporary,
+                                   sf_strerror(nullptr));
+        noteSaveFailure(QString::fromUtf8(sf_strerror(nullptr)));
+        sources.erase(id);
+        discardReplacementFile(temporary);
+        return -1;
+    }
+    record.path = temporary;
     return id;
 }
 

@@ -7,8 +7,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QProcess>
-#include <QSaveFile>
+#include <QRegularExpression>
+#include <QCryptographicHash>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryFile>
@@ -16,6 +19,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <QtEndian>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -24,6 +28,9 @@
 #include <ctime>
 #include <limits>
 #include <random>
+#include <fcntl.h>
+#include <map>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -516,16 +523,293 @@ bool readTextFile(const QString& path, QString& text)
     return true;
 }
 
+// --- Replacing files ---------------------------------------------------------
+
+namespace
+{
+const QLatin1String replacementMarker(".lumosave-");
+constexpr int replacementRandomLength = 8;
+// Room for the marker and the random part within a file name's 255 bytes.
+constexpr int replacementNameLimit = 200;
+
+bool (*replaceStopQuery)(ReplaceStage) = nullptr;
+std::atomic<bool> replaceStopped{false};
+
+// The list entries of this process's running replacements, each held open
+// with a lock: the clean-up of another instance leaves a temporary alone
+// while its save runs. A crash releases the locks with the process.
+QMutex pendingEntryMutex;
+std::map<QString, int>& heldPendingEntries()
+{
+    static std::map<QString, int> entries;
+    return entries;
+}
+
+// What a kill does to the locks: they go, the entries stay.
+void releaseHeldPendingEntries()
+{
+    QMutexLocker lock(&pendingEntryMutex);
+    for (const auto& entry : heldPendingEntries())
+        ::close(entry.second);
+    heldPendingEntries().clear();
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void setReason(QString* failure, const QString& reason)
+{
+    if (failure)
+        *failure = reason;
+}
+
+QString pendingReplacementFolder()
+{
+    const QString base = getUserDataFolder();
+    return base.isEmpty() ? QString() : base + QStringLiteral("PendingSaves/");
+}
+
+// The list entry of one temporary: named by its path, holding the path.
+QString pendingEntryOf(const QString& temporary)
+{
+    const QString folder = pendingReplacementFolder();
+    if (folder.isEmpty())
+        return QString();
+    const QByteArray hash = QCryptographicHash::hash(QFile::encodeName(temporary), QCryptographicHash::Sha1);
+    return folder + QString::fromLatin1(hash.toHex()) + QStringLiteral(".pending");
+}
+
+// fsync of an existing file or folder by path.
+bool syncPath(const QString& path, bool folder, int& error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (folder ? O_DIRECTORY : 0));
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0;
+    error = synced ? 0 : errno;
+    ::close(fd);
+    return synced;
+}
+
+// Writes the whole buffer, retrying short writes; false with errno set.
+bool writeAllBytes(int fd, const char* data, qint64 size)
+{
+    for (qint64 written = 0; written < size;) {
+        const ssize_t count = ::write(fd, data + written, static_cast<size_t>(size - written));
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (count == 0) {
+            errno = EIO;
+            return false;
+        }
+        written += count;
+    }
+    return true;
+}
+
+// Lists the temporary as pending before it exists. A list that cannot be
+// written only costs the clean-up after a crash: the save goes on.
+void addPendingEntry(const QString& temporary)
+{
+    const QString entry = pendingEntryOf(temporary);
+    if (entry.isEmpty() || !ensurePrivateFolder(pendingReplacementFolder()))
+        return;
+    const QByteArray name = QFile::encodeName(entry);
+    const int fd = ::open(name.constData(), O_CREAT | O_TRUNC | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        Logger::logErrorWithSystemMessage(QStringLiteral("Could not list the temporary file '%s': "), temporary);
+        return;
+    }
+    const QByteArray path = QFile::encodeName(temporary);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !writeAllBytes(fd, path.constData(), path.size()) ||
+        ::fsync(fd) != 0)
+        Logger::logErrorWithSystemMessage(QStringLiteral("Could not list the temporary file '%s': "), temporary);
+    QMutexLocker lock(&pendingEntryMutex);
+    heldPendingEntries()[temporary] = fd;
+}
+
+void removePendingEntry(const QString& temporary)
+{
+    const QString entry = pendingEntryOf(temporary);
+    if (!entry.isEmpty())
+        QFile::remove(entry);
+    QMutexLocker lock(&pendingEntryMutex);
+    const auto held = heldPendingEntries().find(temporary);
+    if (held != heldPendingEntries().end()) {
+        ::close(held->second);
+        heldPendingEntries().erase(held);
+    }
+}
+
+// The file a replacement of path writes: the target of a link, so that the
+// link stays.
+QString resolvedReplacementTarget(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QString resolved = info.canonicalFilePath();
+        if (!resolved.isEmpty())
+            return resolved;
+    }
+    return getAbsoluteNativePath(path);
+}
+}  // namespace
+
+void setReplaceStopForTesting(bool (*stop)(ReplaceStage stage))
+{
+    replaceStopQuery = stop;
+    replaceStopped = false;
+}
+
+bool isReplaceStoppedForTesting(ReplaceStage stage)
+{
+    if (replaceStopped)
+        return true;
+    if (!replaceStopQuery || !replaceStopQuery(stage))
+        return false;
+    replaceStopped = true;
+    releaseHeldPendingEntries();
+    return true;
+}
+
+bool isReplacementFileName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.lumosave-[A-Za-z0-9]{%1}$")
+                                                .arg(replacementRandomLength));
+    return pattern.match(name).hasMatch();
+}
+
+int createReplacementFile(const QString& target, QString& temporary, QString* failure)
+{
+    temporary.clear();
+    if (target.isEmpty()) {
+        setReason(failure, systemReason(ENOENT));
+        return -1;
+    }
+    const QString resolved = resolvedReplacementTarget(target);
+    struct stat existing;
+    const bool exists = lstatPath(resolved, existing);
+    if (exists && !S_ISREG(existing.st_mode)) {
+        setReason(failure, systemReason(S_ISDIR(existing.st_mode) ? EISDIR : EINVAL));
+        return -1;
+    }
+    QString folder;
+    QString name;
+    splitFolderAndBaseName(resolved, folder, nullptr);
+    name = fileNameOf(resolved).left(replacementNameLimit);
+    const QString prefix = withTrailingBackslash(folder) + QLatin1Char('.') + name + replacementMarker;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 16 && error == EEXIST; ++attempt) {
+        const QString candidate = prefix + randomString(replacementRandomLength);
+        addPendingEntry(candidate);
+        const QByteArray encoded = QFile::encodeName(candidate);
+        const int fd = ::open(encoded.constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            // The new file gets the permissions the user gave the old one.
+            if (exists)
+                ::fchmod(fd, existing.st_mode & 07777);
+            temporary = candidate;
+            return fd;
+        }
+        error = errno;
+        removePendingEntry(candidate);
+    }
+    setReason(failure, systemReason(error));
+    Logger::printMessage(1, "Could not create a file beside %s: %s", resolved, systemReason(error));
+    return -1;
+}
+
+bool replaceFileAtomically(const QString& temporary, const QString& target, QString* failure)
+{
+    const QString resolved = resolvedReplacementTarget(target);
+    int error = 0;
+    if (!syncPath(temporary, false, error)) {
+        setReason(failure, systemReason(error));
+        Logger::printMessage(1, "Could not write %s to the disk: %s", temporary, systemReason(error));
+        return false;
+    }
+    if (isReplaceStoppedForTesting(ReplaceStage::BeforeRename)) {
+        setReason(failure, QStringLiteral("stopped for testing"));
+        return false;
+    }
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(resolved).constData()) != 0) {
+        error = errno;
+        setReason(failure, systemReason(error));
+        Logger::printMessage(1, "Could not move the rewritten file over %s: %s", resolved, systemReason(error));
+        return false;
+    }
+    removePendingEntry(temporary);
+    // Without this the rename may be lost with the power, leaving the old
+    // name on the disk: not worse than before the save, so only logged.
+    if (!syncPath(getParentFolder(resolved), true, error))
+        Logger::printMessage(1, "Could not write the folder of %s to the disk: %s", resolved, systemReason(error));
+    return true;
+}
+
+void discardReplacementFile(const QString& temporary)
+{
+    // A test's stop leaves what a crash would leave.
+    if (temporary.isEmpty() || replaceStopped)
+        return;
+    QFile::remove(temporary);
+    removePendingEntry(temporary);
+}
+
+int removeLeftoverReplacementFiles()
+{
+    const QString folder = pendingReplacementFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return 0;
+    int removed = 0;
+    const QStringList entries = QDir(folder).entryList({QStringLiteral("*.pending")}, QDir::Files | QDir::Hidden);
+    for (const QString& entryName : entries) {
+        const QString entry = folder + entryName;
+        const int fd = ::open(QFile::encodeName(entry).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A save of a running instance holds its entry.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        QByteArray bytes(4096, '\0');
+        const ssize_t count = ::read(fd, bytes.data(), static_cast<size_t>(bytes.size()));
+        bytes.resize(static_cast<int>(std::max<ssize_t>(0, count)));
+        const QString listed = QFile::decodeName(bytes);
+        struct stat info;
+        // Only a file this program made: the entry could be damaged or
+        // planted, so the name, the owner and the kind must all fit.
+        if (!listed.isEmpty() && QFileInfo(listed).isAbsolute() && isReplacementFileName(fileNameOf(listed)) &&
+            lstatPath(listed, info) && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+            if (QFile::remove(listed)) {
+                ++removed;
+                Logger::printMessage(2, "Removed %s, left by a save that did not finish", listed);
+            }
+        }
+        QFile::remove(entry);
+        ::close(fd);
+    }
+    return removed;
+}
+
+// --- Text files (writing) --------------------------------------------------
+
 void writeTextFile(const QString& path, const QString& text)
 {
     // The text goes to a temporary file beside the target, which replaces the
-    // target only once everything is written: a full disk or a crash midway
-    // leaves the old file as it was.
-    // Unbuffered: a buffered write that fails only when close flushes it
-    // (a full disk, a file-size limit) goes unnoticed by commit, which would
-    // then put the cut-off file in place of the old one.
-    QSaveFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    // target only once everything is written and on the disk: a full disk or
+    // a crash midway leaves the old file as it was.
+    QString temporary;
+    const int fd = createReplacementFile(path, temporary);
+    if (fd < 0)
         throw IOException(QStringLiteral("ERROR: Could not open file: ") + path + QStringLiteral(" for writing."));
 
     QByteArray bytes;
@@ -535,21 +819,32 @@ void writeTextFile(const QString& path, const QString& text)
     bytes.resize(start + text.size() * 2);
     qToLittleEndian<quint16>(text.utf16(), text.size(), bytes.data() + start);
 
-    // A short write is retried: the call after it fails with the reason
-    // (a size limit or a full disk) that the short one does not report.
-    for (qint64 written = 0; written < bytes.size();) {
-        const qint64 count = file.write(bytes.constData() + written, bytes.size() - written);
-        if (count <= 0) {
-            const QString reason = file.errorString();
-            file.cancelWriting();
-            throw IOException(QStringLiteral("ERROR: Could not write file: ") + path + QStringLiteral(" (") + reason
-                              + QStringLiteral(")."));
+    const auto fail = [&](const QString& reason) {
+        discardReplacementFile(temporary);
+        throw IOException(QStringLiteral("ERROR: Could not write file: ") + path + QStringLiteral(" (") + reason
+                          + QStringLiteral(")."));
+    };
+    // Block by block, so that a test can stop the write after the first.
+    constexpr qint64 blockBytes = 4096;
+    for (qint64 written = 0; written < bytes.size(); written += blockBytes) {
+        const qint64 count = std::min<qint64>(blockBytes, bytes.size() - written);
+        if (!writeAllBytes(fd, bytes.constData() + written, count)) {
+            const int error = errno;
+            ::close(fd);
+            fail(systemReason(error));
         }
-        written += count;
+        if (written == 0 && isReplaceStoppedForTesting(ReplaceStage::AfterFirstBlock)) {
+            ::close(fd);
+            fail(QStringLiteral("stopped for testing"));
+        }
     }
-    if (!file.commit())
-        throw IOException(QStringLiteral("ERROR: Could not write file: ") + path + QStringLiteral(" (")
-                          + file.errorString() + QStringLiteral(")."));
+    if (::close(fd) != 0)
+        fail(systemReason(errno));
+    if (isReplaceStoppedForTesting(ReplaceStage::AfterData))
+        fail(QStringLiteral("stopped for testing"));
+    QString reason;
+    if (!replaceFileAtomically(temporary, path, &reason))
+        fail(reason);
 }
 
 // --- Outside programs --------------------------------------------------------

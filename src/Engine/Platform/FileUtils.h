@@ -127,6 +127,59 @@ QString createTempFileName(const QString& templatePath = QString());
 // false when they cannot be found out.
 bool getFreeDiskSpace(const QString& folder, quint64& bytes);
 
+// --- Replacing files ---------------------------------------------------------
+// A file the user named is replaced in one step: the new content goes to a
+// temporary beside it ("." + its name + ".lumosave-" + 8 letters and
+// digits), which is flushed to the disk and renamed over the target, and
+// the folder is flushed after that. Until the rename the target is never
+// opened for writing, so a crash or a full disk leaves the old file or the
+// new one, nothing in between. Each temporary is listed in the user data
+// folder ("PendingSaves/") before it is created and taken off the list once
+// it was renamed or removed; removeLeftoverReplacementFiles removes what a
+// crash left. Any thread; each temporary is used by one thread.
+
+// The stages of a replacement at which a test may stop it.
+enum class ReplaceStage
+{
+    AfterFirstBlock,  // the first block of the new content is written
+    AfterData,        // all of it is written, nothing flushed yet
+    BeforeRename,     // flushed, the rename is next
+};
+
+// Creates a new, empty temporary beside target (exclusively, no link
+// followed; with the mode of an existing target, else 0666 less the umask)
+// and answers its descriptor, open for reading and writing, which the
+// caller closes; temporary receives its path. -1 with the reason in failure
+// when the folder is missing or takes no new file.
+int createReplacementFile(const QString& target, QString& temporary, QString* failure = nullptr);
+
+// Flushes the temporary (closed by its writer), renames it over target and
+// flushes target's folder. False with the reason in failure when a step
+// failed: the target is then as it was, and the temporary still exists
+// unless the rename itself happened (only the folder's flush failed, which
+// counts as failed: the rename may not be on the disk).
+bool replaceFileAtomically(const QString& temporary, const QString& target, QString* failure = nullptr);
+
+// Removes a temporary that is not used after all and its list entry.
+void discardReplacementFile(const QString& temporary);
+
+// Whether the name (without folder) is one createReplacementFile makes.
+bool isReplacementFileName(const QString& name);
+
+// At start: removes the temporaries listed as pending (a crash left them)
+// that still exist, are regular files of this user and carry a name of
+// createReplacementFile; every entry is taken off the list. Answers the
+// number of files removed.
+int removeLeftoverReplacementFiles();
+
+// Tests only: with a query every replacement asks it at each stage; true
+// stops it there as a kill would: the call fails with "stopped for
+// testing", the target is untouched, the temporary and its list entry stay
+// (as a crash leaves them). Null (the default) stops nothing.
+void setReplaceStopForTesting(bool (*stop)(ReplaceStage stage));
+// Whether the test query (when set) stops a replacement at the stage.
+bool isReplaceStoppedForTesting(ReplaceStage stage);
+
 // --- Text files --------------------------------------------------------------
 
 // Reads a whole text file: UTF-8, or what its byte-order mark says (UTF-8,
@@ -134,9 +187,10 @@ bool getFreeDiskSpace(const QString& folder, quint64& bytes);
 // or cannot be opened.
 bool readTextFile(const QString& path, QString& text);
 
-// Writes the text as UTF-16 little-endian with a byte-order mark. The file is
-// replaced only when everything was written: on any failure the old file is
-// kept and IOException is thrown.
+// Writes the text as UTF-16 little-endian with a byte-order mark through a
+// replacement (see above): the file is replaced only when everything was
+// written and flushed; on any failure the old file is kept and IOException
+// is thrown.
 void writeTextFile(const QString& path, const QString& text);
 
 // --- Outside programs --------------------------------------------------------

@@ -275,9 +275,9 @@ bool FileSession::openFile(const QString& path, WaveViewLoadListener* progress, 
 {
     return ref.get()->openFile(*viewData, path, progress, reason);
 }
-bool FileSession::saveFile(const QString& path, WaveViewLoadListener* progress)
+bool FileSession::saveFile(const QString& path, WaveViewLoadListener* progress, QString* reason)
 {
-    return ref.get()->saveFile(path, progress);
+    return ref.get()->saveFile(path, progress, reason);
 }
 void FileSession::saveLayoutFile(const QString& path) { ref.get()->saveLayoutFile(*viewData, path); }
 void FileSession::loadLayoutFile(const QString& path) { ref.get()->loadLayoutFile(*viewData, path); }

@@ -221,7 +221,9 @@ public:
     // False when the file cannot be opened; reason, when given, then says
     // why in words the shell can show.
     bool openFile(const QString& path, WaveViewLoadListener* progress, QString* reason = nullptr);
-    bool saveFile(const QString& path, WaveViewLoadListener* progress);
+    // False when the file could not be saved; reason, when given, then says
+    // why in words the shell can show (empty when no reason is known).
+    bool saveFile(const QString& path, WaveViewLoadListener* progress, QString* reason = nullptr);
     void saveLayoutFile(const QString& path);
     void loadLayoutFile(const QString& path);
     void setNewFileName(const QString& name);

@@ -517,7 +517,7 @@ bool FileSessionImplementation::openFile(FileSessionViewData& view, const QStrin
     return true;
 }
 
-bool FileSessionImplementation::saveFile(const QString& path, WaveViewLoadListener* progress)
+bool FileSessionImplementation::saveFile(const QString& path, WaveViewLoadListener* progress, QString* reason)
 {
     if (engine)
         engine->stopPlaybackAndRecording(true, true);
@@ -542,8 +542,11 @@ bool FileSessionImplementation::saveFile(const QString& path, WaveViewLoadListen
     const bool writeAudio = !isUnchanged() || fileManager->isDifferentPath(path);
     if (writeAudio) {
         FileConverterCache* cache = engine ? engine->getFileConverterCache() : nullptr;
-        if (!fileManager->saveFile(path, cache, progress, &fileDocument))
+        if (!fileManager->saveFile(path, cache, progress, &fileDocument)) {
+            if (reason)
+                *reason = fileManager->getSaveFailureReason();
             return false;
+        }
     }
 
     const int64_t oldFileId = databaseFileId;

@@ -122,8 +122,9 @@ public:
                   QString* reason = nullptr);
     // Writes the audio unless the file is unchanged and stays where it is;
     // then stores the file and its markers in the database. False when the
-    // audio could not be written (the database is then left alone).
-    bool saveFile(const QString& path, WaveViewLoadListener* progress);
+    // audio could not be written (the database is then left alone); reason
+    // then receives the store's reason.
+    bool saveFile(const QString& path, WaveViewLoadListener* progress, QString* reason = nullptr);
     // The slider set and the window's primary frequency axis.
     void saveLayoutFile(FileSessionViewData& view, const QString& path);
     // Throws std::runtime_error "Unrecognized file type" when the file holds

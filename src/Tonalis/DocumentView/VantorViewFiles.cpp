@@ -113,8 +113,10 @@ bool VantorView::save(bool saveAs, bool askFirst)
     }
     if (progress.wasCancelledByUser())
         return false;
-    QMessageBox::warning(parentWidget, tr("Save Error"), tr("There was an error saving the file: %1").arg(path),
-                         QMessageBox::Ok);
+    QString message = tr("There was an error saving the file: %1").arg(path);
+    if (!progress.getFailureReason().isEmpty())
+        message += QStringLiteral("\n\n") + progress.getFailureReason();
+    QMessageBox::warning(parentWidget, tr("Save Error"), message, QMessageBox::Ok);
     // Asked before a close, going on would close the view and drop the
     // audio that could not be saved.
     return !askFirst;

@@ -159,6 +159,8 @@ unsigned CQuillonApp::initializeApplication()
     openLogFile();
     Logger::setApplication(this);
     logStartLines(arguments);
+    // Temporaries of saves that a crash or a kill interrupted.
+    removeLeftoverReplacementFiles();
 
     if (!installRun) {
         AppEngine& engine = AppEngine::getInstance();

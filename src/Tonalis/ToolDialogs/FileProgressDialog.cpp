@@ -4,46 +4,14 @@
 #include "Text/StringTable.h"
 #include "Util/Rounding.h"
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstdio>
-
-namespace
-{
-bool isSameFile(const QString& a, const QString& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
-}
-
-// Moves the file at path to a new name beside it and answers that name;
-// empty when no name could be made there or the move failed.
-QString moveAside(const QString& path)
-{
-    QTemporaryFile reserved(path + QStringLiteral(".XXXXXX.kept"));
-    reserved.setAutoRemove(false);
-    if (!reserved.open())
-        return QString();
-    const QString aside = reserved.fileName();
-    reserved.close();
-    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
-        QFile::remove(aside);
-        return QString();
-    }
-    return aside;
-}
-}  // namespace
 
 FileProgressDialog::FileProgressDialog(FileSession* session, const QString& nativePath, int* operationKind,
                                        QWidget* parent, bool saveAs)
@@ -144,21 +112,15 @@ void FileProgressDialog::runOperation()
 
 bool FileProgressDialog::saveSession()
 {
-    // A save that does not complete may already have emptied its target:
-    // another file that stood there is kept aside until the save is done.
-    QString aside;
-    if (QFileInfo::exists(path) && !isSameFile(path, session->getFilePath()))
-        aside = moveAside(path);
-    const bool saved = session->saveFile(path, this);
-    if (!aside.isEmpty()) {
-        if (saved) {
-            QFile::remove(aside);
-        } else if (std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()) != 0) {
-            Logger::printMessage(1, "Could not put %s back after a failed save; it is kept as %s", path, aside);
-        }
+    // The engine writes a new file beside the target and renames it over
+    // the target only when it is complete: a save that does not complete
+    // leaves whatever stood there as it was.
+    QString reason;
+    const bool saved = session->saveFile(path, this, &reason);
+    if (!saved) {
+        Logger::printMessage(2, "Saving %s did not complete: %s", path, reason);
+        failureReason = reason;
     }
-    if (!saved)
-        Logger::printMessage(2, "Saving %s did not complete", path);
     return saved;
 }
 

@@ -15,8 +15,8 @@ class QShowEvent;
 // the dialog responsive meanwhile). Cancel, Escape or closing the window
 // ask the operation to stop; the engine stops where it can. exec() answers
 // 1 when the operation completed; wasCanceled() tells a cancelled or
-// refused operation. A save as over another existing file keeps that file
-// as it was when the save does not complete.
+// refused operation. A save that does not complete leaves the file at the
+// path as it was (the engine replaces it only with a complete new file).
 class FileProgressDialog : public QDialog, public WaveViewLoadListener
 {
     Q_OBJECT
@@ -35,8 +35,8 @@ public:
     bool wasCanceled() const { return canceled; }
     // True only when the user asked to stop (Cancel, Escape, closing).
     bool wasCancelledByUser() const { return cancelRequested; }
-    // Why the engine refused or failed an open, in words the user can read;
-    // empty otherwise.
+    // Why the engine refused or failed an open or a save, in words the user
+    // can read; empty otherwise (also when the engine gave no reason).
     const QString& getFailureReason() const { return failureReason; }
 
     // WaveViewLoadListener.

@@ -4,11 +4,14 @@
 #include "Audio/FileConverterCache.h"
 #include "Audio/SaveTestSupport.h"
 #include "Audio/WaveComment.h"
+#include "Platform/FileUtils.h"
 #include "Settings/Profile.h"
 #include "Text/Format.h"
 #include "Text/StringTable.h"
+#include "Util/Exceptions.h"
 #include "Util/FrameNumberFormatter.h"
 #include "Xml/AdvXMLParser.h"
+#include <QCryptographicHash>
 #include <QDir>
 #include <QHash>
 #include <clocale>
@@ -255,11 +258,56 @@ TEST(FileManagerSaveTest, TooLittleFreeSpaceRefusesTheSaveBeforeAnythingIsWritte
     EXPECT_FALSE(inPlace);
     EXPECT_FALSE(asNew);
     EXPECT_TRUE(log.containsStart(QStringLiteral("Could not save: ")));
+    // The reason the user reads names the folder and both figures.
+    const QString reason = s.store->getSaveFailureReason();
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("There is not enough free space in ") + s.dir.path() +
+                                  QStringLiteral(": ")))
+        << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("(1000 bytes) are free"))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QString::number(2 * documentRate * 2 + 1024 * 1024) + QStringLiteral(" bytes) are needed")))
+        << reason.toStdString();
     EXPECT_EQ(readFileBytes(s.documentPath), before);
     EXPECT_FALSE(QFile::exists(s.file(QStringLiteral("new.wav"))));
     EXPECT_EQ(s.store->getFilePath(), s.documentPath);
     ASSERT_TRUE(s.history.undo());
     EXPECT_EQ(s.timeLine(), s.signal);
+}
+
+QString fullFolderOfTest;
+
+// Only the folder of the test is full.
+bool onlyOneFolderFull(const QString& folder, quint64& bytes)
+{
+    bytes = normalizePath(folder).startsWith(normalizePath(fullFolderOfTest)) ? 1000 : (1ull << 40);
+    return true;
+}
+
+TEST(FileManagerSaveTest, OnlyTheTargetFolderNeedsRoomForTheWholeFile)
+{
+    struct Case
+    {
+        const char* name;
+        bool fullTempFolder;  // else the target's folder is full
+        bool saved;
+    };
+    const Case cases[] = {{"the store's folder is full", true, true}, {"the target's folder is full", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditedStore s;
+        ASSERT_TRUE(s.opened);
+        ASSERT_TRUE(apply(s, del(documentRate, 2 * documentRate), -1));
+        const QString target = s.file(QStringLiteral("elsewhere/saved.wav"));
+        ASSERT_TRUE(QDir().mkpath(s.file(QStringLiteral("elsewhere"))));
+        fullFolderOfTest = c.fullTempFolder ? s.store->getTempFolderPath() : s.file(QStringLiteral("elsewhere"));
+        setFreeDiskSpaceQueryForTesting(&onlyOneFolderFull);
+        const bool saved = s.store->saveFile(target, nullptr, nullptr, nullptr);
+        setFreeDiskSpaceQueryForTesting(nullptr);
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(QFile::exists(target), c.saved);
+        EXPECT_EQ(s.store->getSaveFailureReason().contains(s.file(QStringLiteral("elsewhere"))), !c.saved);
+        ASSERT_TRUE(s.history.undo());
+        EXPECT_EQ(s.timeLine(), s.signal);
+    }
 }
 
 namespace {
@@ -295,7 +343,7 @@ public:
 
 }  // namespace
 
-TEST(FileManagerSaveTest, AFileThatMustNotBeWrittenInPlaceIsRewrittenAndReopened)
+TEST(FileManagerSaveTest, AFileWithAChunkTheLibraryDoesNotKnowIsRewrittenAndKeepsItsUndo)
 {
     EditedStore s;
     ASSERT_TRUE(addUnknownChunk(s.documentPath));
@@ -305,10 +353,12 @@ TEST(FileManagerSaveTest, AFileThatMustNotBeWrittenInPlaceIsRewrittenAndReopened
     ASSERT_TRUE(s.store->saveFile(QString(), nullptr, nullptr, nullptr));
     EXPECT_EQ(AudioTestSupport::readSoundFile(s.documentPath), withoutRange(s.signal, 0, documentRate));
     EXPECT_EQ(s.timeLine(), withoutRange(s.signal, 0, documentRate));
-    EXPECT_EQ(s.history.getCount(), 0);  // reopened: the history is gone
     EXPECT_TRUE(s.store->isWritable());
     // Only the document's file is left beside it: the temp file was moved.
-    EXPECT_EQ(QDir(s.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("take.wav")});
+    EXPECT_EQ(QDir(s.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("take.wav")});
+    // The document was not reopened: its undo history still works.
+    ASSERT_TRUE(s.history.undo());
+    EXPECT_EQ(s.timeLine(), s.signal);
 }
 
 TEST(FileManagerSaveTest, AFailedMoveOfTheRewrittenFileKeepsTheDocumentAndItsUndo)
@@ -472,4 +522,160 @@ TEST(FileManagerSaveTest, FileInfoTextFillsTheTemplateInOrder)
                                                                                                   : "Hours";
     EXPECT_EQ(out, (s.dir.path() + QLatin1Char('/')) + QStringLiteral("|long.wav|8000|16 Bit|Stereo|") + length +
                        QLatin1Char(' ') + unit + QStringLiteral("|1440000|5.0 MB"));
+}
+
+namespace {
+
+// What a save replaces and how: the document's file with new markers (the
+// same audio written anew), another existing file under the document's
+// audio, the document's file with edited audio, and a settings file.
+enum class Replaced { InPlace, SaveAsOverExisting, Consolidation, TextFile };
+
+struct StopPoint
+{
+    const char* name;
+    bool stops;
+    ReplaceStage stage;
+};
+
+ReplaceStage stopStageOfTest = ReplaceStage::AfterFirstBlock;
+
+bool stopAtTheStageOfTest(ReplaceStage stage)
+{
+    return stage == stopStageOfTest;
+}
+
+QByteArray sha1Of(const QString& path)
+{
+    return QCryptographicHash::hash(readFileBytes(path), QCryptographicHash::Sha1).toHex();
+}
+
+QStringList replacementTemporariesIn(const QString& folder)
+{
+    QStringList found;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (isReplacementFileName(name))
+            found << name;
+    return found;
+}
+
+// One save of the kind in a fresh fixture; the target's path and the bytes
+// before the save come back, and the audio the document should have.
+struct ReplacementRun
+{
+    explicit ReplacementRun(Replaced kind) : kind(kind), data(s.file(QStringLiteral("userdata")))
+    {
+        markers.ids = {7, 8, 9};
+        document.registerRecord(&markers);
+        expected = s.signal;
+        switch (kind) {
+        case Replaced::InPlace:
+            target = s.documentPath;
+            break;
+        case Replaced::SaveAsOverExisting:
+            target = s.file(QStringLiteral("other.wav"));
+            AudioTestSupport::writeSoundFile(target, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, documentRate,
+                                             AudioTestSupport::makeSignal(documentRate, 1, 3));
+            break;
+        case Replaced::Consolidation: {
+            target = s.documentPath;
+            const int32_t extra = s.addSource(5000, 5);
+            apply(s, del(1000, 9000), extra);
+            apply(s, ins(-1, 0, 5000, 2000), extra);
+            std::vector<float> inserted = AudioTestSupport::readSoundFile(s.store->findSource(extra).path);
+            expected = withoutRange(s.signal, 1000, 9000);
+            expected.insert(expected.begin() + 2000, inserted.begin(), inserted.end());
+            break;
+        }
+        case Replaced::TextFile:
+            target = s.file(QStringLiteral("UserSettings.tn"));
+            writeTextFile(target, QStringLiteral("old settings"));
+            break;
+        }
+        before = sha1Of(target);
+    }
+    // False when the save failed.
+    bool save()
+    {
+        if (kind != Replaced::TextFile)
+            return s.store->saveFile(kind == Replaced::SaveAsOverExisting ? target : QString(), nullptr, nullptr,
+                                     &document);
+        try {
+            // Beyond one block of the writer.
+            writeTextFile(target, QString(5000, QLatin1Char('s')));
+        } catch (const IOException&) {
+            return false;
+        }
+        return true;
+    }
+
+    Replaced kind;
+    EditedStore s;
+    UserDataFolder data;
+    Profile document;
+    MarkerList markers;
+    QString target;
+    QByteArray before;
+    std::vector<float> expected;
+};
+
+}  // namespace
+
+TEST(FileManagerSaveTest, ASaveStoppedAnywhereLeavesTheOldFileAndTheCleanUpRemovesItsTemporary)
+{
+    const struct
+    {
+        const char* name;
+        Replaced kind;
+    } kinds[] = {{"in place", Replaced::InPlace},
+                 {"save as over an existing file", Replaced::SaveAsOverExisting},
+                 {"edited document", Replaced::Consolidation},
+                 {"settings file", Replaced::TextFile}};
+    const StopPoint stops[] = {{"after the first block", true, ReplaceStage::AfterFirstBlock},
+                               {"after the data", true, ReplaceStage::AfterData},
+                               {"before the rename", true, ReplaceStage::BeforeRename},
+                               {"not stopped", false, ReplaceStage::AfterFirstBlock}};
+    for (const auto& kind : kinds) {
+        // The bytes a save that is not stopped writes.
+        QByteArray saved;
+        {
+            ReplacementRun reference(kind.kind);
+            ASSERT_TRUE(reference.s.opened);
+            ASSERT_TRUE(reference.save());
+            saved = sha1Of(reference.target);
+            ASSERT_NE(saved, reference.before);
+        }
+        for (const StopPoint& stop : stops) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + stop.name);
+            ReplacementRun run(kind.kind);
+            ASSERT_TRUE(run.s.opened);
+            stopStageOfTest = stop.stage;
+            setReplaceStopForTesting(stop.stops ? &stopAtTheStageOfTest : nullptr);
+            const bool done = run.save();
+            setReplaceStopForTesting(nullptr);
+            EXPECT_EQ(done, !stop.stops);
+            // What a kill at this point leaves: the old file or the new one.
+            EXPECT_EQ(sha1Of(run.target), stop.stops ? run.before : saved);
+            EXPECT_EQ(replacementTemporariesIn(run.s.dir.path()).size(), stop.stops ? 1 : 0);
+
+            // The next start removes what the stopped save left.
+            EXPECT_EQ(removeLeftoverReplacementFiles(), stop.stops ? 1 : 0);
+            EXPECT_EQ(replacementTemporariesIn(run.s.dir.path()), QStringList());
+            EXPECT_EQ(sha1Of(run.target), stop.stops ? run.before : saved);
+            if (kind.kind == Replaced::TextFile)
+                continue;
+
+            // The document still reads its audio, a save now completes, and
+            // undo still brings the audio of every step back.
+            EXPECT_EQ(run.s.timeLine(), run.expected);
+            ASSERT_TRUE(run.save());
+            EXPECT_EQ(sha1Of(run.target), saved);
+            EXPECT_EQ(AudioTestSupport::readSoundFile(run.target), run.expected);
+            EXPECT_EQ(run.s.timeLine(), run.expected);
+            while (run.s.history.undo()) {
+            }
+            EXPECT_EQ(run.s.timeLine(), run.s.signal);
+            EXPECT_EQ(replacementTemporariesIn(run.s.dir.path()), QStringList());
+        }
+    }
 }

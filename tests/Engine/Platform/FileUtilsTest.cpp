@@ -564,3 +564,72 @@ TEST_F(FileUtilsTest, UserDataFolderLiesInTheDataLocation)
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 }
+
+// The clean-up at start trusts the list only as far as the file fits: a
+// damaged or planted entry never makes it remove a file the program did not
+// make.
+TEST_F(FileUtilsTest, LeftoverReplacementFilesAreRemovedOnlyWhenTheyAreOurs)
+{
+    const UserDataFolder data(path(QStringLiteral("data")));
+    const QString pending = getUserDataFolder() + QStringLiteral("PendingSaves/");
+    ASSERT_TRUE(QDir().mkpath(pending));
+    const QString ours = path(QStringLiteral(".take.wav.lumosave-Ab3dE6gH"));
+    const QString foreign = path(QStringLiteral("take.wav"));
+    const QString linked = path(QStringLiteral(".link.wav.lumosave-Ab3dE6gH"));
+    const QString folder = path(QStringLiteral(".dir.wav.lumosave-Ab3dE6gH"));
+    const QString shortRandom = path(QStringLiteral(".take.wav.lumosave-Ab3"));
+    for (const QString& file : {ours, foreign, shortRandom})
+        writeTestFile(file, "audio");
+    ASSERT_TRUE(QFile::link(foreign, linked));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    struct Case
+    {
+        const char* name;
+        QString listed;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"a temporary of ours", ours, true},
+        {"a file of another name", foreign, false},
+        {"a link with our name", linked, false},
+        {"a folder with our name", folder, false},
+        {"a name with too short a random part", shortRandom, false},
+        {"a relative path", QStringLiteral(".take.wav.lumosave-Ab3dE6gH"), false},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+        writeTestFile(pending + QString::number(index++) + QStringLiteral(".pending"), QFile::encodeName(c.listed));
+    EXPECT_EQ(removeLeftoverReplacementFiles(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.listed.startsWith(QLatin1Char('/'))) {
+            EXPECT_EQ(QFileInfo(c.listed).exists() || QFileInfo(c.listed).isSymLink(), !c.removed);
+        }
+    }
+    EXPECT_TRUE(QFileInfo(foreign).exists());
+    // Every entry is taken off the list.
+    EXPECT_EQ(QDir(pending).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Another instance's start must not take the temporary of a save that is
+// still running; once the save is over its entry is gone as well.
+TEST_F(FileUtilsTest, AReplacementInProgressIsLeftAloneAndLeavesNoEntry)
+{
+    const UserDataFolder data(path(QStringLiteral("data")));
+    const QString target = path(QStringLiteral("UserSettings.tn"));
+    writeTestFile(target, "old");
+    QString temporary;
+    const int fd = createReplacementFile(target, temporary);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(isReplacementFileName(fileNameOf(temporary)));
+    EXPECT_EQ(QFileInfo(temporary).absolutePath(), QFileInfo(target).absolutePath());
+    ASSERT_EQ(::write(fd, "new", 3), 3);
+    ::close(fd);
+    EXPECT_EQ(removeLeftoverReplacementFiles(), 0);
+    EXPECT_TRUE(QFileInfo::exists(temporary));
+    ASSERT_TRUE(replaceFileAtomically(temporary, target));
+    EXPECT_EQ(readTestFile(target), QByteArray("new"));
+    EXPECT_FALSE(QFileInfo::exists(temporary));
+    const QString pending = getUserDataFolder() + QStringLiteral("PendingSaves/");
+    EXPECT_EQ(QDir(pending).entryList(QDir::Files | QDir::Hidden), QStringList());
+}

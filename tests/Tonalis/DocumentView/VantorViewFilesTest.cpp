@@ -12,7 +12,9 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <sndfile.h>
 
@@ -213,7 +215,9 @@ TEST_F(VantorViewFilesTest, FailedSaveStopsACloseButNotAPlainSave)
         EXPECT_FALSE(view.queryClose()) << "the close stops";
         ASSERT_EQ(answers.shown.size(), 3u) << ModalDialogs::describe(answers.shown);
         EXPECT_EQ(answers.shown[2].title, QStringLiteral("Save Error"));
-        EXPECT_EQ(answers.shown[2].text, QStringLiteral("There was an error saving the file: ") + target);
+        // The box says why: the folder of the name is a file.
+        EXPECT_EQ(answers.shown[2].text, QStringLiteral("There was an error saving the file: ") + target +
+                                             QStringLiteral("\n\n") + QString::fromLocal8Bit(std::strerror(ENOTDIR)));
         EXPECT_TRUE(view.isModified());
         EXPECT_EQ(view.getSession()->getFilePath(), QString());
     }

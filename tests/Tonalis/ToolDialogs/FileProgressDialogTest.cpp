@@ -11,7 +11,9 @@
 #include <QTimer>
 #include "TestSupport.h"
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 namespace {
@@ -130,8 +132,12 @@ TEST_F(FileProgressDialogTest, ACancelledOrFailedSaveKeepsEveryFileAsItWas)
         EXPECT_TRUE(dialog.wasCanceled());
         EXPECT_EQ(readAll(target), older);
         expectSourceUntouched();
-        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("out.wav*")}, QDir::Files),
+        // Nothing of the save stays beside the file, hidden or not.
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*out.wav*")}, QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("out.wav")});
+        // A failure says why; a cancel needs no reason.
+        EXPECT_EQ(dialog.getFailureReason().contains(QString::fromLocal8Bit(std::strerror(EFBIG))), c.diskFull)
+            << dialog.getFailureReason().toStdString();
     }
 }
 
