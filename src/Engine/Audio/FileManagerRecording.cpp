@@ -152,6 +152,7 @@ void FileManager::appendRecordedData(const void* data, int32_t bytes, AppendResu
     SoundFile& file = recordingSource->file;
     const int32_t start = static_cast<int32_t>(std::min<int64_t>(std::max<sf_count_t>(0, file.info.frames), maxRecordedFrames));
     int64_t written = 0;
+    int writeError = 0;
     const int32_t frames = recordingPolicy->bytesToFrames(bytes);
     if (frames > 0 && file.isOpen()) {
         // Frame positions are 32-bit: a take may not grow past them.
@@ -159,10 +160,14 @@ void FileManager::appendRecordedData(const void* data, int32_t bytes, AppendResu
             Logger::logErrorString(QStringLiteral("Recorded block not written: the recording has reached its "
                                                   "greatest length"));
         } else {
+            errno = 0;
             written = recordingPolicy->writeFrames(data, bytes, recordingScratch);
-            if (written != frames)
+            if (written != frames) {
+                // Taken before anything else can change it.
+                writeError = errno != 0 ? errno : EIO;
                 Logger::printMessage(1, "Only %I64i of %i recorded frames could be written: %s", written, frames,
                                      sf_strerror(file.handle));
+            }
             if (written > 0) {
                 // The length grows before the table is told: it derives the
                 // source position from it.
@@ -181,6 +186,7 @@ void FileManager::appendRecordedData(const void* data, int32_t bytes, AppendResu
         result->recordedEnd = start + n;
         result->appendedStart = start;
         result->appendedEnd = start + n;
+        result->writeError = writeError;
     }
 }
 
