@@ -1,6 +1,7 @@
 #include "Audio/FileManager.h"
 #include "Audio/FileManagerPolicies.h"
 #include "Audio/DataCommands.h"
+#include "Audio/RecordingRecovery.h"
 #include "Platform/FileUtils.h"
 #include "Platform/LogFile.h"
 #include <QDir>
@@ -29,12 +30,21 @@ bool isOwnFolder(const QString& path)
     return ::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
 }
 
-// Creates the folder itself with mode 0700; false when it exists already
-// (errno EEXIST) or cannot be made.
+// Creates the folder itself with mode 0700 and marks it as a store's folder
+// (which alone the start-up's recovery and clean-up touch); false when it
+// exists already (errno EEXIST) or cannot be made or marked (then it is
+// removed again).
 bool makePrivateFolder(const QString& path)
 {
     const QByteArray name = QFile::encodeName(withoutTrailingBackslash(path));
-    return ::mkdir(name.constData(), 0700) == 0;
+    if (::mkdir(name.constData(), 0700) != 0)
+        return false;
+    if (markRecordingStoreFolder(path))
+        return true;
+    const int code = errno;
+    ::rmdir(name.constData());
+    errno = code == EEXIST ? EIO : code;
+    return false;
 }
 }  // namespace
 

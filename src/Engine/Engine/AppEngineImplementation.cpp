@@ -28,6 +28,7 @@
 #include "Sessions/SessionEngineServices.h"
 #include "Text/Format.h"
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QThread>
 #include <algorithm>
@@ -220,15 +221,28 @@ void AppEngineImplementation::initializeEngine()
         tempFolderLock =
             std::make_unique<QLockFile>(folder + QLatin1String(tempFolderLockName) + QStringLiteral(".lock"));
         tempFolderLock->setStaleLockTime(0);
-        // Only the instance that holds this lock may clear the folder: a
-        // second running instance would delete the first one's recordings.
-        // The removal checks that the folder is this user's own real folder,
-        // so a link planted in its place is never followed.
-        if (tempFolderLock->tryLock(0)) {
-            // What a crashed instance recorded is kept before the folder goes.
-            recoveredRecordings =
-                recoverRecordings(deviceOptions.getRecordingTempPath(), recoveredRecordingsFolder());
-            deviceOptions.removeRecordingTempFolder();
+        // Only a second running instance, which holds this lock, keeps this
+        // one from clearing the folder: it would delete the first one's
+        // recordings. A lock that cannot be written (a full disk, a folder
+        // without write access) tells of no other instance, and a crashed
+        // take on a full disk is the one that most needs recovering. The
+        // removal checks that the folder is this user's own real folder, so
+        // a link planted in its place is never followed.
+        const bool locked = tempFolderLock->tryLock(0);
+        if (!locked && tempFolderLock->error() != QLockFile::LockFailedError)
+            Logger::printMessage(1, "Could not write the lock %s (error %i); recovering recordings all the same",
+                                 folder + QLatin1String(tempFolderLockName) + QStringLiteral(".lock"),
+                                 static_cast<int>(tempFolderLock->error()));
+        if (locked || tempFolderLock->error() != QLockFile::LockFailedError) {
+            // What a crashed instance recorded is kept before the folders go;
+            // a take that could not be kept keeps its folder.
+            unrecoveredRecordings.clear();
+            recoveredRecordings = recoverRecordings(deviceOptions.getRecordingTempPath(), recoveredRecordingsFolder(),
+                                                    &unrecoveredRecordings);
+            QStringList keep;
+            for (const UnrecoveredRecording& take : unrecoveredRecordings)
+                keep << withTrailingBackslash(QFileInfo(take.path).absolutePath());
+            deviceOptions.removeRecordingTempFolder(keep);
         }
     }
     notifyDeviceChangeListeners(true, 0);

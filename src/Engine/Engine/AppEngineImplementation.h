@@ -284,6 +284,9 @@ public:
     // folder, moved out of it by this start (see recoverRecordings); the shell
     // tells the user once. Empty when there were none.
     const std::vector<RecoveredRecording>& getRecoveredRecordings() const { return recoveredRecordings; }
+    // The takes found there that could not be moved (they stay, and so does
+    // their store folder); the shell tells the user why. Empty when none.
+    const std::vector<UnrecoveredRecording>& getUnrecoveredRecordings() const { return unrecoveredRecordings; }
     // GenericDataLocation's program folder + "Recovered Recordings/".
     static QString recoveredRecordingsFolder();
 
@@ -637,6 +640,7 @@ private:
     std::unique_ptr<QLockFile> runningLock;
     std::unique_ptr<QLockFile> tempFolderLock;
     std::vector<RecoveredRecording> recoveredRecordings;
+    std::vector<UnrecoveredRecording> unrecoveredRecordings;
     Options::QuillonOptions options;
     SliderData sliderData;
     LinLogConverter linLogConverter;
