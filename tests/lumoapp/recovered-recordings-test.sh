@@ -29,9 +29,11 @@ STANDIN
 chmod +x "$LUMO_WORK/bin/xdg-open"
 export PATH="$LUMO_WORK/bin:$PATH"
 
-# A take of 0.5 s as a dead run leaves it (its header complete here).
-temp="$XDG_CACHE_HOME/$LUMO_DATA_FOLDER/TnTemp"
+# A take of 0.5 s as a dead run leaves it (its header complete here), in
+# its store's folder with the store's marker.
+temp="$XDG_CACHE_HOME/$LUMO_DATA_FOLDER/TnTemp/Ab12Cd34Ef"
 mkdir -p "$temp"
+: >"$temp/.TnStore"
 sox -n -r 44100 -c 1 -b 16 "$temp/take.wav" synth 0.5 sine 1000 || lumo_fail "sox could not write the take"
 frames="$(soxi -s "$temp/take.wav")"
 
