@@ -54,13 +54,8 @@ windows="$(lumo_wait_main_window 120 tntemp-message.png)" || exit 1
 lumo_wait_log_lines 30 "completed initialization"
 lumo_settings_text "$settings" | grep -qF "recordingTempFolder=\"$base" \
   || lumo_fail "the settings file does not name the folder"
-box="$(lumo_find_dialog "$BOX_TITLE" 30)"
-[ -n "$box" ] || { lumo_show_output; lumo_fail "no \"$BOX_TITLE\" box for the store's take"; }
-sleep 0.5
-lumo_screenshot UserTnTemp.png
-kept=("$(lumo_data_folder)/Recovered Recordings/"*.wav)
-[ ${#kept[@]} = 1 ] && [ -f "${kept[0]}" ] || lumo_fail "not one kept take: ${kept[*]}"
-[ "$(soxi -s "${kept[0]}")" = "$frames" ] || lumo_fail "the kept take has $(soxi -s "${kept[0]}") frames, not $frames"
+lumo_expect_one_recovered_take "$frames" UserTnTemp.png
+box="$LUMO_RECOVERED_BOX"
 recovered="$(lumo_log_lines | grep -c 'Recovered recording ')"
 [ "$recovered" = 1 ] || lumo_fail "the log tells of $recovered recovered takes, not the store's one"
 [ ! -e "$store" ] || lumo_fail "the store's folder is still there: $(ls -A "$store")"
