@@ -329,6 +329,10 @@ bool Recording::appendIncoming()
         incoming.clear();
         lastBufferTime = bufferTime;
     }
+    // After a failed write the rest of the take has nowhere to go: the stop
+    // that follows does not try the disk again.
+    if (writeError != 0)
+        working.clear();
     if (working.empty() || !session)
         return false;
     RecordingDestination* store = session->getFileManager();

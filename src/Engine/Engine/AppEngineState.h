@@ -185,7 +185,8 @@ public:
 private:
     // Takes what the recorder delivered and writes it to the session's file;
     // false when nothing new had come. A failed write is kept in
-    // writeError; the next tick stops the recording.
+    // writeError; the next tick stops the recording, and nothing more is
+    // written until then.
     bool appendIncoming();
     // Between buffers: the other windows' animations take a step, and the
     // cursor moves on by the time since the last buffer.

@@ -26,6 +26,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -68,10 +70,17 @@ public:
         ++starts;
         return startResult;
     }
-    void stop(bool) override { ++stops; }
+    void stop(bool) override
+    {
+        ++stops;
+        if (onStop)
+            onStop();
+    }
     void setClient(RecorderClient* newClient) override { client = newClient; }
 
     RecorderClient* client = nullptr;
+    // Run by each stop, as a recorder's last buffers come while it stops.
+    std::function<void()> onStop;
     bool startResult;
     int starts = 0;
     int stops = 0;
@@ -494,13 +503,20 @@ TEST_F(EngineStatesTest, AFailedWriteStopsTheRecordingOnceKeepsTheTakeAndTellsTh
         const int startsBefore = recorder->starts;
         {
             // Not a byte more: the next block finds the file full.
-            FileSizeLimit full(static_cast<rlim_t>(size));
-            ASSERT_TRUE(full.isValid());
+            std::optional<FileSizeLimit> full(std::in_place, static_cast<rlim_t>(size));
+            ASSERT_TRUE(full->isValid());
             recording->onAudioInput(block.data(), static_cast<int32_t>(block.size()));
             if (c.failsInTheStop) {
                 engine->stopPlaybackAndRecording(true, true);
             } else {
+                // What the recorder still delivers as it stops is not
+                // written, even where there would be room again.
+                recorder->onStop = [&] {
+                    full.reset();
+                    recording->onAudioInput(block.data(), static_cast<int32_t>(block.size()));
+                };
                 EXPECT_TRUE(recording->tick());
+                recorder->onStop = nullptr;
                 EXPECT_EQ(stateType(), AppEngineState::WaitingType) << "the first failed write ends the take";
             }
             // Blocks that still come go nowhere.
