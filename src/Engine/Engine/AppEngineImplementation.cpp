@@ -30,13 +30,33 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
+#include <signal.h>
 
 namespace
 {
 const QString sessionTypeName = QStringLiteral("FileSession");
 bool engineStarted = false;
+
+// Whether the lock that could not be taken is held by a process that still
+// runs on this machine. A lock file that cannot be read, or one of another
+// machine, counts as held. A full disk makes QLockFile answer "held" for the
+// lock of a dead process too: before it removes a stale lock it takes a
+// second lock, which cannot be written either.
+bool isRecordingLockHeldByRunningProcess(const QLockFile& lock)
+{
+    qint64 pid = 0;
+    QString hostName;
+    QString application;
+    if (!lock.getLockInfo(&pid, &hostName, &application) || pid <= 0)
+        return true;
+    if (!hostName.isEmpty() && hostName != QSysInfo::machineHostName())
+        return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 }
 
 DuplicateNameException::DuplicateNameException(const QString& typeName, int32_t id)
@@ -224,16 +244,19 @@ void AppEngineImplementation::initializeEngine()
         // Only a second running instance, which holds this lock, keeps this
         // one from clearing the folder: it would delete the first one's
         // recordings. A lock that cannot be written (a full disk, a folder
-        // without write access) tells of no other instance, and a crashed
-        // take on a full disk is the one that most needs recovering. The
+        // without write access), or the lock of a dead instance that could
+        // not be replaced, tells of no other instance, and a crashed take on
+        // a full disk is the one that most needs recovering. The
         // removal checks that the folder is this user's own real folder, so
         // a link planted in its place is never followed.
         const bool locked = tempFolderLock->tryLock(0);
-        if (!locked && tempFolderLock->error() != QLockFile::LockFailedError)
+        const bool heldElsewhere = !locked && tempFolderLock->error() == QLockFile::LockFailedError &&
+                                   isRecordingLockHeldByRunningProcess(*tempFolderLock);
+        if (!locked && !heldElsewhere)
             Logger::printMessage(1, "Could not write the lock %s (error %i); recovering recordings all the same",
                                  folder + QLatin1String(tempFolderLockName) + QStringLiteral(".lock"),
                                  static_cast<int>(tempFolderLock->error()));
-        if (locked || tempFolderLock->error() != QLockFile::LockFailedError) {
+        if (!heldElsewhere) {
             // What a crashed instance recorded is kept before the folders go;
             // a take that could not be kept keeps its folder.
             unrecoveredRecordings.clear();

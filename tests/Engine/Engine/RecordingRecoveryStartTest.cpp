@@ -9,11 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <random>
 #include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -161,27 +164,64 @@ TEST(RecordingRecoveryStartTest, AStartTakesOnlyTheStoresFoldersOutOfAFolderTheU
     EXPECT_TRUE(QFileInfo(temp + "mine/deeper").isDir());
 }
 
-TEST(RecordingRecoveryStartTest, ALockThatCannotBeWrittenDoesNotKeepATakeFromBeingRecovered)
+TEST(RecordingRecoveryStartTest, OnAFullDiskOnlyALockOfARunningInstanceKeepsATakeFromBeingRecovered)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    UserDataFolder data(dir.filePath("data"));
-    // Its header is whole: nothing is written to the take.
-    const QString store = QFileInfo(leaveStoreTake(dir.path(), 3000)).path() + "/";
-
-    std::unique_ptr<AppEngine> handle = EngineTestSupport::makeEngine(dir.path());
+    enum class Before { Nothing, DeadInstance, RunningInstance };
+    const struct
     {
-        // As on a full disk: the lock files cannot be written.
-        FileSizeLimit full(1);
-        ASSERT_TRUE(full.isValid());
-        handle->getImplementation()->initializeEngine();
+        const char* name;
+        Before before;
+        bool recovered;
+    } cases[] = {
+        {"no lock: it cannot be written", Before::Nothing, true},
+        {"a dead instance's lock: it cannot be replaced", Before::DeadInstance, true},
+        {"a running instance's lock", Before::RunningInstance, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        UserDataFolder data(dir.filePath("data"));
+        // Its header is whole: nothing is written to the take.
+        const QString take = leaveStoreTake(dir.path(), 3000);
+        const QString lockPath =
+            dir.filePath(QLatin1String(AppEngineImplementation::tempFolderLockName) + QStringLiteral(".lock"));
+        QLockFile running(lockPath);
+        if (c.before == Before::DeadInstance) {
+            // Taken by a process that dies holding it.
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                QLockFile held(lockPath);
+                ::_exit(held.tryLock(0) ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            ASSERT_TRUE(QFileInfo::exists(lockPath));
+        } else if (c.before == Before::RunningInstance) {
+            ASSERT_TRUE(running.tryLock(0));
+        }
+
+        std::unique_ptr<AppEngine> handle = EngineTestSupport::makeEngine(dir.path());
+        {
+            // As on a full disk: no lock file can be written.
+            FileSizeLimit full(1);
+            ASSERT_TRUE(full.isValid());
+            handle->getImplementation()->initializeEngine();
+        }
+        EXPECT_FALSE(handle->getImplementation()->holdsTempFolderLock());
+        const std::vector<RecoveredRecording> kept = handle->getRecoveredRecordings();
+        if (c.recovered) {
+            ASSERT_EQ(kept.size(), 1u);
+            EXPECT_EQ(kept[0].frames, 3000);
+            EXPECT_TRUE(QFileInfo::exists(kept[0].path));
+            EXPECT_FALSE(QFileInfo::exists(QFileInfo(take).path()));
+        } else {
+            EXPECT_TRUE(kept.empty());
+            EXPECT_TRUE(QFileInfo::exists(take)) << "the running instance's take is left alone";
+        }
     }
-    EXPECT_FALSE(handle->getImplementation()->holdsTempFolderLock());
-    const std::vector<RecoveredRecording> kept = handle->getRecoveredRecordings();
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0].frames, 3000);
-    EXPECT_TRUE(QFileInfo::exists(kept[0].path));
-    EXPECT_FALSE(QFileInfo::exists(store));
 }
 
 TEST(RecordingRecoveryStartTest, ATakeThatCouldNotBeRecoveredKeepsItsFolder)
