@@ -25,13 +25,8 @@ lumo_wait_log_lines 30 "completed initialization"
 lumo_wait_main_window_drawn "$windows" 120 tntemp-not-drawn.png
 lumo_close_and_expect_clean_exit $windows
 settings="$(lumo_settings_path)"
-[ -f "$settings" ] || lumo_fail "no UserSettings.tn after the first run"
 base="$HOME/My Recordings"
-lumo_settings_text "$settings" | grep -q ' inputDevice="' || lumo_fail "no DeviceOptions element in $settings"
-lumo_settings_text "$settings" \
-  | sed "s# inputDevice=\"# recordingTempFolder=\"$base\" inputDevice=\"#" \
-  | iconv -f UTF-8 -t UTF-16 >"$LUMO_WORK/settings.tn" || lumo_fail "could not write the settings file"
-cp "$LUMO_WORK/settings.tn" "$settings"
+lumo_name_recording_folder "$base"
 
 # The user's files in the folder, among them a sound file and a folder of
 # the user's with one more.
