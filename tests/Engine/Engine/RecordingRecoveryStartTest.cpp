@@ -1,6 +1,7 @@
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Audio/RecordingRecovery.h"
+#include "Audio/FileManagerTestSupport.h"
 #include "Platform/LogFile.h"
 #include "Platform/FileUtils.h"
 #include "Support/AudioTestSupport.h"
@@ -71,13 +72,9 @@ QString leaveStoreTake(const QString& base, int frames)
     return store + QStringLiteral("tmpTAKE001");
 }
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 } // namespace
+
+using FileManagerTestSupport::readFileBytes;
 
 TEST(RecordingRecoveryStartTest, ACrashedTakeSurvivesTheNextStartSampleForSample)
 {
@@ -145,7 +142,7 @@ TEST(RecordingRecoveryStartTest, AStartTakesOnlyTheStoresFoldersOutOfAFolderTheU
     const QStringList userFiles = {"keep.wav", "notes.txt", "mine/deeper/old take.wav"};
     std::vector<QByteArray> before;
     for (const QString& name : userFiles)
-        before.push_back(fileBytes(temp + name));
+        before.push_back(readFileBytes(temp + name));
     const QString store = temp + "a1b2c3d4e5/";
     ASSERT_TRUE(QDir().mkpath(store));
     ASSERT_TRUE(markRecordingStoreFolder(store));
@@ -159,7 +156,7 @@ TEST(RecordingRecoveryStartTest, AStartTakesOnlyTheStoresFoldersOutOfAFolderTheU
     EXPECT_FALSE(QFileInfo::exists(store)) << "the store's folder is cleared";
     for (int i = 0; i < userFiles.size(); ++i) {
         SCOPED_TRACE(userFiles[i].toStdString());
-        EXPECT_EQ(fileBytes(temp + userFiles[i]), before[static_cast<size_t>(i)]);
+        EXPECT_EQ(readFileBytes(temp + userFiles[i]), before[static_cast<size_t>(i)]);
     }
     EXPECT_TRUE(QFileInfo(temp + "mine/deeper").isDir());
 }
@@ -231,7 +228,7 @@ TEST(RecordingRecoveryStartTest, ATakeThatCouldNotBeRecoveredKeepsItsFolder)
     UserDataFolder data(dir.filePath("data"));
     const QString takePath = leaveStoreTake(dir.path(), 3000);
     const QString store = QFileInfo(takePath).path() + "/";
-    const QByteArray take = fileBytes(takePath);
+    const QByteArray take = readFileBytes(takePath);
     {
         // A file where the folder of recovered takes would be made.
         const QString blocked = withoutTrailingBackslash(AppEngineImplementation::recoveredRecordingsFolder());
@@ -244,6 +241,6 @@ TEST(RecordingRecoveryStartTest, ATakeThatCouldNotBeRecoveredKeepsItsFolder)
     EXPECT_TRUE(handle->getRecoveredRecordings().empty());
     ASSERT_EQ(handle->getUnrecoveredRecordings().size(), 1u);
     EXPECT_EQ(handle->getUnrecoveredRecordings()[0].path, store + "tmpTAKE001");
-    EXPECT_EQ(fileBytes(store + "tmpTAKE001"), take) << "nothing that was not recovered is deleted";
+    EXPECT_EQ(readFileBytes(store + "tmpTAKE001"), take) << "nothing that was not recovered is deleted";
     EXPECT_TRUE(isRecordingStoreFolder(store)) << "the next start tries again";
 }
