@@ -97,8 +97,8 @@ wait_failure_and_box() {
     if [ $SECONDS -ge $deadline ]; then
       lumo_screenshot full-disk-no-box.png >&2
       lumo_show_output
-      lumo_fail "after $seconds s: the failed write ${failed_at:+seen}${failed_at:-not seen}," \
-        "the box ${shown_at:+shown}${shown_at:-not shown}, ${drawn_at:+drawn}${drawn_at:-not drawn}"
+      lumo_fail "after $seconds s: the failed write $([ -n "$failed_at" ] && echo seen || echo "not seen")," \
+        "the box $([ -n "$shown_at" ] && echo shown || echo "not shown"), $([ -n "$drawn_at" ] && echo drawn || echo "not drawn")"
     fi
     kill -0 "$LUMO_PID" 2>/dev/null || { lumo_show_output; lumo_fail "lumoapp ended while recording"; }
     sleep 0.02
