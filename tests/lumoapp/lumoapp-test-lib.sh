@@ -488,6 +488,44 @@ lumo_wait_welcome_drawn() {
   lumo_wait_dark_part "$1" 10 30 25 25 "$2" "$3" "the welcome dialog"
 }
 
+# Names folder as the recording folder (its "TnTemp" holds the recordings)
+# in "UserSettings.tn", as a user's settings file may: the
+# "recordingTempFolder" attribute of the device options. The file must be
+# there (from a run before); it is written back in UTF-16, as the program
+# writes it.
+lumo_name_recording_folder() {
+  local folder="$1" settings edited
+  settings="$(lumo_settings_path)"
+  [ -f "$settings" ] || lumo_fail "no UserSettings.tn to name the recording folder in"
+  lumo_settings_text "$settings" | grep -q ' inputDevice="' || lumo_fail "no device options in $settings"
+  edited="$LUMO_WORK/named-folder.tn"
+  lumo_settings_text "$settings" \
+    | sed -E 's# recordingTempFolder="[^"]*"##; s# inputDevice="# recordingTempFolder="'"$folder"'" inputDevice="#' \
+    | iconv -f UTF-8 -t UTF-16 >"$edited" || lumo_fail "could not write the settings file"
+  cp "$edited" "$settings"
+}
+
+# After a start that is to recover one take of a dead run: waits for the
+# "Recovered Recordings" box (screenshot to RESULTS/shot) and checks that the
+# folder of recovered takes holds one, of frames frames (empty: any number
+# above 0). Sets LUMO_RECOVERED_BOX and LUMO_RECOVERED_TAKE.
+lumo_expect_one_recovered_take() {
+  local frames="$1" shot="$2" kept got
+  LUMO_RECOVERED_BOX="$(lumo_find_dialog "Recovered Recordings" 30)"
+  [ -n "$LUMO_RECOVERED_BOX" ] || { lumo_show_output; lumo_fail "no \"Recovered Recordings\" box after the start"; }
+  sleep 0.5
+  lumo_screenshot "$shot"
+  kept=("$(lumo_data_folder)/Recovered Recordings/"*.wav)
+  [ ${#kept[@]} = 1 ] && [ -f "${kept[0]}" ] || lumo_fail "not one kept take: ${kept[*]}"
+  got="$(soxi -s "${kept[0]}")"
+  if [ -n "$frames" ]; then
+    [ "$got" = "$frames" ] || lumo_fail "the kept take has $got frames, not $frames"
+  else
+    [ "${got:-0}" -gt 0 ] || lumo_fail "the kept take holds no frames"
+  fi
+  LUMO_RECOVERED_TAKE="${kept[0]}"
+}
+
 # A screenshot of the whole X screen to RESULTS/name.
 lumo_screenshot() {
   mkdir -p "$RESULTS"

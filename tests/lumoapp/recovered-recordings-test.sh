@@ -29,21 +29,19 @@ STANDIN
 chmod +x "$LUMO_WORK/bin/xdg-open"
 export PATH="$LUMO_WORK/bin:$PATH"
 
-# A take of 0.5 s as a dead run leaves it (its header complete here).
-temp="$XDG_CACHE_HOME/$LUMO_DATA_FOLDER/TnTemp"
+# A take of 0.5 s as a dead run leaves it (its header complete here), in
+# its store's folder with the store's marker.
+temp="$XDG_CACHE_HOME/$LUMO_DATA_FOLDER/TnTemp/Ab12Cd34Ef"
 mkdir -p "$temp"
+: >"$temp/.TnStore"
 sox -n -r 44100 -c 1 -b 16 "$temp/take.wav" synth 0.5 sine 1000 || lumo_fail "sox could not write the take"
 frames="$(soxi -s "$temp/take.wav")"
 
 lumo_start
 windows="$(lumo_wait_main_window 120 recovered-message.png)" || exit 1
-box="$(lumo_find_dialog "$BOX_TITLE" 30)"
-[ -n "$box" ] || { lumo_show_output; lumo_fail "no \"$BOX_TITLE\" box after the start"; }
-sleep 0.5
-lumo_screenshot RecoveredRecordings.png
-kept=("$(lumo_data_folder)/Recovered Recordings/"*.wav)
-[ ${#kept[@]} = 1 ] && [ -f "${kept[0]}" ] || lumo_fail "not one kept take: ${kept[*]}"
-[ "$(soxi -s "${kept[0]}")" = "$frames" ] || lumo_fail "the kept take has $(soxi -s "${kept[0]}") frames, not $frames"
+lumo_expect_one_recovered_take "$frames" RecoveredRecordings.png
+box="$LUMO_RECOVERED_BOX"
+kept=("$LUMO_RECOVERED_TAKE")
 [ ! -e "$temp/take.wav" ] || lumo_fail "the take is still in the recording folder"
 
 # The box's button opens the folder and closes the box.

@@ -60,6 +60,10 @@ struct AppendResult
     int32_t recordedEnd = 0;
     int32_t appendedStart = 0;
     int32_t appendedEnd = 0;
+    // The system's error number when the file took fewer frames than the
+    // block held (ENOSPC, EFBIG, EIO, ...; EIO when the system gave none),
+    // else 0. What was written before stays in the take.
+    int writeError = 0;
 };
 
 // The audio store of one session as the engine sees it.

@@ -90,7 +90,8 @@ public:
     QString getTempFolderPath() override;
     void closeAll() override;
     // Makes the store's private folder <base>/<10 letters and digits>/ (mode
-    // 0700) once; an empty base is refused.
+    // 0700) once, with the marker of recordingStoreMarkerName in it
+    // (RecordingRecovery.h); an empty base is refused.
     void createTempFolder(const QString& baseFolder) override;
     bool prepareRecordingFile() override;
     // -1 when source is no store, differs in channels or rate, or the new

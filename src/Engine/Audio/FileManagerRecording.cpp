@@ -1,6 +1,7 @@
 #include "Audio/FileManager.h"
 #include "Audio/FileManagerPolicies.h"
 #include "Audio/DataCommands.h"
+#include "Audio/RecordingRecovery.h"
 #include "Platform/FileUtils.h"
 #include "Platform/LogFile.h"
 #include <QDir>
@@ -29,12 +30,21 @@ bool isOwnFolder(const QString& path)
     return ::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
 }
 
-// Creates the folder itself with mode 0700; false when it exists already
-// (errno EEXIST) or cannot be made.
+// Creates the folder itself with mode 0700 and marks it as a store's folder
+// (which alone the start-up's recovery and clean-up touch); false when it
+// exists already (errno EEXIST) or cannot be made or marked (then it is
+// removed again).
 bool makePrivateFolder(const QString& path)
 {
     const QByteArray name = QFile::encodeName(withoutTrailingBackslash(path));
-    return ::mkdir(name.constData(), 0700) == 0;
+    if (::mkdir(name.constData(), 0700) != 0)
+        return false;
+    if (markRecordingStoreFolder(path))
+        return true;
+    const int code = errno;
+    ::rmdir(name.constData());
+    errno = code == EEXIST ? EIO : code;
+    return false;
 }
 }  // namespace
 
@@ -152,6 +162,7 @@ void FileManager::appendRecordedData(const void* data, int32_t bytes, AppendResu
     SoundFile& file = recordingSource->file;
     const int32_t start = static_cast<int32_t>(std::min<int64_t>(std::max<sf_count_t>(0, file.info.frames), maxRecordedFrames));
     int64_t written = 0;
+    int writeError = 0;
     const int32_t frames = recordingPolicy->bytesToFrames(bytes);
     if (frames > 0 && file.isOpen()) {
         // Frame positions are 32-bit: a take may not grow past them.
@@ -159,10 +170,14 @@ void FileManager::appendRecordedData(const void* data, int32_t bytes, AppendResu
             Logger::logErrorString(QStringLiteral("Recorded block not written: the recording has reached its "
                                                   "greatest length"));
         } else {
+            errno = 0;
             written = recordingPolicy->writeFrames(data, bytes, recordingScratch);
-            if (written != frames)
+            if (written != frames) {
+                // Taken before anything else can change it.
+                writeError = errno != 0 ? errno : EIO;
                 Logger::printMessage(1, "Only %I64i of %i recorded frames could be written: %s", written, frames,
                                      sf_strerror(file.handle));
+            }
             if (written > 0) {
                 // The length grows before the table is told: it derives the
                 // source position from it.
@@ -181,6 +196,7 @@ void FileManager::appendRecordedData(const void* data, int32_t bytes, AppendResu
         result->recordedEnd = start + n;
         result->appendedStart = start;
         result->appendedEnd = start + n;
+        result->writeError = writeError;
     }
 }
 

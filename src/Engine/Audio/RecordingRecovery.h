@@ -1,12 +1,39 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
 // Takes that a crashed instance left in the recording temporary folder. The
-// next start clears that folder; before it does, every take holding at least
-// one frame moves to a folder the user keeps (under a name of its own) with
-// its header mended, so that nothing recorded is lost.
+// next start clears the stores' folders there; before it does, every take
+// holding at least one frame moves to a folder the user keeps (under a name
+// of its own) with its header mended, so that nothing recorded is lost.
+//
+// The recording temporary folder is one the user may name (and fill with
+// files of their own): only the stores' private folders directly inside it
+// are the program's, and each store marks its folder with a file of this
+// name when it makes it. Recovery and clean-up touch nothing else there.
+extern const char* const recordingStoreMarkerName;
+
+// Puts the marker into a folder the store has just made (created
+// exclusively, mode 0600, empty, so that it needs no room on the disk);
+// false when it cannot be made.
+bool markRecordingStoreFolder(const QString& folder);
+
+// Whether path is a real folder (not a link) of this user that holds the
+// marker as a regular file of this user (not a link).
+bool isRecordingStoreFolder(const QString& path);
+
+// The marked store folders directly inside tempFolder, with a trailing "/";
+// none when tempFolder is no real folder of this user.
+QStringList findRecordingStoreFolders(const QString& tempFolder);
+
+// A take that could not be kept: where it still is and why it stayed.
+struct UnrecoveredRecording
+{
+    QString path;
+    QString reason;
+};
 
 // One take that was kept: where it is now and how many frames it opens with.
 struct RecoveredRecording
@@ -15,12 +42,15 @@ struct RecoveredRecording
     int64_t frames = 0;
 };
 
-// Moves every take below tempFolder (regular files of this user only; links
-// are not followed) that opens with at least one frame after its header is
-// mended into targetFolder, which is made private when missing. Logs each
-// take it keeps. Returns them in the order found. Nothing is moved when
-// tempFolder does not exist or targetFolder cannot be made.
-std::vector<RecoveredRecording> recoverRecordings(const QString& tempFolder, const QString& targetFolder);
+// Moves every take in the marked store folders of tempFolder (regular files
+// of this user directly inside them; links are not followed) that opens with
+// at least one frame after its header is mended into targetFolder, which is
+// made private when missing. Logs each take it keeps. Returns them in the
+// order found. A take that cannot be moved (targetFolder cannot be made, its
+// disk is full, ...) stays where it is and goes into unrecovered with the
+// system's reason. Nothing is moved when tempFolder does not exist.
+std::vector<RecoveredRecording> recoverRecordings(const QString& tempFolder, const QString& targetFolder,
+                                                  std::vector<UnrecoveredRecording>* unrecovered = nullptr);
 
 // A WAV file whose data chunk is its last chunk gets the sizes of what it
 // holds: the data chunk's size becomes the whole frames present after it,

@@ -3,6 +3,7 @@
 #include "Devices/MidiOutDevices.h"
 #include "Devices/PortAudioSystem.h"
 #include "Devices/AudioDevices.h"
+#include "Audio/RecordingRecovery.h"
 #include "Platform/FileUtils.h"
 #include "Platform/LogFile.h"
 #include "Text/StringTable.h"
@@ -522,7 +523,7 @@ QString DeviceOptionsManager::ensureRecordingTempPath() const
     return folder;
 }
 
-bool DeviceOptionsManager::removeRecordingTempFolder() const
+bool DeviceOptionsManager::removeRecordingTempFolder(const QStringList& keep) const
 {
     if (recordingTempFolder.isEmpty())
         return true;
@@ -537,11 +538,22 @@ bool DeviceOptionsManager::removeRecordingTempFolder() const
                                clean);
         return false;
     }
-    if (!removeFolderRecursively(clean)) {
-        Logger::logErrorString(QStringLiteral("Could not remove recording temp folder ") + clean);
-        return false;
+    bool removed = true;
+    for (const QString& store : findRecordingStoreFolders(clean)) {
+        const bool kept = std::any_of(keep.begin(), keep.end(),
+                                      [&store](const QString& folder) { return isSamePath(folder, store); });
+        if (kept) {
+            Logger::logMessageString(QStringLiteral("Recording temp folder kept for its unrecovered takes: ") + store);
+            continue;
+        }
+        if (!removeFolderRecursively(store)) {
+            Logger::logErrorString(QStringLiteral("Could not remove recording temp folder ") + store);
+            removed = false;
+        }
     }
-    return true;
+    // Only when nothing else is left in it.
+    ::rmdir(QFile::encodeName(clean).constData());
+    return removed;
 }
 
 float DeviceOptionsManager::getMidiVelocityFraction() const

@@ -149,10 +149,15 @@ public:
     // by this user and writable by no one else. The path, or an empty text
     // (logged) when it is not safe to use.
     QString ensureRecordingTempPath() const;
-    // Removes the recording temporary folder with its contents, but only
-    // when it is a real folder of this user (never what a link points to).
-    // True when it is gone or was never there.
-    bool removeRecordingTempFolder() const;
+    // Removes the stores' marked folders (isRecordingStoreFolder) directly
+    // inside the recording temporary folder with their contents, except
+    // those in keep (folders still holding takes that could not be
+    // recovered); then the folder itself when that left it empty. Nothing
+    // else in it is touched: the user may have named a folder with files of
+    // their own. Only a real folder of this user is looked into (never what
+    // a link points to). True when every such store folder is gone (or there
+    // were none).
+    bool removeRecordingTempFolder(const QStringList& keep = QStringList()) const;
     float getMidiVelocityFraction() const;
     float getPlaybackGain() const;
     // The two device-list digests, device order first, then sorted.

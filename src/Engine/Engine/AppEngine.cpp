@@ -193,6 +193,16 @@ const std::vector<RecoveredRecording>& AppEngine::getRecoveredRecordings() const
     return engine->getRecoveredRecordings();
 }
 
+const std::vector<UnrecoveredRecording>& AppEngine::getUnrecoveredRecordings() const
+{
+    return engine->getUnrecoveredRecordings();
+}
+
+QString AppEngine::getRecoveredRecordingsFolder()
+{
+    return AppEngineImplementation::recoveredRecordingsFolder();
+}
+
 SliderDataCache& AppEngine::getSliderDataCache()
 {
     return engine->getSliderDataCache();

@@ -18,6 +18,7 @@ class FileConverterCache;
 class FileMarker;  // marker requests
 class FileMarkerData;
 struct RecoveredRecording;
+struct UnrecoveredRecording;
 class FileMarkerListener;
 class FileSession;
 class FileSessionOperation;
@@ -117,6 +118,11 @@ public:
     Options::ExportDataOptions& getExportDataOptions();
     // The takes this start recovered from a crashed instance (path, frames).
     const std::vector<RecoveredRecording>& getRecoveredRecordings() const;
+    // The takes this start found but could not move to the recovered
+    // recordings' folder (where they still are, and why).
+    const std::vector<UnrecoveredRecording>& getUnrecoveredRecordings() const;
+    // Where recovered takes go: the user data folder + "Recovered Recordings/".
+    static QString getRecoveredRecordingsFolder();
     SliderDataCache& getSliderDataCache();
     Options::ToneGeneratorOptions& getToneGeneratorOptions();
     IPAChartData& getIPAChartData();

@@ -28,14 +28,35 @@
 #include "Sessions/SessionEngineServices.h"
 #include "Text/Format.h"
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
+#include <signal.h>
 
 namespace
 {
 const QString sessionTypeName = QStringLiteral("FileSession");
 bool engineStarted = false;
+
+// Whether the lock that could not be taken is held by a process that still
+// runs on this machine. A lock file that cannot be read, or one of another
+// machine, counts as held. A full disk makes QLockFile answer "held" for the
+// lock of a dead process too: before it removes a stale lock it takes a
+// second lock, which cannot be written either.
+bool isRecordingLockHeldByRunningProcess(const QLockFile& lock)
+{
+    qint64 pid = 0;
+    QString hostName;
+    QString application;
+    if (!lock.getLockInfo(&pid, &hostName, &application) || pid <= 0)
+        return true;
+    if (!hostName.isEmpty() && hostName != QSysInfo::machineHostName())
+        return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 }
 
 DuplicateNameException::DuplicateNameException(const QString& typeName, int32_t id)
@@ -220,15 +241,31 @@ void AppEngineImplementation::initializeEngine()
         tempFolderLock =
             std::make_unique<QLockFile>(folder + QLatin1String(tempFolderLockName) + QStringLiteral(".lock"));
         tempFolderLock->setStaleLockTime(0);
-        // Only the instance that holds this lock may clear the folder: a
-        // second running instance would delete the first one's recordings.
-        // The removal checks that the folder is this user's own real folder,
-        // so a link planted in its place is never followed.
-        if (tempFolderLock->tryLock(0)) {
-            // What a crashed instance recorded is kept before the folder goes.
-            recoveredRecordings =
-                recoverRecordings(deviceOptions.getRecordingTempPath(), recoveredRecordingsFolder());
-            deviceOptions.removeRecordingTempFolder();
+        // Only a second running instance, which holds this lock, keeps this
+        // one from clearing the folder: it would delete the first one's
+        // recordings. A lock that cannot be written (a full disk, a folder
+        // without write access), or the lock of a dead instance that could
+        // not be replaced, tells of no other instance, and a crashed take on
+        // a full disk is the one that most needs recovering. The
+        // removal checks that the folder is this user's own real folder, so
+        // a link planted in its place is never followed.
+        const bool locked = tempFolderLock->tryLock(0);
+        const bool heldElsewhere = !locked && tempFolderLock->error() == QLockFile::LockFailedError &&
+                                   isRecordingLockHeldByRunningProcess(*tempFolderLock);
+        if (!locked && !heldElsewhere)
+            Logger::printMessage(1, "Could not write the lock %s (error %i); recovering recordings all the same",
+                                 folder + QLatin1String(tempFolderLockName) + QStringLiteral(".lock"),
+                                 static_cast<int>(tempFolderLock->error()));
+        if (!heldElsewhere) {
+            // What a crashed instance recorded is kept before the folders go;
+            // a take that could not be kept keeps its folder.
+            unrecoveredRecordings.clear();
+            recoveredRecordings = recoverRecordings(deviceOptions.getRecordingTempPath(), recoveredRecordingsFolder(),
+                                                    &unrecoveredRecordings);
+            QStringList keep;
+            for (const UnrecoveredRecording& take : unrecoveredRecordings)
+                keep << withTrailingBackslash(QFileInfo(take.path).absolutePath());
+            deviceOptions.removeRecordingTempFolder(keep);
         }
     }
     notifyDeviceChangeListeners(true, 0);

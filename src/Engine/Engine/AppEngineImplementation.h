@@ -284,6 +284,9 @@ public:
     // folder, moved out of it by this start (see recoverRecordings); the shell
     // tells the user once. Empty when there were none.
     const std::vector<RecoveredRecording>& getRecoveredRecordings() const { return recoveredRecordings; }
+    // The takes found there that could not be moved (they stay, and so does
+    // their store folder); the shell tells the user why. Empty when none.
+    const std::vector<UnrecoveredRecording>& getUnrecoveredRecordings() const { return unrecoveredRecordings; }
     // GenericDataLocation's program folder + "Recovered Recordings/".
     static QString recoveredRecordingsFolder();
 
@@ -374,6 +377,10 @@ public:
     // Any thread: the current state's onPlayerThreadEnded runs on the GUI
     // thread.
     void postPlayerThreadEnded(int32_t exitCode);
+    // Any thread: the text is shown to the user (Logger::showMessage) from
+    // the GUI thread's event loop, after whatever runs now has ended, so that
+    // no box opens inside a tick or a stop sequence.
+    void postUserMessage(const QString& text);
     // Told the type of the new current state after every change made by
     // switchToState; an empty function tells no one.
     void setStateObserver(std::function<void(int type)> observer) { stateObserver = std::move(observer); }
@@ -633,6 +640,7 @@ private:
     std::unique_ptr<QLockFile> runningLock;
     std::unique_ptr<QLockFile> tempFolderLock;
     std::vector<RecoveredRecording> recoveredRecordings;
+    std::vector<UnrecoveredRecording> unrecoveredRecordings;
     Options::QuillonOptions options;
     SliderData sliderData;
     LinLogConverter linLogConverter;

@@ -11,7 +11,9 @@
 #include "Sessions/FileSessionOperations.h"
 #include "Sessions/FileSessionViewData.h"
 #include "Platform/LogFile.h"
+#include "Platform/FileUtils.h"
 #include "Util/Rounding.h"
+#include <QDir>
 #include <QMutexLocker>
 #include <algorithm>
 #include <cmath>
@@ -266,6 +268,8 @@ bool Recording::enter()
         incoming.clear();
         bufferTime = 0;
     }
+    writeError = 0;
+    writeErrorFolder.clear();
     RecorderBase* recorder = engine.getRecorder();
     if (recorder) {
         recorder->setClient(this);
@@ -325,6 +329,10 @@ bool Recording::appendIncoming()
         incoming.clear();
         lastBufferTime = bufferTime;
     }
+    // After a failed write the rest of the take has nowhere to go: the stop
+    // that follows does not try the disk again.
+    if (writeError != 0)
+        working.clear();
     if (working.empty() || !session)
         return false;
     RecordingDestination* store = session->getFileManager();
@@ -339,6 +347,10 @@ bool Recording::appendIncoming()
     AppendResult result;
     store->appendRecordedData(working.data(), bytes, &result);
     working.clear();
+    if (result.writeError != 0 && writeError == 0) {
+        writeError = result.writeError;
+        writeErrorFolder = store->getTempFolderPath();
+    }
     if (PeakPyramid* peaks = session->getPeakData()) {
         if (result.appendedFrames > 0 && converted)
             peaks->appendSamples(samples.data(), static_cast<int32_t>(samples.size()));
@@ -392,9 +404,23 @@ bool Recording::tick()
         return false;
     if (!appendIncoming())
         advanceBetweenBuffers();
+    if (writeError != 0) {
+        // A full or failing disk does not get better by trying again with
+        // every block: the take ends here, as a stop by the user ends it,
+        // and the input goes back to the level meter.
+        engine.stopPlaybackAndRecording(true, true);
+        return true;
+    }
     if (session && clearLimit > 0 && recordedFrames >= clearLimit)
         finishRecording();
     return true;
+}
+
+QString Recording::writeFailureText(const QString& folder, int error)
+{
+    return QStringLiteral("Recording stopped because the sound could not be written to the folder \"%1\": %2.\n"
+                          "The recording up to this point is kept; save it to a folder on another disk.")
+        .arg(QDir::toNativeSeparators(withoutTrailingBackslash(folder)), Logger::detail::systemErrorText(error));
 }
 
 void Recording::finishRecording()
@@ -414,6 +440,11 @@ void Recording::leave()
     // The recorder has stopped: what it delivered since the last tick would
     // otherwise be lost.
     appendIncoming();
+    if (writeError != 0) {
+        const QString text = writeFailureText(writeErrorFolder, writeError);
+        Logger::logErrorString(text);
+        engine.postUserMessage(text);
+    }
     engine.setContinuousRendering(false);
     engine.stopSignalGenerator();
     engine.releaseFormantSound();

@@ -6,6 +6,7 @@
 #include "Platform/Timer.h"
 #include "Util/FrameRange.h"
 #include <QMutex>
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -176,9 +177,16 @@ public:
     int32_t getRecordedFrames() const { return recordedFrames; }
     int32_t getClearLimit() const { return clearLimit; }
 
+    // The text the user is shown when the recording file took fewer frames
+    // than a block held: the folder and the system's reason for the error
+    // number.
+    static QString writeFailureText(const QString& folder, int error);
+
 private:
     // Takes what the recorder delivered and writes it to the session's file;
-    // false when nothing new had come.
+    // false when nothing new had come. A failed write is kept in
+    // writeError; the next tick stops the recording, and nothing more is
+    // written until then.
     bool appendIncoming();
     // Between buffers: the other windows' animations take a step, and the
     // cursor moves on by the time since the last buffer.
@@ -196,6 +204,10 @@ private:
     PlaybackFrameEstimator estimator;
     int32_t clearLimit = 0;
     int32_t deviceToRestore = -1;
+    // The first failed write of this recording (0: none) and the folder of
+    // its file; told to the user once, when the state is left.
+    int writeError = 0;
+    QString writeErrorFolder;
 };
 
 // Playing a session's audio through the file player; ticked by frame swaps.

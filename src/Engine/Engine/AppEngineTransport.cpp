@@ -332,6 +332,13 @@ void AppEngineImplementation::postPlayerThreadEnded(int32_t exitCode)
         Qt::QueuedConnection);
 }
 
+void AppEngineImplementation::postUserMessage(const QString& text)
+{
+    ensurePumpTimer();
+    QMetaObject::invokeMethod(
+        pumpTimer.get(), [text]() { Logger::showMessage(text); }, Qt::QueuedConnection);
+}
+
 void AppEngineImplementation::ensurePumpTimer()
 {
     if (pumpTimer)

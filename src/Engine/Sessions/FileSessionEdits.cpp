@@ -209,6 +209,10 @@ bool FileSessionImplementation::startRecordingTempFile(FileSessionViewData& view
         Logger::logErrorString(QStringLiteral("Cannot create temp file for recording."));
         return false;
     }
+    // A new document has its format only now, from the file just made: the
+    // input restarts in it once the take holds frames (a take cut short by a
+    // failed write included).
+    fileManager->adoptCurrentFileFormat();
     adoptStoreRate();
     return true;
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 class AppEngine;
+struct UnrecoveredRecording;
 class FileSession;
 class PaneStackLayout;
 class VantorView;
@@ -91,6 +92,8 @@ public:
     // Once after the first show: tells how many recordings of a crashed run
     // were saved and where, with a button that opens their folder.
     void showRecoveredRecordingsMessage();
+    // The box beside it for the takes that stayed in the recording folder.
+    void showUnrecoveredRecordingsMessage(const std::vector<UnrecoveredRecording>& left);
     void ShowWelcomeDialog() override;
 
     QDockWidget* getAnalysisDock() const { return analysisDock; }

@@ -131,9 +131,14 @@ void MainWindow::showRecoveredRecordingsMessage()
     if (!current)
         return;
     const std::vector<RecoveredRecording>& recordings = current->getRecoveredRecordings();
-    if (recordings.empty())
+    const std::vector<UnrecoveredRecording>& left = current->getUnrecoveredRecordings();
+    if (recordings.empty() && left.empty())
         return;
     setProperty(recoveredToldProperty, true);
+    if (!left.empty())
+        showUnrecoveredRecordingsMessage(left);
+    if (recordings.empty())
+        return;
 
     // Every take goes to the same folder.
     const QString firstPath = recordings.front().path;
@@ -151,6 +156,32 @@ void MainWindow::showRecoveredRecordingsMessage()
     QPushButton* open = box->addButton(tr("&Open Folder"), QMessageBox::ActionRole);
     open->setObjectName(QStringLiteral("OpenFolderButton"));
     connect(open, &QPushButton::clicked, box, [firstPath] { showInExplorer(firstPath); });
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+void MainWindow::showUnrecoveredRecordingsMessage(const std::vector<UnrecoveredRecording>& left)
+{
+    const int count = int(left.size());
+    const QString text =
+        count == 1 ? tr("1 recording of a run that did not end normally could not be saved to the folder:")
+                   : tr("%1 recordings of a run that did not end normally could not be saved to the folder:")
+                         .arg(count);
+    // Each take with its reason; they stay where they are, and the next
+    // start tries again.
+    QStringList lines;
+    for (const UnrecoveredRecording& take : left)
+        lines << tr("%1\nReason: %2").arg(QDir::toNativeSeparators(take.path), take.reason);
+    const QString details =
+        QDir::toNativeSeparators(QDir::cleanPath(AppEngine::getRecoveredRecordingsFolder())) +
+        QStringLiteral("\n\n") + lines.join(QStringLiteral("\n")) + QStringLiteral("\n\n") +
+        tr("The recordings are left where they are; make room on the disk and start the program again.");
+
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Recordings Not Recovered"), text, QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("UnrecoveredRecordingsMessage"));
+    box->setInformativeText(details);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();

@@ -1,5 +1,6 @@
 #include "Audio/RecordingRecovery.h"
 #include "Audio/FileManagerTestSupport.h"
+#include "Platform/FileUtils.h"
 #include "TestSupport.h"
 #include <QByteArray>
 #include <QDateTime>
@@ -9,6 +10,9 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 using FileManagerTestSupport::readFileBytes;
 using FileManagerTestSupport::writeFileBytes;
@@ -90,6 +94,7 @@ TEST(RecordingRecoveryTest, KeepsTakesWithFramesAndLeavesTheRest)
     QTemporaryDir dir;
     const QString temp = dir.filePath("TnTemp/");
     ASSERT_TRUE(QDir().mkpath(temp + "abc"));
+    ASSERT_TRUE(markRecordingStoreFolder(temp + "abc"));
     ASSERT_TRUE(writeFileBytes(temp + "abc/tmpKEEP01", waveBytes(500, 0)));
     ASSERT_TRUE(writeFileBytes(temp + "abc/tmpEMPTY1", waveBytes(0, 0)));
     ASSERT_TRUE(writeFileBytes(temp + "abc/tmpZERO01", QByteArray()));
@@ -117,4 +122,99 @@ TEST(RecordingRecoveryTest, KeepsTakesWithFramesAndLeavesTheRest)
     EXPECT_EQ(openedFrames(kept[0].path), 500);
 
     EXPECT_TRUE(recoverRecordings(dir.filePath("missing/"), target).empty());
+}
+
+TEST(RecordingRecoveryTest, OnlyTheStoresMarkedFoldersAreTaken)
+{
+    QTemporaryDir dir;
+    const QString temp = dir.filePath("TnTemp/");
+    const QString target = dir.filePath("data/Recovered Recordings/");
+    const QString elsewhere = dir.filePath("elsewhere/");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    // Takes that open with frames everywhere, so that only the folder
+    // decides whether one is ours.
+    const QByteArray take = waveBytes(400, 0);
+    const struct
+    {
+        const char* path;   // below temp; a folder ends with "/"
+        bool marked;
+    } folders[] = {
+        {"ours000001/", true},
+        {"users-own/", false},
+        {"users-own/nested/", true},   // marked, but not directly in the folder
+        {"unmarked00/", false},
+    };
+    for (const auto& f : folders) {
+        SCOPED_TRACE(f.path);
+        ASSERT_TRUE(QDir().mkpath(temp + f.path));
+        if (f.marked)
+            ASSERT_TRUE(markRecordingStoreFolder(temp + f.path));
+        ASSERT_TRUE(writeFileBytes(temp + f.path + "take.wav", take));
+    }
+    ASSERT_TRUE(writeFileBytes(temp + "keep.wav", take));
+    // A marker that is a link, and a link to a marked folder elsewhere.
+    ASSERT_TRUE(QDir().mkpath(temp + "linkedmark"));
+    ASSERT_TRUE(writeFileBytes(temp + "linkedmark/take.wav", take));
+    ASSERT_TRUE(writeFileBytes(elsewhere + "marker", QByteArray()));
+    ASSERT_TRUE(QFile::link(elsewhere + "marker", temp + "linkedmark/" + recordingStoreMarkerName));
+    ASSERT_TRUE(markRecordingStoreFolder(elsewhere));
+    ASSERT_TRUE(writeFileBytes(elsewhere + "take.wav", take));
+    ASSERT_TRUE(QFile::link(withoutTrailingBackslash(elsewhere), temp + "linkedstore"));
+
+    EXPECT_EQ(findRecordingStoreFolders(temp), QStringList{temp + "ours000001/"});
+    std::vector<UnrecoveredRecording> left;
+    const std::vector<RecoveredRecording> kept = recoverRecordings(temp, target, &left);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].frames, 400);
+    EXPECT_TRUE(left.empty());
+    EXPECT_FALSE(QFileInfo::exists(temp + "ours000001/take.wav"));
+    for (const char* untouched : {"keep.wav", "users-own/take.wav", "users-own/nested/take.wav", "unmarked00/take.wav",
+                                  "linkedmark/take.wav"}) {
+        SCOPED_TRACE(untouched);
+        EXPECT_EQ(readFileBytes(temp + untouched), take);
+    }
+    EXPECT_EQ(readFileBytes(elsewhere + "take.wav"), take);
+}
+
+TEST(RecordingRecoveryTest, ATakeThatCannotBeMovedStaysWithTheReason)
+{
+    QTemporaryDir dir;
+    const QString temp = dir.filePath("TnTemp/");
+    const QString store = temp + "ours000001/";
+    ASSERT_TRUE(QDir().mkpath(store));
+    ASSERT_TRUE(markRecordingStoreFolder(store));
+    const QByteArray take = waveBytes(400, 800);
+    ASSERT_TRUE(writeFileBytes(store + "tmpTAKE001", take));
+
+    // The folder for recovered takes cannot be made: a file is in its way.
+    ASSERT_TRUE(writeFileBytes(dir.filePath("blocked"), "a file"));
+    std::vector<UnrecoveredRecording> left;
+    EXPECT_TRUE(recoverRecordings(temp, dir.filePath("blocked/Recovered Recordings/"), &left).empty());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].path, store + "tmpTAKE001");
+    EXPECT_FALSE(left[0].reason.isEmpty());
+    EXPECT_EQ(readFileBytes(store + "tmpTAKE001"), take);
+
+    // The disk of the recovered takes is full while the take is copied
+    // there from another volume: the copy goes again, the take stays.
+    const QString sharedMemory = QStringLiteral("/dev/shm");
+    struct stat here, there;
+    if (::stat(QFile::encodeName(dir.path()).constData(), &here) != 0 ||
+        ::stat(QFile::encodeName(sharedMemory).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second volume to copy across";
+    QTemporaryDir other(sharedMemory + QStringLiteral("/RecordingRecoveryTest-XXXXXX"));
+    ASSERT_TRUE(other.isValid());
+    const QString target = other.filePath("Recovered Recordings/");
+    ASSERT_TRUE(QDir().mkpath(target));
+    left.clear();
+    {
+        FileSizeLimit full(static_cast<rlim_t>(take.size() / 2));
+        ASSERT_TRUE(full.isValid());
+        EXPECT_TRUE(recoverRecordings(temp, target, &left).empty());
+    }
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].reason, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(readFileBytes(store + "tmpTAKE001"), take);
+    EXPECT_TRUE(QDir(target).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "no partial copy is left";
 }

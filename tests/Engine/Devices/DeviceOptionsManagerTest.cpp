@@ -1,4 +1,5 @@
 #include "Devices/DeviceOptionsManager.h"
+#include "Audio/RecordingRecovery.h"
 #include "Support/JackServerTestSupport.h"
 #include "Devices/PortAudioSystem.h"
 #include "Devices/Recorders.h"
@@ -489,7 +490,10 @@ TEST_F(DeviceOptionsManagerTest, RecordingTempFolderIsMadePrivateAndNeverFollowe
     struct stat info;
     ASSERT_EQ(::lstat(QFile::encodeName(withoutTrailingBackslash(folder)).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    QFile take(folder + QStringLiteral("take.wav"));
+    // A store's folder in it, as the store makes it.
+    ASSERT_TRUE(QDir().mkdir(folder + QStringLiteral("store00001")));
+    ASSERT_TRUE(markRecordingStoreFolder(folder + QStringLiteral("store00001")));
+    QFile take(folder + QStringLiteral("store00001/take.wav"));
     ASSERT_TRUE(take.open(QIODevice::WriteOnly));
     take.close();
     EXPECT_TRUE(options.removeRecordingTempFolder());

@@ -1,3 +1,4 @@
+#include "Audio/RecordingRecovery.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Ui/MainAppWindow.h"
@@ -236,9 +237,11 @@ TEST(AppEngineTest, OnlyTheHolderOfTheFolderLockClearsTheRecordingFolder)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString recordings = dir.filePath(QStringLiteral("TnTemp"));
+    // A file in a store's folder, as a run leaves it.
     auto leaveFile = [&] {
-        QDir().mkpath(recordings);
-        QFile file(recordings + QStringLiteral("/take.raw"));
+        QDir().mkpath(recordings + QStringLiteral("/store00001"));
+        markRecordingStoreFolder(recordings + QStringLiteral("/store00001"));
+        QFile file(recordings + QStringLiteral("/store00001/take.raw"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     };
     leaveFile();
@@ -252,7 +255,7 @@ TEST(AppEngineTest, OnlyTheHolderOfTheFolderLockClearsTheRecordingFolder)
     {
         auto second = makeAppEngineIn(dir.path());
         second->initializeEngine();
-        EXPECT_TRUE(QFile::exists(recordings + QStringLiteral("/take.raw")));
+        EXPECT_TRUE(QFile::exists(recordings + QStringLiteral("/store00001/take.raw")));
         EXPECT_FALSE(second->getImplementation()->holdsTempFolderLock());
     }
     first.reset();

@@ -12,6 +12,12 @@
 #include "Analysis/StreamFilterCache.h"
 #include "Support/AudioTestSupport.h"
 #include "Support/EngineTestSupport.h"
+#include "../Devices/MessageCollectorTestSupport.h"
+#include "Platform/FileUtils.h"
+#include "TestSupport.h"
+#include <QDir>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,6 +26,8 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -62,10 +70,17 @@ public:
         ++starts;
         return startResult;
     }
-    void stop(bool) override { ++stops; }
+    void stop(bool) override
+    {
+        ++stops;
+        if (onStop)
+            onStop();
+    }
     void setClient(RecorderClient* newClient) override { client = newClient; }
 
     RecorderClient* client = nullptr;
+    // Run by each stop, as a recorder's last buffers come while it stops.
+    std::function<void()> onStop;
     bool startResult;
     int starts = 0;
     int stops = 0;
@@ -107,6 +122,23 @@ protected:
     }
 
     int stateType() const { return engine->getCurrentState() ? engine->getCurrentState()->getType() : -1; }
+
+    // Asks for a recording: the state it entered, recording into a session,
+    // or null (with a failure) when none began.
+    AppEngineStates::Recording* startRecordingState()
+    {
+        engine->startRecording();
+        auto* recording = dynamic_cast<AppEngineStates::Recording*>(engine->getCurrentState());
+        EXPECT_NE(recording, nullptr) << "no recording state";
+        EXPECT_TRUE(recording && recording->getSession()) << "no session records";
+        return recording && recording->getSession() ? recording : nullptr;
+    }
+
+    // Bytes of one frame the recorder hands to the store.
+    static int32_t recordedFrameBytes(RecordingDestination* store)
+    {
+        return std::max(1, store->bytesToFrames(4) > 0 ? 4 / store->bytesToFrames(4) : 2);
+    }
 
     QTemporaryDir dir;
     std::unique_ptr<AppEngine> handle;
@@ -260,13 +292,11 @@ TEST_F(EngineStatesTest, AFailingRecorderLeavesTheEngineWaiting)
 
 TEST_F(EngineStatesTest, RecordingKeepsWhatArrivedAfterTheLastTick)
 {
-    engine->startRecording();
-    ASSERT_EQ(stateType(), AppEngineState::RecordingType);
-    auto* recording = dynamic_cast<AppEngineStates::Recording*>(engine->getCurrentState());
+    AppEngineStates::Recording* recording = startRecordingState();
+    ASSERT_NE(recording, nullptr);
     FileSession* session = recording->getSession();
-    ASSERT_NE(session, nullptr);
     RecordingDestination* store = session->getFileManager();
-    const int32_t frameBytes = std::max(1, store->bytesToFrames(4) > 0 ? 4 / store->bytesToFrames(4) : 2);
+    const int32_t frameBytes = recordedFrameBytes(store);
 
     std::vector<char> block(static_cast<size_t>(frameBytes) * 441, 0);
     std::thread audio([&]() { recording->onAudioInput(block.data(), static_cast<int32_t>(block.size())); });
@@ -415,6 +445,110 @@ TEST_F(EngineStatesTest, ARecordingThatReachesItsClearTimeKeepsOnlyTheNewInterva
     EXPECT_EQ(store->getNumFrames(), 30000) << "the cleared interval can be brought back";
 
     engine->stopPlaybackAndRecording(false, true);
+    AppEngineImplementation::setEngineStarted(wasStarted);
+}
+
+namespace
+{
+// The size of the store's recording file: the largest file of its folder
+// (nothing else there holds sound).
+qint64 recordingFileSize(const QString& folder)
+{
+    qint64 largest = -1;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+        largest = std::max(largest, file.size());
+    return largest;
+}
+}
+
+TEST_F(EngineStatesTest, AFailedWriteStopsTheRecordingOnceKeepsTheTakeAndTellsTheFolderAndTheReason)
+{
+    const bool wasStarted = AppEngineImplementation::isEngineStarted();
+    AppEngineImplementation::setEngineStarted(true);
+    engine->getOptions().insertSilenceAfterTake = 0.0;
+    // The level meter is to have the input again once the take has ended.
+    ThreadProbe meter;
+    engine->addLevelMeterListener(&meter);
+    engine->getOptions().enableLevelMeter = true;
+    engine->setInputMonitoringEnabled(true);
+    engine->getDeviceOptionsManager().inputDevices.push_back(AudioDeviceEntry{QStringLiteral("input"), 8, 0});
+    DeviceTestSupport::MessageCollector messages;
+
+    // The write fails in a tick while recording, or in the last append of a
+    // stop by the user; either way the take up to there is kept.
+    const struct
+    {
+        const char* name;
+        bool failsInTheStop;
+    } cases[] = {{"a tick finds it", false}, {"the stop finds it", true}};
+    int32_t kept = 0;
+    int takes = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.shown.clear();
+        AppEngineStates::Recording* recording = startRecordingState();
+        ASSERT_NE(recording, nullptr);
+        FileSession* session = recording->getSession();
+        RecordingDestination* store = session->getFileManager();
+        std::vector<char> block(static_cast<size_t>(recordedFrameBytes(store)) * 441);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>(i * 7 + 3);
+        recording->onAudioInput(block.data(), static_cast<int32_t>(block.size()));
+        ASSERT_TRUE(recording->tick());
+        kept += 441;
+        ASSERT_EQ(store->getNumFrames(), kept);
+        const QString folder = store->getTempFolderPath();
+        const qint64 size = recordingFileSize(folder);
+        ASSERT_GT(size, 0);
+        const int startsBefore = recorder->starts;
+        {
+            // Not a byte more: the next block finds the file full.
+            std::optional<FileSizeLimit> full(std::in_place, static_cast<rlim_t>(size));
+            ASSERT_TRUE(full->isValid());
+            recording->onAudioInput(block.data(), static_cast<int32_t>(block.size()));
+            if (c.failsInTheStop) {
+                engine->stopPlaybackAndRecording(true, true);
+            } else {
+                // What the recorder still delivers as it stops is not
+                // written, even where there would be room again.
+                recorder->onStop = [&] {
+                    full.reset();
+                    recording->onAudioInput(block.data(), static_cast<int32_t>(block.size()));
+                };
+                EXPECT_TRUE(recording->tick());
+                recorder->onStop = nullptr;
+                EXPECT_EQ(stateType(), AppEngineState::WaitingType) << "the first failed write ends the take";
+            }
+            // Blocks that still come go nowhere.
+            recording->onAudioInput(block.data(), static_cast<int32_t>(block.size()));
+            recording->tick();
+        }
+        EXPECT_EQ(stateType(), AppEngineState::WaitingType);
+        EXPECT_EQ(store->getNumFrames(), kept) << "what was written before stays";
+        std::vector<float> samples(static_cast<size_t>(kept) * std::max(1, store->getNumChannels()));
+        store->readFloatFrames(samples.data(), 0, kept, false, false);
+        EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](float v) { return v != 0.0f; }));
+        // The take is a step of the document, as after any stop.
+        ++takes;
+        ASSERT_NE(session->getCommandHistory(), nullptr);
+        EXPECT_EQ(session->getCommandHistory()->getCount(), takes);
+        EXPECT_EQ(recorder->starts, startsBefore + 1) << "the level meter's input starts again";
+        ASSERT_NE(engine->getAudioFormat(), nullptr);
+        EXPECT_EQ(engine->getAudioFormat()->sampleRate, 44100) << "the input restarts in the take's format";
+
+        EXPECT_TRUE(messages.shown.isEmpty()) << "no box opens inside the tick or the stop";
+        QElapsedTimer limit;
+        limit.start();
+        while (messages.shown.isEmpty() && limit.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (limit.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(messages.shown.size(), 1) << messages.shown.join('\n').toStdString();
+        const QString text = messages.shown.front();
+        EXPECT_TRUE(text.contains(withoutTrailingBackslash(folder))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << text.toStdString();
+    }
+    engine->removeLevelMeterListener(&meter);
     AppEngineImplementation::setEngineStarted(wasStarted);
 }
 

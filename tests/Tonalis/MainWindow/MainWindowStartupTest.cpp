@@ -4,6 +4,7 @@
 #include "MainWindow/MainWindow.h"
 #include "MainWindowTestSupport.h"
 #include "Options/QuillonOptions.h"
+#include "Platform/FileUtils.h"
 #include "Support/AudioTestSupport.h"
 #include "Support/EngineTestSupport.h"
 #include "TestSupport.h"
@@ -109,8 +110,10 @@ protected:
     // leaves them, and starts the engine, which keeps them.
     void startWithTakes(const std::vector<int>& frames)
     {
-        const QString temp = engine->getDeviceOptionsManager().getRecordingTempPath();
+        // In a store's folder, as a run leaves them.
+        const QString temp = engine->getDeviceOptionsManager().getRecordingTempPath() + QStringLiteral("store00001/");
         ASSERT_TRUE(QDir().mkpath(temp));
+        ASSERT_TRUE(markRecordingStoreFolder(temp));
         for (size_t i = 0; i < frames.size(); ++i) {
             ASSERT_TRUE(AudioTestSupport::writeSoundFile(
                 temp + QStringLiteral("take%1.wav").arg(i), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
@@ -250,6 +253,45 @@ TEST_F(MainWindowStartupTest, RecoveredRecordingsAreToldOnceWithHowManyAndWhere)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(recoveredBoxes(window).empty());
     }
+}
+
+TEST_F(MainWindowStartupTest, TakesThatCouldNotBeRecoveredAreToldWithWhereTheyAreAndWhy)
+{
+    // A file where the folder of recovered takes would be made.
+    const QString blocked = withoutTrailingBackslash(AppEngine::getRecoveredRecordingsFolder());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(blocked).absolutePath()));
+    {
+        QFile file(blocked);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    startWithTakes({4410});
+    EXPECT_TRUE(engine->getRecoveredRecordings().empty());
+    const std::vector<UnrecoveredRecording>& left = engine->getUnrecoveredRecordings();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(left.front().path)) << "the take stays where it was";
+
+    TestMainWindow window;
+    window.resize(800, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.showRecoveredRecordingsMessage();
+    const QList<QMessageBox*> boxes = window.findChildren<QMessageBox*>(QStringLiteral("UnrecoveredRecordingsMessage"));
+    ASSERT_EQ(boxes.size(), 1);
+    QMessageBox* box = boxes.front();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_EQ(box->windowTitle(), "Recordings Not Recovered");
+    EXPECT_EQ(box->text(), "1 recording of a run that did not end normally could not be saved to the folder:");
+    const QString details = box->informativeText();
+    EXPECT_TRUE(details.contains(QDir::toNativeSeparators(blocked))) << details.toStdString();
+    EXPECT_TRUE(details.contains(QDir::toNativeSeparators(left.front().path))) << details.toStdString();
+    EXPECT_TRUE(details.contains(left.front().reason)) << details.toStdString();
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_TRUE(recoveredBoxes(window).empty()) << "nothing was recovered";
+    saveStartupShot(*box, QStringLiteral("not_recovered"));
+    window.showRecoveredRecordingsMessage();
+    EXPECT_EQ(window.findChildren<QMessageBox*>(QStringLiteral("UnrecoveredRecordingsMessage")).size(), 1)
+        << "told once";
+    box->close();
 }
 
 TEST_F(MainWindowStartupTest, NothingRecoveredTellsNothing)
