@@ -11,14 +11,7 @@
 #endif
 #include <gtest/gtest.h>
 #include <cstdlib>
-// gcc says AddressSanitizer with __SANITIZE_ADDRESS__, clang with __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define LUMO_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define LUMO_TEST_ASAN 1
-#endif
-#endif
+#include "Support/AddressSanitizerCheck.h"
 #ifdef LUMO_TEST_ASAN
 #include <QThreadPool>
 #include <sanitizer/lsan_interface.h>

@@ -20,15 +20,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
-// gcc says AddressSanitizer with __SANITIZE_ADDRESS__, clang with __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define SETTINGS_TEST_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SETTINGS_TEST_LSAN 1
-#endif
-#endif
-#ifdef SETTINGS_TEST_LSAN
+#include "Support/AddressSanitizerCheck.h"
+#ifdef LUMO_TEST_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -55,7 +48,7 @@ inline QString sourceResourcesFolder()
 // its failed attempt to the end of the run; they are not reported.
 class DeviceProbeScope
 {
-#ifdef SETTINGS_TEST_LSAN
+#ifdef LUMO_TEST_ASAN
     __lsan::ScopedDisabler disabler;
 #endif
 };
