@@ -411,11 +411,33 @@ bool FileManager::exportCompressedFile(const QString& path, FileConverterCache* 
     }
     releaseFormerSource(oldId);
 
+    // The encoder writes a new file beside the target, which replaces it
+    // only once it is complete: a crash or a failed encode leaves the file
+    // the user had.
+    QString temporary;
+    QString failure;
+    const int descriptor = createReplacementFile(target, temporary, &failure);
+    if (descriptor < 0) {
+        noteSaveFailure(failure);
+        return false;
+    }
+    ::close(descriptor);
     SoundFileReader reader(record.file);
     const int32_t frames = segmentTable.getTotal();
-    if (mp3)
-        return exportMp3(path, reader, frames, options->mp3PresetMode, progress);
-    return exportOgg(path, reader, frames, vorbis, vorbis ? options->oggQuality : 0.0, progress, markerText);
+    const bool encoded =
+        mp3 ? exportMp3(temporary, reader, frames, options->mp3PresetMode, progress)
+            : exportOgg(temporary, reader, frames, vorbis, vorbis ? options->oggQuality : 0.0, progress, markerText);
+    if (!encoded) {
+        discardReplacementFile(temporary);
+        noteSaveFailure(QStringLiteral("The file could not be encoded."));
+        return false;
+    }
+    if (!replaceFileAtomically(temporary, target, &failure)) {
+        noteSaveFailure(failure);
+        discardReplacementFile(temporary);
+        return false;
+    }
+    return true;
 }
 
 bool FileManager::getSavedFileInfo(SF_INFO& info)

@@ -679,3 +679,36 @@ TEST(FileManagerSaveTest, ASaveStoppedAnywhereLeavesTheOldFileAndTheCleanUpRemov
         }
     }
 }
+
+TEST(FileManagerSaveTest, AnExportOverAnExistingFileReplacesItOnlyWhenTheEncodedFileIsComplete)
+{
+    for (const bool stopped : {true, false}) {
+        SCOPED_TRACE(stopped ? "stopped before the rename" : "not stopped");
+        EditedStore s;
+        ASSERT_TRUE(s.opened);
+        UserDataFolder data(s.file(QStringLiteral("userdata")));
+        // The cache's index stays in memory: written, it would be a text
+        // file replaced the same way, stopped by the first stop.
+        FileConverterCache cache(nullptr, QString());
+        cache.setBaseFolder(s.file(QStringLiteral("cachebase/")));
+        const QString target = s.file(QStringLiteral("out.flac"));
+        AudioTestSupport::writeSoundFile(target, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, documentRate,
+                                         AudioTestSupport::makeSignal(documentRate, 1, 3));
+        const QByteArray before = sha1Of(target);
+        ASSERT_TRUE(apply(s, del(0, documentRate), -1));
+
+        stopStageOfTest = ReplaceStage::BeforeRename;
+        setReplaceStopForTesting(stopped ? &stopAtTheStageOfTest : nullptr);
+        const bool done = s.store->saveFile(target, &cache, nullptr, nullptr);
+        setReplaceStopForTesting(nullptr);
+        EXPECT_EQ(done, !stopped);
+        if (stopped) {
+            EXPECT_EQ(sha1Of(target), before);
+            EXPECT_EQ(replacementTemporariesIn(s.dir.path()).size(), 1);
+            EXPECT_EQ(removeLeftoverReplacementFiles(), 1);
+        } else {
+            EXPECT_EQ(AudioTestSupport::readSoundFile(target), withoutRange(s.signal, 0, documentRate));
+        }
+        EXPECT_EQ(replacementTemporariesIn(s.dir.path()), QStringList());
+    }
+}
