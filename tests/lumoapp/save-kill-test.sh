@@ -2,8 +2,10 @@
 # A save that is killed (SIGKILL) at any moment leaves the document's file
 # as it was before the save or as the save wrote it, never a mixture of the
 # two, and the next start leaves nothing of the killed save beside it. A
-# 10-minute WAV is opened by File > Open, 10 s of silence are inserted at
-# its start (every sample moves), and Ctrl+S saves it in place; a first run
+# 10-minute WAV is opened by the File menu's recent-file entry (quicker
+# than the open dialog, which takes many seconds to come up in the
+# sanitised build), 10 s of silence are inserted at its start (every sample
+# moves), and Ctrl+S saves it in place; a first run
 # measures how long the save takes, then each trial kills the program at
 # its own point of that time, spread evenly over it. The following start
 # (the next trial's, or a last one) must have removed what the killed save
@@ -17,6 +19,10 @@ lumo_require_tools xdotool xprop xwininfo import convert iconv sox soxi sha1sum
 [ -n "${DISPLAY:-}" ] || lumo_fail "no DISPLAY: run under an X server"
 export QT_QPA_PLATFORM=xcb
 lumo_sanitizer_environment
+# The starts share a GL shader cache, kept outside the home: the software
+# GL's compile of the views' shaders is much of a start's time, and has
+# nothing to do with the save.
+export MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_DIR="$LUMO_WORK/shader-cache"
 lumo_new_home
 lumo_seed_settings_store
 
@@ -26,8 +32,9 @@ target="$docs/take.wav"
 original="$LUMO_WORK/original.wav"
 sox -n -r 16000 -c 1 -b 16 "$original" synth 600 sine 440 || lumo_fail "sox could not write the document"
 original_sha="$(sha1sum <"$original" | cut -d' ' -f1)"
-# The open dialog starts in the document's folder.
-{ printf '[General]\nlastpath=%s\n\n' "$docs"; cat "$(lumo_conf_path)"; } >"$LUMO_WORK/conf"
+# The document is the first entry of the recent-file list. Every open puts
+# it there again, so the list stays as it is across the killed runs.
+{ printf '[General]\nrecentFileList="%s"\n\n' "$target"; cat "$(lumo_conf_path)"; } >"$LUMO_WORK/conf"
 mv "$LUMO_WORK/conf" "$(lumo_conf_path)"
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
@@ -70,17 +77,17 @@ start_and_expect_clean_folder() {
 }
 unclean=0
 
-# Opens the original document by File > Open and inserts the silence, so
-# that Ctrl+S must write.
+# Opens the original document by the first recent-file entry of the File
+# menu and inserts the silence, so that Ctrl+S must write.
 open_and_edit() {
-  local dialog edit
+  local edit recent
   cp "$original" "$target"
-  lumo_keys_to "$main" ctrl+o
-  dialog="$(lumo_find_dialog "Open Audio File" 60)"
-  [ -n "$dialog" ] || { lumo_show_output; lumo_fail "no open dialog"; }
-  lumo_keys_to "$dialog" ctrl+a
-  xdotool type --delay 20 "take.wav"
-  xdotool key --clearmodifiers Return
+  recent="$(lumo_conf_value "$(lumo_conf_path)" General recentFileList | tr -d '"')"
+  [ "${recent%%,*}" = "$target" ] ||
+    lumo_fail "the recent-file list does not start with the document: $recent"
+  lumo_keys_to "$main" alt+f
+  sleep 0.3
+  xdotool key --clearmodifiers 1
   if ! wait_title "^take.wav - ${LUMO_TITLE}\$" 120; then
     lumo_screenshot save-kill-not-opened.png
     lumo_show_output

@@ -198,6 +198,8 @@ public slots:
     // The file at path becomes the active document's and goes first in
     // the recent-file list.
     void addRecentFile(const QString& path) override;
+    // The recent-file entries from the stored list: made at the window's
+    // start and after each change of the list.
     void updateRecentFileActions();
     // Geometry, docks and maximised state of the last run; a first run is
     // placed on the primary screen.

@@ -115,6 +115,9 @@ void MainWindow::createRecentFileActions()
         connect(action, &QAction::triggered, this, &MainWindow::openRecentFile);
         recentFileActions.push_back(action);
     }
+    // The list the last run left shows from the start, not only once a file
+    // is opened.
+    updateRecentFileActions();
 }
 
 void MainWindow::insertRecentFileActions()

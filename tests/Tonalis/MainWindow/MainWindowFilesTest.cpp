@@ -211,6 +211,29 @@ TEST_F(MainWindowFilesTest, RecentListKeepsTheTenNewestOnceEach)
     EXPECT_EQ(activeFrames(), 44100);
 }
 
+TEST_F(MainWindowFilesTest, RecentListOfTheLastRunShowsAtTheNextStart)
+{
+    const QString other = copyOf(QStringLiteral("other.wav"));
+    {
+        FilesWindow window;
+        window.initMainWindow();
+        window.addRecentFile(sinePath);
+        window.addRecentFile(other);
+    }
+    endRun();
+
+    FilesWindow window;
+    window.initMainWindow();
+    const std::vector<QAction*> entries = recentEntries(window);
+    ASSERT_EQ(entries.size(), 2u) << "shown before any file is opened";
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("&1 other.wav"));
+    EXPECT_EQ(entries[1]->text(), QStringLiteral("&2 sine.wav"));
+    EXPECT_EQ(entries[1]->data().toString(), QDir::toNativeSeparators(sinePath));
+    entries[1]->trigger();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("sine.wav - ") + product);
+    EXPECT_EQ(activeFrames(), 44100);
+}
+
 TEST_F(MainWindowFilesTest, FailedOpenTellsWhyAndLeavesNoViewBehind)
 {
     const std::vector<BadFile> cases = makeBadFiles();
