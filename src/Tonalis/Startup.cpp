@@ -58,6 +58,18 @@ void closeOnTerminationSignals(TerminationSignalNotifier& notifier, MainWindow* 
                          *closing = false;
                      });
 }
+
+// Without the X display nothing can be shown or asked any more, nor the
+// settings saved (they hold the window's state, which is gone): the
+// engine's threads stop, and a recording is left in its folder as a kill
+// leaves it, for the next start to recover.
+void endAfterLostDisplay()
+{
+    Logger::printMessage(3, "the X display is gone: stopping the engine and ending");
+    AppEngine::getInstance().prepareShutdown();
+    Logger::printMessage(3, "the engine stopped after the X display went");
+    Logger::flush();
+}
 // --- end of crash handling ---
 
 } // namespace
@@ -103,6 +115,9 @@ int runLumoApp(int argc, char** argv)
         // in the crash report of the user data folder.
         CCrashHandler crashHandler;
         crashHandler.installProcessHooks(getUserDataFolder());
+        // After the application object: it opened the display and set
+        // Qt's own Xlib handler, which this one replaces.
+        DisplayLossHandler::install(&endAfterLostDisplay);
         // --- end of crash handling ---
         QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
         registerMetaTypes();

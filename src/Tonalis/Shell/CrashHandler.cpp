@@ -1,7 +1,9 @@
 #include "Shell/CrashHandler.h"
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QThread>
 #include <QSocketNotifier>
 #include <QVector>
 #include <array>
@@ -15,6 +17,12 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Xlib's one call used here, declared as <X11/Xlib.h> does: its macros
+// (None, Bool, Status, ...) would reach every file of the unity batch.
+struct _XDisplay;
+using XlibIoErrorHandler = int (*)(_XDisplay*);
+extern "C" XlibIoErrorHandler XSetIOErrorHandler(XlibIoErrorHandler handler);
 
 const char* const CCrashHandler::reportFileName = "CrashReport.txt";
 
@@ -214,6 +222,53 @@ void drainTerminationPipe()
     }
 }
 
+// --- Loss of the X display ------------------------------------------------------
+
+std::atomic<DisplayLossHandler::Ending> displayLossEnding{nullptr};
+QtMessageHandler messageHandlerBeforeDisplayLoss = nullptr;
+// The thread that ends the process after the loss (0 before it).
+std::atomic<pid_t> displayLossThread{0};
+
+[[noreturn]] void endAfterDisplayLoss()
+{
+    const pid_t self = ::gettid();
+    const QCoreApplication* application = QCoreApplication::instance();
+    pid_t first = 0;
+    if (!application || QThread::currentThread() != application->thread()) {
+        // The GUI thread meets the loss at its event loop's next turn.
+        for (int i = 0; i < 300; ++i)
+            ::usleep(100 * 1000);
+        if (displayLossThread.compare_exchange_strong(first, self))
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    if (!displayLossThread.compare_exchange_strong(first, self)) {
+        // The ending itself met the dead display again: it is over.
+        if (first == self)
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    if (const DisplayLossHandler::Ending ending = displayLossEnding.load())
+        ending();
+    ::_exit(1);
+}
+
+// Xlib ends the process when this returns: it does not.
+extern "C" int onDisplayIoError(_XDisplay*)
+{
+    endAfterDisplayLoss();
+}
+
+void onQtMessageAfterDisplayLoss(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (messageHandlerBeforeDisplayLoss)
+        messageHandlerBeforeDisplayLoss(type, context, message);
+    if (DisplayLossHandler::isLossMessage(message))
+        endAfterDisplayLoss();
+}
+
 } // namespace
 
 void CCrashHandler::setClient(Client* client)
@@ -292,4 +347,22 @@ void TerminationSignalNotifier::readSignals()
             return;
         emit terminationRequested(signalNumber);
     }
+}
+
+void DisplayLossHandler::install(Ending ending)
+{
+    DisplayLossHandler::Ending none = nullptr;
+    if (!ending || !displayLossEnding.compare_exchange_strong(none, ending))
+        return;
+    XSetIOErrorHandler(&onDisplayIoError);
+    messageHandlerBeforeDisplayLoss = qInstallMessageHandler(&onQtMessageAfterDisplayLoss);
+}
+
+bool DisplayLossHandler::isLossMessage(const QString& message)
+{
+    // Qt's xcb platform says it either way: "The X11 connection broke (error
+    // 1). Did the X11 server die?" when its event loop finds the connection
+    // gone, "The X11 connection broke: I/O error (code 1)" from its Xlib I/O
+    // error handler.
+    return message.startsWith(QLatin1String("The X11 connection broke"));
 }

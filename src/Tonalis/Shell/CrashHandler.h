@@ -95,3 +95,32 @@ private:
 
     QSocketNotifier* notifier = nullptr;
 };
+
+// Ends the process in order when the X display goes away under it (the X
+// server ended, the session was closed). Qt's xcb platform would print
+// "The X11 connection broke" and call exit(1) from wherever it noticed: the
+// static destructors then ran under the engine's running threads and under
+// objects still alive, and the process crashed.
+//
+// install takes over Xlib's I/O error handler (process-wide: call it after
+// the application object opened its display, which installs Qt's own) and
+// the Qt message handler (the one before it still gets every message). On
+// the GUI thread the ending given is run once, then the process ends with
+// exit value 1 (_exit: no destructors, no atexit work, nothing more to the
+// display). A thread that meets the dead display otherwise waits for the
+// GUI thread to end the process, which Qt's event loop finds at its next
+// turn; after 30 s it ends the process itself. A loss met again during the
+// ending ends the process at once. Once per process: later calls change
+// nothing.
+class DisplayLossHandler
+{
+public:
+    // Runs on the GUI thread, with the display gone: no boxes, nothing
+    // through the display, no settings.
+    using Ending = void (*)();
+
+    static void install(Ending ending);
+
+    // Whether a Qt message tells that the connection to the X server broke.
+    static bool isLossMessage(const QString& message);
+};
