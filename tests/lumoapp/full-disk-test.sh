@@ -106,19 +106,12 @@ wait_failure_and_box() {
   echo "$(((shown_at - failed_at) / 1000000)) $(((drawn_at - failed_at) / 1000000))"
 }
 
-# A run that writes the settings file, which then names the volume. On a
-# busy machine the device probe can miss the JACK server (its answer comes
-# too late), and the file then holds no input device to name the folder
-# beside: the run is made again, at most three times.
-for attempt in 1 2 3; do
-  lumo_start
-  windows="$(lumo_wait_main_window 120 full-disk-message.png)" || exit 1
-  lumo_wait_log_lines 30 "completed initialization"
-  lumo_wait_main_window_drawn "$windows" 120 full-disk-not-drawn.png
-  lumo_close_and_expect_clean_exit $windows
-  lumo_settings_text "$(lumo_settings_path)" | grep -q ' inputDevice="' && break
-  lumo_note "run $attempt wrote no input device into the settings file"
-done
+# A run that writes the settings file, which then names the volume.
+lumo_start
+windows="$(lumo_wait_main_window 120 full-disk-message.png)" || exit 1
+lumo_wait_log_lines 30 "completed initialization"
+lumo_wait_main_window_drawn "$windows" 120 full-disk-not-drawn.png
+lumo_close_and_expect_clean_exit $windows
 lumo_name_recording_folder "$volume"
 temp="$volume/TnTemp"
 
@@ -153,11 +146,11 @@ for _ in $(seq 100); do
   [ "$(lumo_log_messages | grep -c '^starting level meter')" -gt "$meters_before" ] && break
   sleep 0.1
 done
-if lumo_log_lines | grep -q 'Invalid sample rate'; then
+if [ "$(lumo_log_lines | grep -c 'Invalid sample rate')" -gt 0 ]; then
   lumo_show_output
   lumo_fail "an input restart failed: $(lumo_log_lines | grep -m1 'Invalid sample rate')"
 fi
-lumo_log_messages | grep -q '^starting level meter' || lumo_fail "the level meter never had the input"
+[ "$(lumo_log_messages | grep -c '^starting level meter')" -gt 0 ] || lumo_fail "the level meter never had the input"
 
 # The take is saved to another folder. Under a file-size limit the copy
 # could not be as large as the take either: that check needs the tmpfs.
@@ -223,7 +216,7 @@ lumo_note "recovered $(soxi -s "$LUMO_RECOVERED_TAKE") frames into $LUMO_RECOVER
 # one takes. Either way the take had to be recovered (the unwritable lock
 # itself is the engine tests' case).
 if [ -z "$limit_kib" ]; then
-  if lumo_log_lines | grep -q 'Could not write the lock'; then
+  if [ "$(lumo_log_lines | grep -c 'Could not write the lock')" -gt 0 ]; then
     lumo_note "the lock could not be written on the full volume"
   else
     lumo_note "the lock was written on the full volume (the dead run's lock freed its page)"

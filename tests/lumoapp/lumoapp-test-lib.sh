@@ -497,7 +497,9 @@ lumo_name_recording_folder() {
   local folder="$1" settings edited
   settings="$(lumo_settings_path)"
   [ -f "$settings" ] || lumo_fail "no UserSettings.tn to name the recording folder in"
-  lumo_settings_text "$settings" | grep -q ' inputDevice="' || lumo_fail "no device options in $settings"
+  # grep -c reads to the end: with pipefail, grep -q leaving early would
+  # make the converter's SIGPIPE count as "not found".
+  [ "$(lumo_settings_text "$settings" | grep -c ' inputDevice="')" -gt 0 ] || lumo_fail "no device options in $settings"
   edited="$LUMO_WORK/named-folder.tn"
   lumo_settings_text "$settings" \
     | sed -E 's# recordingTempFolder="[^"]*"##; s# inputDevice="# recordingTempFolder="'"$folder"'" inputDevice="#' \

@@ -47,7 +47,8 @@ frames="$(soxi -s "$store/tmp4kT9aQ")"
 lumo_start
 windows="$(lumo_wait_main_window 120 tntemp-message.png)" || exit 1
 lumo_wait_log_lines 30 "completed initialization"
-lumo_settings_text "$settings" | grep -qF "recordingTempFolder=\"$base" \
+# grep -c reads to the end (grep -q and pipefail: see the test library).
+[ "$(lumo_settings_text "$settings" | grep -cF "recordingTempFolder=\"$base")" -gt 0 ] \
   || lumo_fail "the settings file does not name the folder"
 lumo_expect_one_recovered_take "$frames" UserTnTemp.png
 box="$LUMO_RECOVERED_BOX"
