@@ -191,6 +191,16 @@ int portAudioServerLosses()
     return watch().portAudioLosses.load();
 }
 
+bool portAudioClientConnected()
+{
+    Watch& w = watch();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    for (const std::unique_ptr<Registration>& r : w.registrations)
+        if (r->portAudio && !r->serverGone.load())
+            return true;
+    return false;
+}
+
 void runWhilePortAudioWaitsForItsServer(const std::function<void()>& call)
 {
     JackShutdownCallback callback = nullptr;

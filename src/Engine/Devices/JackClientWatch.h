@@ -49,6 +49,10 @@ bool portAudioServerGone();
 // process.
 int portAudioServerLosses();
 
+// True while PortAudio's JACK host holds a client that JACK has not shut
+// down: its server is there, and JACK itself will tell when it goes.
+bool portAudioClientConnected();
+
 // Runs call (a stop of PortAudio streams) while another thread repeats
 // PortAudio's JACK shutdown callback every few milliseconds, so that the
 // host does not wait for its gone process thread. Without a gone server,

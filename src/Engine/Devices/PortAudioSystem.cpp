@@ -168,6 +168,11 @@ bool jackHostLost()
     return JackClientWatch::portAudioServerGone();
 }
 
+bool jackHostConnected()
+{
+    return JackClientWatch::portAudioClientConnected();
+}
+
 int jackServerLosses()
 {
     return JackClientWatch::portAudioServerLosses();

@@ -75,6 +75,10 @@ bool jackServerKnows(const QByteArray& clientName);
 // devices cannot be opened (openStream refuses them).
 bool jackHostLost();
 
+// True while PortAudio's JACK host holds a client that JACK has not shut
+// down (the server is there, and its loss will be noticed without asking).
+bool jackHostConnected();
+
 // How many times, in this process, the server of PortAudio's JACK host shut
 // down under it; part of the device-change fingerprint, so that a server
 // that went and came back between two polls is noticed.
