@@ -8,6 +8,7 @@
 #include <QMutexLocker>
 #include <QtEndian>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <fcntl.h>
@@ -132,6 +133,10 @@ void LogFile::closeLocked()
 
 void LogFile::open(const QString& newPath, int newLevel, bool overwrite)
 {
+    // The log stays open until the process ends: its exit is where the
+    // count of a flood still going on is told.
+    static const bool exitHookRegistered = std::atexit([] { LogFile::instance()->flush(); }) == 0;
+    (void)exitHookRegistered;
     {
         QMutexLocker locker(&mutex);
         closeLocked();

@@ -16,7 +16,8 @@ class QFile;
 // Repeats: a text equal to the one written before it (whatever its level)
 // is not written again but counted. When the count reaches 10, 100, 1000, ...
 // and, with the final count, when another text comes, the log is flushed or
-// closed, a line tells it, at the level of the text repeated:
+// closed or the process exits (exit, a return from main), a line tells it,
+// at the level of the text repeated:
 //   "(the message above was repeated N times)"
 // So a flood of one message takes a handful of lines, and the last of them
 // tells how many there were.

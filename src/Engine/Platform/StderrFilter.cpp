@@ -28,7 +28,7 @@ constexpr std::size_t stderrChunkSize = 64 * 1024;
 // A flush reads what is in the pipe up to this much; writers that keep
 // writing meanwhile do not hold it up for ever.
 constexpr std::size_t stderrFlushReadLimit = 4 * 1024 * 1024;
-constexpr long stderrFlushWaitNanoseconds = 2L * 1000 * 1000 * 1000;
+constexpr long stderrFlushWaitNanoseconds = 5L * 1000 * 1000 * 1000;
 
 // What flush and originalFd read is a lock-free atomic: they may run in a
 // signal handler, on any thread.

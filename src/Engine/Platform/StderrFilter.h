@@ -40,7 +40,7 @@ bool install();
 bool isInstalled();
 
 // Waits until every byte written to descriptor 2 before the call has been
-// passed on, with the count of repeats not told yet; at most two seconds
+// passed on, with the count of repeats not told yet; at most five seconds
 // (the thread may be stuck on an original that takes nothing). Returns at
 // once when the filter is not installed or when called on its own thread.
 // Async-signal-safe: a crash handler may call it.

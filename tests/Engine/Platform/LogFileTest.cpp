@@ -713,3 +713,30 @@ TEST_F(LogFileTest, TheAudioServerLibrarysMessagesReachTheLogThroughTheHooks)
     for (const QString& entry : fromJack)
         EXPECT_EQ(printed.find(entry.mid(16).toStdString()), std::string::npos) << entry.toStdString();
 }
+
+// A flood still going on when the process exits gets its final count. In a
+// child process of the test's own (gtest's death test); the log's path
+// comes to it in the environment.
+TEST(LogFileDeathTest, TheExitTellsTheCountOfAFloodStillGoingOn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("exit.log"));
+    // The child runs this function from its start too: the parent's path
+    // stays.
+    if (qEnvironmentVariableIsEmpty("LUMO_LOG_EXIT_TEST_PATH"))
+        qputenv("LUMO_LOG_EXIT_TEST_PATH", QFile::encodeName(path));
+    const auto floodAndExit = [] {
+        LogFile::instance()->open(QFile::decodeName(qgetenv("LUMO_LOG_EXIT_TEST_PATH")), 3, true);
+        for (int i = 0; i < 25; ++i)
+            Logger::logErrorWide(QStringLiteral("the device is gone"));
+        std::exit(0);
+    };
+    EXPECT_EXIT(floodAndExit(), testing::ExitedWithCode(0), "");
+    qunsetenv("LUMO_LOG_EXIT_TEST_PATH");
+    EXPECT_EQ(logEntriesOf(path),
+              (QStringList{QStringLiteral("(Message) Program started"), QStringLiteral("(Error)   the device is gone"),
+                           QStringLiteral("(Error)   (the message above was repeated 10 times)"),
+                           QStringLiteral("(Error)   (the message above was repeated 24 times)")}));
+}
