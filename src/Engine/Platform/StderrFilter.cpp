@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <limits>
 #include <memory>
+#include <csignal>
 #include <poll.h>
+#include <pthread.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -208,6 +210,14 @@ bool readStderrChunk(int fd, StderrLineCollapser& collapser, char* buffer, std::
 void runStderrFilter(int dataFd, int controlFd, int originalFd)
 {
     stderrFilterThreadId.store(::gettid());
+    // The process's signals are the other threads' business; an original
+    // that is a pipe nobody reads any more gives EPIPE here, not SIGPIPE.
+    // Faults of this thread's own still reach the crash handler.
+    sigset_t blocked;
+    sigfillset(&blocked);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+        sigdelset(&blocked, fault);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
     const std::unique_ptr<StderrLineCollapser> collapser(new StderrLineCollapser(originalFd));
     const std::unique_ptr<char[]> buffer(new char[stderrChunkSize]);
     bool dataOpen = true;
@@ -282,6 +292,9 @@ bool StderrFilter::install()
 {
     if (stderrOriginalFd.load() >= 0)
         return true;
+    // Without a standard error the pipe could take descriptor 2 itself.
+    if (::fcntl(STDERR_FILENO, F_GETFD) < 0)
+        return false;
     int data[2] = {-1, -1};
     int control[2] = {-1, -1};
     int original = -1;

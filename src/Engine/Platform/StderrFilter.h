@@ -30,9 +30,11 @@
 // originalFd(). The sanitizers' reports go straight to the original too.
 namespace StderrFilter
 {
-// Installs the filter for the whole process (see above). False when the
-// pipe or the thread could not be made; descriptor 2 is then left as it
-// was. Once per process: later calls change nothing and tell whether it is
+// Installs the filter for the whole process (see above). False when
+// descriptor 2 is not open or the pipe or the thread could not be made;
+// descriptor 2 is then left as it was. The thread takes no signal but its
+// own faults: an original that is a closed pipe costs what is passed on
+// to it, not the process. Once per process: later calls change nothing and tell whether it is
 // installed. Call it early, before other threads write to standard error.
 bool install();
 

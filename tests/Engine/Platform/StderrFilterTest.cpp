@@ -252,3 +252,22 @@ TEST(StderrFilterDeathTest, WhatThePipeHoldsIsPassedOnWhenTheProcessEnds)
     EXPECT_EXIT(writeAndEnd(true), testing::ExitedWithCode(3), expected);
     EXPECT_EXIT(writeAndEnd(false), testing::ExitedWithCode(4), expected);
 }
+
+// A program started as "lumoapp 2>&1 | head": once the reader of its
+// standard error has gone, what is passed on is lost, but the process lives
+// and its writers go on.
+TEST_F(StderrFilterTest, AnOriginalThatNobodyReadsCostsTheLinesNotTheProcess)
+{
+    int unread[2] = {-1, -1};
+    ASSERT_EQ(::pipe(unread), 0);
+    ::dup2(unread[1], STDERR_FILENO);
+    ::close(unread[1]);
+    ::close(unread[0]);
+    ASSERT_TRUE(StderrFilter::install());
+    for (int i = 0; i < 1000; ++i)
+        writeAllToDescriptor(STDERR_FILENO, "line " + QByteArray::number(i) + '\n');
+    StderrFilter::flush();
+    writeAllToDescriptor(STDERR_FILENO, "still writing\n");
+    StderrFilter::flush();
+    SUCCEED() << "the process was not ended by SIGPIPE";
+}
