@@ -177,6 +177,18 @@ ServerProcess::~ServerProcess()
     stop();
 }
 
+void ServerProcess::pause()
+{
+    if (pid > 0)
+        kill(pid, SIGSTOP);
+}
+
+void ServerProcess::resume()
+{
+    if (pid > 0)
+        kill(pid, SIGCONT);
+}
+
 bool ServerProcess::start(QString* reason)
 {
     StartLock lock;

@@ -44,6 +44,10 @@ public:
     // The server's client timeout (jackd -t) for the next start, in
     // milliseconds; 0 for jackd's own.
     void setClientTimeout(int ms) { clientTimeoutMs = ms; }
+    // Holds the server (SIGSTOP): it answers nothing until resumed (SIGCONT),
+    // as a server that hangs.
+    void pause();
+    void resume();
     // SIGTERM, then SIGKILL after 15 s; waits for the process.
     void stop();
     // True while the process runs; reaps it once it ended.

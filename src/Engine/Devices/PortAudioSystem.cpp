@@ -64,14 +64,21 @@ Guard& guard()
 // The guard's lock as the GUI thread takes it: a stream end stuck in
 // PortAudio may hold it, and then the caller goes on without PortAudio
 // rather than wait for it.
+// True while PortAudio's start (or fresh start) goes on after the caller
+// stopped waiting for it: it holds the guard until it is done.
+std::atomic<bool> startPending{false};
+// Set when such a start has ended; taken by takeLateStart.
+std::atomic<bool> lateStartEnded{false};
+
 class BoundedGuardLock
 {
 public:
     explicit BoundedGuardLock(Guard& g, const char* what)
-        : mutex(g.mutex), locked(g.mutex.tryLock(PortAudioSystem::streamEndLimitMs))
+        : mutex(g.mutex), locked(!startPending.load() && g.mutex.tryLock(PortAudioSystem::streamEndLimitMs))
     {
         if (!locked)
-            Logger::printMessage(1, "PortAudio is held by a stream end that does not return; %s is skipped",
+            Logger::printMessage(1, "PortAudio is busy (starting, or ending a stream that does not return); %s is "
+                                 "skipped",
                                  QString::fromLatin1(what));
     }
     ~BoundedGuardLock()
@@ -127,6 +134,10 @@ void initialiseLocked(Guard& g, bool reinitialise)
     // This build of PortAudio has no hook for its own debug output; ALSA's
     // messages, which are the noisy ones on this platform, go to the log.
     snd_lib_error_set_handler(alsaErrorHandler);
+    // libjack's messages (PortAudio's JACK client is opened in here) go to
+    // the log, where a repeated one is counted rather than written again.
+    jack_set_error_function(&Logger::logJackError);
+    jack_set_info_function(&Logger::logJackInfo);
     // The JACK host registers its shutdown callback in here.
     JackClientWatch::PortAudioInitialisation jackHost;
     const PaError result = Pa_Initialize();
@@ -298,8 +309,22 @@ public:
         std::mutex mutex;
         std::condition_variable changed;
         bool done = false;
+        bool late = false;
         bool stopWaking = false;
         std::thread waker;
+        // Called on the ender's thread after the work, when the caller had
+        // stopped waiting (markLate) before it was done.
+        std::function<void()> whenLate;
+
+        // The caller stops waiting; false when the work is done already.
+        bool markLate()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (done)
+                return false;
+            late = true;
+            return true;
+        }
 
         // Waits until the work is done; false when it took longer.
         bool waitFor(int ms)
@@ -377,11 +402,15 @@ private:
             }
             job->work(*job);
             job->finishWaking();
+            bool wasLate = false;
             {
                 std::lock_guard<std::mutex> lock(job->mutex);
                 job->done = true;
+                wasLate = job->late;
             }
             job->changed.notify_all();
+            if (wasLate && job->whenLate)
+                job->whenLate();
         }
     }
 
@@ -391,30 +420,91 @@ private:
     bool started = false;
 };
 
+// Runs work on the ender's thread and waits for it at most limitMs; true
+// when it was done in time. Otherwise whenLate runs once it is.
+bool runBounded(std::function<void()> work, int limitMs, std::function<void()> whenLate = {})
+{
+    auto job = std::make_shared<StreamEnder::Job>();
+    job->work = [work = std::move(work)](StreamEnder::Job&) { work(); };
+    job->whenLate = std::move(whenLate);
+    StreamEnder::instance().post(job);
+    if (job->waitFor(limitMs))
+        return true;
+    return !job->markLate();
+}
+
+// Starts PortAudio (afresh with reinitialise) on the ender's thread: its
+// JACK host opens a client, which a server that hangs keeps waiting for
+// minutes. Past the limit the caller goes on without PortAudio (startPending:
+// no devices, no streams), and takeLateStart tells once it has started.
+void initialiseBounded(bool reinitialise)
+{
+    Guard& g = guard();
+    {
+        BoundedGuardLock lock(g, "the device scan");
+        if (!lock || g.override || (g.exists && !reinitialise))
+            return;
+    }
+    startPending.store(true);
+    const bool inTime = runBounded(
+        [reinitialise]() {
+            Guard& gg = guard();
+            QMutexLocker lock(&gg.mutex);
+            initialiseLocked(gg, reinitialise);
+        },
+        PortAudioSystem::deviceScanLimitMs,
+        []() {
+            startPending.store(false);
+            lateStartEnded.store(true);
+            Logger::logWarningNarrow("PortAudio has started after all; the devices are scanned again");
+        });
+    if (inTime)
+        startPending.store(false);
+    else
+        Logger::printMessage(1, "PortAudio did not start within %d ms (a JACK server that does not answer?); the "
+                                "devices are scanned once it has",
+                             PortAudioSystem::deviceScanLimitMs);
+}
+
 }  // namespace
 
 namespace PortAudioSystem
 {
+bool takeLateStart()
+{
+    return lateStartEnded.exchange(false);
+}
+
+bool isStarting()
+{
+    return startPending.load();
+}
+
 void ensureInitialised(bool reinitialise)
 {
-    Guard& g = guard();
-    BoundedGuardLock lock(g, "the device scan");
-    if (!lock)
-        return;
-    initialiseLocked(g, reinitialise);
+    initialiseBounded(reinitialise);
 }
 
 void terminate()
 {
-    Guard& g = guard();
-    BoundedGuardLock lock(g, "its end");
-    if (!lock)
+    if (startPending.load())
         return;
-    terminateLocked(g);
+    // Closing the JACK client waits for its server, too.
+    if (!runBounded(
+            []() {
+                Guard& g = guard();
+                QMutexLocker lock(&g.mutex);
+                terminateLocked(g);
+            },
+            deviceScanLimitMs))
+        Logger::printMessage(1, "PortAudio did not end within %d ms; it is left to the end of the process",
+                             deviceScanLimitMs);
 }
 
 bool hasGuard()
 {
+    if (startPending.load())
+        return true;
     Guard& g = guard();
     BoundedGuardLock lock(g, "a look at its state");
     if (!lock)
@@ -628,13 +718,13 @@ bool isInitialised()
 
 DeviceList scanDevices()
 {
+    initialiseBounded(false);
     Guard& g = guard();
     BoundedGuardLock lock(g, "the device scan");
     if (!lock)
         return DeviceList();
     if (g.override)
         return g.override();
-    initialiseLocked(g, false);
     return scanLocked(g);
 }
 

@@ -67,10 +67,24 @@ struct DeviceList
 // initialises PortAudio ("Pa_Initialize returned %s" at error level on
 // failure). The guard is kept even when initialisation failed: the scan
 // then sees no devices.
+//
+// PortAudio starts on the stream ender's thread (see closeStream), and the
+// caller waits at most deviceScanLimitMs: a JACK server that hangs keeps the
+// JACK host's client open waiting for minutes. Past the limit the caller
+// goes on without PortAudio (isStarting; no devices, no stream opens), and
+// takeLateStart tells once it has started.
 void ensureInitialised(bool reinitialise = false);
 
+// True while a start of PortAudio goes on past the limit.
+bool isStarting();
+
+// True once after a start that went on past the limit has ended: the
+// devices are then to be scanned again (without a fresh start).
+bool takeLateStart();
+
 // Terminates PortAudio and drops the guard (the next use initialises it
-// again). For the program's orderly end, once every stream is closed; it is
+// again); waits for it at most deviceScanLimitMs (then it is left to the
+// end of the process). For the program's orderly end, once every stream is closed; it is
 // not called from a static destructor at exit (see the .cpp).
 void terminate();
 
@@ -115,6 +129,9 @@ PaError startStream(PaStream* stream);
 // How long the GUI thread waits for a stream's stop and close, or for
 // PortAudio held by one, in milliseconds.
 constexpr int streamEndLimitMs = 2000;
+// How long the GUI thread waits for PortAudio to start (a device scan), or
+// to end, in milliseconds.
+constexpr int deviceScanLimitMs = 2000;
 // How long a started JACK stream may go without a callback before its
 // connection counts as interrupted, in milliseconds.
 constexpr int streamStallLimitMs = 3000;

@@ -283,7 +283,17 @@ int AppEngineImplementation::checkDeviceCount(bool skipScanner)
 
 bool AppEngineImplementation::checkAudioConnection()
 {
-    if (handlingConnectionLoss || shuttingDown || !PortAudioSystem::audioConnectionInterrupted())
+    if (handlingConnectionLoss || shuttingDown)
+        return false;
+    // A start of PortAudio that outlasted its caller has ended: the lists
+    // are made anew from it.
+    if (PortAudioSystem::takeLateStart()) {
+        handlingConnectionLoss = true;
+        rescanDevicesInternal(false);
+        handlingConnectionLoss = false;
+        return true;
+    }
+    if (!PortAudioSystem::audioConnectionInterrupted())
         return false;
     handlingConnectionLoss = true;
     // Stops and closes then no longer wait for the client.

@@ -296,6 +296,8 @@ public:
     }
 
     bool start(QString* why) { return process.start(why); }
+    void pause() { process.pause(); }
+    void resume() { process.resume(); }
     void setClientTimeout(int ms) { process.setClientTimeout(ms); }
     void stop() { process.stop(); }
     bool running() { return process.running(); }
@@ -651,6 +653,35 @@ TEST(DeviceChangesLiveServerTest, AStreamPlayingWhileTheServerRestartedPlaysAgai
     engine->removeEngineStream(&playing.player);
     playing.player.stop(true);
     SystemMonitor::setCurrentClient(nullptr);
+}
+
+// A server that hangs (stopped) holds up no device scan longer than the
+// limit; the scan is made again once PortAudio has started after all.
+TEST(DeviceChangesLiveServerTest, AHungServerHoldsUpNoDeviceScanLongerThanTheLimit)
+{
+    OwnJackServer server;
+    START_PORTAUDIO_ON_OWN_JACK_SERVER(server);
+    ASSERT_TRUE(PortAudioSystem::isInitialised());
+    server.pause();
+    QElapsedTimer clock;
+    clock.start();
+    PortAudioSystem::ensureInitialised(true);
+    EXPECT_LE(clock.elapsed(), PortAudioSystem::deviceScanLimitMs + 700) << "the fresh start waited for the server";
+    EXPECT_TRUE(PortAudioSystem::isStarting());
+    clock.restart();
+    EXPECT_TRUE(PortAudioSystem::scanDevices().devices.empty()) << "no devices while PortAudio starts";
+    EXPECT_LE(clock.elapsed(), 700) << "a scan waits for no start that is already late";
+    EXPECT_FALSE(PortAudioSystem::takeLateStart());
+
+    server.resume();
+    EXPECT_TRUE(pumpUntil([]() { return !PortAudioSystem::isStarting(); }, 60000));
+    EXPECT_TRUE(PortAudioSystem::takeLateStart());
+    EXPECT_FALSE(PortAudioSystem::takeLateStart()) << "told once";
+    EXPECT_TRUE(PortAudioSystem::isInitialised());
+    bool listed = false;
+    for (const PortAudioSystem::DeviceInfo& device : PortAudioSystem::scanDevices().devices)
+        listed = listed || device.name == QStringLiteral("system");
+    EXPECT_TRUE(listed) << "the server's device after the late start";
 }
 
 #undef START_OWN_JACK_SERVER
