@@ -65,8 +65,10 @@ struct Watch
 
 Watch& watch()
 {
-    static Watch instance;
-    return instance;
+    // Never destroyed: JACK's threads call in here until the process has
+    // gone, also during exit, when static objects go.
+    static Watch* instance = new Watch;
+    return *instance;
 }
 
 thread_local int portAudioInitialisations = 0;

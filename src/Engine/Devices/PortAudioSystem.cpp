@@ -57,8 +57,9 @@ struct Guard
 
 Guard& guard()
 {
-    static Guard instance;
-    return instance;
+    // Never destroyed: the stream ender's thread may still hold it at exit.
+    static Guard* instance = new Guard;
+    return *instance;
 }
 
 // The guard's lock as the GUI thread takes it: a stream end stuck in
@@ -217,8 +218,10 @@ struct StreamRecords
 
 StreamRecords& streamRecords()
 {
-    static StreamRecords instance;
-    return instance;
+    // Never destroyed: the audio threads use records until the process has
+    // gone (PortAudio is not terminated at exit).
+    static StreamRecords* instance = new StreamRecords;
+    return *instance;
 }
 
 StreamRecord* recordFor(PaStream* stream)
