@@ -58,7 +58,8 @@ for row in "${cases[@]}"; do
   # of its own; its lines are the sample's, not the program's start.
   lumo_log_lines | sed '/^$/d' | grep -v -e '^(Message) AppEngine' -e '^(Message) Created temp folder ' \
     -e '^(Message) Executing command: ' -e '^(Message) Saved file .*/06_squareWaves\.flac ' \
-    -e '^(Message) Closing file 06_squareWaves\.flac$' >"$LUMO_WORK/actual$LUMO_RUN.log"
+    -e '^(Message) Closing file 06_squareWaves\.flac$' -e '^(Message) (the message above was repeated ' \
+    >"$LUMO_WORK/actual$LUMO_RUN.log"
   if ! diff -u "$expected" "$LUMO_WORK/actual$LUMO_RUN.log" >&2; then
     lumo_fail "$how: the log is not the install run's (expected - actual +)"
   fi

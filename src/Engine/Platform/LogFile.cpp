@@ -294,8 +294,10 @@ void logDebugNarrow(const char* text)
 
 void logJackError(const char* text)
 {
-    if (detail::passesLevel(1))
-        LogFile::instance()->write(1, QStringLiteral("JACK: ") + trimWhitespace(cStringToWideString(text)));
+    // At debug level: without a server every probe of one gives a few of
+    // them, which the log of a user without JACK does not need.
+    if (detail::passesLevel(5))
+        LogFile::instance()->write(5, QStringLiteral("JACK: ") + trimWhitespace(cStringToWideString(text)));
 }
 
 void logJackInfo(const char* text)

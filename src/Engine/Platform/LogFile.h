@@ -130,7 +130,8 @@ void logDebugNarrow(const char* text);
 // The JACK library's messages, made to be its hooks:
 //   jack_set_error_function(&Logger::logJackError);
 //   jack_set_info_function(&Logger::logJackInfo);
-// "JACK: " + the text trimmed, errors at level 1 and information at level 5,
+// "JACK: " + the text trimmed, both at level 5 (without a server every
+// probe of one gives a few errors),
 // so a message JACK repeats is counted like any other. Called on JACK's
 // threads and on whichever thread calls into JACK.
 void logJackError(const char* text);

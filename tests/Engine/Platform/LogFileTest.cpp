@@ -676,17 +676,20 @@ TEST_F(LogFileTest, MessagesFromSeveralThreadsAddUp)
 TEST_F(LogFileTest, AudioServerLibraryHooksLogTrimmedAndMarkedLines)
 {
     LogFile::instance()->open(logPath, 3, true);
-    Logger::logJackError("Cannot connect to server socket err = No such file or directory\n");
+    // Below the debug level neither kind is written: without a server
+    // every probe of one gives a few errors.
+    Logger::logJackError("not at this level either\n");
     Logger::logJackInfo("not at this level");
-    Logger::logJackError("Cannot connect to server socket err = No such file or directory\n");
     LogFile::instance()->setLevel(5);
     testing::internal::CaptureStdout();
+    Logger::logJackError("Cannot connect to server socket err = No such file or directory\n");
+    Logger::logJackError("Cannot connect to server socket err = No such file or directory\n");
     Logger::logJackInfo("  jack_client_open: opened  ");
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(logEntriesOf(logPath),
               (QStringList{QStringLiteral("(Message) Program started"),
-                           QStringLiteral("(Error)   JACK: Cannot connect to server socket err = No such file or directory"),
-                           QStringLiteral("(Error)   (the message above was repeated 1 time)"),
+                           QStringLiteral("(Debug)   JACK: Cannot connect to server socket err = No such file or directory"),
+                           QStringLiteral("(Debug)   (the message above was repeated 1 time)"),
                            QStringLiteral("(Debug)   JACK: jack_client_open: opened")}));
 }
 
@@ -695,20 +698,22 @@ TEST_F(LogFileTest, AudioServerLibraryHooksLogTrimmedAndMarkedLines)
 // (The hooks stay installed for the rest of the process.)
 TEST_F(LogFileTest, TheAudioServerLibrarysMessagesReachTheLogThroughTheHooks)
 {
-    LogFile::instance()->open(logPath, 1, true);
+    LogFile::instance()->open(logPath, 5, true);
     jack_set_error_function(&Logger::logJackError);
     jack_set_info_function(&Logger::logJackInfo);
     const QByteArray server = "lumo-no-such-server-" + QByteArray::number(QCoreApplication::applicationPid());
+    testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     jack_status_t status = static_cast<jack_status_t>(0);
     jack_client_t* client = jack_client_open("lumo-log-test", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
                                              &status, server.constData());
     const std::string printed = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
     if (client)
         jack_client_close(client);
     EXPECT_EQ(client, nullptr);
 
-    const QStringList fromJack = logEntriesOf(logPath).filter(QRegularExpression(QStringLiteral("^\\(Error\\)   JACK: .")));
+    const QStringList fromJack = logEntriesOf(logPath).filter(QRegularExpression(QStringLiteral("^\\(Debug\\)   JACK: .")));
     ASSERT_FALSE(fromJack.isEmpty()) << printed;
     for (const QString& entry : fromJack)
         EXPECT_EQ(printed.find(entry.mid(16).toStdString()), std::string::npos) << entry.toStdString();
