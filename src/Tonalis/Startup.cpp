@@ -5,6 +5,7 @@
 #include "Options/QuillonOptions.h"
 #include "Platform/LogFile.h"
 #include "Platform/FileUtils.h"
+#include "Platform/StderrFilter.h"
 #include "Shell/CrashHandler.h"
 #include "Shell/MetaTypes.h"
 #include "Shell/ProxyStyle.h"
@@ -101,6 +102,9 @@ QSurfaceFormat chooseDefaultSurfaceFormat(const QStringList& arguments, bool pro
 
 int runLumoApp(int argc, char** argv)
 {
+    // Before anything can print: a library that repeats a line (PortAudio
+    // prints its failed checks straight to stderr) fills no disk with it.
+    StderrFilter::install();
     // The attribute acts only before the application object exists.
     const bool angle = hasAngleSwitch(argc, argv);
     if (angle)

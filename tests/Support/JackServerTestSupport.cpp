@@ -177,6 +177,18 @@ ServerProcess::~ServerProcess()
     stop();
 }
 
+void ServerProcess::pause()
+{
+    if (pid > 0)
+        kill(pid, SIGSTOP);
+}
+
+void ServerProcess::resume()
+{
+    if (pid > 0)
+        kill(pid, SIGCONT);
+}
+
 bool ServerProcess::start(QString* reason)
 {
     StartLock lock;
@@ -204,8 +216,13 @@ bool ServerProcess::startOnce(QString* reason)
 
     const QByteArray program = QFile::encodeName(jackd);
     const QByteArray nameBytes = serverName.toUtf8();
-    std::vector<QByteArray> args = {program, "--no-realtime", "-n", nameBytes, "-d", "dummy", "-r", "44100",
-                                    "-p",    "256",           "-C", "2",       "-P", "2"};
+    std::vector<QByteArray> args = {program, "--no-realtime", "-n", nameBytes};
+    if (clientTimeoutMs > 0) {
+        args.push_back("-t");
+        args.push_back(QByteArray::number(clientTimeoutMs));
+    }
+    for (const char* a : {"-d", "dummy", "-r", "44100", "-p", "256", "-C", "2", "-P", "2"})
+        args.push_back(a);
     std::vector<char*> argv;
     for (QByteArray& a : args)
         argv.push_back(a.data());

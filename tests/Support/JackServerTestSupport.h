@@ -41,6 +41,13 @@ public:
     // with a reason, when jackd or jack_wait is missing or the server did
     // not come up.
     bool start(QString* reason);
+    // The server's client timeout (jackd -t) for the next start, in
+    // milliseconds; 0 for jackd's own.
+    void setClientTimeout(int ms) { clientTimeoutMs = ms; }
+    // Holds the server (SIGSTOP): it answers nothing until resumed (SIGCONT),
+    // as a server that hangs.
+    void pause();
+    void resume();
     // SIGTERM, then SIGKILL after 15 s; waits for the process.
     void stop();
     // True while the process runs; reaps it once it ended.
@@ -53,6 +60,7 @@ private:
     bool startOnce(QString* reason);
 
     QString serverName;
+    int clientTimeoutMs = 0;
     pid_t pid = -1;
     std::unique_ptr<QTemporaryDir> logDir;
     QString logPath;

@@ -125,21 +125,28 @@ struct SystemMessageWindow::JackState
 {
     std::mutex mutex;
     SystemMessageWindow* owner = nullptr;
+    // From the start of a probe until the GUI thread has taken its answer,
+    // so that no answer still on its way meets a second probe.
     bool running = false;
+    // The probe has answered (the answer is on its way to the GUI thread).
+    bool answered = false;
     QElapsedTimer started;
 };
 
-SystemMessageWindow::SystemMessageWindow(CardProbe cards, JackProbe jack, int intervalMs)
+SystemMessageWindow::SystemMessageWindow(CardProbe cards, JackProbe jack, int intervalMs,
+                                         HostConnectedProbe connected)
     : cardProbe(cards ? std::move(cards) : CardProbe(&SystemMessageWindow::probeAlsaCards)),
       jackProbe(jack ? std::move(jack) : JackProbe(&SystemMessageWindow::probeJackServer)),
+      hostConnectedProbe(connected ? std::move(connected) : HostConnectedProbe(&PortAudioSystem::jackHostConnected)),
       jackState(std::make_shared<JackState>())
 {
     jackState->owner = this;
     timer.setInterval(std::max(1, intervalMs));
     connect(&timer, &QTimer::timeout, this, &SystemMessageWindow::poll);
     // The reference fingerprint is taken once the first JACK probe answers
-    // (or is overdue), so that a server already running is no change.
-    startJackProbe();
+    // (or is overdue), or at once while PortAudio's JACK host is connected,
+    // so that a server already running is no change.
+    poll();
     timer.start();
 }
 
@@ -150,29 +157,64 @@ SystemMessageWindow::~SystemMessageWindow()
     jackState->owner = nullptr;
 }
 
-bool SystemMessageWindow::jackProbeOverdue() const
+int SystemMessageWindow::getJackProbeLimitMs() const
 {
-    std::lock_guard<std::mutex> lock(jackState->mutex);
-    return jackState->running && jackState->started.isValid() && jackState->started.elapsed() > jackProbeLimitMs;
+    qint64 longest = 0;
+    for (qint64 ms : inTimeAnswerMs)
+        longest = std::max(longest, ms);
+    const qint64 limit = std::max<qint64>(jackProbeLimitMs, jackProbeLimitFactor * longest);
+    return static_cast<int>(std::min<qint64>(limit, jackProbeLimitCapMs));
 }
 
-QByteArray SystemMessageWindow::currentFingerprint()
+void SystemMessageWindow::addJackMisses(int misses)
 {
-    // A probe that has not answered in time: the server does not serve.
-    const bool jack = jackPresent && !jackProbeOverdue();
+    if (misses <= 0)
+        return;
+    jackMisses += misses;
+    if (jackMisses >= jackMissesForAbsence)
+        jackPresent = false;
+}
+
+void SystemMessageWindow::countOverdueProbe()
+{
+    qint64 elapsed = 0;
+    {
+        std::lock_guard<std::mutex> lock(jackState->mutex);
+        if (!jackState->running || jackState->answered || !jackState->started.isValid())
+            return;
+        elapsed = jackState->started.elapsed();
+    }
+    // Past the limit: one miss; then one more for every further limit.
+    const int limit = getJackProbeLimitMs();
+    const int passed = elapsed > 0 ? static_cast<int>((elapsed - 1) / limit) : 0;
+    addJackMisses(passed - overdueMissesCounted);
+    overdueMissesCounted = std::max(overdueMissesCounted, passed);
+}
+
+QByteArray SystemMessageWindow::currentFingerprint() const
+{
     QByteArray fingerprint = cardProbe();
     // A server that went and came back between two polls answers at both.
     if (const int losses = PortAudioSystem::jackServerLosses())
         fingerprint += "jackloss:" + QByteArray::number(losses) + ";";
-    fingerprint += jack ? "jack:1;" : "jack:0;";
+    fingerprint += jackPresent ? "jack:1;" : "jack:0;";
     return fingerprint;
 }
 
 void SystemMessageWindow::poll()
 {
-    startJackProbe();
+    hostConnected = hostConnectedProbe();
+    if (hostConnected) {
+        // The host's live client shows the server; its end comes as a
+        // loss, so no probe client is opened beside it.
+        jackPresent = true;
+        jackMisses = 0;
+    } else {
+        countOverdueProbe();
+        startJackProbe();
+    }
     if (!havePrevious) {
-        if (jackProbeOverdue()) {
+        if (hostConnected || overdueMissesCounted > 0) {
             lastFingerprint = currentFingerprint();
             havePrevious = true;
         }
@@ -193,25 +235,54 @@ void SystemMessageWindow::startJackProbe()
         if (jackState->running)
             return;
         jackState->running = true;
+        jackState->answered = false;
         jackState->started.start();
     }
+    overdueMissesCounted = 0;
     std::shared_ptr<JackState> state = jackState;
     JackProbe probe = jackProbe;
     std::thread([state, probe]() {
         const bool present = probe();
         std::lock_guard<std::mutex> lock(state->mutex);
-        state->running = false;
+        state->answered = true;
+        // Timed here, so that a busy GUI thread does not make it late.
+        const qint64 elapsed = state->started.elapsed();
         // The answer is taken in the GUI thread. Posted while the monitor
         // cannot go; one deleted before delivery never hears it.
         if (SystemMessageWindow* owner = state->owner)
             QMetaObject::invokeMethod(
-                owner, [owner, present]() { owner->onJackProbeFinished(present); }, Qt::QueuedConnection);
+                owner, [owner, present, elapsed]() { owner->onJackProbeFinished(present, elapsed); },
+                Qt::QueuedConnection);
     }).detach();
 }
 
-void SystemMessageWindow::onJackProbeFinished(bool present)
+void SystemMessageWindow::onJackProbeFinished(bool present, qint64 elapsedMs)
 {
-    jackPresent = present;
+    {
+        std::lock_guard<std::mutex> lock(jackState->mutex);
+        jackState->running = false;
+        jackState->answered = false;
+    }
+    const int limit = getJackProbeLimitMs();
+    if (hostConnected) {
+        // The host's client tells more than a probe started before it.
+    } else if (elapsedMs > limit) {
+        // Late: only a miss (or more), whatever it says; the polls may not
+        // have counted all of them yet.
+        const int passed = static_cast<int>((elapsedMs - 1) / limit);
+        addJackMisses(passed - overdueMissesCounted);
+    } else {
+        inTimeAnswerMs.push_back(elapsedMs);
+        while (inTimeAnswerMs.size() > static_cast<size_t>(jackProbeLimitHistory))
+            inTimeAnswerMs.pop_front();
+        if (present) {
+            jackPresent = true;
+            jackMisses = 0;
+        } else {
+            addJackMisses(1);
+        }
+    }
+    overdueMissesCounted = 0;
     if (!havePrevious) {
         lastFingerprint = currentFingerprint();
         havePrevious = true;

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -84,12 +85,30 @@ namespace media
 // it closes every open stream, so the monitor never touches PortAudio.
 // Instead a GUI-thread timer (every 2 s) polls a cheap fingerprint of what a
 // fresh PortAudio would list: the ALSA sound cards (snd_card_next),
-// whether a JACK server accepts clients (jack_client_open with
-// JackNoStartServer) and how often the server of PortAudio's JACK host has
-// gone (PortAudioSystem::jackServerLosses). The JACK probe runs on a worker thread so that a
-// server that hangs never blocks the GUI; a probe that has not answered
-// within 2 s counts as "no server" until it does. When the fingerprint
-// differs from the previous poll's, notifyDeviceChange is called once.
+// whether a JACK server serves, and how often the server of PortAudio's
+// JACK host has gone (PortAudioSystem::jackServerLosses). When the
+// fingerprint differs from the previous poll's, notifyDeviceChange is called
+// once.
+//
+// Whether a JACK server serves:
+// - While PortAudio's JACK host holds a live client
+//   (PortAudioSystem::jackHostConnected), it does, and no probe client is
+//   opened: JACK tells the host of the server's end itself, and that loss
+//   changes the fingerprint through jackServerLosses.
+// - Otherwise a probe (jack_client_open with JackNoStartServer) runs on a
+//   worker thread, so that a server that hangs never blocks the GUI; while
+//   one is outstanding no second one is started. The server counts as gone
+//   only after two misses in a row (jackMissesForAbsence). A miss is an
+//   answer "no server", or a probe outstanding past the limit; it is one
+//   more miss for every further limit it stays outstanding, so a hung
+//   server counts as gone too. An answer "present" within the limit makes
+//   the server present and clears the misses; an answer after the limit
+//   changes nothing beyond the misses it was counted as.
+// - The limit is max(jackProbeLimitMs, jackProbeLimitFactor x the longest
+//   of the last jackProbeLimitHistory answers that came within their
+//   limit), at most jackProbeLimitCapMs: a machine under load answers
+//   slowly without the server being gone. Late answers do not raise it,
+//   else answers that grow slower could never be misses.
 class SystemMessageWindow : public QObject
 {
     Q_OBJECT
@@ -98,14 +117,24 @@ public:
     using CardProbe = std::function<QByteArray()>;
     // Whether a JACK server answers; called on a worker thread.
     using JackProbe = std::function<bool()>;
+    // Whether PortAudio's JACK host holds a live client; called in the GUI
+    // thread at every poll.
+    using HostConnectedProbe = std::function<bool()>;
 
     static constexpr int defaultIntervalMs = 2000;
+    // The least limit for a JACK probe's answer.
     static constexpr int jackProbeLimitMs = 2000;
+    static constexpr int jackProbeLimitFactor = 4;
+    static constexpr int jackProbeLimitHistory = 5;
+    static constexpr int jackProbeLimitCapMs = 15000;
+    static constexpr int jackMissesForAbsence = 2;
 
     // Starts polling at once; the reference fingerprint is taken when the
-    // first JACK probe answers. Empty probes use the system ones.
+    // first JACK probe answers or is past the limit (at once while the host
+    // is connected). Empty probes use the system ones.
     explicit SystemMessageWindow(CardProbe cards = CardProbe(), JackProbe jack = JackProbe(),
-                                 int intervalMs = defaultIntervalMs);
+                                 int intervalMs = defaultIntervalMs,
+                                 HostConnectedProbe hostConnected = HostConnectedProbe());
     ~SystemMessageWindow() override;
     SystemMessageWindow(const SystemMessageWindow&) = delete;
     SystemMessageWindow& operator=(const SystemMessageWindow&) = delete;
@@ -118,6 +147,8 @@ public:
     QByteArray getLastFingerprint() const { return lastFingerprint; }
     // Notifications sent so far.
     int getNotificationCount() const { return notifications; }
+    // The limit a JACK probe started now is held to.
+    int getJackProbeLimitMs() const;
 
     // The system probes.
     static QByteArray probeAlsaCards();
@@ -126,15 +157,24 @@ public:
 private:
     struct JackState;
     void startJackProbe();
-    void onJackProbeFinished(bool present);
-    bool jackProbeOverdue() const;
-    QByteArray currentFingerprint();
+    void onJackProbeFinished(bool present, qint64 elapsedMs);
+    // Counts the limits the outstanding probe has passed as misses.
+    void countOverdueProbe();
+    void addJackMisses(int misses);
+    QByteArray currentFingerprint() const;
 
     CardProbe cardProbe;
     JackProbe jackProbe;
+    HostConnectedProbe hostConnectedProbe;
     QTimer timer;
     std::shared_ptr<JackState> jackState;
     bool jackPresent = false;
+    bool hostConnected = false;
+    int jackMisses = 0;
+    // Limits the outstanding probe has passed, already in jackMisses.
+    int overdueMissesCounted = 0;
+    // How long the last answers within their limit took, newest last.
+    std::deque<qint64> inTimeAnswerMs;
     bool havePrevious = false;
     QByteArray lastFingerprint;
     int notifications = 0;

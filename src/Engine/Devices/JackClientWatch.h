@@ -6,19 +6,31 @@
 // gone.
 //
 // PortAudio's JACK host asserts (ending the program) that jack_deactivate,
-// jack_client_close and jack_port_unregister succeed, which they cannot once
+// jack_client_close and jack_port_unregister succeed (and reports every
+// failed jack_port_disconnect on standard error), which they cannot once
 // its server has gone: Pa_Terminate and Pa_CloseStream would end the
 // program. Without Pa_Terminate PortAudio keeps its old client, and libjack
 // cannot be trusted with that one any more: once a server of the same name
 // has started and another client has come and gone, its calls on it read
 // freed memory (the next Pa_OpenStream crashes). This file therefore defines
-// those three functions, and jack_on_shutdown, in the program itself:
+// those four functions, and jack_on_shutdown, in the program itself:
 // libportaudio (like any other library) reaches these first, and each hands
 // the call on to libjack's own, except on a client that JACK has told that
 // its server shut down. Those calls are answered here with success, without
 // libjack: nothing is left to undo on a server that is gone. Such a client
 // is never really closed; its memory and its idle process thread stay until
 // the process ends.
+//
+// JACK also ends the connection of a client of a server that goes on (one
+// that kept missing its deadline on a loaded machine); it tells the client
+// through the same notice, with a reason (jack_on_shutdown is registered as
+// an info-shutdown callback to hear it), or not at all. Either way the
+// client is given up as if its server had gone, and the program may give it
+// up itself (abandonPortAudioClient) when its streams stop answering. The
+// process callback of a client given up is not handed on any more
+// (jack_set_process_callback, jack_set_xrun_callback and
+// jack_set_sample_rate_callback are defined here too): its late threads
+// would otherwise call into a PortAudio host started afresh since.
 //
 // PortAudio's JACK host also waits, when a started stream is stopped, for
 // its process thread to see the stop, and that thread went with the server
@@ -52,6 +64,21 @@ int portAudioServerLosses();
 // True while PortAudio's JACK host holds a client that JACK has not shut
 // down: its server is there, and JACK itself will tell when it goes.
 bool portAudioClientConnected();
+
+// Gives up PortAudio's current JACK client as if JACK had ended its
+// connection (portAudioServerGone is true from now, and the loss counts);
+// the reason is logged. False when there was none to give up.
+bool abandonPortAudioClient(const char* reason);
+
+// True while a process call that JACK made on a PortAudio client given up
+// is still inside PortAudio (a callback that has not returned): PortAudio
+// must not be terminated under it.
+bool portAudioProcessCallInFlight();
+
+// Calls PortAudio's JACK shutdown callback once more for a client given up,
+// which ends the host's wait for a process thread that will not answer.
+// False when no client has been given up.
+bool wakePortAudioHost();
 
 // Runs call (a stop of PortAudio streams) while another thread repeats
 // PortAudio's JACK shutdown callback every few milliseconds, so that the

@@ -145,7 +145,7 @@ bool PortAudioPlayer::start()
             stream = opened;
             channels = format->channels;
             ended.store(false);
-            Pa_SetStreamFinishedCallback(stream, &PortAudioPlayer::finishedCallback);
+            PortAudioSystem::setFinishedCallback(stream, &PortAudioPlayer::finishedCallback);
         }
         toStart = stream;
     }

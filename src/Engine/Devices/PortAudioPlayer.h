@@ -130,6 +130,8 @@ public:
     int getChannels() const { return channels; }
     // Whether a stream is open (also one that has ended but is not closed yet).
     bool hasStream() const;
+    // Callbacks rendered so far, over all of the player's streams.
+    int64_t getRenderedBufferCount() const { return renderedBuffers.load(); }
 
 private:
     static int streamCallback(const void* input, void* output, unsigned long frames,

@@ -16,7 +16,16 @@
 // a re-initialisation are the caller's concern: stop them first.
 //
 // All functions are meant for the GUI thread; they are serialised by a mutex
-// all the same, so a stray call from another thread does no harm.
+// all the same, so a stray call from another thread does no harm. None of
+// them waits for PortAudio without bound: streams are stopped and closed on
+// a thread of their own (see closeStream), and a call that finds PortAudio
+// held longer than streamEndLimitMs by a stop that does not return gives up
+// (it is logged): no stream is opened or started, no devices are scanned.
+//
+// Every stream with a callback is opened through openStream, which watches
+// its callbacks: a started JACK stream whose callbacks stop coming (JACK
+// dropped the client, or its server went) is what audioConnectionInterrupted
+// tells of.
 namespace PortAudioSystem
 {
 // PortAudio's published host-API type ids of the hosts listed here.
@@ -58,10 +67,24 @@ struct DeviceList
 // initialises PortAudio ("Pa_Initialize returned %s" at error level on
 // failure). The guard is kept even when initialisation failed: the scan
 // then sees no devices.
+//
+// PortAudio starts on the stream ender's thread (see closeStream), and the
+// caller waits at most deviceScanLimitMs: a JACK server that hangs keeps the
+// JACK host's client open waiting for minutes. Past the limit the caller
+// goes on without PortAudio (isStarting; no devices, no stream opens), and
+// takeLateStart tells once it has started.
 void ensureInitialised(bool reinitialise = false);
 
+// True while a start of PortAudio goes on past the limit.
+bool isStarting();
+
+// True once after a start that went on past the limit has ended: the
+// devices are then to be scanned again (without a fresh start).
+bool takeLateStart();
+
 // Terminates PortAudio and drops the guard (the next use initialises it
-// again). For the program's orderly end, once every stream is closed; it is
+// again); waits for it at most deviceScanLimitMs (then it is left to the
+// end of the process). For the program's orderly end, once every stream is closed; it is
 // not called from a static destructor at exit (see the .cpp).
 void terminate();
 
@@ -103,6 +126,21 @@ PaError openStream(PaStream** stream, const PaStreamParameters* input, const PaS
 // server: paDeviceUnavailable then, without asking PortAudio.
 PaError startStream(PaStream* stream);
 
+// How long the GUI thread waits for a stream's stop and close, or for
+// PortAudio held by one, in milliseconds.
+constexpr int streamEndLimitMs = 2000;
+// How long the GUI thread waits for PortAudio to start (a device scan), or
+// to end, in milliseconds.
+constexpr int deviceScanLimitMs = 2000;
+// How long a started JACK stream may go without a callback before its
+// connection counts as interrupted, in milliseconds.
+constexpr int streamStallLimitMs = 3000;
+
+// Pa_SetStreamFinishedCallback for a stream opened by openStream: the
+// callback is called with the userData given to openStream, and not at all
+// once the stream has been given up.
+void setFinishedCallback(PaStream* stream, PaStreamFinishedCallback* callback);
+
 // Stops or aborts a stream as end says, then closes it; a failure is logged
 // at error level as "Pa_StopStream (<label>) returned %s" (likewise
 // Pa_AbortStream and Pa_CloseStream). A stream of a JACK host that has lost
@@ -110,7 +148,32 @@ PaError startStream(PaStream* stream);
 // ended, see JackClientWatch) and left for the next re-initialisation or
 // terminate to close. Either way no callback of the stream comes
 // afterwards. Not from the stream's own callback.
+//
+// The work runs on the stream ender's thread; the caller waits at most
+// streamEndLimitMs. Past that the stream is given up: "PortAudio: the
+// <label> stream did not stop within 2000 ms; it is given up" is logged, no
+// callback of it reaches its owner any more (the owner may go), and for a
+// JACK stream (or one whose host is unknown) PortAudio's JACK client is
+// given up as if JACK had dropped it (jackHostLost from then on; the stop
+// still waiting is woken, and the stream is left for the next
+// re-initialisation). Either way the call returns.
 void closeStream(PaStream* stream, StreamEnd end, const char* label);
+
+// True when PortAudio's JACK connection is interrupted: JACK ended the
+// client's connection or its server went (jackHostLost), or a started JACK
+// stream has had no callback for streamStallLimitMs (JACK dropped the
+// client without a word). What runs on it plays or records nothing; the
+// engine stops it and starts PortAudio afresh (ensureInitialised(true))
+// once none of its streams is open.
+bool audioConnectionInterrupted();
+
+// Gives up PortAudio's JACK client (jackHostLost from now), the reason
+// logged: stops and closes on it then no longer wait for it.
+void giveUpJackConnection(const char* reason);
+
+// Tests only: a function every stream callback calls first, on the audio
+// thread (one that sleeps makes a client miss its deadline); null for none.
+void setCallbackHookForTesting(void (*hook)());
 
 // True once a guard exists (whether or not PortAudio came up).
 bool hasGuard();

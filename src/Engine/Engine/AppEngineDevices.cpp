@@ -225,6 +225,9 @@ void AppEngineImplementation::resumeEngineStreams(const SuspendedStreams& stream
 
 int AppEngineImplementation::checkDeviceCount(bool skipScanner)
 {
+    // A connection that JACK dropped is handled (and PortAudio started
+    // afresh) before the lists are compared.
+    checkAudioConnection();
     int code = DeviceCheckSkipped;
     if (!skipScanner) {
         // While recording or playing only the rescan is noted; the stop
@@ -278,6 +281,44 @@ int AppEngineImplementation::checkDeviceCount(bool skipScanner)
     return code;
 }
 
+bool AppEngineImplementation::checkAudioConnection()
+{
+    if (handlingConnectionLoss || shuttingDown)
+        return false;
+    // A start of PortAudio that outlasted its caller has ended: the lists
+    // are made anew from it.
+    if (PortAudioSystem::takeLateStart()) {
+        handlingConnectionLoss = true;
+        rescanDevicesInternal(false);
+        handlingConnectionLoss = false;
+        return true;
+    }
+    if (!PortAudioSystem::audioConnectionInterrupted())
+        return false;
+    handlingConnectionLoss = true;
+    // Stops and closes then no longer wait for the client.
+    PortAudioSystem::giveUpJackConnection("its streams stopped answering");
+    // One loss is told once, also when PortAudio's fresh start has to wait
+    // for a callback still in it (the next check tries again).
+    const int loss = PortAudioSystem::jackServerLosses();
+    const bool newLoss = loss != handledConnectionLoss;
+    handledConnectionLoss = loss;
+    const int type = currentState ? currentState->getType() : AppEngineState::WaitingType;
+    if (newLoss)
+        Logger::logWarningNarrow("Audio connection interrupted: recording and playback stop, PortAudio starts afresh");
+    // The stop keeps what a take has recorded; the rescan closes every
+    // stream of the engine before PortAudio goes down under it, and
+    // starts again what ran.
+    rescanDevicesInternal(true);
+    if (newLoss && type == AppEngineState::RecordingType)
+        postUserMessage(QStringLiteral("Recording stopped because the audio connection was interrupted.\n"
+                                       "What was recorded up to this point is kept."));
+    else if (newLoss && type == AppEngineState::PlaybackFileType)
+        postUserMessage(QStringLiteral("Playback stopped because the audio connection was interrupted."));
+    handlingConnectionLoss = false;
+    return true;
+}
+
 void AppEngineImplementation::rescanDevices()
 {
     rescanDevicesInternal(!portAudioJustInitialised);
@@ -291,9 +332,9 @@ void AppEngineImplementation::rescanDevicesInternal(bool reinitialise)
     stopPlayingSelectedFrequencies(true);
     if (inputVolumeControl)
         inputVolumeControl->close();
-    if (recorder)
-        recorder->allowNoDeviceMessage();
-    // Every stream of the engine is closed before PortAudio goes down under
+    // A rescan tells of no missing device by itself: the level meter
+    // started again below stays quiet, and the next recording attempt says
+    // it. Every stream of the engine is closed before PortAudio goes down under
     // it, and what ran starts again on the new device lists.
     const SuspendedStreams suspended = suspendEngineStreams();
     deviceOptions.scanDevices(reinitialise);

@@ -9,6 +9,7 @@
 #include "Devices/MixerVolumeControl.h"
 #include "Devices/PortAudioPlayer.h"
 #include "Devices/PortAudioSystem.h"
+#include <QElapsedTimer>
 #include "Tones/MidiTonePlayers.h"
 #include "Tones/ToneDispatcher.h"
 #include "Tones/FormantPlayer.h"
@@ -228,6 +229,12 @@ void AppEngineImplementation::initializeEngine()
     openMidiDevices();
     recreateInputVolumeControl();
     connectLtasRelay();
+    if (!connectionTimer) {
+        connectionTimer = std::make_unique<QTimer>();
+        connectionTimer->setInterval(connectionCheckIntervalMs);
+        QObject::connect(connectionTimer.get(), &QTimer::timeout, [this]() { checkAudioConnection(); });
+    }
+    connectionTimer->start();
     releaseNamedLocks();
     const QString folder = lockFolder();
     // A fresh profile has no such folder yet: without it neither lock could
@@ -329,13 +336,19 @@ void AppEngineImplementation::prepareShutdown()
     shuttingDown = true;
     busyCounter = 1;
     timer.stop();
+    if (connectionTimer)
+        connectionTimer->stop();
     setToneOutputListener(nullptr);
     releaseFormantSound();
     stopSequence();
     // The fade-out of what plays must end before the streams go.
     QThread::msleep(static_cast<unsigned long>(std::max(0, options.fadeInOutTimeMs2) + 500));
-    while (filePlayer->isActive())
-        QThread::msleep(100);
+    // A stream of a dropped JACK client stays "active" for ever: the end
+    // does not wait for it longer than for any other stop.
+    QElapsedTimer fadeWait;
+    fadeWait.start();
+    while (filePlayer->isActive() && fadeWait.elapsed() < PortAudioSystem::streamEndLimitMs)
+        QThread::msleep(50);
     if (ltasJobControl)
         ltasJobControl->stopThreadAndWait();
     FileSessionOperations::StopAllThreads stopThreads;

@@ -400,6 +400,10 @@ private:
     bool levelMonitoring = false;
     QElapsedTimer lastFrameSwap;
     std::unique_ptr<QTimer> pumpTimer;
+    std::unique_ptr<QTimer> connectionTimer;
+    bool handlingConnectionLoss = false;
+    // The JACK loss count whose loss was last handled.
+    int handledConnectionLoss = 0;
     RecordingHooks recordingHooks;
     std::function<void(int)> stateObserver;
     SampleFormatInfo activeFileFormat;
@@ -501,6 +505,15 @@ public:
     // the engine's streams are stopped and closed, PortAudio is initialised
     // afresh and the device-list digests before and after decide.
     int checkDeviceCount(bool skipScanner);
+    // GUI thread, every connectionCheckIntervalMs once the engine runs (and
+    // from each device check): when PortAudio's audio connection is
+    // interrupted (JACK dropped the client, or the server went; see
+    // PortAudioSystem::audioConnectionInterrupted), recording and playback
+    // stop (a take keeps what was recorded), the user is told once when
+    // either ran, and PortAudio starts afresh with the engine's streams
+    // closed. True when it acted.
+    bool checkAudioConnection();
+    static constexpr int connectionCheckIntervalMs = 500;
     void rescanDevices();
     void changeInputDevice(int index);
     void recreateInputVolumeControl();

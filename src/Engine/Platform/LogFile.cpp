@@ -8,7 +8,9 @@
 #include <QMutexLocker>
 #include <QtEndian>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -117,6 +119,7 @@ LogFile* LogFile::instance()
 
 void LogFile::closeLocked()
 {
+    writeRepeatCountLocked();
     if (file) {
         file->flush();
         file->close();
@@ -130,6 +133,10 @@ void LogFile::closeLocked()
 
 void LogFile::open(const QString& newPath, int newLevel, bool overwrite)
 {
+    // The log stays open until the process ends: its exit is where the
+    // count of a flood still going on is told.
+    static const bool exitHookRegistered = std::atexit([] { LogFile::instance()->flush(); }) == 0;
+    (void)exitHookRegistered;
     {
         QMutexLocker locker(&mutex);
         closeLocked();
@@ -167,28 +174,58 @@ void LogFile::write(int lineLevel, const QString& text)
 {
     if (lineLevel > getLevel())
         return;
-    const QString stamp = dateTimeText();
 
     QMutexLocker locker(&mutex);
-    if (text == lastText)
+    if (hasLastText && text == lastText) {
+        ++repeats;
+        if (repeats == nextRepeatReport) {
+            writeRepeatCountLocked();
+            // Past the largest power of ten a count can reach the counting
+            // goes on, and only the final count is told.
+            nextRepeatReport = nextRepeatReport <= std::numeric_limits<qint64>::max() / 10
+                                   ? nextRepeatReport * 10
+                                   : std::numeric_limits<qint64>::max();
+        }
         return;
-    const QString line = stamp + QStringLiteral(": ") + QLatin1String(tagOf(lineLevel)) + text
+    }
+    writeRepeatCountLocked();
+    writeLineLocked(lineLevel, text);
+    hasLastText = true;
+    lastText = text;
+    lastLevel = lineLevel;
+    repeats = 0;
+    toldRepeats = 0;
+    nextRepeatReport = 10;
+}
+
+void LogFile::writeLineLocked(int lineLevel, const QString& text)
+{
+    const QString line = dateTimeText() + QStringLiteral(": ") + QLatin1String(tagOf(lineLevel)) + text
                          + QLatin1Char('\n');
     if (getLevel() == 5) {
         const QByteArray utf8 = line.toUtf8();
         std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stdout);
         std::fflush(stdout);
     }
-    lastText = text;
     if (file) {
         file->write(toUtf16LE(line));
         file->flush();
     }
 }
 
+void LogFile::writeRepeatCountLocked()
+{
+    if (repeats == toldRepeats)
+        return;
+    writeLineLocked(lastLevel, repeats == 1 ? QStringLiteral("(the message above was repeated 1 time)")
+                                            : QStringLiteral("(the message above was repeated %1 times)").arg(repeats));
+    toldRepeats = repeats;
+}
+
 void LogFile::flush()
 {
     QMutexLocker locker(&mutex);
+    writeRepeatCountLocked();
     if (file)
         file->flush();
 }
@@ -211,7 +248,12 @@ void LogFile::resetForTesting()
     QMutexLocker locker(&log->mutex);
     log->closeLocked();
     log->path.clear();
+    log->hasLastText = false;
     log->lastText.clear();
+    log->lastLevel = 0;
+    log->repeats = 0;
+    log->toldRepeats = 0;
+    log->nextRepeatReport = 10;
     log->setLevel(0);
 }
 
@@ -248,6 +290,18 @@ void logDebugNarrow(const char* text)
 {
     if (detail::passesLevel(5))
         LogFile::instance()->write(5, trimWhitespace(cStringToWideString(text)));
+}
+
+void logJackError(const char* text)
+{
+    if (detail::passesLevel(1))
+        LogFile::instance()->write(1, QStringLiteral("JACK: ") + trimWhitespace(cStringToWideString(text)));
+}
+
+void logJackInfo(const char* text)
+{
+    if (detail::passesLevel(5))
+        LogFile::instance()->write(5, QStringLiteral("JACK: ") + trimWhitespace(cStringToWideString(text)));
 }
 
 void showErrorById(int id)

@@ -10,8 +10,17 @@
 class QFile;
 
 // The program's log: one file per user, written by one running instance only.
-// A line passes when its level is at most the configured level; a line equal
-// to the one before it is dropped. Any thread may write.
+// A line passes when its level is at most the configured level. Any thread
+// may write.
+//
+// Repeats: a text equal to the one written before it (whatever its level)
+// is not written again but counted. When the count reaches 10, 100, 1000, ...
+// and, with the final count, when another text comes, the log is flushed or
+// closed or the process exits (exit, a return from main), a line tells it,
+// at the level of the text repeated:
+//   "(the message above was repeated N times)"
+// So a flood of one message takes a handful of lines, and the last of them
+// tells how many there were.
 //
 // Levels: 0 no logging, 1 error, 2 warning, 3 message, 4 event, 5 debug.
 // File: UTF-16 little-endian with a byte-order mark, one line per entry:
@@ -39,8 +48,9 @@ public:
     // echoed to the standard output.
     void write(int level, const QString& text);
 
-    // Flushes the file when one is open (lines are flushed as they are
-    // written, so this is only a safeguard).
+    // Writes the count of repeats not told yet, then flushes the file when
+    // one is open (lines are flushed as they are written, so this is only a
+    // safeguard).
     void flush();
 
     // The configured level; read and set by the engine and the options pages
@@ -63,10 +73,23 @@ private:
     LogFile();
     ~LogFile();
     void closeLocked();
+    void writeLineLocked(int lineLevel, const QString& text);
+    // The line telling the repeats of lastText, when it has any not told yet.
+    void writeRepeatCountLocked();
 
     std::atomic<int> level{0};
     QString path;
+    // The last text written and its level; hasLastText is false before the
+    // first line (and after a reset), when no text, not even an empty one,
+    // is a repeat.
+    bool hasLastText = false;
     QString lastText;
+    int lastLevel = 0;
+    // Repeats of lastText since it was written, the count the last count
+    // line told (0 for none), and the count that writes the next one.
+    qint64 repeats = 0;
+    qint64 toldRepeats = 0;
+    qint64 nextRepeatReport = 10;
     std::unique_ptr<QFile> file;
     int lockFd = -1;   // holds the lock on path + ".lock" while open
     mutable QMutex mutex;
@@ -103,6 +126,15 @@ void logMessageNarrow(const char* text);
 void logMessageWide(const QString& text);
 // Widened and trimmed, at level 5.
 void logDebugNarrow(const char* text);
+
+// The JACK library's messages, made to be its hooks:
+//   jack_set_error_function(&Logger::logJackError);
+//   jack_set_info_function(&Logger::logJackInfo);
+// "JACK: " + the text trimmed, errors at level 1 and information at level 5,
+// so a message JACK repeats is counted like any other. Called on JACK's
+// threads and on whichever thread calls into JACK.
+void logJackError(const char* text);
+void logJackInfo(const char* text);
 
 // Writes the text of the string id at level 1 and shows it to the user.
 // Does nothing when no application is attached or no string table exists.

@@ -1,4 +1,5 @@
 #include "Shell/CrashHandler.h"
+#include "Platform/StderrFilter.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -104,7 +105,10 @@ std::size_t formatReportLine(char* line, std::size_t capacity, const char* what,
     const int fd = reportFd.load();
     if (fd >= 0)
         writeAll(fd, line, length);
-    writeAll(STDERR_FILENO, line, length);
+    // What was written to standard error before the crash comes first; the
+    // line itself goes straight to the original, past the filter's thread.
+    StderrFilter::flush();
+    writeAll(StderrFilter::originalFd(), line, length);
     if (CCrashHandler::Client* client = registeredClient.load())
         client->onCrash();
     ::_exit(1);
@@ -238,8 +242,10 @@ std::atomic<pid_t> displayLossThread{0};
         // The GUI thread meets the loss at its event loop's next turn.
         for (int i = 0; i < 300; ++i)
             ::usleep(100 * 1000);
-        if (displayLossThread.compare_exchange_strong(first, self))
+        if (displayLossThread.compare_exchange_strong(first, self)) {
+            StderrFilter::flush();
             ::_exit(1);
+        }
         for (;;)
             ::pause();
     }
@@ -252,6 +258,8 @@ std::atomic<pid_t> displayLossThread{0};
     }
     if (const DisplayLossHandler::Ending ending = displayLossEnding.load())
         ending();
+    // Qt's message of the broken connection, and whatever came after it.
+    StderrFilter::flush();
     ::_exit(1);
 }
 

@@ -8,9 +8,10 @@ class QSocketNotifier;
 // (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), std::terminate (an uncaught
 // exception, a pure virtual call) or a failed allocation. Each of them
 // writes one line to the crash report ("Crash: signal 11", "Crash:
-// terminate", "Crash: out of memory") and to standard error, tells the
-// registered client, and ends the process with exit value 1 (_exit: no
-// destructors, no atexit work).
+// terminate", "Crash: out of memory") and to standard error (after what the
+// standard-error filter still holds, to the original standard error, see
+// Platform/StderrFilter.h), tells the registered client, and ends the
+// process with exit value 1 (_exit: no destructors, no atexit work).
 //
 // The hooks run on whichever thread crashed, inside a signal handler: all
 // they do is write and _exit, and the report is opened when the hooks are
@@ -105,8 +106,9 @@ private:
 // install takes over Xlib's I/O error handler (process-wide: call it after
 // the application object opened its display, which installs Qt's own) and
 // the Qt message handler (the one before it still gets every message). On
-// the GUI thread the ending given is run once, then the process ends with
-// exit value 1 (_exit: no destructors, no atexit work, nothing more to the
+// the GUI thread the ending given is run once, then what the
+// standard-error filter holds is passed on and the process ends with exit
+// value 1 (_exit: no destructors, no atexit work, nothing more to the
 // display). A thread that meets the dead display otherwise waits for the
 // GUI thread to end the process, which Qt's event loop finds at its next
 // turn; after 30 s it ends the process itself. A loss met again during the

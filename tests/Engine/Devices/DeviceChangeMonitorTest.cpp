@@ -8,8 +8,12 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <vector>
 #include <mutex>
 
 namespace
@@ -43,9 +47,14 @@ struct DeviceChangeCountingClient : SystemMonitor::Client
     {
         ++calls;
         threads.push_back(QThread::currentThread());
+        if (snapshot)
+            snapshots.push_back(snapshot());
     }
     int calls = 0;
     std::vector<QThread*> threads;
+    // What is kept of each notification's moment, when set.
+    std::function<QByteArray()> snapshot;
+    std::vector<QByteArray> snapshots;
 };
 
 // Installs the client for one test and removes it again.
@@ -156,6 +165,12 @@ TEST(DeviceChangeNotificationTest, ReachesTheCurrentClientOnlyWhenOneIsSet)
 class DeviceChangeMonitorTest : public ::testing::Test
 {
 protected:
+    // One answer of the JACK probe: after how long, and what.
+    struct ScriptedAnswer
+    {
+        int delayMs;
+        bool present;
+    };
     struct Probes
     {
         std::mutex mutex;
@@ -163,6 +178,9 @@ protected:
         bool jack = false;
         int jackCalls = 0;
         bool hold = false;  // the JACK probe hangs while set
+        bool stopping = false;  // the test is over: delays end at once
+        // The next probes' answers, before the fast answer jack.
+        std::deque<ScriptedAnswer> script;
         std::condition_variable released;
     };
 
@@ -178,17 +196,27 @@ protected:
             [p]() {
                 std::unique_lock<std::mutex> lock(p->mutex);
                 ++p->jackCalls;
+                ScriptedAnswer answer{0, p->jack};
+                const bool scripted = !p->script.empty();
+                if (scripted) {
+                    answer = p->script.front();
+                    p->script.pop_front();
+                }
+                p->released.wait_for(lock, std::chrono::milliseconds(answer.delayMs), [&p]() { return p->stopping; });
                 p->released.wait(lock, [&p]() { return !p->hold; });
-                return p->jack;
+                return scripted ? answer.present : p->jack;
             },
-            10);
+            10, []() { return false; });
         ASSERT_TRUE(pumpUntil([this]() { return monitor->hasReference(); }, 2000));
     }
 
     void TearDown() override
     {
         monitor.reset();
-        release();
+        std::lock_guard<std::mutex> lock(probes->mutex);
+        probes->stopping = true;
+        probes->hold = false;
+        probes->released.notify_all();
     }
 
     void setCards(const QByteArray& cards)
@@ -212,6 +240,21 @@ protected:
         std::lock_guard<std::mutex> lock(probes->mutex);
         return probes->jackCalls;
     }
+    // The next probes answer so, one each, in order.
+    void script(const std::vector<ScriptedAnswer>& answers)
+    {
+        std::lock_guard<std::mutex> lock(probes->mutex);
+        probes->script.insert(probes->script.end(), answers.begin(), answers.end());
+        scriptedAtCall = probes->jackCalls;
+    }
+    // Pumps until the probe numbered index since the last script() has been
+    // started, within limitMs. As a probe starts only once the answer before
+    // it has been taken (and its poll is over when this looks), the answers
+    // up to index - 1 have been taken then.
+    bool pumpUntilProbeStarted(int index, int limitMs)
+    {
+        return pumpUntil([&]() { return jackCalls() >= scriptedAtCall + index; }, limitMs);
+    }
     // Lets the monitor poll for a while.
     void pumpFor(int ms)
     {
@@ -219,6 +262,7 @@ protected:
     }
 
     std::shared_ptr<Probes> probes;
+    int scriptedAtCall = 0;
     std::unique_ptr<media::SystemMessageWindow> monitor;
     DeviceChangeCountingClient client;
 };
@@ -261,7 +305,7 @@ TEST(DeviceChangeMonitorStartTest, AServerRunningAtTheStartIsNoChange)
                                            QThread::msleep(50);
                                            return true;
                                        },
-                                       10);
+                                       10, []() { return false; });
     ASSERT_TRUE(pumpUntil([&]() { return monitor.hasReference(); }, 2000));
     pumpUntil([]() { return false; }, 150);
     EXPECT_EQ(client.calls, 0);
@@ -278,18 +322,134 @@ TEST_F(DeviceChangeMonitorTest, AHangingServerProbeNeverBlocksThePollAndCountsAs
         probes->hold = true;
     }
     const int callsBefore = jackCalls();
-    // The probe that hangs now is overdue after 2 s; the polls go on, and
-    // no second probe is started beside it.
+    // The probe that hangs now is a miss after 2 s and a second one after
+    // 4 s; the polls go on, and no second probe is started beside it.
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(pumpUntil([&]() { return client.calls == 2; }, 4000));
-    EXPECT_GE(clock.elapsed(), media::SystemMessageWindow::jackProbeLimitMs - 100);
+    ASSERT_TRUE(pumpUntil([&]() { return client.calls == 2; }, 8000));
+    EXPECT_GE(clock.elapsed(), 2 * media::SystemMessageWindow::jackProbeLimitMs - 100);
     EXPECT_TRUE(monitor->getLastFingerprint().endsWith("jack:0;"));
     EXPECT_LE(jackCalls(), callsBefore + 1);
 
     release();  // the server answers again
     ASSERT_TRUE(pumpUntil([&]() { return client.calls == 3; }, 2000));
     EXPECT_TRUE(monitor->getLastFingerprint().endsWith("jack:1;"));
+}
+
+TEST_F(DeviceChangeMonitorTest, ASlowAnswerIsOneMissAndTwoInARowAreAGoneServer)
+{
+    ClientScope scope(&client);
+    setJack(true);
+    ASSERT_TRUE(pumpUntil([&]() { return client.calls == 1; }, 2000)) << "the server appeared";
+
+    // The server part of the fingerprint each notification tells of.
+    client.snapshot = [this]() { return monitor->getLastFingerprint().right(7); };
+
+    // "Present", but after 3 s: past the 2 s limit of fast answers.
+    script({{3000, true}, {3000, true}});
+    ASSERT_TRUE(pumpUntilProbeStarted(2, 8000));
+    EXPECT_EQ(client.calls, 1) << "one slow answer is no gone server";
+    EXPECT_TRUE(monitor->getLastFingerprint().endsWith("jack:1;"));
+
+    // The second is: the server counts as gone while it is outstanding.
+    // The fast answers that follow bring it back, once.
+    ASSERT_TRUE(pumpUntilProbeStarted(3, 8000));
+    EXPECT_EQ(monitor->getJackProbeLimitMs(), media::SystemMessageWindow::jackProbeLimitMs)
+        << "late answers do not raise the limit";
+    ASSERT_TRUE(pumpUntil([&]() { return client.calls >= 3; }, 2000));
+    pumpFor(100);
+    EXPECT_EQ(client.snapshots, (std::vector<QByteArray>{"jack:0;", "jack:1;"}));
+    EXPECT_EQ(client.calls, 3);
+}
+
+TEST_F(DeviceChangeMonitorTest, OnlyTwoNoServerAnswersInARowAreAGoneServer)
+{
+    ClientScope scope(&client);
+    setJack(true);
+    ASSERT_TRUE(pumpUntil([&]() { return client.calls == 1; }, 2000)) << "the server appeared";
+
+    // Each case: answers between fast "present" ones, and the notifications
+    // they bring.
+    struct Case
+    {
+        const char* what;
+        std::vector<ScriptedAnswer> answers;
+        int notifications;
+    } cases[] = {
+        {"one \"no server\"", {{0, false}}, 0},
+        {"\"no server\" twice, with \"present\" between", {{0, false}, {0, true}, {0, false}}, 0},
+        {"\"no server\" twice in a row: gone, then back", {{0, false}, {0, false}}, 2},
+    };
+    for (const Case& c : cases) {
+        const int before = client.calls;
+        script(c.answers);
+        // Up to the fast answer after the script.
+        ASSERT_TRUE(pumpUntilProbeStarted(static_cast<int>(c.answers.size()) + 2, 2000)) << c.what;
+        pumpFor(50);
+        EXPECT_EQ(client.calls - before, c.notifications) << c.what;
+        EXPECT_TRUE(monitor->getLastFingerprint().endsWith("jack:1;")) << c.what;
+    }
+}
+
+TEST_F(DeviceChangeMonitorTest, TheLimitGrowsWithTheAnswersInTime)
+{
+    ClientScope scope(&client);
+    setJack(true);
+    ASSERT_TRUE(pumpUntil([&]() { return client.calls == 1; }, 2000)) << "the server appeared";
+    EXPECT_EQ(monitor->getJackProbeLimitMs(), media::SystemMessageWindow::jackProbeLimitMs);
+
+    // After an answer in 800 ms the limit is 4 x that; a 2.5 s answer is
+    // then in time (no miss), so one "no server" after it is only the first.
+    script({{800, true}, {2500, true}, {0, false}});
+    ASSERT_TRUE(pumpUntilProbeStarted(2, 4000));
+    EXPECT_GE(monitor->getJackProbeLimitMs(), 4 * 800);
+    ASSERT_TRUE(pumpUntilProbeStarted(3, 6000));
+    EXPECT_GE(monitor->getJackProbeLimitMs(), 4 * 2500);
+    ASSERT_TRUE(pumpUntilProbeStarted(5, 2000));
+    pumpFor(50);
+    EXPECT_EQ(client.calls, 1) << "the 2.5 s answer was no miss";
+    EXPECT_TRUE(monitor->getLastFingerprint().endsWith("jack:1;"));
+
+    // Five fast answers later the slow ones are forgotten.
+    ASSERT_TRUE(pumpUntilProbeStarted(4 + media::SystemMessageWindow::jackProbeLimitHistory, 2000));
+    EXPECT_EQ(monitor->getJackProbeLimitMs(), media::SystemMessageWindow::jackProbeLimitMs);
+}
+
+TEST(DeviceChangeMonitorHostTest, WhilePortAudiosJackHostIsConnectedNoProbeClientIsOpened)
+{
+    DeviceChangeCountingClient client;
+    ClientScope scope(&client);
+    bool connected = true;
+    // The probe threads may outlive the test.
+    auto probeCalls = std::make_shared<std::atomic<int>>(0);
+    auto monitor = std::make_unique<media::SystemMessageWindow>(
+        []() { return QByteArray("card:0;"); },
+        [probeCalls]() {
+            ++*probeCalls;
+            return false;
+        },
+        10, [&connected]() { return connected; });
+    EXPECT_TRUE(monitor->hasReference()) << "the host shows the server at once";
+    EXPECT_TRUE(monitor->getLastFingerprint().endsWith("jack:1;"));
+    pumpUntil([]() { return false; }, 200);
+    EXPECT_EQ(probeCalls->load(), 0);
+    EXPECT_EQ(client.calls, 0);
+
+    // The host's client is gone: the probes run again, and their "no
+    // server" answers count as they do without the host.
+    connected = false;
+    ASSERT_TRUE(pumpUntil([&]() { return client.calls == 1; }, 2000));
+    EXPECT_GE(probeCalls->load(), media::SystemMessageWindow::jackMissesForAbsence);
+    EXPECT_TRUE(monitor->getLastFingerprint().endsWith("jack:0;"));
+
+    // Connected again: the server is there without a probe's word.
+    connected = true;
+    ASSERT_TRUE(pumpUntil([&]() { return client.calls == 2; }, 2000));
+    EXPECT_TRUE(monitor->getLastFingerprint().endsWith("jack:1;"));
+    const int callsConnected = probeCalls->load();
+    pumpUntil([]() { return false; }, 200);
+    EXPECT_LE(probeCalls->load(), callsConnected + 1) << "at most the probe started before";
+    EXPECT_EQ(client.calls, 2);
 }
 
 TEST(DeviceChangeMonitorHolderTest, ASecondMonitorReplacesTheFirst)

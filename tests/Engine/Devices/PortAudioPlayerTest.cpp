@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -208,6 +209,45 @@ TEST_F(PortAudioPlayerTest, StartFailsWithoutDeviceIndexOrFormat)
     // (The log drops the repeated line of the second case.)
     EXPECT_TRUE(entries.contains(QStringLiteral("(Error)   PaError: No default output device.")))
         << entries.join("\n").toStdString();
+}
+
+// A start that fails the same way each time (here at Pa_OpenStream: no such
+// device, or PortAudio not initialised in this process) costs little and
+// leaves a handful of log lines, however often it is tried.
+TEST_F(PortAudioPlayerTest, AStartFailingTenThousandTimesLeavesAHandfulOfLines)
+{
+    const QString log = logDir.path() + "/test.log";
+    LogFile::instance()->open(log, 3, true);
+    devices.outputDevices = {AudioDeviceEntry{QStringLiteral("JACK: nowhere"), 12, 1 << 20}};
+    CountingSource source(2, 44100, -1);
+    PortAudioPlayer player(devices, mutex, 0, false);
+    player.setSource(&source);
+    constexpr int attempts = 10000;
+    const auto cpuSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+               + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    const double before = cpuSeconds();
+    int started = 0;
+    for (int i = 0; i < attempts; ++i)
+        started += player.start() ? 1 : 0;
+    const double spent = cpuSeconds() - before;
+    LogFile::resetForTesting();
+
+    EXPECT_EQ(started, 0);
+    EXPECT_FALSE(player.hasStream());
+    const QStringList entries = readLogEntries(log);
+    const QString joined = entries.join("\n");
+    EXPECT_LE(entries.size(), 7) << joined.toStdString();
+    EXPECT_EQ(entries.filter(QStringLiteral("Pa_OpenStream returned ")).size(), 1) << joined.toStdString();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.last(), QStringLiteral("(Error)   (the message above was repeated %1 times)").arg(attempts - 1))
+        << joined.toStdString();
+    // About a tenth of a second in the sanitised build; a line written (or
+    // a device scan) per attempt would take many times that.
+    EXPECT_LT(spent, 10.0);
 }
 
 TEST_F(PortAudioPlayerTest, StartClearsTheFinishCode)

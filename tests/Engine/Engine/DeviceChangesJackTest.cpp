@@ -1,4 +1,5 @@
 #include "Devices/DeviceChangeMonitor.h"
+#include "Audio/Command.h"
 #include "Support/JackServerTestSupport.h"
 #include "Devices/MidiOutDevices.h"
 #include "Devices/MixerVolumeControl.h"
@@ -16,6 +17,7 @@
 #include "Util/EventLoopTestSupport.h"
 #include "Support/EngineTestSupport.h"
 #include "TestSupport.h"
+#include "../Devices/MessageCollectorTestSupport.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -24,6 +26,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <functional>
@@ -293,6 +296,9 @@ public:
     }
 
     bool start(QString* why) { return process.start(why); }
+    void pause() { process.pause(); }
+    void resume() { process.resume(); }
+    void setClientTimeout(int ms) { process.setClientTimeout(ms); }
     void stop() { process.stop(); }
     bool running() { return process.running(); }
 
@@ -649,6 +655,245 @@ TEST(DeviceChangesLiveServerTest, AStreamPlayingWhileTheServerRestartedPlaysAgai
     SystemMonitor::setCurrentClient(nullptr);
 }
 
+// A server that hangs (stopped) holds up no device scan longer than the
+// limit; the scan is made again once PortAudio has started after all.
+TEST(DeviceChangesLiveServerTest, AHungServerHoldsUpNoDeviceScanLongerThanTheLimit)
+{
+    OwnJackServer server;
+    START_PORTAUDIO_ON_OWN_JACK_SERVER(server);
+    ASSERT_TRUE(PortAudioSystem::isInitialised());
+    server.pause();
+    QElapsedTimer clock;
+    clock.start();
+    PortAudioSystem::ensureInitialised(true);
+    EXPECT_LE(clock.elapsed(), PortAudioSystem::deviceScanLimitMs + 700) << "the fresh start waited for the server";
+    EXPECT_TRUE(PortAudioSystem::isStarting());
+    clock.restart();
+    EXPECT_TRUE(PortAudioSystem::scanDevices().devices.empty()) << "no devices while PortAudio starts";
+    EXPECT_LE(clock.elapsed(), 700) << "a scan waits for no start that is already late";
+    EXPECT_FALSE(PortAudioSystem::takeLateStart());
+
+    server.resume();
+    EXPECT_TRUE(pumpUntil([]() { return !PortAudioSystem::isStarting(); }, 60000));
+    EXPECT_TRUE(PortAudioSystem::takeLateStart());
+    EXPECT_FALSE(PortAudioSystem::takeLateStart()) << "told once";
+    EXPECT_TRUE(PortAudioSystem::isInitialised());
+    bool listed = false;
+    for (const PortAudioSystem::DeviceInfo& device : PortAudioSystem::scanDevices().devices)
+        listed = listed || device.name == QStringLiteral("system");
+    EXPECT_TRUE(listed) << "the server's device after the late start";
+}
+
 #undef START_OWN_JACK_SERVER
 #undef START_PORTAUDIO_ON_OWN_JACK_SERVER
 #undef RESTART_OWN_JACK_SERVER
+
+// ------------------------------------------------------------------ a connection that JACK drops
+
+namespace
+{
+// Sleeps once, in the next stream callback, for sleepMs: the client then
+// misses its deadlines well past the server's client timeout.
+std::atomic<int> callbackSleepMs{0};
+void sleepInCallbackOnce()
+{
+    if (const int ms = callbackSleepMs.exchange(0))
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// A real engine (file player, recorder) on a JACK server of the test's own
+// with a short client timeout.
+class AudioConnectionLossTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PortAudioSystem::terminate();
+        server.setClientTimeout(200);
+        QString whyNot;
+        if (!server.start(&whyNot)) {
+            if (JackServerTestSupport::mustHaveServer())
+                FAIL() << "JACK server needed: " << whyNot.toStdString();
+            GTEST_SKIP() << "JACK server unavailable: " << whyNot.toStdString();
+        }
+        PortAudioSystem::ensureInitialised(true);
+        ASSERT_TRUE(dir.isValid());
+        wasStarted = AppEngineImplementation::isEngineStarted();
+        AppEngineImplementation::setEngineStarted(true);
+        handle = std::make_unique<AppEngine>();
+        handle->createImplementation(false);
+        engine = handle->getImplementation();
+        DeviceOptionsManager& devices = engine->getDeviceOptionsManager();
+        devices.recordingTempFolder = dir.path() + QStringLiteral("/TnTemp/");
+        ASSERT_TRUE(JackServerTestSupport::chooseJackDevices(devices));
+        engine->applySettings();
+        engine->initializeEngine();
+        engine->getOptions().insertSilenceAfterTake = 0.0;
+        engine->getOptions().clearRecordingTimeM = 0;
+        PortAudioSystem::setCallbackHookForTesting(&sleepInCallbackOnce);
+    }
+    void TearDown() override
+    {
+        PortAudioSystem::setCallbackHookForTesting(nullptr);
+        callbackSleepMs.store(0);
+        handle.reset();
+        AppEngineImplementation::setEngineStarted(wasStarted);
+    }
+    int stateType() const { return engine->getCurrentState() ? engine->getCurrentState()->getType() : -1; }
+
+    // Starts what the case runs and waits until sound flows.
+    void start(bool recording, FileSession*& session)
+    {
+        if (recording) {
+            engine->startRecording();
+            ASSERT_EQ(stateType(), AppEngineState::RecordingType);
+            session = engine->getActiveFileSession();
+            ASSERT_NE(session, nullptr);
+            ASSERT_TRUE(pumpUntil([&]() { return session->getFileManager()->getNumFrames() > 4410; }, 8000))
+                << "no frames arrived";
+        } else {
+            session = EngineTestSupport::openActiveSession(*engine, dir, 10 * 44100, 2);
+            engine->setLooping(true, false);
+            engine->startPlayback(0);
+            ASSERT_EQ(stateType(), AppEngineState::PlaybackFileType);
+            pumpUntil([]() { return false; }, 500);
+        }
+    }
+
+    // Runs the event loop until done() or boundMs; the longest single turn
+    // of the loop (the GUI thread held up) goes to longestTurnMs.
+    template <typename Done>
+    bool pumpMeasured(Done done, int boundMs, qint64& longestTurnMs)
+    {
+        QElapsedTimer all;
+        all.start();
+        while (!done() && all.elapsed() < boundMs) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            longestTurnMs = std::max(longestTurnMs, turn.elapsed());
+            QThread::msleep(2);
+        }
+        return done();
+    }
+
+    // The take of a recording case is in the document and undoes.
+    void expectTakeKept(FileSession* session, const char* what)
+    {
+        RecordingDestination* store = session->getFileManager();
+        EXPECT_GT(store->getNumFrames(), 4410) << what;
+        CommandHistory* history = session->getCommandHistory();
+        ASSERT_NE(history, nullptr) << what;
+        EXPECT_TRUE(history->canUndo()) << what << ": the take is one undoable step";
+    }
+
+    // The next Play or Record of the case works on the same server.
+    void expectRunsAgain(bool recording, const char* what)
+    {
+        if (recording) {
+            engine->startRecording();
+            ASSERT_EQ(stateType(), AppEngineState::RecordingType) << what;
+            FileSession* session = engine->getActiveFileSession();
+            const int32_t before = session->getFileManager()->getNumFrames();
+            EXPECT_TRUE(pumpUntil([&]() { return session->getFileManager()->getNumFrames() > before + 4410; }, 8000))
+                << what << ": the next take records";
+        } else {
+            auto* player = dynamic_cast<PortAudioPlayer*>(&engine->getFilePlayer());
+            ASSERT_NE(player, nullptr);
+            const int64_t before = player->getRenderedBufferCount();
+            engine->startPlayback(0);
+            ASSERT_EQ(stateType(), AppEngineState::PlaybackFileType) << what;
+            EXPECT_TRUE(pumpUntil([&]() { return player->getRenderedBufferCount() > before + 40; }, 8000))
+                << what << ": the next playback plays";
+
+        }
+        engine->stopPlaybackAndRecording(false, true);
+    }
+
+    // RtMidi's JACK fallback client does not survive a server restart.
+    NoMidiPorts noMidiPorts;
+    OwnJackServer server;
+    QTemporaryDir dir;
+    bool wasStarted = false;
+    std::unique_ptr<AppEngine> handle;
+    AppEngineImplementation* engine = nullptr;
+};
+}  // namespace
+
+// The user stops while the client's callback hangs: the stop returns in
+// time, and once the callback is back PortAudio starts afresh.
+TEST_F(AudioConnectionLossTest, AStopWhileTheCallbackHangsReturnsInTimeAndTheNextRunWorks)
+{
+    for (const bool recording : {false, true}) {
+        const char* what = recording ? "recording" : "playback";
+        DeviceTestSupport::MessageCollector messages;
+        FileSession* session = nullptr;
+        start(recording, session);
+        const int losses = PortAudioSystem::jackServerLosses();
+        callbackSleepMs.store(5000);
+        pumpUntil([]() { return false; }, 300);
+        QElapsedTimer stop;
+        stop.start();
+        engine->stopPlaybackAndRecording(false, true);
+        EXPECT_LE(stop.elapsed(), 2700) << what << ": the stop waited for the hanging callback";
+        EXPECT_EQ(stateType(), AppEngineState::WaitingType) << what;
+        if (recording)
+            expectTakeKept(session, what);
+        // The hanging client is given up, and PortAudio starts afresh once
+        // the callback has returned.
+        qint64 longest = 0;
+        EXPECT_TRUE(pumpMeasured(
+            [&]() { return PortAudioSystem::jackServerLosses() > losses && !PortAudioSystem::jackHostLost(); }, 15000,
+            longest))
+            << what;
+        EXPECT_LE(longest, 2700) << what << ": the GUI thread was held up";
+        EXPECT_LE(messages.shown.size(), 1) << what;
+        expectRunsAgain(recording, what);
+
+    }
+}
+
+// Nobody stops: the callbacks stop coming (the client misses its deadlines
+// far past the server's client timeout), or the server is killed and
+// started again. The engine notices, stops what ran (keeping the take),
+// tells the user once and starts PortAudio afresh.
+TEST_F(AudioConnectionLossTest, AConnectionLostUnderARunStopsItWithOneMessage)
+{
+    struct Fault
+    {
+        const char* what;
+        std::function<void(OwnJackServer&)> cause;
+    };
+    const Fault faults[] = {
+        {"a callback that misses its deadlines",
+         [](OwnJackServer&) { callbackSleepMs.store(PortAudioSystem::streamStallLimitMs + 2500); }},
+        {"the server killed and started again",
+         [](OwnJackServer& own) {
+             QString whyNot;
+             restart(own, &whyNot);
+             ASSERT_TRUE(whyNot.isEmpty()) << whyNot.toStdString();
+         }},
+    };
+    for (const Fault& fault : faults)
+        for (const bool recording : {false, true}) {
+            const std::string what = std::string(fault.what) + (recording ? ", recording" : ", playback");
+            DeviceTestSupport::MessageCollector messages;
+            FileSession* session = nullptr;
+            start(recording, session);
+            fault.cause(server);
+            qint64 longest = 0;
+            EXPECT_TRUE(pumpMeasured([&]() { return stateType() == AppEngineState::WaitingType; }, 15000, longest))
+                << what << ": the run was not stopped";
+            EXPECT_TRUE(pumpMeasured([]() { return !PortAudioSystem::jackHostLost(); }, 15000, longest)) << what;
+            pumpUntil([]() { return false; }, 1500);
+            EXPECT_LE(longest, 2700) << what << ": the GUI thread was held up";
+            ASSERT_EQ(messages.shown.size(), 1) << what;
+            const QString& shown = messages.shown.front();
+            EXPECT_TRUE(shown.contains(QStringLiteral("audio connection was interrupted"))) << shown.toStdString();
+            EXPECT_TRUE(shown.startsWith(recording ? QStringLiteral("Recording") : QStringLiteral("Playback")))
+                << shown.toStdString();
+            if (recording)
+                expectTakeKept(session, what.c_str());
+            expectRunsAgain(recording, what.c_str());
+        }
+}

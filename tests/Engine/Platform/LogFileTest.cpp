@@ -4,15 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -179,11 +183,13 @@ TEST_F(LogFileTest, RepeatedLineIsWrittenOnceUntilAnotherLineComesBetween)
     log->write(3, QStringLiteral("B"));
     log->write(3, QStringLiteral("A"));
 
+    // The repeats are told, at the level of the line written, when B comes.
     const QStringList lines = readLines(logPath);
-    ASSERT_EQ(lines.size(), 4);
+    ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(entryOf(lines[1]), QStringLiteral("(Message) A"));
-    EXPECT_EQ(entryOf(lines[2]), QStringLiteral("(Message) B"));
-    EXPECT_EQ(entryOf(lines[3]), QStringLiteral("(Message) A"));
+    EXPECT_EQ(entryOf(lines[2]), QStringLiteral("(Message) (the message above was repeated 2 times)"));
+    EXPECT_EQ(entryOf(lines[3]), QStringLiteral("(Message) B"));
+    EXPECT_EQ(entryOf(lines[4]), QStringLiteral("(Message) A"));
 }
 
 TEST_F(LogFileTest, LinesAboveTheLevelAreDroppedWithoutBecomingTheLastText)
@@ -197,17 +203,18 @@ TEST_F(LogFileTest, LinesAboveTheLevelAreDroppedWithoutBecomingTheLastText)
     log->write(4, QStringLiteral("event"));
 
     QStringList lines = readLines(logPath);
-    ASSERT_EQ(lines.size(), 3);
+    ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(entryOf(lines[1]), QStringLiteral("(Message) X"));
-    EXPECT_EQ(entryOf(lines[2]), QStringLiteral("(Message) Y"));
+    EXPECT_EQ(entryOf(lines[2]), QStringLiteral("(Message) (the message above was repeated 1 time)"));
+    EXPECT_EQ(entryOf(lines[3]), QStringLiteral("(Message) Y"));
 
     // The level can be changed at any time.
     log->setLevel(4);
     EXPECT_EQ(log->getLevel(), 4);
     log->write(4, QStringLiteral("event"));
     lines = readLines(logPath);
-    ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(entryOf(lines[3]), QStringLiteral(",Event,event"));
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(entryOf(lines[4]), QStringLiteral(",Event,event"));
 }
 
 TEST_F(LogFileTest, NotOpenedLogDropsEveryLevelAboveZero)
@@ -512,4 +519,224 @@ TEST_F(LogFileTest, SecondInstanceMovesNothingAndTheNextStartKeepsTheLastLog)
     EXPECT_EQ(readLogBytes(kept), live);
     EXPECT_EQ(logEntriesOf(kept), (QStringList{QStringLiteral("(Message) Program started"),
                                             QStringLiteral("(Message) holder")}));
+}
+
+// --- Repeated messages ---------------------------------------------------------
+
+namespace {
+
+const QString repeatCountPrefix = QStringLiteral("(the message above was repeated ");
+
+// How many times each text was logged, as the log tells it: a written line
+// counts once, a count line adds the repeats it tells beyond the count
+// told before it.
+QMap<QString, qint64> loggedTotals(const QStringList& entries)
+{
+    QMap<QString, qint64> totals;
+    QString last;
+    qint64 told = 0;
+    for (const QString& entry : entries) {
+        const QString text = entry.mid(10);   // after the tag
+        if (text.startsWith(repeatCountPrefix)) {
+            const qint64 count = text.mid(repeatCountPrefix.size()).section(QLatin1Char(' '), 0, 0).toLongLong();
+            totals[last] += count - told;
+            told = count;
+        } else {
+            totals[text] += 1;
+            last = text;
+            told = 0;
+        }
+    }
+    return totals;
+}
+
+}
+
+TEST_F(LogFileTest, RepeatsAreCountedAtPowersOfTenAndTheFinalCountIsTold)
+{
+    enum class Ending { AnotherMessage, Flush, Close };
+    struct Case {
+        const char* name;
+        int writes;   // of the same error
+        Ending ending;
+        QStringList expected;   // after "Program started"
+    };
+    const QString error = QStringLiteral("(Error)   Pa_OpenStream returned Invalid device");
+    const auto count = [](const char* number) {
+        return QStringLiteral("(Error)   (the message above was repeated %1)").arg(QLatin1String(number));
+    };
+    const QString other = QStringLiteral("(Message) something else");
+    const Case cases[] = {
+        {"a flood, ended by another message", 10000, Ending::AnotherMessage,
+         {error, count("10 times"), count("100 times"), count("1000 times"), count("9999 times"), other}},
+        {"a flood, ended by a flush", 10000, Ending::Flush,
+         {error, count("10 times"), count("100 times"), count("1000 times"), count("9999 times")}},
+        {"a flood, ended by closing the log", 10000, Ending::Close,
+         {error, count("10 times"), count("100 times"), count("1000 times"), count("9999 times")}},
+        {"one repeat", 2, Ending::AnotherMessage, {error, count("1 time"), other}},
+        {"a count just told is not told again", 11, Ending::AnotherMessage, {error, count("10 times"), other}},
+        {"no repeat, no count", 1, Ending::Close, {error}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogFile::resetForTesting();
+        QFile::remove(logPath + QStringLiteral(".1"));
+        LogFile::instance()->open(logPath, 3, true);
+        for (int i = 0; i < c.writes; ++i)
+            Logger::printMessage(1, "Pa_OpenStream returned %s", "Invalid device");
+        switch (c.ending) {
+        case Ending::AnotherMessage: Logger::logMessageWide(QStringLiteral("something else")); break;
+        case Ending::Flush: Logger::flush(); break;
+        case Ending::Close: LogFile::resetForTesting(); break;
+        }
+        QStringList entries = logEntriesOf(logPath);
+        ASSERT_FALSE(entries.isEmpty());
+        entries.removeFirst();
+        EXPECT_EQ(entries, c.expected);
+    }
+
+    // After a flush the counting goes on where it was.
+    LogFile::resetForTesting();
+    LogFile::instance()->open(logPath, 3, true);
+    for (int i = 0; i < 5; ++i)
+        Logger::logErrorWide(QStringLiteral("again"));
+    Logger::flush();
+    for (int i = 0; i < 10; ++i)
+        Logger::logErrorWide(QStringLiteral("again"));
+    LogFile::resetForTesting();
+    EXPECT_EQ(logEntriesOf(logPath),
+              (QStringList{QStringLiteral("(Message) Program started"), QStringLiteral("(Error)   again"),
+                           QStringLiteral("(Error)   (the message above was repeated 4 times)"),
+                           QStringLiteral("(Error)   (the message above was repeated 10 times)"),
+                           QStringLiteral("(Error)   (the message above was repeated 14 times)")}));
+}
+
+TEST_F(LogFileTest, AlternatingMessagesAreAllKeptAndCountLinesAreEchoed)
+{
+    testing::internal::CaptureStdout();
+    LogFile::instance()->open(logPath, 5, true);
+    for (int i = 0; i < 500; ++i) {
+        Logger::logErrorWide(QStringLiteral("first"));
+        Logger::logWarningNarrow("second");
+    }
+    for (int i = 0; i < 3; ++i)
+        Logger::logDebugNarrow("echoed");
+    LogFile::resetForTesting();
+    const std::string echoed = testing::internal::GetCapturedStdout();
+
+    const QStringList entries = logEntriesOf(logPath);
+    ASSERT_EQ(entries.size(), 1 + 1000 + 2);
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_EQ(entries[1 + 2 * i], QStringLiteral("(Error)   first")) << i;
+        ASSERT_EQ(entries[2 + 2 * i], QStringLiteral("(Warning) second")) << i;
+    }
+    EXPECT_EQ(entries.last(), QStringLiteral("(Debug)   (the message above was repeated 2 times)"));
+    EXPECT_NE(echoed.find("(Debug)   (the message above was repeated 2 times)\n"), std::string::npos);
+}
+
+TEST_F(LogFileTest, MessagesFromSeveralThreadsAddUp)
+{
+    struct Case {
+        const char* name;
+        bool ownText;   // each thread its own text, or all the same one
+    };
+    const Case cases[] = {{"one text from every thread", false}, {"a text of each thread's own", true}};
+    constexpr int threadCount = 4;
+    constexpr int writesPerThread = 2500;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogFile::resetForTesting();
+        QFile::remove(logPath + QStringLiteral(".1"));
+        LogFile::instance()->open(logPath, 3, true);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < threadCount; ++t) {
+            threads.emplace_back([t, &c] {
+                const QString text = c.ownText ? QStringLiteral("thread %1 failed").arg(t) : QStringLiteral("failed");
+                for (int i = 0; i < writesPerThread; ++i)
+                    Logger::logErrorWide(text);
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        LogFile::resetForTesting();
+
+        const QStringList entries = logEntriesOf(logPath);
+        const QMap<QString, qint64> totals = loggedTotals(entries);
+        if (c.ownText) {
+            ASSERT_EQ(totals.size(), 1 + threadCount);
+            for (int t = 0; t < threadCount; ++t)
+                EXPECT_EQ(totals.value(QStringLiteral("thread %1 failed").arg(t)), writesPerThread) << t;
+        } else {
+            EXPECT_EQ(totals.value(QStringLiteral("failed")), threadCount * writesPerThread);
+            EXPECT_LE(entries.size(), 6);
+        }
+    }
+}
+
+TEST_F(LogFileTest, AudioServerLibraryHooksLogTrimmedAndMarkedLines)
+{
+    LogFile::instance()->open(logPath, 3, true);
+    Logger::logJackError("Cannot connect to server socket err = No such file or directory\n");
+    Logger::logJackInfo("not at this level");
+    Logger::logJackError("Cannot connect to server socket err = No such file or directory\n");
+    LogFile::instance()->setLevel(5);
+    testing::internal::CaptureStdout();
+    Logger::logJackInfo("  jack_client_open: opened  ");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(logEntriesOf(logPath),
+              (QStringList{QStringLiteral("(Message) Program started"),
+                           QStringLiteral("(Error)   JACK: Cannot connect to server socket err = No such file or directory"),
+                           QStringLiteral("(Error)   (the message above was repeated 1 time)"),
+                           QStringLiteral("(Debug)   JACK: jack_client_open: opened")}));
+}
+
+// The JACK library itself, through the hooks as the engine installs them:
+// a client that finds no server says so in the log, not on standard error.
+// (The hooks stay installed for the rest of the process.)
+TEST_F(LogFileTest, TheAudioServerLibrarysMessagesReachTheLogThroughTheHooks)
+{
+    LogFile::instance()->open(logPath, 1, true);
+    jack_set_error_function(&Logger::logJackError);
+    jack_set_info_function(&Logger::logJackInfo);
+    const QByteArray server = "lumo-no-such-server-" + QByteArray::number(QCoreApplication::applicationPid());
+    testing::internal::CaptureStderr();
+    jack_status_t status = static_cast<jack_status_t>(0);
+    jack_client_t* client = jack_client_open("lumo-log-test", static_cast<jack_options_t>(JackNoStartServer | JackServerName),
+                                             &status, server.constData());
+    const std::string printed = testing::internal::GetCapturedStderr();
+    if (client)
+        jack_client_close(client);
+    EXPECT_EQ(client, nullptr);
+
+    const QStringList fromJack = logEntriesOf(logPath).filter(QRegularExpression(QStringLiteral("^\\(Error\\)   JACK: .")));
+    ASSERT_FALSE(fromJack.isEmpty()) << printed;
+    for (const QString& entry : fromJack)
+        EXPECT_EQ(printed.find(entry.mid(16).toStdString()), std::string::npos) << entry.toStdString();
+}
+
+// A flood still going on when the process exits gets its final count. In a
+// child process of the test's own (gtest's death test); the log's path
+// comes to it in the environment.
+TEST(LogFileDeathTest, TheExitTellsTheCountOfAFloodStillGoingOn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("exit.log"));
+    // The child runs this function from its start too: the parent's path
+    // stays.
+    if (qEnvironmentVariableIsEmpty("LUMO_LOG_EXIT_TEST_PATH"))
+        qputenv("LUMO_LOG_EXIT_TEST_PATH", QFile::encodeName(path));
+    const auto floodAndExit = [] {
+        LogFile::instance()->open(QFile::decodeName(qgetenv("LUMO_LOG_EXIT_TEST_PATH")), 3, true);
+        for (int i = 0; i < 25; ++i)
+            Logger::logErrorWide(QStringLiteral("the device is gone"));
+        std::exit(0);
+    };
+    EXPECT_EXIT(floodAndExit(), testing::ExitedWithCode(0), "");
+    qunsetenv("LUMO_LOG_EXIT_TEST_PATH");
+    EXPECT_EQ(logEntriesOf(path),
+              (QStringList{QStringLiteral("(Message) Program started"), QStringLiteral("(Error)   the device is gone"),
+                           QStringLiteral("(Error)   (the message above was repeated 10 times)"),
+                           QStringLiteral("(Error)   (the message above was repeated 24 times)")}));
 }

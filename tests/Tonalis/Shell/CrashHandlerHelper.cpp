@@ -1,9 +1,12 @@
 // Installs the crash hooks with the report in the folder given, registers a
 // client that writes "onCrash" to the file "marker" there (unless
 // "--no-client"), and then crashes the way its second argument names.
-// Reaching the end of main is a failure of the hooks: exit value 3.
+// Reaching the end of main is a failure of the hooks: exit value 3. With
+// "--filtered-stderr" the program's standard-error filter is installed
+// first, and 100 equal lines and then "before the crash" are written to
+// standard error just before the crash.
 //
-//   CrashHandlerHelper FOLDER WAY [--no-client]
+//   CrashHandlerHelper FOLDER WAY [--no-client] [--filtered-stderr]
 //
 // The sanitised build's AddressSanitizer installs fatal-signal handlers and
 // alternate stacks of its own before main. The tests run this program with
@@ -12,6 +15,7 @@
 // sanitizer's start-up, are the only ones. The crashing functions are not
 // instrumented: the sanitizers would report and abort before the fault.
 #include "Shell/CrashHandler.h"
+#include "Platform/StderrFilter.h"
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -102,7 +106,16 @@ int main(int argc, char** argv)
         return 2;
     const QString folder = QFile::decodeName(argv[1]) + QLatin1Char('/');
     const char* way = argv[2];
-    const bool withClient = !(argc > 3 && std::strcmp(argv[3], "--no-client") == 0);
+    bool withClient = true;
+    bool filteredStderr = false;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-client") == 0)
+            withClient = false;
+        else if (std::strcmp(argv[i], "--filtered-stderr") == 0)
+            filteredStderr = true;
+    }
+    if (filteredStderr && !StderrFilter::install())
+        return 5;
 
     const QByteArray markerPath = QFile::encodeName(folder + QStringLiteral("marker"));
     const int markerFd = ::open(markerPath.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -113,6 +126,14 @@ int main(int argc, char** argv)
         CCrashHandler::setClient(&client);
     CCrashHandler handler;
     handler.installProcessHooks(folder);
+
+    if (filteredStderr) {
+        static const char repeated[] = "QPainter::begin: Paint device returned engine == 0, type: 1\n";
+        for (int i = 0; i < 100; ++i)
+            [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, repeated, sizeof repeated - 1);
+        static const char last[] = "before the crash\n";
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, last, sizeof last - 1);
+    }
 
     const auto is = [way](const char* name) { return std::strcmp(way, name) == 0; };
     if (is("null-write")) {

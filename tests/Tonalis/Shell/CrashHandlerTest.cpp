@@ -43,7 +43,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    CrashRun crash(const char* way, bool withClient = true)
+    CrashRun crash(const char* way, bool withClient = true, bool filteredStderr = false)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // The sanitizer's own handlers and alternate stacks off: the
@@ -55,6 +55,8 @@ protected:
         QStringList arguments{folder.path(), QString::fromLatin1(way)};
         if (!withClient)
             arguments << "--no-client";
+        if (filteredStderr)
+            arguments << "--filtered-stderr";
         process.start(QStringLiteral(LUMO_CRASH_HANDLER_HELPER), arguments);
         CrashRun run;
         run.finished = process.waitForFinished(30000);
@@ -76,16 +78,18 @@ protected:
     QTemporaryDir folder;
 };
 
+// A way to crash the helper, and the line it is to report.
+struct CrashWay
+{
+    const char* way;
+    QByteArray line;
+};
+
 } // namespace
 
 TEST_F(CrashHandlerTest, EveryWayToCrashTellsTheClientOnceWritesOneLineAndEndsWithOne)
 {
-    struct Case
-    {
-        const char* way;
-        QByteArray line;
-    };
-    const Case cases[] = {
+    const CrashWay cases[] = {
         {"null-write", "Crash: signal 11\n"},
         {"abort", "Crash: signal 6\n"},
         {"divide-by-zero", "Crash: signal 8\n"},
@@ -101,7 +105,7 @@ TEST_F(CrashHandlerTest, EveryWayToCrashTellsTheClientOnceWritesOneLineAndEndsWi
         // The client's own fault ends the process without a second call.
         {"client-crashes", "Crash: signal 6\n"},
     };
-    for (const Case& c : cases) {
+    for (const CrashWay& c : cases) {
         SCOPED_TRACE(c.way);
         QFile::remove(path("marker"));
         QFile::remove(path(CCrashHandler::reportFileName));
@@ -115,24 +119,43 @@ TEST_F(CrashHandlerTest, EveryWayToCrashTellsTheClientOnceWritesOneLineAndEndsWi
 
 TEST_F(CrashHandlerTest, WithoutAClientACrashStillEndsWithOneAndItsReportLine)
 {
-    struct Case
-    {
-        const char* way;
-        QByteArray line;
-    };
-    const Case cases[] = {
+    const CrashWay cases[] = {
         {"null-write", "Crash: signal 11\n"},
         {"abort", "Crash: signal 6\n"},
         {"divide-by-zero", "Crash: signal 8\n"},
         {"uncaught-exception", "Crash: terminate\n"},
     };
-    for (const Case& c : cases) {
+    for (const CrashWay& c : cases) {
         SCOPED_TRACE(c.way);
         QFile::remove(path(CCrashHandler::reportFileName));
         const CrashRun run = crash(c.way, false);
         expectEndedWithOne(run);
         EXPECT_EQ(run.marker, "");
         EXPECT_EQ(run.report, c.line);
+    }
+}
+
+// Under the program's standard-error filter the last words still come, and
+// after everything written before the crash, on whichever thread it came.
+TEST_F(CrashHandlerTest, UnderTheStderrFilterTheCrashLineComesLastAndNothingBeforeItIsLost)
+{
+    const CrashWay cases[] = {
+        {"null-write", "Crash: signal 11\n"},
+        {"abort", "Crash: signal 6\n"},
+        {"thread-null-write", "Crash: signal 11\n"},
+        {"uncaught-exception", "Crash: terminate\n"},
+    };
+    const QByteArray before = "QPainter::begin: Paint device returned engine == 0, type: 1\n"
+                              "(the line above was repeated 10 times)\n"
+                              "(the line above was repeated 99 times)\n"
+                              "before the crash\n";
+    for (const CrashWay& c : cases) {
+        SCOPED_TRACE(c.way);
+        QFile::remove(path(CCrashHandler::reportFileName));
+        const CrashRun run = crash(c.way, true, true);
+        expectEndedWithOne(run);
+        EXPECT_EQ(run.report, c.line);
+        EXPECT_TRUE(run.standardError.endsWith(before + c.line)) << run.standardError.constData();
     }
 }
 
