@@ -26,8 +26,23 @@ XVFB=(xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96")
 echo "== unit tests =="
 rm -rf build/test/test-results
 mkdir -p build/test/test-results
-"${XVFB[@]}" ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 \
-  | tee build/test/ctest.log
+# The idle program test sleeps through most of its quarter of an hour: it
+# runs in a CTest run of its own beside the others instead of taking one of
+# their slots, and its result counts as theirs does.
+idle_test='^lumoapp\.idleJack$'
+ctest --test-dir build/test -V -R "$idle_test" >build/test/ctest-idle.log 2>&1 &
+idle_pid=$!
+status=0
+"${XVFB[@]}" ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 -E "$idle_test" \
+  | tee build/test/ctest.log || status=$?
+idle_status=0
+wait "$idle_pid" || idle_status=$?
+echo "== the idle program test (run beside the others) =="
+cat build/test/ctest-idle.log
+if [ "$status" != 0 ] || [ "$idle_status" != 0 ]; then
+  echo "CTest failed: exit value $status of the main run, $idle_status of the idle test"
+  exit 1
+fi
 end_phase CTest
 
 echo "== settings and text tests under a comma locale (de_DE.UTF-8) =="

@@ -534,3 +534,158 @@ lumo_screenshot() {
   import -window root "$RESULTS/$1" || lumo_fail "could not capture the screen"
   lumo_note "screenshot $RESULTS/$1"
 }
+
+# Milliseconds since the epoch.
+lumo_now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# Waits at most seconds for a visible window whose title matches the
+# pattern; false when none comes. Polled: a search that waits fails when a
+# window it looks at goes meanwhile.
+lumo_wait_title() {
+  local pattern="$1" deadline=$(( $(lumo_now_ms) + $2 * 1000 ))
+  until [ -n "$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null)" ]; do
+    [ "$(lumo_now_ms)" -ge "$deadline" ] && return 1
+    sleep 0.05
+  done
+}
+
+# Makes path the first entry of the File menu's recent-file list, in the
+# settings store (which lumo_seed_settings_store has written).
+lumo_seed_recent_file() {
+  local conf
+  conf="$(lumo_conf_path)"
+  { printf '[General]\nrecentFileList="%s"\n\n' "$1"; cat "$conf"; } >"$LUMO_WORK/recent.conf"
+  mv "$LUMO_WORK/recent.conf" "$conf"
+}
+
+# Opens the first recent file by the File menu in the main window and waits
+# at most seconds for the caption that names it; fails with a screenshot to
+# RESULTS/shot when it does not come.
+lumo_open_first_recent_file() {
+  local main="$1" name="$2" seconds="$3" shot="$4"
+  lumo_keys_to "$main" alt+f
+  sleep 0.3
+  xdotool key --clearmodifiers 1
+  if ! lumo_wait_title "^${name} - ${LUMO_TITLE}\$" "$seconds"; then
+    lumo_screenshot "$shot"
+    lumo_show_output
+    lumo_fail "$name did not open within $seconds s"
+  fi
+}
+
+# The GUI watchdog: measures how long the program's GUI thread takes to
+# answer. It connects to the local server of the shown signal (which the
+# main window's first show starts) and waits for the program to close the
+# connection: the connect itself the kernel completes, the close only the
+# GUI thread's event loop makes. One probe every interval seconds; a probe
+# gives up after limit seconds. Each probe writes a line to file: the
+# seconds since the watchdog started and the answer's milliseconds, or
+# "timeout" or "error:<reason>" (the program gone or not listening). Sets
+# LUMO_WATCHDOG_PID; stopped when the test ends.
+lumo_start_gui_watchdog() {
+  local file="$1" interval="$2" limit="$3"
+  cat >"$LUMO_WORK/gui-watchdog.py" <<'PYTHON'
+import socket, sys, time
+path, out, interval, limit = sys.argv[1], sys.argv[2], float(sys.argv[3]), float(sys.argv[4])
+begin = time.monotonic()
+with open(out, "a", buffering=1) as log:
+    while True:
+        sent = time.monotonic()
+        probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        probe.settimeout(limit)
+        try:
+            probe.connect(path)
+            while probe.recv(64):
+                pass
+            answer = "%d" % ((time.monotonic() - sent) * 1000)
+        except socket.timeout:
+            answer = "timeout"
+        except OSError as error:
+            answer = "error:" + (error.strerror or type(error).__name__).replace(" ", "_")
+        finally:
+            probe.close()
+        log.write("%.1f %s\n" % (sent - begin, answer))
+        time.sleep(max(0.0, interval - (time.monotonic() - sent)))
+PYTHON
+  python3 "$LUMO_WORK/gui-watchdog.py" "$XDG_RUNTIME_DIR/BE9CD044-439E-4c84-9BEE-357BC9726D85" \
+    "$file" "$interval" "$limit" &
+  LUMO_WATCHDOG_PID=$!
+  lumo_cleanup_hooks=(lumo_stop_gui_watchdog "${lumo_cleanup_hooks[@]}")
+}
+
+lumo_stop_gui_watchdog() {
+  [ -n "${LUMO_WATCHDOG_PID:-}" ] || return 0
+  kill -TERM "$LUMO_WATCHDOG_PID" 2>/dev/null
+  wait "$LUMO_WATCHDOG_PID" 2>/dev/null
+  LUMO_WATCHDOG_PID=""
+}
+
+# The watchdog's figures from its file: "probes longest_ms over_2s timeouts
+# errors" (a timed-out probe counts as its limit in longest_ms).
+lumo_gui_watchdog_figures() {
+  local limit_ms="$2"
+  awk -v limit="$limit_ms" '
+    { probes++ }
+    $2 == "timeout" { timeouts++; ms = limit }
+    $2 ~ /^error:/ { errors++; next }
+    $2 ~ /^[0-9]+$/ { ms = $2 }
+    { if (ms > longest) longest = ms; if (ms > 2000) slow++ }
+    END { print probes + 0, longest + 0, slow + 0, timeouts + 0, errors + 0 }
+  ' "$1"
+}
+
+# The stacks of every thread of the program to RESULTS/name and the first
+# lines of its GUI thread's to standard error (when gdb is there).
+lumo_dump_stacks() {
+  command -v gdb >/dev/null 2>&1 || return 0
+  gdb -p "$LUMO_PID" -batch -ex "thread apply all bt 30" >"$LUMO_WORK/stacks.txt" 2>&1
+  mkdir -p "$RESULTS"
+  cp "$LUMO_WORK/stacks.txt" "$RESULTS/$1"
+  echo "--- stacks of the program (all in $RESULTS/$1):" >&2
+  awk '/^Thread 1 /,0' "$LUMO_WORK/stacks.txt" | head -n 40 >&2
+}
+
+# The start of a run with a document open under a JACK server of its own
+# (lumo_start_jack_server, named name-PID): a mono 44.1 kHz sine of
+# seconds made by sox as DOCS/<name>.wav, the first entry of the recent-file
+# list, opened by the File menu once the program's main window is drawn.
+# No start-up box is allowed (the server is a playback device). Sets
+# LUMO_WINDOWS, LUMO_MAIN (the main window) and LUMO_DOCUMENT; screenshots
+# of a failure go to RESULTS/name-*.png.
+lumo_start_with_document() {
+  local name="$1" seconds="$2" docs="$LUMO_WORK/docs"
+  LUMO_ALLOWED_START_MESSAGES=()
+  lumo_start_jack_server "lumoapp-$name-$$"
+  mkdir -p "$docs"
+  LUMO_DOCUMENT="$docs/$name.wav"
+  sox -n -r 44100 -c 1 -b 16 "$LUMO_DOCUMENT" synth "$seconds" sine 440 || lumo_fail "sox could not write the document"
+  lumo_seed_recent_file "$LUMO_DOCUMENT"
+  lumo_start
+  LUMO_WINDOWS="$(lumo_wait_main_window 120 "$name-message.png")" || exit 1
+  LUMO_MAIN="$(echo $LUMO_WINDOWS | cut -d' ' -f1)"
+  lumo_wait_log_lines 60 "completed initialization"
+  lumo_wait_main_window_drawn "$LUMO_WINDOWS" 120 "$name-not-drawn.png"
+  lumo_open_first_recent_file "$LUMO_MAIN" "$name.wav" 120 "$name-not-opened.png"
+  lumo_wait_main_window_drawn "$LUMO_WINDOWS" 120 "$name-document-not-drawn.png"
+}
+
+# The device-change lines of the log.
+lumo_device_change_lines() { lumo_log_lines | grep -c 'Device Change\|processing device change'; }
+
+# Fails at once when the program has ended or a probe of the watchdog's
+# file timed out: the GUI thread is stuck now, and the screenshot
+# (RESULTS/name-frozen.png) and its stacks say where. what names the phase
+# ("the idle time"), seconds_in the time into it.
+lumo_expect_running_and_answering() {
+  local file="$1" limit="$2" name="$3" what="$4" seconds_in="$5"
+  if ! kill -0 "$LUMO_PID" 2>/dev/null; then
+    lumo_show_output
+    lumo_fail "lumoapp ended $seconds_in s into $what"
+  fi
+  if grep -q ' timeout$' "$file" 2>/dev/null; then
+    lumo_screenshot "$name-frozen.png"
+    lumo_dump_stacks "$name-frozen-stacks.txt"
+    lumo_show_output
+    lumo_fail "the GUI thread did not answer within $limit s, $(grep -m1 ' timeout$' "$file" | cut -d' ' -f1) s into $what"
+  fi
+}
