@@ -4,6 +4,7 @@
 #include "Analysis/SpectrogramModel.h"
 #include "Audio/DataSources.h"
 #include "Analysis/FreqViewModelInput.h"
+#include "Options/AnalyzerData.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -657,6 +658,164 @@ TEST(SpectrogramModel, ChunkedPassesMatchColumnsComputedOneByOne)
             SCOPED_TRACE("scroll");
             expectExact(rig.model.getBuffer(), input.requestedColumns,
                         FrameRange(input.requestedColumns.end - scroll, input.requestedColumns.end));
+        }
+    }
+}
+
+namespace {
+
+// The analyser of a spectrogram set up from the analyser options as a file
+// session does it: the options' transform size, their window length for the
+// rate, their window function, self-calibration, their colour-map range.
+struct DefaultOptionsSpectrogram
+{
+    DefaultOptionsSpectrogram(std::vector<float> samples, const LinLogConverter& axis, int32_t width, int32_t pixels)
+        : source(std::move(samples)), model(&source, &analyzer)
+    {
+        window = options.getEffectiveWindowSize(kRate);
+        analyzer.init(kRate, options.numPointsPerTransform, window, options.windowFunction2, 0.0);
+        analyzer.setIntensityRange(options.colorMapTop, options.colorMapRange);
+        model.setSettings(makeSettings(axis, width, pixels, options.numPointsPerTransform / 2), true);
+        input = makeInput(width, 441, static_cast<int32_t>(source.samples.size()));
+        input.windowSize = window;
+        input.binCount = options.numPointsPerTransform / 2;
+        input.intensityTop = options.colorMapTop;
+        input.intensityRange = options.colorMapRange;
+        runPass(model, input);
+        EXPECT_FALSE(model.publish());
+    }
+
+    // The level in dB that a column shows at the pixel of hz: the colour-map
+    // position turned back into the level it stands for.
+    double levelAt(int32_t column, double hz, const LinLogConverter& axis)
+    {
+        ColumnBatch& batch = model.getBuffer().front();
+        const std::vector<float> values = columnValues(batch, column);
+        const std::vector<float>& positions = batch.resampler.getPositions();
+        const double wanted = axis.frequencyToPosition(hz);
+        size_t nearest = 0;
+        for (size_t i = 0; i < std::min(values.size(), positions.size()); ++i)
+            if (std::fabs(positions[i] - wanted) < std::fabs(positions[nearest] - wanted))
+                nearest = i;
+        const double bottom = options.colorMapTop - options.colorMapRange;
+        return bottom + values.at(nearest) * options.colorMapRange;
+    }
+
+    // The loudest level within a pixel of hz: a harmonic may fall between
+    // two pixels.
+    double peakLevelNear(int32_t column, double hz, const LinLogConverter& axis)
+    {
+        const double pixel = axis.frequencyToPosition(hz);
+        double loudest = -1e9;
+        for (double offset : {-1.0, 0.0, 1.0})
+            loudest = std::max(loudest, levelAt(column, axis.positionToFrequency(pixel + offset), axis));
+        return loudest;
+    }
+
+    Options::AnalyzerData options;
+    CountingMemorySource source;
+    FrequencyAnalyzer analyzer;
+    FreqViewModelSpectrogram model;
+    FreqViewModelInput input;
+    int32_t window = 0;
+};
+
+// A sawtooth as a tone generator makes it (not band-limited): amplitude a,
+// so harmonic k has amplitude 2a / (pi k).
+std::vector<float> defaultViewSawtooth(double hz, double amplitude, double seconds)
+{
+    const int32_t n = static_cast<int32_t>(seconds * kRate);
+    std::vector<float> out(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const double phase = std::fmod(hz * i / kRate, 1.0);
+        out[static_cast<size_t>(i)] = static_cast<float>(amplitude * (2.0 * phase - 1.0));
+    }
+    return out;
+}
+
+std::vector<float> defaultViewSine(double hz, double amplitude, double seconds)
+{
+    const int32_t n = static_cast<int32_t>(seconds * kRate);
+    std::vector<float> out(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        out[static_cast<size_t>(i)] = static_cast<float>(amplitude * std::sin(2.0 * M_PI * hz * i / kRate));
+    return out;
+}
+
+// The frequency axes of a default view, on a pane 400 pixels high: the
+// axis's own default (logarithmic from 16 Hz to 4186 Hz) and the two
+// shipped layouts (logarithmic from 55 Hz, linear up to 5000 Hz).
+struct DefaultViewAxis
+{
+    const char* name;
+    LinLogConverter axis;
+};
+
+std::vector<DefaultViewAxis> defaultViewAxes()
+{
+    return {{"logarithmic from 16 Hz", makeFreqAxis(true, 16.0, 4186.0, 400)},
+            {"logarithmic from 55 Hz", makeFreqAxis(true, 55.0, 4186.0, 400)},
+            {"linear", makeFreqAxis(false, 0.0, 5000.0, 400)}};
+}
+
+}  // namespace
+
+// With the default analyser options a voice-like sound shows its harmonics:
+// in a column inside the sound, each of the first harmonics stands well
+// above the level half-way to the next one, also for harmonics only 100 Hz
+// apart up to 1.5 kHz. A transform too short for the spacing (1024 points
+// at 44.1 kHz) smears them into one band and fails here.
+TEST(SpectrogramModel, DefaultOptionsResolveTheHarmonicsOfALowVoice)
+{
+    struct Case
+    {
+        double fundamental;
+        int harmonics;
+    };
+    const Case cases[] = {{130.0, 10}, {100.0, 14}};
+    for (const Case& c : cases) {
+        for (const DefaultViewAxis& view : defaultViewAxes()) {
+            SCOPED_TRACE(testing::Message() << c.fundamental << " Hz, " << view.name);
+            DefaultOptionsSpectrogram rig(defaultViewSawtooth(c.fundamental, 0.5, 1.0), view.axis, 60, 400);
+            constexpr int32_t column = 50;  // centred on frame 22050, inside the sound
+            for (int k = 1; k <= c.harmonics; ++k) {
+                SCOPED_TRACE(testing::Message() << "harmonic " << k);
+                const double harmonic = rig.peakLevelNear(column, k * c.fundamental, view.axis);
+                const double between = rig.levelAt(column, (k + 0.5) * c.fundamental, view.axis);
+                EXPECT_GE(harmonic - between, 15.0) << harmonic << " dB against " << between << " dB";
+                if (k == 1) {
+                    const double below = rig.levelAt(column, 0.5 * c.fundamental, view.axis);
+                    EXPECT_GE(harmonic - below, 15.0) << "below the pitch: " << below << " dB";
+                }
+            }
+        }
+    }
+}
+
+// The colour map shows levels in dB of full scale: a sine of level L sits at
+// (L - (top - range)) / range of the map with the default top and range, so
+// a full-scale sine reaches 20 dB above the default top.
+TEST(SpectrogramModel, DefaultOptionsShowASineAtItsLevelInDecibelsOfFullScale)
+{
+    struct Case
+    {
+        double levelDb;
+        double hz;
+    };
+    const Case cases[] = {{-40.0, 440.0}, {-40.0, 1234.5}, {0.0, 440.0}, {0.0, 2999.0}, {-20.0, 187.3}};
+    for (const Case& c : cases) {
+        for (const DefaultViewAxis& view : defaultViewAxes()) {
+            SCOPED_TRACE(testing::Message() << c.levelDb << " dBFS at " << c.hz << " Hz, " << view.name);
+            const double amplitude = std::pow(10.0, c.levelDb / 20.0);
+            DefaultOptionsSpectrogram rig(defaultViewSine(c.hz, amplitude, 1.0), view.axis, 60, 400);
+            const double top = rig.options.colorMapTop;
+            const double range = rig.options.colorMapRange;
+            ColumnBatch& batch = rig.model.getBuffer().front();
+            const std::vector<float> values = columnValues(batch, 50);
+            ASSERT_FALSE(values.empty());
+            const double peak = *std::max_element(values.begin(), values.end());
+            EXPECT_NEAR(peak, (c.levelDb - (top - range)) / range, 3.0 / range);
+            EXPECT_NEAR(rig.peakLevelNear(50, c.hz, view.axis), c.levelDb, 3.0);
         }
     }
 }

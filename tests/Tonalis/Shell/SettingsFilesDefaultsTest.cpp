@@ -1,4 +1,5 @@
 #include "Analysis/LinLogConverter.h"
+#include "Options/AnalyzerData.h"
 #include "Options/QuillonOptions.h"
 #include "Options/WindowLayout.h"
 #include "Platform/FileUtils.h"
@@ -70,6 +71,32 @@ TEST_F(SettingsFilesDefaultsTest, ShippedDefaultsLoadWithoutComplaint)
         EXPECT_TRUE(profiles.at(name).isDefault);
         EXPECT_TRUE(profiles.at(name).readOnly);
     }
+}
+
+// Start-up reads every analyser option from the shipped defaults, also those
+// the file does not name: there the reader's own starting values apply, and
+// an absent transform size would read as 1024 points, far too few to tell
+// the harmonics of a voice apart. The shipped file gives the record's
+// defaults: the spectrogram's transform of 8192 points, analysed over 3680
+// samples at 44.1 kHz.
+TEST_F(SettingsFilesDefaultsTest, ShippedDefaultsGiveTheAnalyserItsDefaultTransformSizes)
+{
+    load();
+    const Options::AnalyzerData& loaded = engine->getOptions().analyzerData;
+    EXPECT_EQ(loaded.numPointsPerTransform, 8192);
+    EXPECT_EQ(loaded.numPointsPerHDTransform, 32768);
+    EXPECT_EQ(loaded.getEffectiveWindowSize(44100), 3680);
+
+    // Every other analyser option keeps its default too (a read always
+    // switches the high-pass filter before the pitch tracker on).
+    Options::AnalyzerData fresh;
+    fresh.useHighPassFilterBeforePitch = true;
+    QString want;
+    QString got;
+    fresh.writeToText(want, false);
+    Options::AnalyzerData copy = loaded;
+    copy.writeToText(got, false);
+    EXPECT_EQ(got, want);
 }
 
 TEST_F(SettingsFilesDefaultsTest, TheTwoLayoutsSetScaleOrientationAndStaff)
