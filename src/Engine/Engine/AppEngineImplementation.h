@@ -455,6 +455,8 @@ public:
     void zoomOut(int32_t anchorFrame);
     void setZoomAnchorFrame(int32_t frame) { zoomAnchorFrame = frame; }
     int32_t getZoomAnchorFrame() const { return zoomAnchorFrame; }
+    // The frequency and waveform views show the whole sound, the selection
+    // left as it is; nothing while the analyser shows no time axis.
     void zoomOutFully();
     void zoomToSelection();
     // Animated scrolls; repeated during one animation they speed up.

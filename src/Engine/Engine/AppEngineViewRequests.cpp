@@ -624,9 +624,13 @@ void AppEngineImplementation::zoomOutFully()
     WaveViewModelInput* wave = active.wave;
     if (!active.complete() || !freq->displayMode || !freq->displayMode->showsTimeColumns())
         return;
+    // The whole sound in one screen. The frequency model's width counts
+    // pixels, not frames: as a frame range it would zoom into the first few
+    // milliseconds instead.
+    const FrameRange wholeSound(0, activeFrameCount());
     freq->synchronizeReticule();
-    freq->setVisibleTimeRange(FrameRange(0, freq->width));
-    wave->setVisibleRangeClamped(FrameRange(0, activeFrameCount()));
+    freq->setVisibleTimeRange(wholeSound);
+    wave->setVisibleRangeClamped(wholeSound);
     stateRequestViewUpdate();
 }
 

@@ -184,7 +184,12 @@ QString ImageExportOptions::getElementName() const
 
 bool ImageExportOptions::isComplete() const
 {
-    return !exportPath.isEmpty() && !currentData.baseName.isEmpty() && !currentData.outputInstances.empty();
+    // A job that takes the folder or the name of the recording needs no
+    // stored one: the export dialog stores neither for it, and asking for
+    // them would bring the dialog back instead of exporting.
+    const bool hasFolder = !exportPath.isEmpty() || currentData.useRecordingFolder;
+    const bool hasName = !currentData.baseName.isEmpty() || currentData.useRecordingFilename;
+    return hasFolder && hasName && !currentData.outputInstances.empty();
 }
 
 void ImageExportOptions::read(Element& element)

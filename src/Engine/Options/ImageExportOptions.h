@@ -87,7 +87,8 @@ public:
     void write(AdvXMLParser::Element& element) override;
     QString getElementName() const override;
 
-    // An export folder, a base name and at least one picture to make.
+    // An export folder (or the recording's), a base name (or the
+    // recording's) and at least one picture to make.
     bool isComplete() const;
 
     QString exportPath;

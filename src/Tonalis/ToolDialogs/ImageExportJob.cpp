@@ -11,7 +11,10 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygon>
@@ -39,6 +42,26 @@ QScreen* screenOf(const QWidget* window)
 int dotsPerMeter(int dotsPerInch)
 {
     return int(std::lround(dotsPerInch / 0.0254));
+}
+
+// Writes picture to path in the format its suffix names; the reason it
+// could not, or empty when it was written. A failed write leaves no file.
+QString writePicture(const QImage& picture, const QString& path)
+{
+    if (picture.isNull())
+        return tr("the screen could not be read");
+    const QFileInfo target(path);
+    if (!target.dir().exists())
+        return tr("the folder does not exist");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    QImageWriter writer(&file, target.suffix().toLower().toLatin1());
+    if (writer.write(picture) && file.flush())
+        return QString();
+    const QString reason = writer.error() == QImageWriter::UnknownError ? file.errorString() : writer.errorString();
+    file.remove();
+    return reason;
 }
 
 bool showExportedFiles()
@@ -76,7 +99,7 @@ void ImageExportJob::run(const QString& folder, const Options::ImageData& data, 
 {
     if (!parent || !screenOf(parent)) {
         Logger::logErrorNarrow("Could not initialize screen capture.");
-        return;
+        throw NMException(tr("No picture was exported: there is no screen to capture."));
     }
     const QString target = withTrailingBackslash(getAbsoluteNativePath(folder));
     QDir().mkpath(target);
@@ -127,12 +150,13 @@ void ImageExportJob::writeOutputs(const QImage& source, const QString& folder, c
             path = makeUniqueFileName(path);
         if (!message.isEmpty() && !message.endsWith(QLatin1Char('\n')))
             message += QLatin1Char('\n');
-        if (!picture.isNull() && picture.save(path)) {
+        const QString failure = writePicture(picture, path);
+        if (failure.isEmpty()) {
             message += path;
             if (showExportedFiles())
                 showInExplorer(path);
         } else {
-            message += tr("Error creating: ") + path;
+            message += tr("Error creating: %1 (%2)").arg(path, failure);
         }
     }
 }

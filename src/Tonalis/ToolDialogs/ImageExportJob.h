@@ -34,9 +34,10 @@ public:
     // parts of sourceWindows) and writes each output into folder, which is
     // made when missing. Every output adds a line to message (which may
     // end with a line break already): the path written, or
-    // "Error creating: " and the path. With makeNamesUnique an
-    // existing file is never overwritten. Throws NMException when an output
-    // has no usable file name.
+    // "Error creating: " with the path and the reason in brackets. With
+    // makeNamesUnique an existing file is never overwritten. Throws
+    // NMException when an output has no usable file name or there is no
+    // screen to capture.
     void run(const QString& folder, const Options::ImageData& data, QString& message);
 
     // Writes a picture of window under each output of the options' current

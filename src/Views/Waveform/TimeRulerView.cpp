@@ -267,19 +267,29 @@ void TimeRulerView::onCursorMoved(int32_t, int32_t cursorFrame)
     update();
 }
 
+void TimeRulerView::recomputeOverview()
+{
+    // Not from scratch: that empties the columns, and with the range
+    // unchanged nothing marks them for the refill, so the strip would stay
+    // blank after every edit, marker or recording (every open file's ruler
+    // hears of those) until the file is opened again. An edit has refilled
+    // the columns already; a marker changes none of them.
+    eventManager->updateWaveViewRange(false);
+}
+
 void TimeRulerView::onMarkersChanged()
 {
-    eventManager->updateWaveViewRange(true);
+    recomputeOverview();
 }
 
 void TimeRulerView::onMarkerEdited(const FileMarker&)
 {
-    eventManager->updateWaveViewRange(true);
+    recomputeOverview();
 }
 
 void TimeRulerView::onCurrentMarkerChanged(int64_t, bool)
 {
-    eventManager->updateWaveViewRange(true);
+    recomputeOverview();
 }
 
 // ---------------------------------------------------------------- temporal sliders

@@ -108,6 +108,9 @@ public:
 private:
     // The frames of the columns on show, in seconds, and the columns filled.
     void readVisibleTimes();
+    // Markers changed: the overview is recomputed from the main waveform as
+    // it stands, its columns kept.
+    void recomputeOverview();
 
     QFont markerFont;
     int markerFontHeight = 13;

@@ -13,6 +13,7 @@
 #include "Support/AudioTestSupport.h"
 #include "Support/EngineTestSupport.h"
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -210,6 +211,45 @@ TEST_F(ViewRequestsTest, ZoomCommandsUseTheStoredAnchorOnceAndNothingWithoutASes
     engine->selectVisibleRange();
     engine->scrollStep();
     EXPECT_FALSE(engine->tickViewAnimation());
+}
+
+// Zoom out fully fits the whole sound into both views, however far in or out
+// the view was and whether or not a selection is set; again and again alike.
+TEST_F(ViewRequestsTest, ZoomOutFullyShowsTheWholeSound)
+{
+    const struct
+    {
+        int32_t width;
+        int32_t hop;
+        bool selected;
+        int32_t expectedHop;
+    } cases[] = {
+        {100, 5, false, 50},   // zoomed in: out to 100 columns of 50 frames
+        {100, 5, true, 50},    // a selection changes nothing of it
+        {100, 400, false, 50}, // zoomed out beyond the end: back in to fit
+        {1100, 1, false, 5},   // a wide view: hops are whole frames
+        {8000, 3, false, 1},   // wider than the sound: one frame a column
+    };
+    for (const auto& c : cases) {
+        showSpectrogram(c.width, c.hop, viewSoundFrames);
+        wave().setVisibleRangeClamped(FrameRange(1000, 1200));
+        if (c.selected)
+            engine->setSelection(FrameRange(2000, 2500), 0, 0, true);
+        else
+            engine->clearSelection(true);
+        for (int time = 1; time <= 3; ++time) {
+            engine->zoomOutFully();
+            const std::string where = std::to_string(c.width) + " columns, hop " + std::to_string(c.hop) +
+                                      ", time " + std::to_string(time);
+            EXPECT_EQ(freq().getVisibleTimeFrames(), FrameRange(0, viewSoundFrames)) << where;
+            EXPECT_EQ(freq().hopSize, c.expectedHop) << where;
+            EXPECT_EQ(freq().requestedColumns, FrameRange(0, c.width)) << where;
+            // The waveform shows the sound, or the frequency view's columns
+            // where they reach beyond it.
+            EXPECT_EQ(wave().visibleFrames, FrameRange(0, std::max(viewSoundFrames, c.width * c.expectedHop))) << where;
+            EXPECT_EQ(wave().getSelection(), c.selected ? FrameRange(2000, 2500) : FrameRange(0, 0)) << where;
+        }
+    }
 }
 
 // Option changes and a suspended update reach a session's views without

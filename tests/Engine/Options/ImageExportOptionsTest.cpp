@@ -341,27 +341,39 @@ TEST(ImageExportOptionsTest, IsComplete)
 {
     EXPECT_FALSE(ImageExportOptions().isComplete());
 
+    // A job that takes the recording's folder or name needs none stored.
     struct Case
     {
         const char* exportPath;
         const char* baseName;
         bool withInstance;
+        bool recordingFolder;
+        bool recordingName;
         bool expected;
     };
     const Case cases[] = {
-        {"/pictures", "Take", true, true},
-        {"", "Take", true, false},
-        {"/pictures", "", true, false},
-        {"/pictures", "Take", false, false},
+        {"/pictures", "Take", true, false, false, true},
+        {"", "Take", true, false, false, false},
+        {"/pictures", "", true, false, false, false},
+        {"/pictures", "Take", false, false, false, false},
+        {"/pictures", "", true, false, true, true},
+        {"", "Take", true, true, false, true},
+        {"", "", true, true, true, true},
+        {"", "", false, true, true, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.exportPath << "|" << c.baseName << "|" << c.withInstance);
+        SCOPED_TRACE(testing::Message() << c.exportPath << "|" << c.baseName << "|" << c.withInstance << "|"
+                                        << c.recordingFolder << "|" << c.recordingName);
         ImageExportOptions options;
         options.exportPath = QLatin1String(c.exportPath);
         options.currentData.baseName = QLatin1String(c.baseName);
+        options.currentData.useRecordingFolder = c.recordingFolder;
+        options.currentData.useRecordingFilename = c.recordingName;
         if (c.withInstance) options.currentData.resetOutputInstances(QStringLiteral("Default"));
         // The template does not count.
         options.templateData.baseName = QStringLiteral("Template");
+        options.templateData.useRecordingFolder = !c.recordingFolder;
+        options.templateData.useRecordingFilename = !c.recordingName;
         options.templateData.resetOutputInstances(QStringLiteral("Default"));
         EXPECT_EQ(options.isComplete(), c.expected);
     }

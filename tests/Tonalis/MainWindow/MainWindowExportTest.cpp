@@ -271,6 +271,55 @@ TEST_F(MainWindowExportTest, ExportNowFromTheMenuExportsAfterTheDialogLeft)
     EXPECT_TRUE(QFileInfo::exists(exportPath("menu.png")));
 }
 
+// With the dialog's own choice, the picture named after the recording, the
+// export runs: from the menu after the dialog, and from the screenshot key
+// that opened it. An existing folder is written into as it is.
+TEST_F(MainWindowExportTest, ExportNowWithTheRecordingsNameWritesThePicture)
+{
+    openDocument();
+    struct Case
+    {
+        const char* route;
+        bool fromKey;
+    };
+    for (const Case& c : {Case{"menu", false}, Case{"screenshot key", true}}) {
+        SCOPED_TRACE(c.route);
+        options() = Options::ImageExportOptions();
+        ASSERT_TRUE(QDir().mkpath(exports));
+        for (const QString& name : QDir(exports).entryList(QDir::Files))
+            QFile::remove(QDir(exports).filePath(name));
+        ASSERT_TRUE(options().templateData.useRecordingFilename);
+        ModalSteps modals;
+        modals.add([this](QWidget& widget) {
+            auto* dialog = qobject_cast<ExportImageDialog*>(&widget);
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QLineEdit*>(QStringLiteral("m_outputFolderControl"))->setText(exports);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        // The report's OK; a dialog that came back instead is turned away.
+        modals.add([](QWidget& widget) {
+            if (auto* box = qobject_cast<QMessageBox*>(&widget))
+                box->button(QMessageBox::Ok)->click();
+            else if (auto* dialog = qobject_cast<QDialog*>(&widget))
+                dialog->reject();
+        });
+        if (c.fromKey)
+            pressScreenshotKey();
+        else
+            window->getActionFromID(ActionID::ID_FILE_SAVESCREENSHOT)->trigger();
+
+        ASSERT_TRUE(waitFor([&] { return modals.seen.size() == 2; }, 3000)) << modals.seen.size();
+        EXPECT_EQ(modals.seen[0].className, QStringLiteral("ExportImageDialog"));
+        EXPECT_EQ(modals.seen[1].title, QStringLiteral("Export Image"));
+        const QStringList written = QDir(exports).entryList(QDir::Files);
+        ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(written[0].startsWith(QStringLiteral("sine."))) << written[0].toStdString();
+        EXPECT_EQ(modals.seen[1].text.toStdString(),
+                  (created + exports + QLatin1Char('/') + written[0]).toStdString());
+        EXPECT_FALSE(QImage(QDir(exports).filePath(written[0])).isNull());
+    }
+}
+
 TEST_F(MainWindowExportTest, AFailedExportIsToldAndTheWindowGoesOn)
 {
     openDocument();

@@ -177,7 +177,34 @@ TEST_F(ImageExportJobTest, NamesCannotLeaveTheFolderAndFailuresAreReported)
     blocker.close();
     QString failed = QStringLiteral("created:\n");
     job.run(blocker.fileName() + QStringLiteral("/deeper"), oneOutput(QStringLiteral("shot.png")), failed);
-    EXPECT_EQ(failed, QStringLiteral("created:\nError creating: ") + blocker.fileName() + QStringLiteral("/deeper/shot.png"));
+    // The line names the file and why it could not be written.
+    EXPECT_EQ(failed, QStringLiteral("created:\nError creating: ") + blocker.fileName() +
+                          QStringLiteral("/deeper/shot.png (the folder does not exist)"));
+}
+
+// A write that fails says which file and why, and leaves no file behind.
+TEST_F(ImageExportJobTest, AFailedWriteNamesTheFileAndTheReason)
+{
+    ImageExportJob job(&window, nullptr, nullptr);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.png")));
+    struct Case
+    {
+        const char* name;
+        bool leavesFile; // the name is a folder that stays
+    };
+    for (const Case& c : {Case{"shot.xyz", false}, Case{"taken.png", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = QDir(dir.path()).absoluteFilePath(QString::fromLatin1(c.name));
+        QString message;
+        job.run(dir.path(), oneOutput(QString::fromLatin1(c.name)), message);
+        const QString prefix = QStringLiteral("Error creating: ") + path + QStringLiteral(" (");
+        EXPECT_TRUE(message.startsWith(prefix)) << message.toStdString();
+        // A reason, in words, between the brackets.
+        EXPECT_TRUE(message.endsWith(QLatin1Char(')'))) << message.toStdString();
+        EXPECT_GT(message.size(), prefix.size() + 4) << message.toStdString();
+        EXPECT_EQ(QFileInfo(path).isFile(), false);
+        EXPECT_EQ(QFileInfo::exists(path), c.leavesFile);
+    }
 }
 
 TEST_F(ImageExportJobTest, CursorIsPaintedOnlyWhenAsked)
@@ -260,7 +287,8 @@ TEST_F(ImageExportJobTest, DialogsAreCapturedOnlyWithCompleteOptions)
     options.exportPath = dir.filePath(QStringLiteral("missing"));
     QString failed;
     ASSERT_TRUE(job.capturePopup(window, options, failed));
-    EXPECT_EQ(failed, QStringLiteral("Error creating: ") + options.exportPath + QStringLiteral("/dialog.png"));
+    EXPECT_EQ(failed, QStringLiteral("Error creating: ") + options.exportPath +
+                          QStringLiteral("/dialog.png (the folder does not exist)"));
     EXPECT_FALSE(QFileInfo::exists(options.exportPath));
 }
 

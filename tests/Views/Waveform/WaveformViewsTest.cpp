@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -416,6 +417,53 @@ TEST_F(WaveformViewsTest, WithMarkersShownTheTopMarginIsTheMarkerFontHeightAndFo
     options().windowLayout.windowVisibility &= ~WindowVisibility::MarkersOnTimeline;
     EXPECT_TRUE(ruler->updateTopMargin());
     EXPECT_EQ(ruler->getTopMargin(), 0);
+}
+
+// The overview keeps its waveform through every change that recomputes it:
+// an edit, a marker of this file, and the marker notice every open file's
+// ruler hears when another file changed (after a recording, for one).
+TEST_F(WaveformViewsTest, TheOverviewStaysDrawnAfterEditsAndMarkerChanges)
+{
+    // As in the running program: marker notices reach the listeners.
+    engine().enableInputMonitoring();
+    makeRuler();
+    const WaveViewModelOutput& overview = *ruler->getOutput();
+    const auto filledColumns = [&overview] {
+        int filled = 0;
+        for (int32_t c = overview.visibleClipped.start; c < overview.visibleClipped.end; ++c) {
+            const size_t slot = size_t(c - overview.range.start + overview.ringOffset) % overview.columns.size();
+            filled += isEmptyWaveColumn(overview.columns[slot]) ? 0 : 1;
+        }
+        return filled;
+    };
+    ASSERT_EQ(overview.aggregate, 1);
+    ASSERT_GT(filledColumns(), 300);
+
+    const struct
+    {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"cut",
+         [this] {
+             engine().setSelection(FrameRange(4000, 8000), 0, 0, true);
+             engine().cutSelection();
+         }},
+        {"silence inserted", [this] { session()->insertSilence(0.25); }},
+        {"marker added", [this] { session()->addMarker(false, -1, QStringLiteral("here")); }},
+        {"another file's markers", [this] { engine().notifyFileMarkersChanged(nullptr); }},
+        {"marker edited", [this] { ruler->onMarkerEdited(FileMarker()); }},
+        {"current marker", [this] { ruler->onCurrentMarkerChanged(0, false); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        engine().updateViewsIfIdle();
+        ruler->buildFrame();
+        ASSERT_FALSE(overview.visibleClipped.isEmpty());
+        // Every column of the sound holds its peaks.
+        EXPECT_EQ(filledColumns(), overview.visibleClipped.length());
+    }
 }
 
 TEST_F(WaveformViewsTest, TheRulerNeverSnapsItsHoverToPeaks)
