@@ -234,6 +234,17 @@ StreamRecord* recordFor(PaStream* stream)
     return nullptr;
 }
 
+// Marks a record given up unless the ender has closed its stream and
+// forgotten it meanwhile.
+void abandonRecord(StreamRecord* record)
+{
+    StreamRecords& all = streamRecords();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    for (const std::unique_ptr<StreamRecord>& r : all.records)
+        if (r.get() == record)
+            r->abandoned.store(true);
+}
+
 void forgetRecord(StreamRecord* record)
 {
     StreamRecords& all = streamRecords();
@@ -666,21 +677,23 @@ void endStreamNow(StreamEnder::Job& job, PaStream* stream, StreamEnd end, const 
 void closeStream(PaStream* stream, StreamEnd end, const char* label)
 {
     StreamRecord* record = recordFor(stream);
+    // Read now: once the job runs, the ender may free the record.
+    const bool jack = !record || record->jack;
     if (record)
         record->running.store(false);
     const QString what = QString::fromLatin1(label);
     auto job = std::make_shared<StreamEnder::Job>();
     job->work = [stream, end, what, record](StreamEnder::Job& self) { endStreamNow(self, stream, end, what, record); };
     StreamEnder::instance().post(job);
-    if (job->waitFor(streamEndLimitMs))
+    if (job->waitFor(streamEndLimitMs) || !job->markLate())
         return;
     // Past the limit the stream is as good as gone: no callback of it
     // reaches its owner any more, and the stop finishes on its own.
     if (record)
-        record->abandoned.store(true);
+        abandonRecord(record);
     Logger::printMessage(1, "PortAudio: the %s stream did not stop within %d ms; it is given up", what,
                          streamEndLimitMs);
-    if (!record || record->jack) {
+    if (jack) {
         giveUpJackConnection("a stream did not stop in time");
         job->startWaking();
     }
