@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <portaudio.h>
 #include <cerrno>
 #include <dirent.h>
@@ -192,11 +193,18 @@ void ServerProcess::resume()
 bool ServerProcess::start(QString* reason)
 {
     StartLock lock;
-    if (startOnce(reason))
-        return true;
-    if (!reason->contains(QStringLiteral("Too many servers already active")) || !removeStaleRegistry())
-        return false;
-    return startOnce(reason);
+    // JACK has room for a few servers at a time on a machine: while the
+    // other test programs' servers fill it, a start waits for a place
+    // (2 minutes); a registry left by servers that all went is removed.
+    for (int tries = 0; tries < 60; ++tries) {
+        if (startOnce(reason))
+            return true;
+        if (!reason->contains(QStringLiteral("Too many servers already active")))
+            return false;
+        if (!removeStaleRegistry())
+            QThread::sleep(2);
+    }
+    return false;
 }
 
 bool ServerProcess::startOnce(QString* reason)

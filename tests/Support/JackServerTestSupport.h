@@ -37,7 +37,9 @@ public:
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
 
-    // Starts jackd and waits (at most 5 s) until the server answers. False,
+    // Starts jackd (waiting up to 2 minutes for a place among the servers
+    // JACK allows on the machine) and waits (at most 5 s) until the server
+    // answers. False,
     // with a reason, when jackd or jack_wait is missing or the server did
     // not come up.
     bool start(QString* reason);

@@ -96,9 +96,20 @@ lumo_sanitizer_environment() {
 # only and never starts one itself. Sets LUMO_JACK_NAME and LUMO_JACK_PID.
 lumo_start_jack_server() {
   LUMO_JACK_NAME="$1"
-  jackd --no-realtime -n "$LUMO_JACK_NAME" -d dummy -r 44100 -p 256 -C 2 -P 2 >"$LUMO_WORK/jackd.log" 2>&1 &
-  LUMO_JACK_PID=$!
   lumo_cleanup_hooks+=(lumo_stop_jack_server)
+  # JACK has room for a few servers at a time on a machine; while the
+  # other tests' servers fill it, this one waits for a place (2 minutes).
+  local tries
+  for tries in $(seq 60); do
+    jackd --no-realtime -n "$LUMO_JACK_NAME" -d dummy -r 44100 -p 256 -C 2 -P 2 >"$LUMO_WORK/jackd.log" 2>&1 &
+    LUMO_JACK_PID=$!
+    sleep 0.3
+    if kill -0 "$LUMO_JACK_PID" 2>/dev/null || ! grep -q "Too many servers already active" "$LUMO_WORK/jackd.log"; then
+      break
+    fi
+    wait "$LUMO_JACK_PID" 2>/dev/null
+    sleep 2
+  done
   if ! jack_wait -s "$LUMO_JACK_NAME" -w -t 5 | grep -q available; then
     cat "$LUMO_WORK/jackd.log" >&2
     lumo_fail "the JACK server did not come up"
