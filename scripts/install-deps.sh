@@ -18,6 +18,8 @@ PACKAGES=(
   xvfb xauth locales-all fonts-dejavu-core jackd2 sox espeak-ng praat ffmpeg midicsv libxml2-utils
   # the program's start-up test: find its window, capture the screen, close it over Xlib
   xdotool imagemagick libx11-dev
+  # the main-road test reads fields of the program's dialogs through the clipboard
+  xclip
   # the manual soak run's load (tests/lumoapp/soak-under-load.sh)
   stress-ng
 )
