@@ -449,6 +449,14 @@ bool DeviceOptionsManager::isToneGeneratorInput() const
     return inside(inputDevices, inputDeviceIndex) && inputDevices[static_cast<size_t>(inputDeviceIndex)].hostApiType == 0;
 }
 
+bool DeviceOptionsManager::hasSystemInputDevice() const
+{
+    for (const AudioDeviceEntry& entry : inputDevices)
+        if (entry.hostApiType != 0)
+            return true;
+    return false;
+}
+
 int DeviceOptionsManager::findToneGeneratorInput() const
 {
     for (size_t i = 0; i < inputDevices.size(); ++i) {

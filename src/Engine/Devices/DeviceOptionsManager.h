@@ -127,6 +127,9 @@ public:
     int getOutputPaDevice(int role, int& hostApiType) const;
     void getOutputDeviceNames(QStringList& out) const;
     bool isToneGeneratorInput() const override;
+    // Whether the input list holds a device of the system (the
+    // tone-generator pseudo-device does not count).
+    bool hasSystemInputDevice() const;
     // RecordingFormatSource: the persisted input format.
     int32_t getInputSamplingRate() const override { return inputSamplingRate2; }
     int32_t getInputBitDepthType() const override { return inputBitDepthType; }

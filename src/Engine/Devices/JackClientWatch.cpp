@@ -72,6 +72,7 @@ Watch& watch()
 }
 
 thread_local int portAudioInitialisations = 0;
+thread_local JackClientWatch::InputPortCapture* portCapture = nullptr;
 
 // libjack's own definition of a function defined here as well.
 template <typename Function>
@@ -134,6 +135,16 @@ bool serverGoneFor(jack_client_t* client)
     std::lock_guard<std::mutex> lock(w.mutex);
     const Registration* r = findLocked(w, client);
     return r && r->serverGone.load();
+}
+
+// Whether client is one JACK still serves: known here (not closed) and not
+// given up.
+bool liveClient(jack_client_t* client)
+{
+    Watch& w = watch();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    const Registration* r = findLocked(w, client);
+    return r && !r->serverGone.load();
 }
 
 // JACK's notification thread: the server has gone, or it has ended this
@@ -270,6 +281,18 @@ int jack_deactivate(jack_client_t* client)
     return real ? real(client) : -1;
 }
 
+// Noted for the capture of this thread (a stream being opened).
+jack_port_t* jack_port_register(jack_client_t* client, const char* name, const char* type, unsigned long flags,
+                                unsigned long bufferSize)
+{
+    using Real = jack_port_t* (*)(jack_client_t*, const char*, const char*, unsigned long, unsigned long);
+    static const Real real = realFunction<Real>("jack_port_register");
+    jack_port_t* port = real ? real(client, name, type, flags, bufferSize) : nullptr;
+    if (port && portCapture && (flags & JackPortIsInput))
+        portCapture->note(client, port);
+    return port;
+}
+
 int jack_port_unregister(jack_client_t* client, jack_port_t* port)
 {
     using Real = int (*)(jack_client_t*, jack_port_t*);
@@ -386,6 +409,70 @@ bool portAudioClientConnected()
         if (r->portAudio && !r->retired && !r->serverGone.load())
             return true;
     return false;
+}
+
+InputPortCapture::InputPortCapture() : outer(portCapture)
+{
+    portCapture = this;
+}
+
+InputPortCapture::~InputPortCapture()
+{
+    portCapture = outer;
+}
+
+void InputPortCapture::note(void* client, void* port)
+{
+    // Ports of one client only: a stream has them all on PortAudio's.
+    if (captured.client && captured.client != client)
+        return;
+    captured.client = client;
+    captured.ports.push_back(port);
+}
+
+StreamPorts InputPortCapture::take()
+{
+    StreamPorts result = std::move(captured);
+    captured = StreamPorts();
+    return result;
+}
+
+std::vector<std::vector<std::string>> connectionsOf(const StreamPorts& stream)
+{
+    std::vector<std::vector<std::string>> result;
+    auto* client = static_cast<jack_client_t*>(stream.client);
+    if (!client || !liveClient(client))
+        return result;
+    for (void* handle : stream.ports) {
+        std::vector<std::string> peers;
+        if (const char** names = jack_port_get_connections(static_cast<jack_port_t*>(handle))) {
+            for (const char** name = names; *name; ++name)
+                peers.emplace_back(*name);
+            jack_free(names);
+        }
+        result.push_back(std::move(peers));
+    }
+    return result;
+}
+
+int connectAgain(const StreamPorts& stream, const std::vector<std::vector<std::string>>& peers)
+{
+    auto* client = static_cast<jack_client_t*>(stream.client);
+    if (!client || !liveClient(client))
+        return 0;
+    int made = 0;
+    for (size_t i = 0; i < stream.ports.size() && i < peers.size(); ++i) {
+        auto* port = static_cast<jack_port_t*>(stream.ports[i]);
+        for (const std::string& peer : peers[i]) {
+            // A client that has gone since took its ports along: asking
+            // for them would only log JACK's complaint.
+            if (!jack_port_by_name(client, peer.c_str()) || jack_port_connected_to(port, peer.c_str()))
+                continue;
+            if (jack_connect(client, peer.c_str(), jack_port_name(port)) == 0)
+                ++made;
+        }
+    }
+    return made;
 }
 
 void runWhilePortAudioWaitsForItsServer(const std::function<void()>& call)

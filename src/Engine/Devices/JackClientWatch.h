@@ -1,5 +1,7 @@
 #pragma once
 #include <functional>
+#include <string>
+#include <vector>
 
 // What JACK has told this process's clients of their servers, and the
 // libjack calls of PortAudio's JACK host made to survive a server that has
@@ -79,6 +81,44 @@ bool portAudioProcessCallInFlight();
 // which ends the host's wait for a process thread that will not answer.
 // False when no client has been given up.
 bool wakePortAudioHost();
+
+// The input ports that PortAudio's JACK host registers on this thread while
+// a capture exists: those of the stream opened meanwhile, in channel order.
+// PortAudio numbers the ports of every new stream on, so the ports of a
+// stream opened again have other names, and the connections that JACK
+// clients made to the old ones are gone with them; connectionsOf and
+// connectAgain carry them over.
+struct StreamPorts
+{
+    void* client = nullptr;
+    std::vector<void*> ports;
+    bool empty() const { return ports.empty(); }
+};
+
+class InputPortCapture
+{
+public:
+    InputPortCapture();
+    ~InputPortCapture();
+    InputPortCapture(const InputPortCapture&) = delete;
+    InputPortCapture& operator=(const InputPortCapture&) = delete;
+    StreamPorts take();
+    // Called by the registration of an input port on this thread.
+    void note(void* client, void* port);
+
+private:
+    StreamPorts captured;
+    InputPortCapture* outer = nullptr;
+};
+
+// For each port of a stream that is still open, the full names of the ports
+// connected to it; nothing for a client whose server has gone.
+std::vector<std::vector<std::string>> connectionsOf(const StreamPorts& stream);
+
+// Connects each port of a newly opened stream to the peers of the same
+// channel that still exist (peers[i] for port i); returns how many
+// connections were made.
+int connectAgain(const StreamPorts& stream, const std::vector<std::vector<std::string>>& peers);
 
 // Runs call (a stop of PortAudio streams) while another thread repeats
 // PortAudio's JACK shutdown callback every few milliseconds, so that the

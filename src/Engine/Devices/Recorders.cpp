@@ -1,6 +1,7 @@
 #include "Devices/Recorders.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Devices/AudioDevices.h"
+#include "Devices/JackClientWatch.h"
 #include "Devices/PortAudioSystem.h"
 #include "Platform/LogFile.h"
 #include "Util/Rounding.h"
@@ -19,16 +20,6 @@ void logStartMessage(const QString& deviceName, const SampleFormatInfo& format, 
     Logger::printMessage(3, "starting recording on '%s' with %i Hz, sampleformat %lu, %i channels, latency %.3f",
                          deviceName, format.sampleRate, static_cast<uint32_t>(inputSampleFormat(format)), channels,
                          latency);
-}
-
-// Whether the device options list an input device of the system (the
-// tone-generator pseudo-device does not count).
-bool hasRealInputDevice(const DeviceOptionsManager& options)
-{
-    for (const AudioDeviceEntry& entry : options.inputDevices)
-        if (entry.hostApiType != 0)
-            return true;
-    return false;
 }
 
 }
@@ -171,7 +162,7 @@ bool PortAudioRecorder::probeFormat(int32_t& rate, int32_t& channelFormat, int32
 
 bool PortAudioRecorder::start()
 {
-    if (!hasRealInputDevice(deviceOptions)) {
+    if (!deviceOptions.hasSystemInputDevice()) {
         if (!quiet && !noDeviceMessageShown) {
             noDeviceMessageShown = true;
             Logger::showErrorById(59);
@@ -203,6 +194,7 @@ bool PortAudioRecorder::start()
                 logStartMessage(deviceOptions.getInputDeviceName(), *format, input.channelCount,
                                 input.suggestedLatency);
             PaStream* opened = nullptr;
+            JackClientWatch::InputPortCapture capture;
             const PaError error = PortAudioSystem::openStream(&opened, &input, nullptr, format->sampleRate,
                                                               paFramesPerBufferUnspecified, paClipOff,
                                                               &PortAudioRecorder::streamCallback, this);
@@ -211,6 +203,10 @@ bool PortAudioRecorder::start()
                 return false;
             }
             stream = opened;
+            streamPorts = capture.take();
+            streamDevice = device;
+            if (!streamPorts.empty() && device == lastConnectionsDevice)
+                JackClientWatch::connectAgain(streamPorts, lastConnections);
         }
         toStart = stream;
     }
@@ -229,6 +225,11 @@ void PortAudioRecorder::stop(bool)
     QMutexLocker locker(&mutex);
     if (!stream)
         return;
+    if (!streamPorts.empty()) {
+        lastConnections = JackClientWatch::connectionsOf(streamPorts);
+        lastConnectionsDevice = streamDevice;
+        streamPorts = JackClientWatch::StreamPorts();
+    }
     PortAudioSystem::closeStream(stream, PortAudioSystem::StreamEnd::Close, "rec");
     stream = nullptr;
 }

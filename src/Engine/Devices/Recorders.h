@@ -1,5 +1,6 @@
 #pragma once
 #include "Audio/AudioFormat.h"
+#include "Devices/JackClientWatch.h"
 #include "Devices/PortAudioPlayer.h"
 #include <QMutex>
 #include <QString>
@@ -113,6 +114,15 @@ private:
     bool quiet = false;
     bool noDeviceMessageShown = false;
     int32_t bytesPerFrame = 0;
+    // Every start after a stop opens a new stream, and on JACK that means
+    // new ports: what other clients had connected to the ports of the last
+    // stream on the same device is connected to the new ones before they
+    // run, so that a take does not begin without its input. All guarded by
+    // mutex.
+    JackClientWatch::StreamPorts streamPorts;
+    int streamDevice = -1;
+    std::vector<std::vector<std::string>> lastConnections;
+    int lastConnectionsDevice = -1;
 };
 
 // Records what a player of the tone generator plays, by listening to it.

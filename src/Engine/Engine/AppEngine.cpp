@@ -104,6 +104,10 @@ void AppEngine::setGermanNoteNames(bool german)
 
 void AppEngine::initializeEngine()
 {
+    // The program's own start-up: from here on a recording that ends becomes
+    // an undoable take of its session (a test engine without this keeps the
+    // frames only).
+    AppEngineImplementation::setEngineStarted(true);
     engine->initializeEngine();
 }
 

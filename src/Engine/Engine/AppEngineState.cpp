@@ -204,8 +204,14 @@ void Waiting::onDevicesChanged()
 
 void Waiting::startLevelMeter()
 {
-    if (!engine.getOptions().enableLevelMeter || !engine.hasInputLevelListeners() ||
-        engine.getDeviceOptionsManager().inputDevices.empty())
+    const DeviceOptionsManager& devices = engine.getDeviceOptionsManager();
+    if (!engine.getOptions().enableLevelMeter || !engine.hasInputLevelListeners() || devices.inputDevices.empty())
+        return;
+    // The meter restarts by itself (after a stop, a device check, a settings
+    // change): with nothing of the system's to record from, it stays off
+    // rather than raise the no-recording-device box that only pressing
+    // Record is to raise.
+    if (!devices.isToneGeneratorInput() && !devices.hasSystemInputDevice())
         return;
     RecorderBase* recorder = engine.getRecorder();
     if (!recorder)

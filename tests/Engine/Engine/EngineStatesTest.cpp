@@ -2,6 +2,7 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Analysis/FreqViewModelInput.h"
 #include "Audio/DataSources.h"
+#include "Devices/Recorders.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/AppEngineState.h"
@@ -403,6 +404,62 @@ TEST_F(EngineStatesTest, RecordingWithoutATempFileLeavesTheEngineWaiting)
     EXPECT_EQ(stateType(), AppEngineState::WaitingType);
     EXPECT_EQ(recorder->starts, 0) << "the recorder does not start without a file to record into";
     EXPECT_EQ(recorder->client, dynamic_cast<RecorderClient*>(engine->getCurrentState()));
+}
+
+// The no-recording-device box is the answer to Record alone: the level
+// meter's restarts (after a stop, a device check, a settings change) try the
+// device quietly.
+TEST_F(EngineStatesTest, WithoutARecordingDeviceOnlyRecordShowsTheNoDeviceBox)
+{
+    FakeStringTable strings;
+    strings.textPrefix = QStringLiteral("text");
+    DeviceTestSupport::MessageCollector messages;
+    DeviceOptionsManager& devices = engine->getDeviceOptionsManager();
+    devices.inputDevices = {AudioDeviceEntry{QStringLiteral("Tone Generator"), 0, 0}};
+    devices.inputDeviceIndex = -1;
+    engine->setRecorder(std::make_unique<PortAudioRecorder>(devices));
+    ThreadProbe probe;
+    engine->addLevelMeterListener(&probe);
+    engine->getOptions().enableLevelMeter = true;
+    handle->enableInputMonitoring();
+    engine->stopPlaybackAndRecording(true, true);
+    engine->setRecorder(std::make_unique<PortAudioRecorder>(devices));  // a settings change makes a new one
+    engine->stopPlaybackAndRecording(true, true);
+    handle->startLevelMeter();
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("\n").toStdString();
+    engine->startRecording();
+    EXPECT_EQ(stateType(), AppEngineState::WaitingType);
+    EXPECT_EQ(messages.shown, QStringList{QStringLiteral("text59")});
+    engine->removeLevelMeterListener(&probe);
+}
+
+// The program starts its engine through the facade, never through the
+// implementation's own start-up: a take ended after that is an edit of its
+// document like any other, one undo step that leaves it modified.
+TEST_F(EngineStatesTest, AfterTheProgramsStartATakeIsAnUndoableEditOfAModifiedDocument)
+{
+    const bool wasStarted = AppEngineImplementation::isEngineStarted();
+    AppEngineImplementation::setEngineStarted(false);
+    handle->initializeEngine();
+    engine->getOptions().insertSilenceAfterTake = 0.0;
+    engine->getOptions().clearRecordingTimeM = 0;
+    AppEngineStates::Recording* recording = startRecordingState();
+    ASSERT_NE(recording, nullptr);
+    FileSession* session = recording->getSession();
+    RecordingDestination* store = session->getFileManager();
+    std::vector<char> block(static_cast<size_t>(recordedFrameBytes(store)) * 4410, 1);
+    recording->onAudioInput(block.data(), static_cast<int32_t>(block.size()));
+    recording->tick();
+    engine->stopPlaybackAndRecording(false, true);
+    AppEngineImplementation::setEngineStarted(wasStarted);
+
+    ASSERT_EQ(store->getNumFrames(), 4410);
+    EXPECT_FALSE(session->isUnchanged()) << "the take left its document unmodified: Save stays disabled";
+    CommandHistory* history = session->getCommandHistory();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(history->canUndo()) << "the take is no undo step";
+    ASSERT_TRUE(session->undo());
+    EXPECT_EQ(store->getNumFrames(), 0);
 }
 
 TEST_F(EngineStatesTest, ARecordingThatReachesItsClearTimeKeepsOnlyTheNewInterval)
@@ -958,23 +1015,32 @@ TEST_F(EngineStatesTest, TheFacadeTellsRecordingFromIdleAndPlaying)
 
 // The application turns the input monitoring on once its window is up: the
 // engine's flag is set and the waiting state starts the level meter, unless
-// the level meter is off (as in safe mode) or nobody listens.
+// the level meter is off (as in safe mode), nobody listens, or there is
+// nothing to record from (only the tone generator's entry, not chosen).
 TEST_F(EngineStatesTest, EnablingInputMonitoringStartsTheLevelMeterWhenItIsWanted)
 {
+    const std::vector<AudioDeviceEntry> withCard = {AudioDeviceEntry{QStringLiteral("Tone Generator"), 0, 0},
+                                                    AudioDeviceEntry{QStringLiteral("ALSA: card"), 8, 0}};
+    const std::vector<AudioDeviceEntry> generatorOnly = {AudioDeviceEntry{QStringLiteral("Tone Generator"), 0, 0}};
     struct Case
     {
         const char* name;
         bool levelMeter;
         bool listener;
+        const std::vector<AudioDeviceEntry>& inputs;
+        int chosenInput;
         bool monitoring;
     } cases[] = {
-        {"meter on, listened to", true, true, true},
-        {"meter off", false, true, false},
-        {"nobody listens", true, false, false},
+        {"meter on, listened to", true, true, withCard, 1, true},
+        {"meter off", false, true, withCard, 1, false},
+        {"nobody listens", true, false, withCard, 1, false},
+        {"no recording device", true, true, generatorOnly, -1, false},
+        {"the tone generator chosen", true, true, generatorOnly, 0, true},
     };
-    engine->getDeviceOptionsManager().inputDevices = {AudioDeviceEntry{QStringLiteral("Tone Generator"), 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        engine->getDeviceOptionsManager().inputDevices = c.inputs;
+        engine->getDeviceOptionsManager().inputDeviceIndex = c.chosenInput;
         engine->setInputMonitoringEnabled(false);
         engine->setLevelMonitoring(false);
         const int startsBefore = recorder->starts;

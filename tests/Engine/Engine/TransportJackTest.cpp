@@ -19,6 +19,9 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <jack/jack.h>
+#include "Audio/PeakPyramid.h"
+#include "Devices/LevelMeter.h"
 #include <sndfile.h>
 #include <cmath>
 #include <cstring>
@@ -181,6 +184,166 @@ TEST_F(TransportJackTest, OneSecondRecordedIntoANewSessionIsOneUndoableTake)
     EXPECT_EQ(store->getNumFrames(), 0);
     ASSERT_TRUE(session->redo());
     EXPECT_EQ(store->getNumFrames(), frames);
+}
+
+namespace
+{
+// A JACK client of the test that plays a 440 Hz sine at half scale on its
+// one output port from its activation on.
+class ToneClient
+{
+public:
+    ToneClient()
+    {
+        client = jack_client_open("lumo-tone", JackNoStartServer, nullptr);
+        if (!client)
+            return;
+        port = jack_port_register(client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+        rate = jack_get_sample_rate(client);
+        jack_set_process_callback(client, &ToneClient::process, this);
+        if (!port || jack_activate(client) != 0) {
+            jack_client_close(client);
+            client = nullptr;
+        }
+    }
+    ~ToneClient()
+    {
+        if (client)
+            jack_client_close(client);
+    }
+    bool isOpen() const { return client != nullptr; }
+    std::string portName() const { return jack_port_name(port); }
+
+    // The input ports of the program: every input port but the server's.
+    std::vector<std::string> programInputs() const
+    {
+        std::vector<std::string> inputs;
+        if (const char** names = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput)) {
+            for (const char** name = names; *name; ++name)
+                if (std::strncmp(*name, "system:", 7) != 0)
+                    inputs.emplace_back(*name);
+            jack_free(names);
+        }
+        return inputs;
+    }
+    // Connects the tone to every input of the program; how many there were.
+    int connectToProgram() const
+    {
+        int connected = 0;
+        for (const std::string& input : programInputs())
+            if (jack_connect(client, portName().c_str(), input.c_str()) == 0)
+                ++connected;
+        return connected;
+    }
+    // How many inputs of the program hear the tone.
+    int connectedInputs() const
+    {
+        int connected = 0;
+        for (const std::string& input : programInputs())
+            if (jack_port_connected_to(port, input.c_str()))
+                ++connected;
+        return connected;
+    }
+
+private:
+    static int process(jack_nframes_t frames, void* argument)
+    {
+        auto* self = static_cast<ToneClient*>(argument);
+        auto* out = static_cast<float*>(jack_port_get_buffer(self->port, frames));
+        const double step = 2.0 * M_PI * 440.0 / self->rate;
+        for (jack_nframes_t i = 0; i < frames; ++i) {
+            out[i] = static_cast<float>(0.5 * std::sin(self->phase));
+            self->phase = std::fmod(self->phase + step, 2.0 * M_PI);
+        }
+        return 0;
+    }
+
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
+    double rate = 44100.0;
+    double phase = 0.0;
+};
+
+struct SilentLevelListener : InputLevelListener
+{
+    void onInputLevel(float, float) override {}
+};
+
+// The largest absolute sample of frames [start, start + count) of the
+// store's first channel.
+float peakOf(RecordingDestination& store, int32_t start, int32_t count)
+{
+    std::vector<float> samples(static_cast<size_t>(count));
+    store.readFloatFrames(samples.data(), start, count, true, false);
+    float peak = 0.0f;
+    for (float v : samples)
+        peak = std::max(peak, std::fabs(v));
+    return peak;
+}
+}
+
+TEST_F(TransportJackTest, ATakeFromAJackToneKeepsItsConnectionsStartsWithTheToneAndUndoes)
+{
+    ToneClient tone;
+    ASSERT_TRUE(tone.isOpen()) << "the test's tone client did not reach the server";
+    SilentLevelListener meter;
+    engine->getOptions().enableLevelMeter = true;
+    engine->getOptions().insertSilenceAfterTake = 0.0;
+    engine->getOptions().clearRecordingTimeM = 0;
+    engine->addLevelMeterListener(&meter);
+    handle->enableInputMonitoring();
+    // The level meter's input stream runs between takes: the user connects
+    // the tone to its ports.
+    ASSERT_GT(tone.connectToProgram(), 0) << "the level meter opened no JACK input";
+
+    // Two takes: the second starts on a document that holds one.
+    FileSession* session = nullptr;
+    RecordingDestination* store = nullptr;
+    int32_t takeStart[2] = {0, 0};
+    int32_t takeEnd[2] = {0, 0};
+    for (int take = 0; take < 2; ++take) {
+        engine->startRecording();
+        ASSERT_EQ(stateType(), AppEngineState::RecordingType);
+        session = engine->getActiveFileSession();
+        ASSERT_NE(session, nullptr);
+        store = session->getFileManager();
+        takeStart[take] = store->getNumFrames();
+        EXPECT_EQ(tone.connectedInputs(), recordedChannelCount(*engine->getAudioFormat()))
+            << "take " << take + 1 << ": the recording's ports lost the tone";
+        spinTransportUntil([&] { return store->getNumFrames() >= takeStart[take] + 11025; }, 5000);
+        engine->stopPlaybackAndRecording(true, true);
+        ASSERT_EQ(stateType(), AppEngineState::WaitingType);
+        takeEnd[take] = store->getNumFrames();
+        ASSERT_GE(takeEnd[take] - takeStart[take], 11025) << "take " << take + 1 << " got too few frames";
+        // From its first block on (a JACK period is 256 frames).
+        EXPECT_GT(peakOf(*store, takeStart[take], 256), 0.4f) << "take " << take + 1 << " begins without the tone";
+        EXPECT_GT(peakOf(*store, takeEnd[take] - 256, 256), 0.4f);
+        EXPECT_FALSE(session->isUnchanged()) << "take " << take + 1 << " left the document unmodified";
+        EXPECT_GT(tone.connectedInputs(), 0) << "after take " << take + 1 << " the level meter lost the tone";
+        if (take == 0) {
+            // Saved: the second take is recorded onto a saved document.
+            ASSERT_TRUE(session->saveFile(dir.path() + QStringLiteral("/take.wav"), nullptr));
+            ASSERT_TRUE(session->isUnchanged());
+        }
+    }
+
+    // What the views draw: the peak data, and the whole-file overview that
+    // the take invalidated.
+    PeakPyramid* peaks = session->getPeakData();
+    ASSERT_NE(peaks, nullptr);
+    EXPECT_GT(peaks->getMaxAbsAmplitude(FrameRange(takeStart[1], takeEnd[1])), 0.4f);
+    EXPECT_GT(peaks->getMaxAbsAmplitude(FrameRange(0, 256)), 0.4f);
+
+    CommandHistory* history = session->getCommandHistory();
+    ASSERT_NE(history, nullptr);
+    TakeFinder finder;
+    history->visitAll(finder);
+    EXPECT_EQ(finder.takes, (std::vector<int32_t>{1, 2}));
+    ASSERT_TRUE(session->undo());
+    EXPECT_EQ(store->getNumFrames(), takeEnd[0]) << "one undo takes the appended take away";
+    ASSERT_TRUE(session->undo());
+    EXPECT_EQ(store->getNumFrames(), 0);
+    engine->removeLevelMeterListener(&meter);
 }
 
 namespace
