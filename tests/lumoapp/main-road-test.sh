@@ -236,6 +236,29 @@ ctrl_drag() {
   sleep 0.5
 }
 
+# --- the tone client ----------------------------------------------------
+
+# A tone client: 440 Hz at half of full scale, 990 ms of every second.
+jack_metro -n tone -f 440 -A 0.5 -D 990 -a 1 -d 1 -b 60 >"$LUMO_WORK/tone.log" 2>&1 &
+tone_pid=$!
+stop_tone() { kill -TERM "$tone_pid" 2>/dev/null; wait "$tone_pid" 2>/dev/null; }
+lumo_cleanup_hooks=(stop_tone "${lumo_cleanup_hooks[@]}")
+
+# The program's input ports (its level meter runs between takes) as JACK
+# lists them, one a line.
+program_inputs() { jack_lsp 2>/dev/null | grep '^PortAudio:in_' || true; }
+deadline=$((SECONDS + 30))
+until [ -n "$(program_inputs)" ] && jack_lsp 2>/dev/null | grep -qx 'tone:60_bpm'; do
+  [ $SECONDS -ge $deadline ] && { lumo_show_output; lumo_fail "no input ports of the program or no tone client in JACK: $(jack_lsp 2>&1 | tr '\n' ' ')"; }
+  sleep 0.2
+done
+# The user connects the tone to the program's inputs once, at the start, as
+# in a patch bay; the connections are to stay through saves and takes.
+for port in $(program_inputs); do
+  jack_connect tone:60_bpm "$port" || lumo_fail "could not connect the tone to $port"
+done
+lumo_note "tone connected to $(program_inputs | tr '\n' ' ')"
+
 # --- the whole sound ------------------------------------------------------
 
 # A larger window: more columns a second.
@@ -327,6 +350,95 @@ expect_export_report "$pictures/main-road.png" main-road-export-report.png
 lumo_keys_to "$main" F12
 expect_export_report "$pictures/main-road1.png" main-road-export-report-2.png
 lumo_note "F12 wrote $(ls "$pictures" | tr '\n' ' ')"
+
+# --- a take from a JACK client --------------------------------------------
+
+# The frame count of a file and whether its first second carries the tone:
+# sox's rough frequency (zero crossings) within 20 Hz of 440 and an RMS above 0.1.
+expect_tone_at_start() {
+  local file="$1" what="$2" stats rms frequency
+  stats="$(sox "$file" -n remix 1 trim 0 1 stat 2>&1)"
+  rms="$(echo "$stats" | sed -nE 's/^RMS +amplitude: +//p')"
+  frequency="$(echo "$stats" | sed -nE 's/^Rough +frequency: +//p')"
+  awk -v r="${rms:-0}" -v f="${frequency:-0}" 'BEGIN { exit !(r > 0.1 && f > 420 && f < 460) }' ||
+    lumo_fail "the first second of $what is not the tone (RMS ${rms:-none}, rough frequency ${frequency:-none} Hz)"
+  lumo_note "the first second of $what: RMS $rms, rough frequency $frequency Hz"
+}
+
+# Records for about seconds: R, then Space stops.
+record_for() {
+  lumo_keys_to "$main" r
+  sleep "$1"
+  lumo_keys_to "$main" space
+}
+
+lumo_note "a take"
+record_for 3
+# The take is a document of its own, modified: unsaved.
+wait_main_title '^lumo.*\*' 30 main-road-take-not-modified.png
+lumo_note "take: \"$(main_title)\""
+menu_command alt+v y
+locate_views 60 main-road-take-not-drawn.png
+# The spectrogram shows the tone: a red band somewhere down its middle column.
+spectrogram_column=$(((VIEW_LEFT + VIEW_RIGHT) / 2))
+red_in_spectrogram() {
+  screen_line "1x$((STRIP_TOP - WAVE_BOTTOM))+$spectrogram_column+$WAVE_BOTTOM" | awk '$2 > 200 && $3 < 90 && $4 < 90' | wc -l
+}
+deadline=$((SECONDS + 60))
+until lumo_take_screen; [ "$(red_in_spectrogram)" -ge 3 ]; do
+  [ $SECONDS -ge $deadline ] && { lumo_screenshot main-road-take-no-tone.png; lumo_fail "the take's spectrogram shows no tone in column $spectrogram_column"; }
+  sleep 0.5
+done
+lumo_screenshot main-road-take.png
+
+# Ctrl+Z takes the take back: the waveform view shows no sound any more;
+# Ctrl+Y brings it back.
+wave_row=$(((WAVE_TOP + WAVE_BOTTOM) / 2))
+lumo_keys_to "$main" ctrl+z
+deadline=$((SECONDS + 30))
+while lumo_take_screen; [ -n "$(fill_run_in_row "$wave_row")" ]; do
+  [ $SECONDS -ge $deadline ] && { lumo_screenshot main-road-take-not-undone.png; lumo_fail "Ctrl+Z did not take the take back"; }
+  sleep 0.5
+done
+lumo_screenshot main-road-take-undone.png
+lumo_keys_to "$main" ctrl+y
+locate_views 30 main-road-take-not-redone.png
+
+# Save As names the take; its first second is the tone.
+take="$LUMO_WORK/docs/take.wav"
+lumo_keys_to "$main" ctrl+shift+s
+save_dialog="$(lumo_find_dialog "Save As" 30)"
+[ -n "$save_dialog" ] || { lumo_screenshot main-road-no-save-dialog.png; lumo_fail "Ctrl+Shift+S showed no \"Save As\" dialog"; }
+sleep 0.5
+lumo_screenshot main-road-save-as.png
+xdotool windowfocus --sync "$save_dialog" 2>/dev/null
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 20 "$take"
+xdotool key --clearmodifiers Return
+wait_main_title '^take\.wav - ' 30 main-road-take-not-saved.png
+take_frames="$(soxi -s "$take")"
+[ "$take_frames" -ge $((rate * 2)) ] || lumo_fail "the take holds $take_frames frames, fewer than 2 s"
+expect_tone_at_start "$take" "the take"
+
+# R on the saved take appends to it and marks it modified; saved, the file
+# is longer; Ctrl+Z takes the appended part back, and saved again the file
+# is the take as it was.
+lumo_note "R on the saved take"
+record_for 2
+wait_main_title '^take\.wav.*\*' 30 main-road-append-not-modified.png
+lumo_screenshot main-road-appended.png
+lumo_keys_to "$main" ctrl+s
+deadline=$((SECONDS + 30))
+until [ "$(soxi -s "$take")" -ge $((take_frames + rate)) ] && ! main_title | grep -q '\*'; do
+  [ $SECONDS -ge $deadline ] && { lumo_screenshot main-road-append-not-saved.png; lumo_fail "the take saved after R holds $(soxi -s "$take") frames, not more than $take_frames + 1 s"; }
+  sleep 0.3
+done
+lumo_note "appended and saved: $(soxi -s "$take") frames"
+lumo_keys_to "$main" ctrl+z
+wait_main_title '^take\.wav.*\*' 30 main-road-append-not-undone.png
+save_and_expect_frames "$take" "$take_frames" 0 main-road-append-undo-not-saved.png
+expect_tone_at_start "$take" "the take after the undo"
+lumo_screenshot main-road-append-undone.png
 
 lumo_close_and_expect_clean_exit $LUMO_WINDOWS
 lumo_note "passed"
