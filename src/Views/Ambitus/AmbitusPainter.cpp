@@ -135,8 +135,8 @@ void AmbitusPainter::paint(QPainter& painter, const Options::AmbitusData& profil
             paintHorizontalNotation(painter, colors);
     }
     const QColor labelColor = colorOf(staffShown ? colors.staffLabel : colors.staff);
-    paintLabels(painter, bars, profile, labelColor, colorOf(colors.staff), 1.0 - t / 255.0, labelFont,
-                labelFontHeight);
+    paintLabels(painter, placeLabels(bars, profile, staffShown, labelFont, labelFontHeight), labelColor,
+                colorOf(colors.staff), 1.0 - t / 255.0);
 }
 
 void AmbitusPainter::paintBar(QPainter& painter, const AmbitusBar& bar, uint32_t background) const
@@ -174,19 +174,30 @@ void AmbitusPainter::paintBar(QPainter& painter, const AmbitusBar& bar, uint32_t
     piece(bar.innerEnd, bar.outerEnd, color, ground);
 }
 
-void AmbitusPainter::paintLabels(QPainter& painter, const AmbitusBars& bars, const Options::AmbitusData& profile,
-                                 const QColor& color, const QColor& outsideColor, double opacity,
-                                 const QFont& labelFont, int labelFontHeight) const
+AmbitusPainter::LabelPlacement AmbitusPainter::placeLabels(const AmbitusBars& bars,
+                                                           const Options::AmbitusData& profile, bool staffShown,
+                                                           const QFont& labelFont, int labelFontHeight) const
 {
+    LabelPlacement placement;
     const int band = bars.band();
     const int thickness = band - 2;
     if (thickness < 1)
-        return;
+        return placement;
+    // The pixel size alone leaves the line taller than the bar (ascent and
+    // descent exceed it), so a label in the outermost band was cut by the
+    // view's edge: the size shrinks until the text's height fits.
     QFont font = labelFont;
-    font.setPixelSize(std::max(1, std::min(labelFontHeight, thickness)));
-    painter.setFont(font);
+    int pixelSize = std::max(1, std::min(labelFontHeight, thickness));
+    font.setPixelSize(pixelSize);
+    while (pixelSize > 1 && QFontMetrics(font).height() > thickness)
+        font.setPixelSize(--pixelSize);
     const QFontMetrics metrics(font);
-    const double baselineShift = (metrics.ascent() - metrics.descent()) / 2.0;
+    placement.font = font;
+    placement.baselineShift = (metrics.ascent() - metrics.descent()) / 2.0;
+    const int textHeight = metrics.height();
+    const std::vector<QRect> clefs = staffShown && vertical ? clefBoxes() : std::vector<QRect>();
+    constexpr int clefGap = 2;
+
     for (int i = 0; i < bars.bandCount(); ++i) {
         const Options::AmbitusData::Range& range = profile.ranges[static_cast<size_t>(i)];
         const QString& text = range.displayName.isEmpty() ? range.name : range.displayName;
@@ -200,27 +211,97 @@ void AmbitusPainter::paintLabels(QPainter& painter, const AmbitusBars& bars, con
         // Along the axis, the start of the text in the direction the
         // frequencies rise (upwards on a vertical axis).
         const int rise = vertical ? -1 : 1;
+        PlacedLabel label;
+        label.text = text;
         int start = 0;
-        QColor textColor = color;
         if (length < span)
             start = (outerStart + outerEnd) / 2 - rise * length / 2;
         else if (span > thickness)
             start = innerStart;
         else {
             start = outerEnd + rise * 3;
-            textColor = outsideColor;
+            label.outside = true;
         }
-        painter.setPen(textColor);
         const double acrossCentre = vertical ? i * band + band / 2.0 : height - i * band - band / 2.0;
+        const int acrossTop = static_cast<int>(std::lround(acrossCentre - textHeight / 2.0));
+        // The turned text runs upwards from start.
+        auto boxAt = [&](int from) {
+            return vertical ? QRect(acrossTop, from - length, textHeight, length)
+                            : QRect(from, acrossTop, length, textHeight);
+        };
+        auto onClef = [&](const QRect& box) {
+            for (const QRect& clef : clefs)
+                if (box.intersects(clef))
+                    return true;
+            return false;
+        };
+        if (vertical && onClef(boxAt(start))) {
+            // Just below or just above each clef, the nearest one that is
+            // clear of both and inside the view.
+            int best = start;
+            int bestDistance = -1;
+            for (const QRect& clef : clefs) {
+                for (const int candidate : {clef.bottom() + 1 + clefGap + length, clef.top() - clefGap}) {
+                    if (candidate - length < 0 || candidate > height || onClef(boxAt(candidate)))
+                        continue;
+                    const int distance = std::abs(candidate - start);
+                    if (bestDistance < 0 || distance < bestDistance) {
+                        best = candidate;
+                        bestDistance = distance;
+                    }
+                }
+            }
+            start = best;
+            // Moved off its bar, the label is written like one put past
+            // the bar's end, readable on the background.
+            const QRect moved = boxAt(start);
+            if (moved.top() < std::min(outerStart, outerEnd) || moved.bottom() > std::max(outerStart, outerEnd))
+                label.outside = true;
+        }
+        label.box = boxAt(start);
+        label.origin = vertical ? QPointF(acrossCentre, start) : QPointF(start, acrossCentre);
+        placement.labels.push_back(label);
+    }
+    return placement;
+}
+
+std::vector<QRect> AmbitusPainter::clefBoxes() const
+{
+    const FrequencyConverter& notes = FrequencyConverter::instance();
+    const QFontMetrics metrics(layout.notationFont);
+    std::vector<QRect> boxes;
+    const std::pair<int, QString> clefs[] = {{55, MusicFont::trebleClef()}, {41, MusicFont::bassClef()}};
+    for (const auto& clef : clefs) {
+        const int y = notes.keyUnitToPixelFlipped(notes.keyboardUnits[static_cast<size_t>(clef.first)] + 2, axis);
+        // Where drawGlyphs puts the glyph: its baseline at y, from x 1, a
+        // narrow column squeezing it across.
+        QRect box = metrics.tightBoundingRect(clef.second).translated(1, y);
+        if (layout.glyphScale < 1.0) {
+            const int left = 1 + static_cast<int>(std::floor((box.left() - 1) * layout.glyphScale));
+            const int right = 1 + static_cast<int>(std::ceil((box.right() + 1 - 1) * layout.glyphScale));
+            box.setLeft(left);
+            box.setRight(right - 1);
+        }
+        boxes.push_back(box);
+    }
+    return boxes;
+}
+
+void AmbitusPainter::paintLabels(QPainter& painter, const LabelPlacement& placement, const QColor& color,
+                                 const QColor& outsideColor, double opacity) const
+{
+    painter.setFont(placement.font);
+    for (const PlacedLabel& label : placement.labels) {
+        painter.setPen(label.outside ? outsideColor : color);
         if (vertical) {
             painter.save();
             painter.setOpacity(opacity);
-            painter.translate(acrossCentre, start);
+            painter.translate(label.origin);
             painter.rotate(-90.0);
-            painter.drawText(QPointF(0.0, baselineShift), text);
+            painter.drawText(QPointF(0.0, placement.baselineShift), label.text);
             painter.restore();
         } else {
-            painter.drawText(QPointF(start, acrossCentre + baselineShift), text);
+            painter.drawText(QPointF(label.origin.x(), label.origin.y() + placement.baselineShift), label.text);
         }
     }
 }

@@ -2,6 +2,8 @@
 #include "Ambitus/AmbitusBars.h"
 #include <QColor>
 #include <QFont>
+#include <QPointF>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -63,11 +65,36 @@ public:
     // Step positions of the vertical grand staff's ten lines.
     static const std::vector<int>& grandStaffNotes();
 
+    // Where the range labels go: the font they share (its height fits the
+    // bars' thickness) and, per label, its text, its box in the view and
+    // the point its text starts from (turned upwards on a vertical axis:
+    // the box's bottom-left, across-centred). outside marks a label put past
+    // its bar's end, drawn in the staff colour.
+    struct PlacedLabel
+    {
+        QString text;
+        QRect box;
+        QPointF origin;
+        bool outside = false;
+    };
+    struct LabelPlacement
+    {
+        QFont font;
+        double baselineShift = 0.0;
+        std::vector<PlacedLabel> labels;
+    };
+    // With the staff shown beside a vertical axis, a label that would lie
+    // on a clef is moved along its bar to the nearest place clear of both
+    // clefs inside the view.
+    LabelPlacement placeLabels(const AmbitusBars& bars, const Options::AmbitusData& profile, bool staffShown,
+                               const QFont& labelFont, int labelFontHeight) const;
+    // The boxes of the treble and the bass clef beside a vertical axis.
+    std::vector<QRect> clefBoxes() const;
+
 private:
     void paintBar(QPainter& painter, const AmbitusBar& bar, uint32_t background) const;
-    void paintLabels(QPainter& painter, const AmbitusBars& bars, const Options::AmbitusData& profile,
-                     const QColor& color, const QColor& outsideColor, double opacity, const QFont& labelFont,
-                     int labelFontHeight) const;
+    void paintLabels(QPainter& painter, const LabelPlacement& placement, const QColor& color,
+                     const QColor& outsideColor, double opacity) const;
     void paintVerticalStaff(QPainter& painter, const Colors& colors) const;
     void paintHorizontalNotation(QPainter& painter, const Colors& colors) const;
     void paintNote(QPainter& painter, int note, const QColor& head, const QColor& ledger, int ledgerWidth,

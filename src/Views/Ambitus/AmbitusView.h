@@ -108,6 +108,8 @@ public:
     const QString& getHoveredLabel() const { return hoveredLabel; }
     GuiControllerQt& getController() { return controller; }
     AmbitusViewSizeCalculator& getSizeCalculator() { return sizeCalculator; }
+    // Pixel height of the labels' font (font-table slot 3).
+    int getLabelFontHeight() const { return labelFontHeight; }
     LinLogConverter* getConverter() const { return converter; }
     TopLevelWidgetContainer* getProfileContainer() const { return profileContainer; }
     TopLevelWidgetContainer* getSliderContainer() const { return sliderContainer; }

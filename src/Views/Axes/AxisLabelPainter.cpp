@@ -10,6 +10,7 @@
 #include "Util/Rounding.h"
 #include <QFontMetrics>
 #include <QLineF>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QVector>
 #include <algorithm>
@@ -54,7 +55,7 @@ struct AxisDrawState
         : owner(owner), painter(painter), px(AxisLabelPainter::pixelConstants()),
           metrics(preparedMetrics(owner, painter)), ascent(metrics.ascent()), left(left),
           right(right), top(top), bottom(bottom), height(bottom - top), width(right - left),
-          unitOnlyTitles(owner.unitOnlyTitles), recorder(owner.recorder)
+          unitOnlyTitles(owner.unitOnlyTitles), recorder(owner.recorder), deviceBottom(deviceHeight(painter))
     {
         owner.lines.clear();
         AxisLabelPainter::TextBoxes& boxes = owner.textBoxes;
@@ -64,6 +65,29 @@ struct AxisDrawState
             boxes.dpi = dpi;
             boxes.font = owner.font;
         }
+    }
+
+    // The height of the QPainter's device in its own (logical) pixels;
+    // images and pixmaps count device pixels.
+    static int deviceHeight(QPainter* painter)
+    {
+        QPaintDevice* device = painter->device();
+        if (!device)
+            return 0;
+        const int type = device->devType();
+        if (type == QInternal::Image || type == QInternal::Pixmap)
+            return static_cast<int>(device->height() / std::max(1.0, device->devicePixelRatioF()));
+        return device->height();
+    }
+
+    // A label centred on a tick near an end of a vertical axis would run
+    // over the edge of the image and be cut: its box (start, extent along
+    // the axis) is moved inside the image.
+    int keepInsideVertically(int start, int extent) const
+    {
+        if (deviceBottom > 0 && start + extent > deviceBottom)
+            start = deviceBottom - extent;
+        return std::max(start, 0);
     }
 
     // Pen colour "ScaleFont" and the axis font; the metrics are the
@@ -192,6 +216,12 @@ struct AxisDrawState
     AxisPaintRecorder* recorder;
     // The last label edge of a logarithmic axis, shared by its decades.
     int lastEdge = 0;
+    // Bottom of the image in the QPainter's pixels (0: unknown).
+    int deviceBottom;
+    // The span along a vertical linear axis of the label drawn last, empty
+    // before the first.
+    int lastLabelStart = 0;
+    int lastLabelEnd = 0;
 };
 
 // ---- linear axes ----
@@ -252,17 +282,26 @@ void AxisDrawState::drawLinear(LinearLayout layout, bool bottomUp, bool timeLabe
                     fits = origin.x() + w + px.labelGap < titleLimit;
                     break;
                 case LinearLayout::Rotated:
-                    origin = QPoint(right - px.majorTick, p - (w >> 1));
+                    origin = QPoint(right - px.majorTick, keepInsideVertically(p - (w >> 1), w));
                     fits = origin.y() > titleLimit;
                     turned = true;
                     break;
                 case LinearLayout::TwoLines:
                 case LinearLayout::ThreeLines:
-                    origin = QPoint(right - 1 - px.majorTick - w - 2, p - (h >> 1));
+                    origin = QPoint(right - 1 - px.majorTick - w - 2, keepInsideVertically(p - (h >> 1), h));
                     fits = origin.y() > titleLimit;
                     break;
                 }
+                // A label moved in from the edge must not run into its
+                // neighbour.
+                const int extent = layout == LinearLayout::Rotated ? w : h;
+                if (fits && !horizontal && lastLabelStart < lastLabelEnd)
+                    fits = origin.y() + extent <= lastLabelStart || origin.y() >= lastLabelEnd;
                 if (fits) {
+                    if (!horizontal) {
+                        lastLabelStart = origin.y();
+                        lastLabelEnd = origin.y() + extent;
+                    }
                     drawLabel(origin, turned);
                     kind = Segment::Major;
                 } else {
@@ -451,7 +490,7 @@ void AxisDrawState::drawLogDecade(bool vertical, bool rotatedLabels, double lo, 
                 draw = true;
             }
         } else if (rotatedLabels) {
-            origin = QPoint(right - px.majorTick, p - (w >> 1));
+            origin = QPoint(right - px.majorTick, keepInsideVertically(p - (w >> 1), w));
             const int y = origin.y();
             if (titleLimit != 0 && titleLimit >= y - w) {
                 lastEdge = y + px.labelGap;
@@ -460,7 +499,7 @@ void AxisDrawState::drawLogDecade(bool vertical, bool rotatedLabels, double lo, 
                 draw = true;
             }
         } else {
-            origin = QPoint(right - px.majorTick - w - 2, p - (h >> 1));
+            origin = QPoint(right - px.majorTick - w - 2, keepInsideVertically(p - (h >> 1), h));
             const int y = origin.y();
             if (titleLimit != 0 && titleLimit >= y) {
                 lastEdge = y + px.smallLabelGap;

@@ -224,10 +224,10 @@ void FreqViewGLPainter::takeRingState(ColumnBatch& batch)
     selectionColumns = batch.selectionColumns;
     if (ringSize <= 0)
         return;
-    if (static_cast<int32_t>(pitchRing.size()) != ringSize)
+    if (static_cast<int32_t>(pitchRing.size()) != ringSize || batch.fullUpdate) {
         pitchRing.assign(static_cast<size_t>(ringSize), 0.0f);
-    else if (batch.fullUpdate)
-        std::fill(pitchRing.begin(), pitchRing.end(), 0.0f);
+        pitchRowColumn.assign(static_cast<size_t>(ringSize), zeroRow);
+    }
 
     bool fresh = batch.fullUpdate != 0;
     const int32_t c0 = visibleColumns.first;
@@ -237,7 +237,18 @@ void FreqViewGLPainter::takeRingState(ColumnBatch& batch)
         for (int32_t c = part.first; c < part.second; ++c) {
             const int32_t row = (c - c0 + ringOffset) % ringSize;
             pitchRing[static_cast<size_t>(row)] = static_cast<float>(batch.pitchRecord(c - c0).frequency);
+            pitchRowColumn[static_cast<size_t>(row)] = c;
             fresh = true;
+        }
+    }
+    // A visible column no block brought keeps no pitch of a column that
+    // left the view.
+    const int32_t shown = std::min(visibleColumns.second - c0, ringSize);
+    for (int32_t i = 0; i < shown; ++i) {
+        const size_t row = static_cast<size_t>((i + ringOffset) % ringSize);
+        if (pitchRowColumn[row] != c0 + i && pitchRowColumn[row] != zeroRow) {
+            pitchRing[row] = 0.0f;
+            pitchRowColumn[row] = zeroRow;
         }
     }
     if (fresh)
@@ -274,6 +285,7 @@ bool FreqViewGLPainter::ensureIntensityTexture(const ColumnBatch& batch)
     intensityTexture = std::move(texture);
     textureBins = bins;
     textureRows = rows;
+    textureRowColumn.assign(static_cast<size_t>(rows), unknownRow);
     textureGeneration = batch.appliedGeneration;
     hasColumnData = false;
     return true;
@@ -335,6 +347,7 @@ void FreqViewGLPainter::uploadColumns(const ColumnBatch& batch)
         // the sound's end) must not keep what an earlier layout left there.
         const std::vector<float> silence(static_cast<size_t>(bins) * static_cast<size_t>(textureRows), 0.0f);
         gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, bins, textureRows, GL_RED, GL_FLOAT, silence.data());
+        textureRowColumn.assign(static_cast<size_t>(textureRows), zeroRow);
         hasColumnData = true;
     }
     const int32_t c0 = visibleColumns.first;
@@ -357,7 +370,41 @@ void FreqViewGLPainter::uploadColumns(const ColumnBatch& batch)
         if (count > head)
             gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, bins, count - head, GL_RED, GL_FLOAT,
                                 data + static_cast<size_t>(head) * static_cast<size_t>(bins));
+        for (int32_t c = part.first; c < part.second; ++c)
+            textureRowColumn[static_cast<size_t>((c - c0 + ringOffset) % ringRows)] = c;
         hasColumnData = true;
+    }
+    clearStaleRows(*gl);
+}
+
+void FreqViewGLPainter::clearStaleRows(QOpenGLFunctions& gl)
+{
+    const int32_t ringRows = ringSize;
+    const int32_t c0 = visibleColumns.first;
+    const int32_t shown = std::min(visibleColumns.second - c0, ringRows);
+    if (static_cast<int32_t>(textureRowColumn.size()) < ringRows)
+        return;
+    auto stale = [&](int32_t i) {
+        const int32_t owner = textureRowColumn[static_cast<size_t>((i + ringOffset) % ringRows)];
+        return owner != c0 + i && owner != zeroRow;
+    };
+    // Runs of stale rows, each ending at the ring's end at the latest.
+    for (int32_t i = 0; i < shown;) {
+        if (!stale(i)) {
+            ++i;
+            continue;
+        }
+        const int32_t row = (i + ringOffset) % ringRows;
+        int32_t count = 1;
+        while (i + count < shown && row + count < ringRows && stale(i + count))
+            ++count;
+        const size_t values = static_cast<size_t>(count) * static_cast<size_t>(textureBins);
+        if (zeroColumns.size() < values)
+            zeroColumns.assign(values, 0.0f);
+        gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, row, textureBins, count, GL_RED, GL_FLOAT, zeroColumns.data());
+        std::fill_n(textureRowColumn.begin() + row, count, zeroRow);
+        hasColumnData = true;
+        i += count;
     }
 }
 

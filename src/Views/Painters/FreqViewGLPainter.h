@@ -19,6 +19,7 @@ class DeviceContextQt;
 class FileSession;
 class GLPainterParent;
 class LinLogConverter;
+class QOpenGLFunctions;
 class QOpenGLTexture;
 
 // Draws a spectrogram view: the intensity columns the update thread hands
@@ -83,6 +84,10 @@ private:
     void uploadGeometry(const ColumnBatch& batch, int bins);
     void buildColorMap();
     void uploadColumns(const ColumnBatch& batch);
+    // Zeroes the texture rows of visible columns that hold no values of
+    // their own: columns past the sound's end, which no block ever brings,
+    // would otherwise show what the row held for a column scrolled away.
+    void clearStaleRows(QOpenGLFunctions& gl);
     void drawSpectrogram();
     void drawLines();
     void drawPitchTrack(const LinLogConverter& axis, double axisExtent);
@@ -140,4 +145,12 @@ private:
     std::pair<int, int> refusedSize{0, 0};   // the layout last refused as too large
     // Pitch (Hz, 0 for none) per ring row, written where the columns go.
     std::vector<float> pitchRing;
+    // Per ring row, the column whose pitch or values the row holds, or one
+    // of the two marks below. A visible column whose row holds another
+    // column's data is stale: the row is zeroed before it is drawn.
+    static constexpr int32_t unknownRow = INT32_MIN;      // contents undefined
+    static constexpr int32_t zeroRow = INT32_MIN + 1;     // zeros: silence for any column
+    std::vector<int32_t> pitchRowColumn;
+    std::vector<int32_t> textureRowColumn;
+    std::vector<float> zeroColumns;
 };

@@ -2,6 +2,7 @@
 // shows, what a press plays, the floating tool bar and its timers, the
 // profile combo, the status readout and screenshots of both orientations.
 // Runs on xcb: the tool-bar tests move the real pointer.
+#include "Ambitus/AmbitusPainter.h"
 #include "Ambitus/AmbitusView.h"
 #include "Ambitus/AmbitusViewStates.h"
 #include "Analysis/AnalyzerDisplayMode.h"
@@ -10,6 +11,7 @@
 #include "Engine/AppEngine.h"
 #include "Sessions/FileSession.h"
 #include "Settings/ColorTable.h"
+#include "Settings/FontTable.h"
 #include "Tabs/TopLevelWidgetContainer.h"
 #include "Tones/ToneDispatcher.h"
 #include "ViewWidgets/FontStyleComboBox.h"
@@ -418,6 +420,47 @@ TEST_F(AmbitusViewTest, ANarrowStaffColumnDrawsTheClefsCompressed)
     EXPECT_NEAR(scale, 0.5, 0.02);
     ASSERT_GT(full, 10);
     EXPECT_NEAR(double(half), full * scale, 3.0);
+}
+
+// Beside a spectrogram (the staff column as wide as the layout's default,
+// and narrower) the voice-range labels lie inside the view, clear of both
+// clefs: "Bass" in the outermost band was cut by the view's left edge, and
+// the clefs covered "Bass" and "Tenor".
+TEST_F(AmbitusViewTest, RangeLabelsLieInsideTheViewAndClearOfTheClefs)
+{
+    setProfile(Options::AmbitusData().ranges, true, false);
+    useAxis(true, 560);
+    for (const int width : {150, 100, 70}) {
+        SCOPED_TRACE(width);
+        options().windowLayout.maxStaffWidth = width;
+        AmbitusView& v = makeView(QRect(0, 0, width, 560));
+        const QImage image = render();
+        SceneTest::saveShot(image, QStringLiteral("Ambitus-vertical-labels-%1").arg(width));
+
+        const Options::AmbitusData& profile = getActiveAmbitusData();
+        AmbitusBars::Input input;
+        input.profile = &profile;
+        input.axis = &axis();
+        input.width = width;
+        input.height = 560;
+        const AmbitusBars bars(input);
+        const AmbitusPainter painter(v.getSizeCalculator(), axis(), width, 560);
+        const AmbitusPainter::LabelPlacement placement =
+            painter.placeLabels(bars, profile, true, FontTable::getFont(3).toQFont(), v.getLabelFontHeight());
+        ASSERT_EQ(placement.labels.size(), profile.ranges.size());
+        const std::vector<QRect> clefs = painter.clefBoxes();
+        ASSERT_EQ(clefs.size(), 2u);
+        const QRect view(0, 0, width, 560);
+        for (const QRect& clef : clefs)
+            EXPECT_TRUE(view.intersects(clef));
+        for (const AmbitusPainter::PlacedLabel& label : placement.labels) {
+            SCOPED_TRACE(label.text.toStdString());
+            EXPECT_TRUE(view.contains(label.box)) << label.box.x() << "," << label.box.y() << " "
+                                                  << label.box.width() << "x" << label.box.height();
+            for (const QRect& clef : clefs)
+                EXPECT_FALSE(label.box.intersects(clef));
+        }
+    }
 }
 
 // ---------------------------------------------------------------- screenshots

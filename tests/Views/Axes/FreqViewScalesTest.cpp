@@ -14,6 +14,9 @@
 #include "Util/FrameNumberFormatter.h"
 #include "Util/Rounding.h"
 #include "Views/Axes/AxesTestSupport.h"
+#include "Views/Window/SceneTestSupport.h"
+#include <QFontMetrics>
+#include <algorithm>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QTimerEvent>
@@ -521,3 +524,102 @@ TEST_F(FreqViewScalesTest, TimeReadoutUsesTheSessionsTimeForm)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- label boxes
+
+namespace {
+
+// The boxes of the labels one drawing draws, in the axis font.
+class LabelBoxes : public AxisPaintRecorder
+{
+public:
+    explicit LabelBoxes(const QFont& font) : metrics(font) {}
+    void segment(Segment, const QPointF&, const QPointF&) override {}
+    void label(const QString& text, const QPoint& origin, bool turned) override
+    {
+        const QRect box = metrics.boundingRect(text);
+        texts.push_back(text);
+        // Turned, the text reads downwards from its origin and lies left of it.
+        boxes.push_back(turned ? QRect(origin.x() - box.height(), origin.y(), box.height(), box.width())
+                               : QRect(origin, box.size()));
+    }
+    void titleLine(const QString&, const QPoint&, bool) override {}
+
+    QFontMetrics metrics;
+    std::vector<QString> texts;
+    std::vector<QRect> boxes;
+};
+
+} // namespace
+
+// A label at a tick at the very end of a vertical axis whose end is the
+// image's edge would be cut in half by it: it is moved inside, and never
+// onto its neighbour. Over 0 dB the title stands at the top, so the top
+// tick has no label.
+TEST_F(FreqViewScalesTest, LabelsAtTheEndsOfAVerticalAxisLieInsideItsImage)
+{
+    struct Case
+    {
+        const char* name;
+        bool frequency;
+        bool logarithmic;
+        bool rotated;
+        const char* bottomLabel;
+    };
+    const Case cases[] = {
+        {"intensity", false, false, false, "-60"},
+        {"intensity, turned labels", false, false, true, "-60"},
+        {"linear frequency", true, false, false, "0"},
+        {"logarithmic frequency", true, true, false, nullptr},
+        {"logarithmic frequency, turned labels", true, true, true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options().windowLayout.useVerticalScaleText = c.rotated;
+        std::unique_ptr<ScaleWindow> axis;
+        if (c.frequency) {
+            converter().vertical = true;
+            converter().setScaleMode(c.logarithmic ? LinLogConverter::Logarithmic : LinLogConverter::Linear, false);
+            converter().setPixelExtent(300);
+            converter().setRange(c.logarithmic ? 50.0 : 0.0, 5000.0, false);
+            auto frequency = std::make_unique<FreqViewFrequencyScale>(session(), 0, parent(), 40);
+            frequency->onCustomUIChanged();
+            frequency->setGeometry(QRect(0, 0, 70, 301));
+            frequency->setAxisExtent(301);
+            axis = std::move(frequency);
+        } else {
+            options().getDisplayType().normalizeSpectrum = false;
+            analyzer().colorMapTop = 0.0;
+            analyzer().colorMapRange = 60.0;
+            auto intensity = std::make_unique<FreqViewIntensityScale>(session(), parent(), 50);
+            intensity->onCustomUIChanged();
+            intensity->setHorizontal(false);
+            intensity->setGeometry(QRect(0, 0, 60, 240));
+            axis = std::move(intensity);
+        }
+        LabelBoxes labels(axis->getPainter().font);
+        axis->getPainter().setRecorder(&labels);
+        axis->update();
+        ASSERT_TRUE(axis->renderBitmap());
+        axis->getPainter().setRecorder(nullptr);
+        const QImage& image = axis->getImage();
+        SceneTest::saveShot(image, QStringLiteral("Axes-label-ends-%1").arg(QString::fromLatin1(c.name).replace(' ', '-').remove(',')));
+
+        ASSERT_GE(labels.boxes.size(), 3u);
+        const QRect inside(QPoint(0, 0), image.size() / image.devicePixelRatioF());
+        for (size_t i = 0; i < labels.boxes.size(); ++i) {
+            EXPECT_TRUE(inside.contains(labels.boxes[i])) << labels.texts[i].toStdString();
+            for (size_t j = i + 1; j < labels.boxes.size(); ++j)
+                EXPECT_FALSE(labels.boxes[i].intersects(labels.boxes[j]))
+                    << labels.texts[i].toStdString() << " and " << labels.texts[j].toStdString();
+        }
+        if (c.bottomLabel)
+            EXPECT_NE(std::find(labels.texts.begin(), labels.texts.end(), QString::fromLatin1(c.bottomLabel)),
+                      labels.texts.end())
+                << "the bottom label is drawn";
+        if (!c.frequency)
+            EXPECT_EQ(std::find(labels.texts.begin(), labels.texts.end(), QStringLiteral("0")), labels.texts.end())
+                << "the top tick lies under the title";
+    }
+    options().windowLayout.useVerticalScaleText = false;
+}

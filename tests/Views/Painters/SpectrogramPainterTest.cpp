@@ -462,6 +462,100 @@ TEST_F(SpectrogramPainterTest, ColumnsReturnAfterAResizeWithTheModelsFullRefresh
     EXPECT_EQ(glError(), 0u);
 }
 
+// Scrolled past the sound's end, the columns after its last one show the
+// floor colour: the model brings no values for them, and their ring rows
+// still hold columns that scrolled out at the other side.
+TEST_F(SpectrogramPainterTest, ColumnsPastTheSoundsEndShowNothingAfterAScroll)
+{
+    const int32_t hop = 60;
+    const int32_t frames = 48000;   // 800 columns
+    ToneSource tone(3000.0, frames);
+    FrequencyAnalyzer analyzer;
+    analyzer.init(axisRate, 2 * binsOnAxis, 2 * binsOnAxis, FrequencyAnalyzer::Hann, -60.0);
+    FreqViewModelSpectrogram model(&tone, &analyzer);
+    model.setSettings(spectrogramSettings(axisPixels, ringColumns, true), true);
+
+    FreqViewModelInput input;
+    input.width = ringColumns;
+    input.columnCount = ringColumns;
+    input.windowSize = 2 * binsOnAxis;
+    input.binCount = binsOnAxis;
+    input.hopSize = hop;
+    input.totalFrames = frames;
+    input.fileColumns = FrameRange(0, frames / hop);
+    input.requestedColumns = FrameRange(0, ringColumns);
+    input.visibleColumns = input.requestedColumns;
+    input.intensityTop = 0.0;
+    input.intensityRange = 100.0;
+    input.updateLevel = 0;
+    input.settingsChanged = true;
+    input.columnsInvalid = true;
+    model.update(input, true);
+    input.clearPendingChanges();
+    ASSERT_FALSE(model.publish());
+
+    QSize size(ringColumns, axisPixels);
+    DeviceContextQt dc(session->getLinLogConverter(0));
+    dc.vertical = true;
+    dc.setArea(size.width(), size.height());
+    FreqViewGLPainter painter(&parent, session, &dc, &model.getBuffer());
+    painter.resize(size.width(), size.height(), 1.0);
+    auto frame = [&] { return GlTestSupport::drawIntoFbo(size, [&] { painter.paint(); }, clearColor); };
+    frame();
+
+    // 200 columns on: 640..800 are the sound's, 800..840 lie past its end.
+    input.requestedColumns = FrameRange(200, 200 + ringColumns);
+    input.visibleColumns = input.requestedColumns;
+    input.updateLevel = 2;
+    model.update(input, true);
+    input.clearPendingChanges();
+    ASSERT_FALSE(model.publish());
+    const QImage image = frame();
+    saveOpaque(image, QStringLiteral("spectrogram-scrolled-past-the-end"));
+    EXPECT_EQ(glError(), 0u);
+
+    std::vector<QRgb> map;
+    for (int i = 0; i < 4096; i += 8)
+        map.push_back(toRgb(colorMapEntry(*session, 7, i)));
+    // 3000 Hz lies at axis pixel 95.5.
+    for (int column : {0, 300, 590})
+        EXPECT_NEAR(loudestPixel(image, column, map), 95, 1) << "column " << column;
+    int stale = 0;
+    for (int column = 600; column < ringColumns; ++column)
+        for (int p = 0; p < checkedPixels; ++p)
+            stale += sameRgb(pixelAt(image, true, column, p), toRgb(spectrogramBackground)) ? 0 : 1;
+    EXPECT_EQ(stale, 0) << "pixels past the end that are not the floor colour";
+}
+
+// The same for the pitch track: a column past the end has no pitch, and
+// the pitch of the column its row held before is not drawn there.
+TEST_F(SpectrogramPainterTest, NoPitchTrackPastTheSoundsEnd)
+{
+    constexpr uint32_t pitchLine = 0x00ffff;   // entry 14
+    colors.set(ColorTable::PitchLine, pitchLine, 2.0f);
+    session->getOptions()->getDisplayType().displayPitch = 3;
+    SpectrogramRig rig(session, &parent, true);
+    // The sound ends at column 700; 2000 Hz lies at axis pixel 63.5.
+    ASSERT_FALSE(deliver(rig.buffer, Delivery{{0, 640}, 0, {0, 0}, true, {{0, 640, 60, 1.0f, 2000.0}}}));
+    rig.frame();
+    ASSERT_FALSE(deliver(rig.buffer, Delivery{{100, 740}, 100, {0, 0}, false, {{640, 700, 100, 1.0f, 2000.0}}}));
+    const QImage image = rig.frame();
+    saveOpaque(image, QStringLiteral("spectrogram-pitch-past-the-end"));
+    auto trackPixels = [&](int from, int to) {
+        int count = 0;
+        for (int column = from; column < to; ++column)
+            for (int p = 0; p < checkedPixels; ++p)
+                count += sameRgb(pixelAt(image, true, column, p), toRgb(pitchLine)) ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(trackPixels(0, 598), 598) << "the track over the sound";
+    EXPECT_EQ(trackPixels(602, ringColumns), 0) << "past the end";
+    for (int column : {600, 620, 639})
+        for (int bin : {60, 100})
+            EXPECT_TRUE(sameRgb(pixelAt(image, true, column, pixelOfBin(bin)), toRgb(spectrogramBackground)))
+                << "column " << column << " bin " << bin;
+}
+
 // Where no 3.3 core context can be made (Mesa made to report 3.0) the
 // painter draws the same ring through the rewritten per-segment shader.
 TEST(SpectrogramPainterLegacyGlRunTest, TheRewrittenShaderDrawsTheRing)
