@@ -14,8 +14,9 @@
 #    it; a second F12 writes the next picture at once;
 #  - a take recorded from a JACK client playing a 440 Hz tone carries the
 #    tone from its first second, its views are drawn, and Ctrl+Z takes it
-#    back; R on the saved take appends to it, marks it modified, and Ctrl+Z
-#    takes the appended part back.
+#    back; R on the saved take appends to it and marks it modified, the
+#    timeline shows the appended part without gaps, and Ctrl+Z takes the
+#    appended part back.
 # Screenshots of every step go to RESULTS/main-road-*.png.
 #
 #   main-road-test.sh LUMOAPP CLOSE_HELPER RESULTS TEST_MAIN
@@ -61,6 +62,13 @@ fill_run_in_row() {
                    in_run = 1; last = \$1 }
     END { if (in_run && last - start > best) { best = last - start; a = start; b = last }
           if (best >= 100) print a, b }"
+}
+
+# The share (in per cent) of fill among the pixels of screen row y between
+# its first and its last pixel of fill.
+fill_share_in_row() {
+  screen_line "1280x1+0+$1" | awk "($is_fill) { if (!n) first = \$1; last = \$1; n++ }
+    END { printf \"%d\\n\", n ? 100 * n / (last - first + 1) : 0 }"
 }
 
 # The runs of fill rows down screen column x, as "top bottom" lines; gaps
@@ -434,6 +442,20 @@ until [ "$(soxi -s "$take")" -ge $((take_frames + rate)) ] && ! main_title | gre
   sleep 0.3
 done
 lumo_note "appended and saved: $(soxi -s "$take") frames"
+# The timeline shows the whole take, the appended part too, without gaps
+# (the tone's short breaks between its beats are a pixel or two).
+menu_command alt+v y
+locate_views 30 main-road-append-not-drawn.png
+deadline=$((SECONDS + 30))
+strip_row=$((STRIP_TOP + (STRIP_BOTTOM - STRIP_TOP) / 3))
+until lumo_take_screen; [ "$(fill_share_in_row "$strip_row")" -ge 97 ]; do
+  if [ $SECONDS -ge $deadline ]; then
+    lumo_screenshot main-road-append-strip-gaps.png
+    lumo_fail "the timeline shows only $(fill_share_in_row "$strip_row") % of the appended take's columns in row $strip_row"
+  fi
+  sleep 0.5
+done
+lumo_screenshot main-road-appended-saved.png
 lumo_keys_to "$main" ctrl+z
 wait_main_title '^take\.wav.*\*' 30 main-road-append-not-undone.png
 save_and_expect_frames "$take" "$take_frames" 0 main-road-append-undo-not-saved.png
