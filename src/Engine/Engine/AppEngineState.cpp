@@ -343,13 +343,16 @@ bool Recording::appendIncoming()
         return false;
     RecordingDestination* store = session->getFileManager();
     const int32_t bytes = static_cast<int32_t>(working.size());
-    const int32_t frames = store->bytesToFrames(bytes);
-    const int32_t channels = std::max(1, store->getNumChannels());
-    samples.resize(static_cast<size_t>(std::max(0, frames)) * static_cast<size_t>(channels));
+    // The conversion gives one value per frame (the channels mixed), which
+    // is what the level meter and the peak data take. Sized by channels, the
+    // buffer's tail held no sound, and the peak data took it for frames: it
+    // ran ahead of the file with a stretch of nothing after every block.
+    const int32_t frames = std::max(0, store->bytesToFrames(bytes));
+    samples.resize(static_cast<size_t>(frames));
     const bool converted =
         frames > 0 && store->convertRecordedToFloat(working.data(), bytes, samples.data(), frames);
     if (converted && engine.getOptions().enableLevelMeter)
-        engine.getLevelMeter().feedBlock(samples.data(), static_cast<int32_t>(samples.size()));
+        engine.getLevelMeter().feedBlock(samples.data(), frames);
     AppendResult result;
     store->appendRecordedData(working.data(), bytes, &result);
     working.clear();
@@ -357,9 +360,10 @@ bool Recording::appendIncoming()
         writeError = result.writeError;
         writeErrorFolder = store->getTempFolderPath();
     }
+    // Only what the file took: the peak data stays as long as the file.
     if (PeakPyramid* peaks = session->getPeakData()) {
         if (result.appendedFrames > 0 && converted)
-            peaks->appendSamples(samples.data(), static_cast<int32_t>(samples.size()));
+            peaks->appendSamples(samples.data(), std::min(result.appendedFrames, frames));
     }
     recordedFrames = store->getNumFrames();
     if (WaveViewModelInput* wave = session->getWaveViewModelInput())

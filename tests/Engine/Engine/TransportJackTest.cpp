@@ -21,6 +21,10 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include "Audio/PeakPyramid.h"
+#include "Analysis/RangeModel.h"
+#include "Analysis/TimeRulerEventManager.h"
+#include "Analysis/ViewListeners.h"
+#include "Analysis/WaveViewModelInput.h"
 #include "Devices/LevelMeter.h"
 #include <sndfile.h>
 #include <cmath>
@@ -343,6 +347,118 @@ TEST_F(TransportJackTest, ATakeFromAJackToneKeepsItsConnectionsStartsWithTheTone
     EXPECT_EQ(store->getNumFrames(), takeEnd[0]) << "one undo takes the appended take away";
     ASSERT_TRUE(session->undo());
     EXPECT_EQ(store->getNumFrames(), 0);
+    engine->removeLevelMeterListener(&meter);
+}
+
+namespace
+{
+// Fills the time ruler's columns whenever it is told of a change, as the
+// time ruler view does before it draws.
+struct RulerColumnFiller : TimeRulerListener
+{
+    WaveViewModelOutput* output = nullptr;
+    void onFullUpdate() override { output->computeColumns(); }
+    void onPartialUpdate() override { output->computeColumns(); }
+    void onCursorMoved(int32_t, int32_t) override {}
+};
+
+// Lays out the session's window as the program's window does (the time
+// ruler about a thousand pixels wide) and fills its ruler from now on.
+void layOutRuler(FileSession& session, RulerColumnFiller& filler)
+{
+    session.setViewSize(false, 700, 300, false, 300, 200);
+    WaveViewModelInput* ruler = session.getWaveViewModelInput();
+    ruler->setPixelWidth(978);
+    ruler->setUsableWidth(978, true, true);
+    filler.output = session.getWaveViewModelOutput();
+    session.getTimeRulerEventManager()->addTimeRulerListener(&filler);
+}
+
+// The columns of the time ruler over frames [0, frames) that it would draw
+// without the tone of half scale: not filled, or filled with too little.
+// Empty when every such column shows the tone.
+std::vector<int32_t> columnsWithoutTone(const WaveViewModelOutput& ruler, int32_t frames)
+{
+    std::vector<int32_t> missing;
+    const double h = ruler.framesPerColumn;
+    if (!ruler.aggregate || !(h > 0.0) || ruler.columns.empty()) {
+        missing.push_back(-1);
+        return missing;
+    }
+    const int32_t ringSize = static_cast<int32_t>(ruler.columns.size());
+    // Whole columns of the file.
+    const int32_t fileColumns = static_cast<int32_t>(frames / h);
+    const int32_t end = std::min(ruler.range.end, fileColumns);
+    for (int32_t c = ruler.range.start; c < end; ++c) {
+        const WaveColumn& column = ruler.columns[static_cast<size_t>((c - ruler.range.start + ruler.ringOffset) % ringSize)];
+        if (c >= ruler.valid.end || !(column.max > 0.4f) || !(column.min < -0.4f))
+            missing.push_back(c);
+    }
+    return missing;
+}
+
+std::string describeColumns(const std::vector<int32_t>& columns)
+{
+    std::string text = std::to_string(columns.size()) + " columns:";
+    for (size_t i = 0; i < columns.size() && i < 40; ++i)
+        text += " " + std::to_string(columns[i]);
+    return text;
+}
+}
+
+// The time ruler's overview is filled while a take grows: after a first
+// take, after a take appended to the saved document, and after that take's
+// undo every column over the file shows the tone.
+TEST_F(TransportJackTest, TheTimeRulerShowsTheToneOverTheWholeFileAfterATakeAnAppendedTakeAndItsUndo)
+{
+    ToneClient tone;
+    ASSERT_TRUE(tone.isOpen()) << "the test's tone client did not reach the server";
+    SilentLevelListener meter;
+    engine->getOptions().enableLevelMeter = true;
+    engine->getOptions().insertSilenceAfterTake = 0.0;
+    engine->getOptions().clearRecordingTimeM = 0;
+    engine->addLevelMeterListener(&meter);
+    handle->enableInputMonitoring();
+    ASSERT_GT(tone.connectToProgram(), 0) << "the level meter opened no JACK input";
+
+    RulerColumnFiller filler;
+    FileSession* session = nullptr;
+    RecordingDestination* store = nullptr;
+    const int32_t takeFrames[2] = {44100, 33075};
+    int32_t takeEnd[2] = {0, 0};
+    for (int take = 0; take < 2; ++take) {
+        SCOPED_TRACE(take == 0 ? "the first take" : "the appended take");
+        engine->startRecording();
+        ASSERT_EQ(stateType(), AppEngineState::RecordingType);
+        session = engine->getActiveFileSession();
+        ASSERT_NE(session, nullptr);
+        if (take == 0)
+            layOutRuler(*session, filler);
+        store = session->getFileManager();
+        const int32_t start = store->getNumFrames();
+        spinTransportUntil([&] { return store->getNumFrames() >= start + takeFrames[take]; }, 15000);
+        engine->stopPlaybackAndRecording(true, true);
+        ASSERT_EQ(stateType(), AppEngineState::WaitingType);
+        engine->updateViewsIfIdle();
+        takeEnd[take] = store->getNumFrames();
+        ASSERT_GE(takeEnd[take] - start, takeFrames[take]);
+        EXPECT_EQ(session->getPeakData()->getFrameCount(), takeEnd[take]) << "the peak data is not as long as the file";
+        const WaveViewModelOutput& ruler = *session->getWaveViewModelOutput();
+        EXPECT_GE(ruler.range.end * ruler.framesPerColumn, takeEnd[take] - ruler.framesPerColumn)
+            << "the ruler does not show the whole file";
+        const std::vector<int32_t> missing = columnsWithoutTone(ruler, takeEnd[take]);
+        EXPECT_TRUE(missing.empty()) << "frames per column " << ruler.framesPerColumn << ", "
+                                     << describeColumns(missing);
+        if (take == 0)
+            ASSERT_TRUE(session->saveFile(dir.path() + QStringLiteral("/take.wav"), nullptr));
+    }
+
+    ASSERT_TRUE(session->undo());
+    ASSERT_EQ(store->getNumFrames(), takeEnd[0]);
+    engine->updateViewsIfIdle();
+    const std::vector<int32_t> missing = columnsWithoutTone(*session->getWaveViewModelOutput(), takeEnd[0]);
+    EXPECT_TRUE(missing.empty()) << "after the undo, " << describeColumns(missing);
+    session->getTimeRulerEventManager()->removeTimeRulerListener(&filler);
     engine->removeLevelMeterListener(&meter);
 }
 
