@@ -521,7 +521,15 @@ public:
     // asked: the open is abandoned rather than either copy of the markers
     // being dropped silently.
     bool resolveMarkerConflict(MarkerConflictRequest&) override { return false; }
-    void stopPlaybackAndRecording(bool, bool) override { engine.stopTransport(); }
+    // A save or an edit stops the transport as the user's stop does: with
+    // resumeMonitoring the level meter listens again at the end.
+    void stopPlaybackAndRecording(bool resumeMonitoring, bool leaveState) override
+    {
+        if (engine.transportTestHook)
+            engine.transportTestHook->stopPlaybackAndRecording();
+        else
+            engine.stopPlaybackAndRecording(resumeMonitoring, leaveState);
+    }
     void stopPlayingSelectedFrequencies() override { engine.stopPlayingSelectedFrequencies(false); }
     void notifyFileMarkersChanged(FileMarkerListener* sender) override { engine.notifyFileMarkersChanged(sender); }
     void remapLTASJobKeys(const MarkerIdMap& idMap, int64_t oldFileId, int64_t newFileId) override

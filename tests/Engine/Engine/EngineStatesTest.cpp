@@ -1057,3 +1057,74 @@ TEST_F(EngineStatesTest, EnablingInputMonitoringStartsTheLevelMeterWhenItIsWante
         engine->removeLevelMeterListener(&probe);
     }
 }
+
+TEST_F(EngineStatesTest, TheLevelMeterListensAgainAfterAnEditAndASaveOfTheActiveDocument)
+{
+    engine->getDeviceOptionsManager().inputDevices = {AudioDeviceEntry{QStringLiteral("Tone Generator"), 0, 0},
+                                                      AudioDeviceEntry{QStringLiteral("ALSA: card"), 8, 0}};
+    engine->getDeviceOptionsManager().inputDeviceIndex = 1;
+    engine->getDeviceOptionsManager().inputBitDepthType = 3;
+    engine->getOptions().enableLevelMeter = true;
+    ThreadProbe probe;
+    engine->addLevelMeterListener(&probe);
+    FileSession* session = openActiveSession(1000);
+    ASSERT_NE(session, nullptr);
+    handle->enableInputMonitoring();
+    ASSERT_TRUE(engine->isLevelMonitoring());
+
+    // Each step stops the recorder; the meter must be running again after it.
+    struct Step
+    {
+        const char* name;
+        std::function<void()> run;
+    } steps[] = {
+        {"deleting a part",
+         [&]() {
+             session->getWaveViewModelInput()->setSelection(FrameRange(100, 300), 0, 0);
+             session->deleteSelection();
+         }},
+        {"saving the modified document", [&]() { EXPECT_TRUE(session->saveFile(QString(), nullptr)); }},
+        {"deleting the whole file",
+         [&]() {
+             session->getWaveViewModelInput()->setSelection(FrameRange(0, session->getFileManager()->getNumFrames()), 0, 0);
+             session->deleteSelection();
+         }},
+        {"saving the emptied document", [&]() { EXPECT_TRUE(session->saveFile(QString(), nullptr)); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int stopsBefore = recorder->stops;
+        const int startsBefore = recorder->starts;
+        step.run();
+        EXPECT_EQ(stateType(), AppEngineState::WaitingType);
+        EXPECT_GT(recorder->stops, stopsBefore) << "the step stops the recorder";
+        EXPECT_EQ(recorder->starts - startsBefore, 1) << "and starts it again once";
+        EXPECT_TRUE(engine->isLevelMonitoring());
+
+        // What the input delivers now reaches the level listeners.
+        auto* waiting = dynamic_cast<AppEngineStates::Waiting*>(engine->getCurrentState());
+        ASSERT_NE(waiting, nullptr);
+        ASSERT_EQ(recorder->client, static_cast<RecorderClient*>(waiting));
+        // The document's 16 bits while it has frames, the options' floats
+        // once it is empty.
+        SampleFormatInfo* format = waiting->getInputFormat();
+        ASSERT_NE(format, nullptr);
+        probe.threads.clear();
+        probe.lastPeak = 0.0f;
+        const int16_t shorts[4] = {4096, -24576, 3277, 0};
+        const float floats[4] = {0.125f, -0.75f, 0.1f, 0.0f};
+        if (format->bitDepthType == 3)
+            recorder->client->onAudioInput(floats, sizeof(floats));
+        else
+            recorder->client->onAudioInput(shorts, sizeof(shorts));
+        QElapsedTimer limit;
+        limit.start();
+        while (probe.threads.empty() && limit.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_NEAR(probe.lastPeak, 0.75f, 1e-3f);
+    }
+    EXPECT_EQ(session->getFileManager()->getNumFrames(), 0);
+    EXPECT_TRUE(session->isUnchanged());
+    engine->setLevelMonitoring(false);
+    engine->removeLevelMeterListener(&probe);
+}
