@@ -8,6 +8,7 @@
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionOperations.h"
 #include "Sessions/PaneStackLayout.h"
+#include "Shell/StartFolders.h"
 #include "ToolDialogs/FileProgressDialog.h"
 #include <QAction>
 #include <QDir>
@@ -34,7 +35,13 @@ void MainWindow::OnFileOpen()
 {
     if (AppEngine* handle = engine())
         handle->stopPlaybackAndRecording(false, true);
-    open(QSettings().value(lastPathKey).toString());
+    // The folder of the last file opened; before the first, or once that
+    // folder went, the folder recordings are saved to.
+    const QString lastPath = QSettings().value(lastPathKey).toString();
+    QString recordings;
+    if (AppEngine* handle = engine())
+        recordings = handle->getOptions().defaultRecordingFolder;
+    open(startFolderFor({lastPath, recordings}));
 }
 
 void MainWindow::open(const QString& folder)

@@ -4,6 +4,7 @@
 #include "DocumentView/VantorView.h"
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSession.h"
+#include "Shell/StartFolders.h"
 #include "Support/AudioTestSupport.h"
 #include "Tabs/MdiParentWidget.h"
 #include "Tonalis/DocumentView/ModalDialogTestSupport.h"
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <sndfile.h>
@@ -419,6 +421,48 @@ TEST_F(MainWindowFilesTest, OpenDialogStartsInTheLastFolderAndRemembersIt)
     window.OnFileOpen();
     EXPECT_EQ(engine->getFileSessionCount(), 1);
     EXPECT_FALSE(settings.contains(QStringLiteral("lastfile")));
+}
+
+TEST_F(MainWindowFilesTest, OpenDialogWithoutItsLastFolderStartsInTheRecordingFolderNotTheWorkingOne)
+{
+    FilesWindow window;
+    window.initMainWindow();
+    const QString recordings = dir.filePath(QStringLiteral("takes"));
+    ASSERT_TRUE(QDir().mkpath(recordings));
+    // The program was started from a folder of its own, as from its build
+    // folder.
+    const QString started = QDir::currentPath();
+    QTemporaryDir working;
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    struct Case
+    {
+        const char* what;
+        QVariant lastPath; // invalid: none stored
+        QString recordingFolder;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"first open: the recording folder", QVariant(), QDir::toNativeSeparators(recordings), recordings},
+        {"the last folder went", dir.filePath(QStringLiteral("gone")), recordings, recordings},
+        {"neither folder", QVariant(), dir.filePath(QStringLiteral("gone")), startFolderFor({})},
+        {"the last folder wins", dir.path(), recordings, QFileInfo(dir.path()).absoluteFilePath()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSettings settings;
+        if (c.lastPath.isValid())
+            settings.setValue(QStringLiteral("lastpath"), c.lastPath);
+        else
+            settings.remove(QStringLiteral("lastpath"));
+        engine->getOptions().defaultRecordingFolder = c.recordingFolder;
+        ModalDialogs::Answerer answers;
+        answers.file(QString());
+        window.OnFileOpen();
+        ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
+        EXPECT_EQ(answers.shown[0].informative, c.expected);
+        EXPECT_NE(QDir(answers.shown[0].informative).canonicalPath(), QDir(working.path()).canonicalPath());
+    }
+    QDir::setCurrent(started);
 }
 
 TEST_F(MainWindowFilesTest, SaveAsCopyTakesTheNewNameEverywhere)
