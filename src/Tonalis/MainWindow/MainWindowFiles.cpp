@@ -58,7 +58,9 @@ void MainWindow::open(const QString& folder)
     if (!openFileByPath(file))
         return;
     QSettings settings;
-    settings.setValue(lastPathKey, dialog.directory().absolutePath());
+    // The file's own folder: a path typed into the name field leaves the
+    // dialog showing the folder it started in.
+    settings.setValue(lastPathKey, QFileInfo(file).absolutePath());
     settings.setValue(lastFileKey, file);
     setWindowFilePath(file);
 }

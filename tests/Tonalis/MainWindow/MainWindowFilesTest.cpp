@@ -421,6 +421,21 @@ TEST_F(MainWindowFilesTest, OpenDialogStartsInTheLastFolderAndRemembersIt)
     window.OnFileOpen();
     EXPECT_EQ(engine->getFileSessionCount(), 1);
     EXPECT_FALSE(settings.contains(QStringLiteral("lastfile")));
+
+    // A whole path typed in: its folder is the one remembered, not the
+    // folder the dialog showed.
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString typed = QDir(elsewhere).filePath(QStringLiteral("typed.wav"));
+    ASSERT_TRUE(QFile::copy(sinePath, typed));
+    answers.file(typed);
+    window.OnFileOpen();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("typed.wav - ") + product);
+    EXPECT_EQ(settings.value(QStringLiteral("lastpath")).toString(), QFileInfo(elsewhere).absoluteFilePath());
+    answers.file(QString());
+    window.OnFileOpen();
+    ASSERT_EQ(answers.shown.size(), 4u) << ModalDialogs::describe(answers.shown);
+    EXPECT_EQ(answers.shown[3].informative, QFileInfo(elsewhere).absoluteFilePath()) << "the next open starts there";
 }
 
 TEST_F(MainWindowFilesTest, OpenDialogWithoutItsLastFolderStartsInTheRecordingFolderNotTheWorkingOne)
