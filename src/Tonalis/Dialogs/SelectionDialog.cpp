@@ -92,9 +92,24 @@ int32_t SetSelectionDialog::toFrames(double seconds) const
     return static_cast<int32_t>(std::lrint(seconds / secondsPerFrame + 1e-11));
 }
 
+namespace {
+
+// The engine widens every range it is given to its smallest selection, so
+// an empty one (the fields' start equal to their end, or no selection when
+// the dialog opened) is given back as no selection at all.
+void selectOrClear(const FrameRange& range)
+{
+    if (range.start == range.end)
+        engine().clearSelection(true);
+    else
+        engine().setSelection(range, 0, 0, true);
+}
+
+} // namespace
+
 void SetSelectionDialog::applySelection(double start, double end) const
 {
-    engine().setSelection(FrameRange(toFrames(start), toFrames(end)), 0, 0, true);
+    selectOrClear(FrameRange(toFrames(start), toFrames(end)));
 }
 
 void SetSelectionDialog::OnInitDialog()
@@ -110,12 +125,16 @@ void SetSelectionDialog::OnInitDialog()
     const double secondsPerFrame = session->getSecondsPerFrame();
     const double start = originalSelection.start * secondsPerFrame;
     const double end = originalSelection.end * secondsPerFrame;
-    // Without a selection the start is the time cursor, so typing only an
-    // end selects from there.
-    const double shownStart = start < end ? start : wave->getCursorFrame() * secondsPerFrame;
-    showSeconds(ui->m_selStartCtrl, shownStart);
-    showSeconds(ui->m_selEndCtrl, end);
-    showSeconds(ui->m_selLengthCtrl, end - start);
+    // Without a selection the fields show the empty selection at the time
+    // cursor: typing only an end selects from there, and OK untouched
+    // selects nothing. (The end of the old empty selection, often 0, would
+    // show an end before the start and make OK select from it to the
+    // cursor.)
+    const bool hasSelection = start < end;
+    const double cursor = wave->getCursorFrame() * secondsPerFrame;
+    showSeconds(ui->m_selStartCtrl, hasSelection ? start : cursor);
+    showSeconds(ui->m_selEndCtrl, hasSelection ? end : cursor);
+    showSeconds(ui->m_selLengthCtrl, hasSelection ? end - start : 0.0);
 
     const QTime time = ui->m_selStartCtrl->time();
     if (time.minute() != 0)
@@ -169,5 +188,5 @@ void SetSelectionDialog::OnOK()
 
 void SetSelectionDialog::OnCancel()
 {
-    engine().setSelection(originalSelection, 0, 0, true);
+    selectOrClear(originalSelection);
 }

@@ -3,6 +3,7 @@
 #include "Platform/FileUtils.h"
 #include "Platform/LogFile.h"
 #include "Sessions/FileSession.h"
+#include "Shell/StartFolders.h"
 #include "ToolDialogs/FileProgressDialog.h"
 #include "Util/Exceptions.h"
 #include <QDir>
@@ -53,10 +54,8 @@ bool VantorView::save(bool saveAs, bool askFirst)
     if (path.isEmpty()) {
         // A new recording: it is offered in the recording folder under its
         // display name.
-        QString folder = options().defaultRecordingFolder;
-        if (folder.isEmpty() || !QFileInfo(folder).isDir())
-            folder = getDocumentsFolder();
-        path = QDir(QDir::fromNativeSeparators(folder)).filePath(session->getDisplayName());
+        const QString folder = startFolderFor({options().defaultRecordingFolder});
+        path = QDir(folder).filePath(session->getDisplayName());
         saveAs = true;
     } else if (!saveAs && session->isUnchanged()) {
         return true;

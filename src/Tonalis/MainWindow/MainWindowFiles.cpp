@@ -8,6 +8,7 @@
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionOperations.h"
 #include "Sessions/PaneStackLayout.h"
+#include "Shell/StartFolders.h"
 #include "ToolDialogs/FileProgressDialog.h"
 #include <QAction>
 #include <QDir>
@@ -34,7 +35,13 @@ void MainWindow::OnFileOpen()
 {
     if (AppEngine* handle = engine())
         handle->stopPlaybackAndRecording(false, true);
-    open(QSettings().value(lastPathKey).toString());
+    // The folder of the last file opened; before the first, or once that
+    // folder went, the folder recordings are saved to.
+    const QString lastPath = QSettings().value(lastPathKey).toString();
+    QString recordings;
+    if (AppEngine* handle = engine())
+        recordings = handle->getOptions().defaultRecordingFolder;
+    open(startFolderFor({lastPath, recordings}));
 }
 
 void MainWindow::open(const QString& folder)
@@ -51,7 +58,9 @@ void MainWindow::open(const QString& folder)
     if (!openFileByPath(file))
         return;
     QSettings settings;
-    settings.setValue(lastPathKey, dialog.directory().absolutePath());
+    // The file's own folder: a path typed into the name field leaves the
+    // dialog showing the folder it started in.
+    settings.setValue(lastPathKey, QFileInfo(file).absolutePath());
     settings.setValue(lastFileKey, file);
     setWindowFilePath(file);
 }
@@ -68,9 +77,11 @@ bool MainWindow::openFileByPath(const QString& path)
     }
 
     // An untouched document takes the file in place of a new view; should
-    // the file not open, that document stays as it was.
+    // the file not open, that document stays as it was, and so does the
+    // document that was active before.
     VantorView* reusable = handle->canReuseActiveView() ? getActiveVantorView() : nullptr;
     const QString reusableTitle = reusable ? reusable->getTitle() : QString();
+    const int32_t previousId = handle->hasActiveFileSession() ? handle->getActiveFileSession()->getId() : -1;
     bool accepted = false;
     if (VantorView* view = createDocumentView(false, getFileName(path, true), nullptr)) {
         FileSession* session = view->getSession();
@@ -80,14 +91,12 @@ bool MainWindow::openFileByPath(const QString& path)
         if (accepted) {
             addRecentFile(path);
         } else {
-            if (!dialog.wasCancelledByUser()) {
-                dialog.close();
-                QMessageBox box(QMessageBox::Warning, tr("Open Error"), tr("Could not open the file: %1").arg(path),
-                                QMessageBox::Ok, this);
-                // The engine's words for what is wrong with the file.
-                box.setInformativeText(dialog.getFailureReason());
-                box.exec();
-            }
+            const bool cancelled = dialog.wasCancelledByUser();
+            const QString reason = dialog.getFailureReason();
+            dialog.close();
+            // The window is put back before the message comes: behind the
+            // box the user sees what stays, not a nameless tab over an empty
+            // area titled with the file that failed.
             if (view == reusable) {
                 view->setTitle(reusableTitle);
             } else {
@@ -95,6 +104,20 @@ bool MainWindow::openFileByPath(const QString& path)
                 // asking to save what it never held.
                 session->setTreatAsUnchanged(true);
                 closeDocumentView(view);
+                // Closing makes the newest session active, which need not
+                // be the one the user was working in.
+                if (previousId >= 0)
+                    handle->activateFileSession(previousId);
+            }
+            if (paneLayout)
+                paneLayout->invalidateGeometry();
+            onUpdateFileSessions();
+            if (!cancelled) {
+                QMessageBox box(QMessageBox::Warning, tr("Open Error"), tr("Could not open the file: %1").arg(path),
+                                QMessageBox::Ok, this);
+                // The engine's words for what is wrong with the file.
+                box.setInformativeText(reason);
+                box.exec();
             }
         }
     }

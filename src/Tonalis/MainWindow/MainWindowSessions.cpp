@@ -127,8 +127,11 @@ bool MainWindow::closeDocumentView(VantorView* view)
 void MainWindow::onActivateFileSession(int fileSessionId)
 {
     qDebug() << "MainWindow::onActivateFileSession " << fileSessionId;
-    if (AppEngine* handle = engine())
-        handle->activateFileSession(fileSessionId);
+    // The caption, the save actions and the window list name the active
+    // document: a tab chosen makes them follow at once.
+    AppEngine* handle = engine();
+    if (handle && handle->activateFileSession(fileSessionId))
+        updateWindowState();
 }
 
 void MainWindow::onRequestFileSessionClose(int fileSessionId)

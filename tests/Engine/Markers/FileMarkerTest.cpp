@@ -823,6 +823,37 @@ TEST(FileMarkerTest, TimeRangeTexts)
     EXPECT_EQ(shortFile.timeFormat, FrameNumberFormatter::MinutesIndex) << "seconds are not allowed";
 }
 
+TEST(FileMarkerTest, MarkerListTimesAreWholeSecondsRoundedInTheFilesFormat)
+{
+    // The list's plain form rounds to whole seconds (a half up), in the
+    // minutes or hours form its file's length chose; the editor's precise
+    // form keeps two decimals and the unit letter.
+    const ThreadLocaleScope locale("C");
+    FileMarkerData data;
+    data.fileInfos[1] = FileMarkerFileInfo(QStringLiteral("a.wav"), QString(), 0.01, 180000, true);    // 30 min
+    data.fileInfos[2] = FileMarkerFileInfo(QStringLiteral("b.wav"), QString(), 0.01, 720000, true);    // 2 h
+    ASSERT_EQ(data.fileInfos[1].timeFormat, FrameNumberFormatter::MinutesIndex);
+    ASSERT_EQ(data.fileInfos[2].timeFormat, FrameNumberFormatter::HoursIndex);
+    struct Case
+    {
+        int64_t file;
+        int32_t frame; // hundredths of a second
+        const char* plain;
+        const char* precise;
+    };
+    const Case cases[] = {
+        {1, 250, "0:03", "0:02.50m"},      {1, 5999, "1:00", "0:59.99m"},   {1, 6100, "1:01", "1:01.00m"},
+        {1, 360000, "60:00", "60:00.00m"}, {1, 249, "0:02", "0:02.49m"},    {2, 250, "0:00:03", "0:00:02.50h"},
+        {2, 5999, "0:01:00", "0:00:59.99h"}, {2, 6100, "0:01:01", "0:01:01.00h"}, {2, 360000, "1:00:00", "1:00:00.00h"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "file " << c.file << " at " << c.frame / 100.0 << " s");
+        const FileMarker point(c.file, -1, FrameRange(c.frame, c.frame), QString(), 0x00000000u, false);
+        EXPECT_EQ(data.formatMarkerTimeRange(point, false), QString::fromLatin1(c.plain));
+        EXPECT_EQ(data.formatMarkerTimeRange(point, true), QString::fromLatin1(c.precise));
+    }
+}
+
 // ---- XML ----
 
 QString markerXml(const QString& attributes, const QString& text)

@@ -7,9 +7,16 @@
 #include "Sessions/FileSession.h"
 #include "Tonalis/DocumentView/VantorViewTestSupport.h"
 #include "Util/FrameRange.h"
+#include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QDir>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -87,6 +94,70 @@ TEST_F(SelectionDialogTest, WithoutASelectionTheStartIsTheCursor)
     setSeconds(dialog.endField(), 1.25);
     EXPECT_EQ(selection(), FrameRange(selectionRate / 2, selectionRate + selectionRate / 4));
     dialog.accept();
+}
+
+TEST_F(SelectionDialogTest, WithoutASelectionItOpensOnTheEmptySelectionAtTheCursorAndOkSelectsNothing)
+{
+    scene.engine->clearSelection(true);
+    scene.engine->setTimeCursor(selectionRate * 3 / 2, false, true);
+    const FrameRange none = selection();
+    ASSERT_FALSE(none.start < none.end);
+    SetSelectionDialog dialog(session, nullptr);
+    // Start, then end: never an end before the start.
+    EXPECT_DOUBLE_EQ(seconds(dialog.startField()), 1.5);
+    EXPECT_DOUBLE_EQ(seconds(dialog.endField()), 1.5);
+    EXPECT_DOUBLE_EQ(seconds(dialog.lengthField()), 0.0);
+    dialog.show();
+    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
+    dialog.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/SelectionDialog-noSelection.png"));
+    dialog.accept();
+    EXPECT_EQ(selection(), none) << "OK untouched selects nothing";
+    EXPECT_EQ(wave().getCursorFrame(), selectionRate * 3 / 2);
+
+    // Nor does Cancel after an edit, or an end typed back onto the start.
+    SetSelectionDialog again(session, nullptr);
+    setSeconds(again.endField(), 1.75);
+    EXPECT_EQ(selection(), FrameRange(selectionRate * 3 / 2, selectionRate * 7 / 4));
+    setSeconds(again.endField(), 1.5);
+    EXPECT_EQ(selection(), none);
+    setSeconds(again.endField(), 1.75);
+    again.reject();
+    EXPECT_EQ(selection(), none);
+}
+
+TEST_F(SelectionDialogTest, FieldsRunStartEndLengthDownTheDialogAndInTabOrder)
+{
+    select(selectionRate / 4, selectionRate);
+    SetSelectionDialog dialog(session, nullptr);
+    dialog.show();
+    QCoreApplication::processEvents();
+    const std::vector<QWidget*> fields{dialog.startField(), dialog.endField(), dialog.lengthField()};
+    const char* labels[] = {"Start:", "End:", "Length:"};
+    auto* grid = dialog.findChild<QGridLayout*>(QStringLiteral("gridLayout"));
+    ASSERT_NE(grid, nullptr);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QString::fromLatin1(labels[row]));
+        EXPECT_EQ(grid->itemAtPosition(row, 1)->widget(), fields[size_t(row)]);
+        if (row > 0)
+            EXPECT_GT(fields[size_t(row)]->y(), fields[size_t(row) - 1]->y());
+    }
+    // Tab goes start, end, length, then the buttons.
+    auto* buttons = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    std::vector<QWidget*> order;
+    QWidget* widget = dialog.startField();
+    for (int steps = 0; steps < 50 && order.size() < 4; ++steps, widget = widget->nextInFocusChain()) {
+        const bool field = std::find(fields.begin(), fields.end(), widget) != fields.end();
+        const bool ok = widget == buttons->button(QDialogButtonBox::Ok);
+        if ((field || ok) && std::find(order.begin(), order.end(), widget) == order.end())
+            order.push_back(widget);
+    }
+    EXPECT_EQ(order, (std::vector<QWidget*>{fields[0], fields[1], fields[2], buttons->button(QDialogButtonBox::Ok)}));
+    dialog.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/SelectionDialog-order.png"));
+    dialog.reject();
 }
 
 TEST_F(SelectionDialogTest, AStartAfterTheEndShowsAPositiveLength)

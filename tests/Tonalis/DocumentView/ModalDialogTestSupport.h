@@ -98,10 +98,13 @@ public:
         timer.start(15);
     }
 
-    // A message box: the button is clicked.
-    void box(QMessageBox::StandardButton button)
+    // A message box: the button is clicked, after whileShown (when given)
+    // has looked at what the user sees behind the box.
+    void box(QMessageBox::StandardButton button, std::function<void()> whileShown = {})
     {
-        steps.push_back([button](QWidget& widget) {
+        steps.push_back([button, whileShown](QWidget& widget) {
+            if (whileShown)
+                whileShown();
             auto* b = qobject_cast<QMessageBox*>(&widget);
             if (QAbstractButton* pressed = b ? b->button(button) : nullptr)
                 pressed->click();

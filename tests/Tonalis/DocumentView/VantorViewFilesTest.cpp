@@ -4,6 +4,7 @@
 #include "Engine/AppEngine.h"
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSession.h"
+#include "Shell/StartFolders.h"
 #include "Support/AudioTestSupport.h"
 #include "Tonalis/DocumentView/ModalDialogTestSupport.h"
 #include "Tonalis/DocumentView/VantorViewTestSupport.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <cmath>
@@ -142,12 +144,19 @@ TEST_F(VantorViewFilesTest, NewRecordingIsOfferedInTheRecordingFolderUnderItsNam
     EXPECT_EQ(answers.shown[0].informative, QFileInfo(folder.path()).absoluteFilePath());
     EXPECT_EQ(answers.shown[0].text, QStringLiteral("take7"));
 
-    // A folder that does not exist gives way to the documents folder.
+    // A folder that does not exist gives way to the documents folder (or,
+    // without one, the home folder), never to the folder the program was
+    // started from.
     options().defaultRecordingFolder = folder.filePath(QStringLiteral("gone"));
+    const QString started = QDir::currentPath();
+    QTemporaryDir working;
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
     answers.file(QString());
     EXPECT_FALSE(view.save(false, false));
+    QDir::setCurrent(started);
     ASSERT_EQ(answers.shown.size(), 2u) << ModalDialogs::describe(answers.shown);
-    EXPECT_NE(answers.shown[1].informative, folder.filePath(QStringLiteral("gone")));
+    EXPECT_EQ(answers.shown[1].informative, startFolderFor({}));
+    EXPECT_NE(QDir(answers.shown[1].informative).canonicalPath(), QDir(working.path()).canonicalPath());
 }
 
 TEST_F(VantorViewFilesTest, PlainSaveOfAnUnchangedFileShowsNothing)

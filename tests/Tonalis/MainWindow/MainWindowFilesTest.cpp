@@ -4,7 +4,9 @@
 #include "DocumentView/VantorView.h"
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSession.h"
+#include "Shell/StartFolders.h"
 #include "Support/AudioTestSupport.h"
+#include "Tabs/MdiParentWidget.h"
 #include "Tonalis/DocumentView/ModalDialogTestSupport.h"
 #include "Util/FrameRange.h"
 #include <QAction>
@@ -16,6 +18,8 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
+#include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <sndfile.h>
@@ -118,10 +122,56 @@ protected:
         file.close();
         const QString folder = dir.filePath(QStringLiteral("folder.wav"));
         EXPECT_TRUE(QDir().mkpath(folder));
+        const QString empty = dir.filePath(QStringLiteral("empty.wav"));
+        EXPECT_TRUE(QFile(empty).open(QIODevice::WriteOnly));
+        // A sound file cut inside its header (one cut in its data opens
+        // with the frames that are there).
+        const QString cut = copyOf(QStringLiteral("cut.wav"));
+        EXPECT_TRUE(QFile::resize(cut, 30));
         return {{fifo, QStringLiteral("This is not a regular file.")},
                 {folder, QStringLiteral("This is a folder, not a sound file.")},
-                {garbage, QStringLiteral("The file could not be read as sound")}};
+                {garbage, QStringLiteral("The file could not be read as sound")},
+                {empty, QStringLiteral("The file is empty.")},
+                {cut, QStringLiteral("The file could not be read as sound")}};
     }
+    // What the user sees of the documents: the caption, the tabs of both
+    // panes and which document is active.
+    struct Documents
+    {
+        QString title;
+        QStringList tabs;
+        FileSession* active = nullptr;
+        VantorView* view = nullptr;
+        int sessions = 0;
+        bool operator==(const Documents& o) const
+        {
+            return title == o.title && tabs == o.tabs && active == o.active && view == o.view &&
+                   sessions == o.sessions;
+        }
+        friend void PrintTo(const Documents& d, std::ostream* out)
+        {
+            *out << (d.title + QStringLiteral(" | tabs ") + d.tabs.join(QStringLiteral(", ")) +
+                     QStringLiteral(" | %1 sessions").arg(d.sessions))
+                        .toStdString();
+        }
+    };
+    Documents documentsOf(FilesWindow& window) const
+    {
+        Documents seen;
+        seen.title = window.windowTitle();
+        if (MdiParentWidget* parent = window.getMdiParent()) {
+            for (int pane = 0; pane < 2; ++pane) {
+                QTabBar* bar = parent->getTabBar(pane);
+                for (int i = 0; bar && i < bar->count(); ++i)
+                    seen.tabs << QStringLiteral("%1:%2").arg(pane).arg(bar->tabText(i));
+            }
+        }
+        seen.active = engine->hasActiveFileSession() ? engine->getActiveFileSession() : nullptr;
+        seen.view = window.getActiveVantorView();
+        seen.sessions = engine->getFileSessionCount();
+        return seen;
+    }
+
     // Opens the bad file: it is refused with one box, answered with OK, that
     // names it and tells why (no save question for a half-made view).
     static void openRefusedWithOneBox(FilesWindow& window, const BadFile& bad)
@@ -237,7 +287,7 @@ TEST_F(MainWindowFilesTest, RecentListOfTheLastRunShowsAtTheNextStart)
 TEST_F(MainWindowFilesTest, FailedOpenTellsWhyAndLeavesNoViewBehind)
 {
     const std::vector<BadFile> cases = makeBadFiles();
-    ASSERT_EQ(cases.size(), 3u);
+    ASSERT_EQ(cases.size(), 5u);
 
     FilesWindow window;
     window.initMainWindow();
@@ -259,7 +309,7 @@ TEST_F(MainWindowFilesTest, FailedOpenTellsWhyAndLeavesNoViewBehind)
 TEST_F(MainWindowFilesTest, FailedOpenIntoTheUntouchedFirstDocumentKeepsIt)
 {
     const std::vector<BadFile> cases = makeBadFiles();
-    ASSERT_EQ(cases.size(), 3u);
+    ASSERT_EQ(cases.size(), 5u);
 
     FilesWindow window;
     window.initMainWindow();
@@ -292,6 +342,61 @@ TEST_F(MainWindowFilesTest, FailedOpenIntoTheUntouchedFirstDocumentKeepsIt)
     EXPECT_TRUE(answers.shown.empty()) << ModalDialogs::describe(answers.shown);
 }
 
+TEST_F(MainWindowFilesTest, FailedOpenBesideOpenFilesLeavesTheWindowAsItWasEvenBehindTheMessage)
+{
+    const std::vector<BadFile> cases = makeBadFiles();
+    const QString other = copyOf(QStringLiteral("other.wav"));
+    FilesWindow window;
+    window.initMainWindow();
+    window.resize(900, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(window.openFileByPath(sinePath));
+    ASSERT_TRUE(window.openFileByPath(other));
+    // The older of the two is the one being worked in: closing the failed
+    // view must not hand the window to the newest.
+    FileSession* sine = engine->getFileSessionManager().getFileSession(0);
+    window.onActivateFileSession(sine->getId());
+    QCoreApplication::processEvents();
+    const Documents before = documentsOf(window);
+    ASSERT_EQ(before.active, sine);
+    ASSERT_EQ(before.sessions, 2);
+    ASSERT_EQ(before.title, QStringLiteral("sine.wav - ") + product);
+    ASSERT_EQ(before.tabs, (QStringList{QStringLiteral("0:sine.wav"), QStringLiteral("0:other.wav")}))
+        << testing::PrintToString(before);
+    const QStringList recent = recentFiles();
+
+    for (const BadFile& bad : cases) {
+        SCOPED_TRACE(bad.path.toStdString());
+        ModalDialogs::Answerer answers;
+        Documents behindTheBox;
+        bool shot = false;
+        answers.box(QMessageBox::Ok, [&] {
+            QCoreApplication::processEvents();
+            behindTheBox = documentsOf(window);
+            if (!shot)
+                saveScreenshot(window, QStringLiteral("MainWindowFiles-failedOpenMessage"));
+            shot = true;
+        });
+        EXPECT_FALSE(window.openFileByPath(bad.path));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
+        EXPECT_EQ(answers.shown[0].title, QStringLiteral("Open Error"));
+        EXPECT_TRUE(answers.shown[0].informative.startsWith(bad.reason)) << answers.shown[0].informative.toStdString();
+        EXPECT_EQ(behindTheBox, before) << "behind the box";
+        EXPECT_EQ(documentsOf(window), before) << "afterwards";
+        EXPECT_EQ(recentFiles(), recent);
+    }
+
+    // A path with nothing there is not worth a message, and changes nothing.
+    ModalDialogs::Answerer answers;
+    EXPECT_FALSE(window.openFileByPath(dir.filePath(QStringLiteral("missing.wav"))));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answers.shown.empty()) << ModalDialogs::describe(answers.shown);
+    EXPECT_EQ(documentsOf(window), before);
+    saveScreenshot(window, QStringLiteral("MainWindowFiles-afterFailedOpens"));
+}
+
 TEST_F(MainWindowFilesTest, OpenDialogStartsInTheLastFolderAndRemembersIt)
 {
     FilesWindow window;
@@ -316,6 +421,63 @@ TEST_F(MainWindowFilesTest, OpenDialogStartsInTheLastFolderAndRemembersIt)
     window.OnFileOpen();
     EXPECT_EQ(engine->getFileSessionCount(), 1);
     EXPECT_FALSE(settings.contains(QStringLiteral("lastfile")));
+
+    // A whole path typed in: its folder is the one remembered, not the
+    // folder the dialog showed.
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString typed = QDir(elsewhere).filePath(QStringLiteral("typed.wav"));
+    ASSERT_TRUE(QFile::copy(sinePath, typed));
+    answers.file(typed);
+    window.OnFileOpen();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("typed.wav - ") + product);
+    EXPECT_EQ(settings.value(QStringLiteral("lastpath")).toString(), QFileInfo(elsewhere).absoluteFilePath());
+    answers.file(QString());
+    window.OnFileOpen();
+    ASSERT_EQ(answers.shown.size(), 4u) << ModalDialogs::describe(answers.shown);
+    EXPECT_EQ(answers.shown[3].informative, QFileInfo(elsewhere).absoluteFilePath()) << "the next open starts there";
+}
+
+TEST_F(MainWindowFilesTest, OpenDialogWithoutItsLastFolderStartsInTheRecordingFolderNotTheWorkingOne)
+{
+    FilesWindow window;
+    window.initMainWindow();
+    const QString recordings = dir.filePath(QStringLiteral("takes"));
+    ASSERT_TRUE(QDir().mkpath(recordings));
+    // The program was started from a folder of its own, as from its build
+    // folder.
+    const QString started = QDir::currentPath();
+    QTemporaryDir working;
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    struct Case
+    {
+        const char* what;
+        QVariant lastPath; // invalid: none stored
+        QString recordingFolder;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"first open: the recording folder", QVariant(), QDir::toNativeSeparators(recordings), recordings},
+        {"the last folder went", dir.filePath(QStringLiteral("gone")), recordings, recordings},
+        {"neither folder", QVariant(), dir.filePath(QStringLiteral("gone")), startFolderFor({})},
+        {"the last folder wins", dir.path(), recordings, QFileInfo(dir.path()).absoluteFilePath()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSettings settings;
+        if (c.lastPath.isValid())
+            settings.setValue(QStringLiteral("lastpath"), c.lastPath);
+        else
+            settings.remove(QStringLiteral("lastpath"));
+        engine->getOptions().defaultRecordingFolder = c.recordingFolder;
+        ModalDialogs::Answerer answers;
+        answers.file(QString());
+        window.OnFileOpen();
+        ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
+        EXPECT_EQ(answers.shown[0].informative, c.expected);
+        EXPECT_NE(QDir(answers.shown[0].informative).canonicalPath(), QDir(working.path()).canonicalPath());
+    }
+    QDir::setCurrent(started);
 }
 
 TEST_F(MainWindowFilesTest, SaveAsCopyTakesTheNewNameEverywhere)

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
@@ -88,6 +90,15 @@ std::vector<QMenu*> allMenus(BuiltMainWindow& window)
 
 TEST(MainWindowMenusTest, EntriesAsTheUserSeesThem)
 {
+    // A settings store of its own without recent files: the File menu shows
+    // those of the last run, which in a test run is whatever an earlier test
+    // opened. Kept for the whole run, so no later store points into a
+    // folder that went.
+    static QTemporaryDir store;
+    ASSERT_TRUE(store.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, store.path());
+    QSettings().remove(QStringLiteral("recentFileList"));
     BuiltMainWindow window;
     const std::vector<QMenu*> menus = allMenus(window);
     ASSERT_EQ(window.menuBar()->actions().size(), 9);

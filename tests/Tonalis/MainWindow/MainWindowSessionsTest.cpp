@@ -7,6 +7,7 @@
 #include "Options/WindowLayout.h"
 #include "Settings/CommandNameTable.h"
 #include "Sessions/PaneStackLayout.h"
+#include "Tabs/MdiParentWidget.h"
 #include "Ui/MainView.h"
 #include "Audio/WaveViewLoadListener.h"
 #include "Util/FrameRange.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -112,6 +114,36 @@ TEST_F(MainWindowSessionsTest, NewDocumentGetsANewFileNameTheCurrentPaneAndTheCa
     EXPECT_EQ(engine->getFileSessionCount(), 0);
     EXPECT_EQ(window.windowTitle(), product);
     EXPECT_FALSE(window.getActionFromID(ActionID::ID_FILE_SAVE)->isVisible());
+}
+
+TEST_F(MainWindowSessionsTest, ATabClickedMakesTheCaptionAndTheWindowListFollow)
+{
+    TestMainWindow window;
+    window.initMainWindow();
+    window.resize(900, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    VantorView* first = window.createDocumentView(true, QString(), nullptr);
+    VantorView* second = window.createDocumentView(true, QString(), nullptr);
+    ASSERT_TRUE(first && second);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.windowTitle(), second->getTitle() + QStringLiteral(" - ") + product);
+    QTabBar* bar = window.getMdiParent()->getTabBar(0);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->count(), 2);
+    ASSERT_EQ(bar->tabText(0), first->getTitle());
+
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(engine->getActiveFileSession(), first->getSession());
+    EXPECT_EQ(window.windowTitle(), first->getTitle() + QStringLiteral(" - ") + product);
+    QAction* entry = nullptr;
+    for (QAction* action : window.getMenuBarMenu(TestMainWindow::windowMenu)->actions()) {
+        if (action->objectName() == QStringLiteral("WindowListEntry0"))
+            entry = action;
+    }
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), QStringLiteral("&1 ") + first->getTitle()) << "the active document first";
 }
 
 TEST_F(MainWindowSessionsTest, NewFileOutOfMemoryReportsAndLeavesNoSessionOrView)
