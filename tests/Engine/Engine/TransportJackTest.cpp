@@ -273,6 +273,20 @@ struct SilentLevelListener : InputLevelListener
     void onInputLevel(float, float) override {}
 };
 
+// The level meter on, takes with nothing added before or after them, and
+// the tone connected to the meter's JACK input, as a user connects it to
+// the ports of the stream that runs between takes.
+void listenToTheTone(AppEngineImplementation& engine, AppEngine& handle, ToneClient& tone, InputLevelListener& meter)
+{
+    ASSERT_TRUE(tone.isOpen()) << "the test's tone client did not reach the server";
+    engine.getOptions().enableLevelMeter = true;
+    engine.getOptions().insertSilenceAfterTake = 0.0;
+    engine.getOptions().clearRecordingTimeM = 0;
+    engine.addLevelMeterListener(&meter);
+    handle.enableInputMonitoring();
+    ASSERT_GT(tone.connectToProgram(), 0) << "the level meter opened no JACK input";
+}
+
 // The largest absolute sample of frames [start, start + count) of the
 // store's first channel.
 float peakOf(RecordingDestination& store, int32_t start, int32_t count)
@@ -289,16 +303,8 @@ float peakOf(RecordingDestination& store, int32_t start, int32_t count)
 TEST_F(TransportJackTest, ATakeFromAJackToneKeepsItsConnectionsStartsWithTheToneAndUndoes)
 {
     ToneClient tone;
-    ASSERT_TRUE(tone.isOpen()) << "the test's tone client did not reach the server";
     SilentLevelListener meter;
-    engine->getOptions().enableLevelMeter = true;
-    engine->getOptions().insertSilenceAfterTake = 0.0;
-    engine->getOptions().clearRecordingTimeM = 0;
-    engine->addLevelMeterListener(&meter);
-    handle->enableInputMonitoring();
-    // The level meter's input stream runs between takes: the user connects
-    // the tone to its ports.
-    ASSERT_GT(tone.connectToProgram(), 0) << "the level meter opened no JACK input";
+    ASSERT_NO_FATAL_FAILURE(listenToTheTone(*engine, *handle, tone, meter));
 
     // Two takes: the second starts on a document that holds one.
     FileSession* session = nullptr;
@@ -412,14 +418,8 @@ std::string describeColumns(const std::vector<int32_t>& columns)
 TEST_F(TransportJackTest, TheTimeRulerShowsTheToneOverTheWholeFileAfterATakeAnAppendedTakeAndItsUndo)
 {
     ToneClient tone;
-    ASSERT_TRUE(tone.isOpen()) << "the test's tone client did not reach the server";
     SilentLevelListener meter;
-    engine->getOptions().enableLevelMeter = true;
-    engine->getOptions().insertSilenceAfterTake = 0.0;
-    engine->getOptions().clearRecordingTimeM = 0;
-    engine->addLevelMeterListener(&meter);
-    handle->enableInputMonitoring();
-    ASSERT_GT(tone.connectToProgram(), 0) << "the level meter opened no JACK input";
+    ASSERT_NO_FATAL_FAILURE(listenToTheTone(*engine, *handle, tone, meter));
 
     RulerColumnFiller filler;
     FileSession* session = nullptr;
