@@ -78,7 +78,8 @@ std::vector<float> makeVoice(double fundamental, double seconds, double level)
     return out;
 }
 
-std::vector<float> interleave(const std::vector<float>& left, double rightGain)
+// The voice as the left channel and, scaled, as the right one, interleaved.
+std::vector<float> stereoOf(const std::vector<float>& left, double rightGain)
 {
     std::vector<float> out(2 * left.size());
     for (size_t i = 0; i < left.size(); ++i) {
@@ -193,7 +194,7 @@ TEST_F(StereoPitchSessionTest, AStereoFileOfOneVoiceGivesTheMonoFilesPitchLine)
         const std::vector<float> voice = makeVoice(c.fundamental, 2.0, 0.5);
         const SessionAnalysis mono = analyse(write(QStringLiteral("mono%1.wav").arg(index), c.format, 1, voice));
         const SessionAnalysis stereo =
-            analyse(write(QStringLiteral("stereo%1.wav").arg(index), c.format, 2, interleave(voice, c.rightGain)));
+            analyse(write(QStringLiteral("stereo%1.wav").arg(index), c.format, 2, stereoOf(voice, c.rightGain)));
         ++index;
         ASSERT_FALSE(mono.pitch.empty());
         ASSERT_EQ(stereo.pitch.size(), mono.pitch.size());
@@ -233,7 +234,7 @@ TEST_F(StereoPitchSessionTest, AStereoFileOfOneVoiceGivesTheMonoFilesSpectrogram
     for (const Case& c : {Case{1.0, 0.0}, Case{0.5, 20.0 * std::log10(0.75)}}) {
         SCOPED_TRACE(testing::Message() << "right gain " << c.rightGain);
         const SessionAnalysis stereo =
-            analyse(write(QStringLiteral("stereo%1.wav").arg(c.rightGain), format, 2, interleave(voice, c.rightGain)));
+            analyse(write(QStringLiteral("stereo%1.wav").arg(c.rightGain), format, 2, stereoOf(voice, c.rightGain)));
         ASSERT_EQ(stereo.columns.size(), mono.columns.size());
         const double offset = c.offsetDb / options.colorMapRange;
         int compared = 0;

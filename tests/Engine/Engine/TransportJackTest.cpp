@@ -289,7 +289,7 @@ void listenToTheTone(AppEngineImplementation& engine, AppEngine& handle, ToneCli
 
 // The largest absolute sample of frames [start, start + count) of the
 // store's first channel.
-float peakOf(RecordingDestination& store, int32_t start, int32_t count)
+float storePeak(RecordingDestination& store, int32_t start, int32_t count)
 {
     std::vector<float> samples(static_cast<size_t>(count));
     store.readFloatFrames(samples.data(), start, count, true, false);
@@ -326,8 +326,8 @@ TEST_F(TransportJackTest, ATakeFromAJackToneKeepsItsConnectionsStartsWithTheTone
         takeEnd[take] = store->getNumFrames();
         ASSERT_GE(takeEnd[take] - takeStart[take], 11025) << "take " << take + 1 << " got too few frames";
         // From its first block on (a JACK period is 256 frames).
-        EXPECT_GT(peakOf(*store, takeStart[take], 256), 0.4f) << "take " << take + 1 << " begins without the tone";
-        EXPECT_GT(peakOf(*store, takeEnd[take] - 256, 256), 0.4f);
+        EXPECT_GT(storePeak(*store, takeStart[take], 256), 0.4f) << "take " << take + 1 << " begins without the tone";
+        EXPECT_GT(storePeak(*store, takeEnd[take] - 256, 256), 0.4f);
         EXPECT_FALSE(session->isUnchanged()) << "take " << take + 1 << " left the document unmodified";
         EXPECT_GT(tone.connectedInputs(), 0) << "after take " << take + 1 << " the level meter lost the tone";
         if (take == 0) {
