@@ -67,6 +67,7 @@ void closeOnTerminationSignals(TerminationSignalNotifier& notifier, MainWindow* 
 void endAfterLostDisplay()
 {
     Logger::printMessage(3, "the X display is gone: stopping the engine and ending");
+    AppEngine::getInstance().leaveTakesForRecovery();
     AppEngine::getInstance().prepareShutdown();
     Logger::printMessage(3, "the engine stopped after the X display went");
     Logger::flush();

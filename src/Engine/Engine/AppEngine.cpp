@@ -138,6 +138,11 @@ void AppEngine::updateOptionsFromEngine()
     engine->updateOptionsFromEngine();
 }
 
+void AppEngine::leaveTakesForRecovery()
+{
+    AppEngineImplementation::setEngineStarted(false);
+}
+
 void AppEngine::prepareShutdown()
 {
     if (engine)

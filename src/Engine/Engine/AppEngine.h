@@ -100,6 +100,10 @@ public:
     // initializeAnalyzers).
     AnalysisTypes::AnalysisType* getAnalysisViewAdapter() const;
     void updateOptionsFromEngine();
+    // From here on a recording that ends is no take of its document: it is
+    // left in its folder, as a kill leaves it, for the next start to recover
+    // (the ending after a lost display, where no view may be told of it).
+    void leaveTakesForRecovery();
     // These three act only when an engine exists.
     void prepareShutdown();
     void shutdownEngine();
