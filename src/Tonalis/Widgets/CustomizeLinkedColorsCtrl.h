@@ -1,0 +1,67 @@
+#pragma once
+#include "Settings/ColorTable.h"
+#include "Widgets/CustomizeUIPropertyCtrl.h"
+#include <QColor>
+#include <array>
+#include <functional>
+
+// The tree of the interface colours a colour map overrides: one group per
+// category entry of a colour table and one colour row per other entry, each
+// showing the colour map's own (linked) colour where it has one and the
+// table's (base) colour where the linked entry holds ColorTable::unsetColor.
+//
+// A row is "modified" while it holds a linked colour of its own: the
+// linked table gave it one, or the user chose one. writeLinkedColors
+// writes exactly those rows; every other entry is written unset, so an
+// entry the user never touched keeps following the interface colours.
+//
+// The user edits a row's colour with a double-click on it, through the
+// colour chooser (a colour dialog unless replaced); a new colour marks the
+// row modified and is told to the client once. Colours are packed RGB, red
+// in the low byte.
+//
+// GUI thread only.
+class CustomizeLinkedColorsCtrl : public CustomizeUIPropertyCtrl
+{
+    Q_OBJECT
+public:
+    // Asks the user for a colour starting at color; true with color set
+    // when one was chosen, false when cancelled. parent is the control.
+    using ColorChooser = std::function<bool(QColor& color, QWidget* parent)>;
+
+    explicit CustomizeLinkedColorsCtrl(QWidget* parent = nullptr);
+    ~CustomizeLinkedColorsCtrl() override;
+
+    // Rebuilds the tree from copies of both tables (the categories are
+    // base's) and marks the control initialised. No client call.
+    void setColorTables(const ColorTable::ColorTableInstance& base, const ColorTable::ColorTableInstance& linked);
+    // Keeps the rows and shows the colours of the new pair (copied); the
+    // modified flags follow the new linked table. Signals blocked, no
+    // client call.
+    void refreshColors(const ColorTable::ColorTableInstance& base, const ColorTable::ColorTableInstance& linked);
+    // Each of the entries of linked := the row's colour when the row is
+    // modified, else ColorTable::unsetColor (headings included).
+    void writeLinkedColors(ColorTable::ColorTableInstance& linked) const;
+
+    // The colour row of the entry; null for a heading, an index outside
+    // 0-101 or before the first build.
+    QTreeWidgetItem* getColorRow(int index) const;
+    // The packed colour the row shows; 0 when there is no row.
+    uint32_t getShownColor(int index) const;
+    bool isRowModified(int index) const;
+
+    // Opens the colour chooser on the entry's row, as a double-click does.
+    void editColor(int index);
+    // Replaces the colour dialog (tests answer it this way); an empty
+    // function brings the dialog back.
+    void setColorChooser(ColorChooser chooser);
+
+private:
+    void showColor(int index);
+    void setRowColor(QTreeWidgetItem* row, uint32_t packed, bool modified);
+
+    std::array<QTreeWidgetItem*, ColorTable::numEntries> m_colorProperties{};
+    ColorTable::ColorTableInstance m_baseColors;
+    ColorTable::ColorTableInstance m_linkedColors;
+    ColorChooser m_colorChooser;
+};
