@@ -96,10 +96,10 @@ void CustomizeLinkedColorsCtrl::refreshColors(const ColorTable::ColorTableInstan
     const QSignalBlocker blocker(this);
     m_baseColors = base;
     m_linkedColors = linked;
+    // The tree's own signals (itemChanged and the like) stay quiet; its
+    // model still tells the view, which draws the new colours.
     for (int i = 0; i < ColorTable::numEntries; ++i)
         showColor(i);
-    // The model's own signals were blocked too: have the rows drawn anew.
-    viewport()->update();
 }
 
 void CustomizeLinkedColorsCtrl::writeLinkedColors(ColorTable::ColorTableInstance& linked) const
