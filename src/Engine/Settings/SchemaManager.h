@@ -50,6 +50,19 @@ struct HasCategory<T, std::void_t<decltype(QString(std::declval<const T&>().cate
 {
 };
 
+// A record with a description and a category text that the user edits
+// (the save-preset dialog asks for both).
+template <typename T, typename = void>
+struct HasDescriptionAndCategory : std::false_type
+{
+};
+template <typename T>
+struct HasDescriptionAndCategory<T, std::void_t<decltype(std::declval<T&>().description = QString()),
+                                                decltype(std::declval<T&>().category = QString())>>
+    : std::true_type
+{
+};
+
 // A record whose category text can be completed from its content.
 template <typename T, typename = void>
 struct HasCategoryOrSections : std::false_type
@@ -68,6 +81,16 @@ struct HasClearContent : std::false_type
 };
 template <typename T>
 struct HasClearContent<T, std::void_t<decltype(std::declval<T&>().clearContent())>> : std::true_type
+{
+};
+// Records with a built-in content of their own (the built-in colour map),
+// which the default preset holds when reading leaves no preset.
+template <typename T, typename = void>
+struct HasLoadDefault : std::false_type
+{
+};
+template <typename T>
+struct HasLoadDefault<T, std::void_t<decltype(std::declval<T&>().loadDefault())>> : std::true_type
 {
 };
 template <typename T, typename = void>
@@ -91,7 +114,10 @@ struct HasClearToolbars<T, std::void_t<decltype(std::declval<T&>().clearToolbars
 // and `isDefault` are used when present; a record without them counts as not
 // read-only and as a default preset (it can then be neither renamed nor
 // deleted, and is written only with writeDefaultPresets set). Categorised
-// records provide a `category` text (or getCategoryOrSections()).
+// records provide a `category` text (or getCategoryOrSections()). A record
+// with a `loadDefault()` gets its built-in content that way when reading
+// leaves no preset and the default preset is made; others keep their
+// default-constructed values.
 //
 // The preset map's order is QString's operator<: UTF-16 code units, no case
 // folding, no locale.
@@ -130,6 +156,8 @@ public:
     // Reads the presets of the element. Without the overlay flag the
     // manager is rebuilt from the element (the defaults); with it the
     // element's presets are laid over the ones held (the user's settings).
+    // Defaults that leave no preset give one read-only preset under the
+    // default name, when that is set.
     void read(AdvXMLParser::Element& element) override;
     // Writes the presets that are not default presets (all with
     // writeDefaultPresets), each with its "name" attribute, the "current"
@@ -514,6 +542,7 @@ void SchemaManager<T, C, N>::read(AdvXMLParser::Element& element)
 
     if (!overlay && schemas.empty() && !defaultName.isEmpty()) {
         T& record = schemas[defaultName];
+        if constexpr (SchemaManagerDetail::HasLoadDefault<T>::value) record.loadDefault();
         if constexpr (SchemaManagerDetail::HasFlags<T>::value) record.readOnly = true;
         (void)record;
     }

@@ -1,5 +1,7 @@
 #pragma once
+#include "Settings/SchemaManager.h"
 #include "ViewWidgets/FontStyleComboBox.h"
+#include "ViewWidgets/SaveSchemaDialog.h"
 #include <QAbstractButton>
 #include <QFont>
 #include <QPointer>
@@ -64,6 +66,22 @@ public:
     // The read-only box's handler: the current preset takes the box's
     // state (a default preset stays read-only).
     void readOnlyToggled();
+    // The rename/copy button's handler: asks for a name (and, for records
+    // with them, a description and category) in a modal SaveSchemaDialog
+    // and renames the current preset or copies it under that name (a
+    // numbered variant when the name is taken); the result becomes current
+    // and is selected and applied. A read-only or default preset can only
+    // be copied. Cancel, or a name the manager refuses, changes nothing.
+    void saveSchemaAs();
+    // Puts an edit of the current preset into the working copy, so that a
+    // protected preset never changes: an editable current preset takes the
+    // value and loses its readOnly and isDefault flags; a read-only one
+    // stays as it is and the value becomes a new preset under a numbered
+    // variant of its name (makeUniqueName), current, editable and not
+    // default, and the combo is refilled with it selected (not applied
+    // again: the host shows the edit already). True when a new preset was
+    // made; false without a current preset (nothing changes).
+    bool commitEditedSchema(const T& edited);
 
     void setCombo(Combo* box) { combo = box; }
     Combo* getCombo() const { return combo.data(); }
@@ -118,6 +136,9 @@ private:
     std::vector<QString> sortedByDisplayName(std::vector<QString> names, bool dropHidden) const;
     void addGroup(const QString& category, const std::vector<QString>& names, FillState& state);
     void addPresetRow(const QString& name, const T& record, FillState& state);
+    // The buttons of a selected preset: rename/copy always, delete for an
+    // editable one, the read-only box changeable except on a default one.
+    void showButtonStatesOf(const T* record);
     // Appends a row without the combo's signals and returns its index.
     int appendRow(const QString& text);
 };
@@ -260,9 +281,7 @@ void SchemaEditorBase<T, Combo, Manager>::onSchemaSelected(bool force)
         name = rowNames[size_t(row)];
     const bool changed = workingCopy.setCurrentSchema(name);
     T* record = workingCopy.currentSchema;
-    const bool readOnly = record && Manager::isReadOnly(*record);
-    const bool isDefault = record && Manager::isDefaultSchema(*record);
-    setButtonStates(true, !(readOnly || isDefault), !isDefault, readOnly || isDefault);
+    showButtonStatesOf(record);
     if (changed || forceApply || force) {
         forceApply = false;
         applySchema(record);
@@ -307,4 +326,70 @@ void SchemaEditorBase<T, Combo, Manager>::readOnlyToggled()
     }
     fillSchemaCombo(true);
     onSchemaModified();
+}
+
+template <typename T, typename Combo, typename Manager>
+void SchemaEditorBase<T, Combo, Manager>::showButtonStatesOf(const T* record)
+{
+    const bool readOnly = record && Manager::isReadOnly(*record);
+    const bool isDefault = record && Manager::isDefaultSchema(*record);
+    setButtonStates(true, !(readOnly || isDefault), !isDefault, readOnly || isDefault);
+}
+
+template <typename T, typename Combo, typename Manager>
+void SchemaEditorBase<T, Combo, Manager>::saveSchemaAs()
+{
+    constexpr bool withDetails = SchemaManagerDetail::HasDescriptionAndCategory<T>::value;
+    T* record = workingCopy.currentSchema;
+    const bool editable = record && !Manager::isReadOnly(*record) && !Manager::isDefaultSchema(*record);
+    QString description;
+    QString category;
+    if constexpr (Manager::isCategorized && withDetails) {
+        if (record) {
+            description = record->description;
+            category = workingCopy.getCategoryOrUncategorized(*record);
+        }
+    }
+    SaveSchemaDialog dialog(workingCopy.currentName, description, category, false, editable, Manager::isCategorized,
+                            nullptr);
+    dialog.setTitleMode(false);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    bool ok = false;
+    if (dialog.saveAction == SaveSchemaDialog::Rename)
+        ok = workingCopy.renameCurrentSchema(dialog.getSchemaName());
+    else if (dialog.saveAction == SaveSchemaDialog::Copy && record)
+        ok = workingCopy.addSchema(dialog.getSchemaName(), *record, false);
+    if (!ok)
+        return;
+    if constexpr (Manager::isCategorized && withDetails) {
+        if (T* saved = workingCopy.currentSchema) {
+            saved->description = dialog.getDescription();
+            saved->category = dialog.getCategory();
+        }
+    }
+    forceApply = true;
+    fillSchemaCombo(true);
+}
+
+template <typename T, typename Combo, typename Manager>
+bool SchemaEditorBase<T, Combo, Manager>::commitEditedSchema(const T& edited)
+{
+    T* current = workingCopy.currentSchema;
+    if (!current)
+        return false;
+    if (Manager::isReadOnly(*current)) {
+        workingCopy.addSchema(workingCopy.makeUniqueName(workingCopy.currentName), edited, false);
+        fillSchemaCombo(true);
+        return true;
+    }
+    if (current != &edited)
+        *current = edited;
+    if constexpr (Manager::hasFlags) {
+        current->readOnly = false;
+        current->isDefault = false;
+    }
+    showButtonStatesOf(current);
+    return false;
 }

@@ -754,3 +754,29 @@ TEST(ColorGradientModelTest, ManagerKeepsGradientsByNameAndWritesOnlyUserOnes)
     EXPECT_FALSE(text.contains(QStringLiteral("name=\"Standard\""))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("interpolateColors=\"false\""))) << text.toStdString();
 }
+
+TEST(ColorGradientModelTest, DefaultsWithoutGradientsGiveTheBuiltInMapAsReadOnlyStandard)
+{
+    // An empty map under "Standard" would paint every level black.
+    ColorGradientManager manager;
+    manager.setDefaultSchemaName(QStringLiteral("Standard"));
+    ASSERT_TRUE(manager.loadFromText(QStringLiteral("<ColorGradientTable/>")));
+    ASSERT_EQ(manager.schemas.size(), 1u);
+    ASSERT_EQ(manager.currentName, QStringLiteral("Standard"));
+    ColorGradientModel& standard = manager.schemas.at(QStringLiteral("Standard"));
+    EXPECT_EQ(manager.currentSchema, &standard);
+    EXPECT_TRUE(standard.readOnly);
+
+    ColorGradientModel builtIn(true);
+    expectSliders(standard, slidersOf(builtIn));
+    QString standardText, builtInText;
+    standard.writeToText(standardText, false);
+    builtIn.writeToText(builtInText, false);
+    EXPECT_EQ(standardText, builtInText) << "flags, interpolation and linked colours too";
+
+    // Being a default preset, it is made again at the next start rather
+    // than written to the user's file.
+    QString written;
+    manager.writeToText(written, false);
+    EXPECT_FALSE(written.contains(QStringLiteral("name=\"Standard\""))) << written.toStdString();
+}

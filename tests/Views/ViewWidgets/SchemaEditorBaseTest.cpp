@@ -1,7 +1,13 @@
+#include "ModalAnswerTestSupport.h"
 #include "Options/AmbitusData.h"
+#include "Settings/ColorGradientModel.h"
 #include "ViewWidgets/SchemaEditorBase.h"
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -32,6 +38,9 @@ public:
     AmbitusSchemaManager& copy() { return workingCopy; }
     void setShowHidden(bool on) { showHiddenSchemas = on; }
     void setExtraFirstItem(const QString& text) { extraFirstItem = text; }
+    // The save button's handler, as a host's slot would call it.
+    void clickSaveAs() { saveSchemaAs(); }
+    bool commit(const Options::AmbitusData& edited) { return commitEditedSchema(edited); }
     int rowOf(const QString& text) const { return comboBox->findText(text); }
 
     std::vector<QString> applied;
@@ -287,6 +296,238 @@ TEST(SchemaEditorBaseTest, TheOwnedComboIsUsedUntilTheHostPointsElsewhere)
     host.setCombo(&formCombo);
     host.fillSchemaCombo(false);
     EXPECT_EQ(formCombo.count(), 11);
+}
+
+// What the save-preset dialog showed when it opened.
+struct SaveDialogSeen
+{
+    QString title, name, description, category;
+    bool nameSelected = false, renameOffered = false, renameChecked = false, detailsShown = false;
+};
+
+SaveDialogSeen seenIn(const SaveSchemaDialog& dialog)
+{
+    const SaveSchemaDialogForm& form = dialog.form();
+    SaveDialogSeen seen;
+    seen.title = dialog.windowTitle();
+    seen.name = dialog.getSchemaName();
+    seen.description = dialog.getDescription();
+    seen.category = dialog.getCategory();
+    seen.nameSelected = form.m_schemaName->selectedText() == seen.name;
+    seen.renameOffered = form.m_groupBox->isVisible();
+    seen.renameChecked = form.m_renameAction->isChecked();
+    seen.detailsShown = form.m_schemaDescription->isVisible() && form.m_category->isVisible();
+    return seen;
+}
+
+// The user's answer: texts typed (null ones left), the action clicked (0:
+// none), then OK or Cancel.
+void answerSave(ModalAnswers::Answerer& answers, SaveDialogSeen& seen, const QString& name, int action, bool ok,
+                const QString& description = QString(), const QString& category = QString())
+{
+    answers.thenAs<SaveSchemaDialog>([=, &seen](SaveSchemaDialog& dialog) {
+        seen = seenIn(dialog);
+        const SaveSchemaDialogForm& form = dialog.form();
+        if (!name.isNull())
+            form.m_schemaName->setText(name);
+        if (!description.isNull())
+            form.m_schemaDescription->setText(description);
+        if (!category.isNull())
+            form.m_category->setText(category);
+        if (action == 1)
+            form.m_renameAction->click();
+        if (action == 2)
+            form.m_copyAction->click();
+        form.buttonBox->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+    });
+}
+
+TEST(SchemaEditorBaseTest, SaveAsRenamesAnEditablePresetWithTheDialogsTexts)
+{
+    Host host(makeManager());
+    host.fillSchemaCombo(true);
+    host.box().setCurrentIndex(host.rowOf("  Alto"));
+    const size_t appliedBefore = host.applied.size();
+
+    // Cancel changes nothing.
+    {
+        ModalAnswers::Answerer answers;
+        SaveDialogSeen seen;
+        answerSave(answers, seen, "Nothing", 1, false);
+        host.clickSaveAs();
+        EXPECT_TRUE(answers.allAnswered());
+        EXPECT_EQ(host.copy().schemas.count("Alto"), 1u);
+        EXPECT_EQ(host.copy().schemas.count("Nothing"), 0u);
+        EXPECT_EQ(host.applied.size(), appliedBefore);
+    }
+
+    ModalAnswers::Answerer answers;
+    SaveDialogSeen seen;
+    answerSave(answers, seen, "Alto 2", 1, true, "Low female voice", "Choir");
+    host.clickSaveAs();
+    ASSERT_TRUE(answers.allAnswered());
+    EXPECT_EQ(answers.unexpected, 0);
+    EXPECT_EQ(seen.title, "Rename / Copy Profile");
+    EXPECT_EQ(seen.name, "Alto");
+    EXPECT_TRUE(seen.nameSelected);
+    EXPECT_TRUE(seen.renameOffered);
+    EXPECT_TRUE(seen.renameChecked);
+    EXPECT_TRUE(seen.detailsShown);
+    EXPECT_EQ(seen.description, "Alto");
+    EXPECT_EQ(seen.category, "Female voices");
+
+    EXPECT_EQ(host.copy().schemas.count("Alto"), 0u);
+    ASSERT_EQ(host.copy().schemas.count("Alto 2"), 1u);
+    const Options::AmbitusData& renamed = host.copy().schemas.at("Alto 2");
+    EXPECT_EQ(renamed.description, "Low female voice");
+    EXPECT_EQ(renamed.category, "Choir");
+    EXPECT_EQ(host.copy().currentName, "Alto 2");
+    // Listed under its new category, selected and applied once.
+    const int row = host.rowOf("  Alto 2");
+    ASSERT_GE(row, 1);
+    EXPECT_EQ(host.box().itemText(row - 1), "Choir");
+    EXPECT_EQ(host.box().currentIndex(), row);
+    ASSERT_EQ(host.applied.size(), appliedBefore + 1);
+    EXPECT_EQ(host.applied.back(), "Low female voice");
+}
+
+// A flat host over colour maps, as the colour-map page is one.
+using GradientEditor = SchemaEditorBase<ColorGradientModel, FontStyleComboBox, ColorGradientManager>;
+
+class GradientHost : public GradientEditor
+{
+public:
+    explicit GradientHost(const ColorGradientManager& manager) : GradientEditor(manager, nullptr)
+    {
+        setCombo(&comboBox);
+        setDeleteButton(&deleteButton);
+        QObject::connect(&comboBox, QOverload<int>::of(&QComboBox::currentIndexChanged),
+                         [this](int) { onSchemaSelected(false); });
+    }
+    ColorGradientManager& copy() { return workingCopy; }
+    void clickSaveAs() { saveSchemaAs(); }
+
+    FontStyleComboBox comboBox;
+    QPushButton deleteButton;
+    // The name current when each record was applied.
+    std::vector<QString> applied;
+
+protected:
+    void applySchema(ColorGradientModel* record) override
+    {
+        applied.push_back(record == workingCopy.currentSchema ? workingCopy.currentName : QStringLiteral("?"));
+    }
+    void onSchemaModified() override {}
+};
+
+TEST(SchemaEditorBaseTest, SaveAsCopiesAProtectedPresetUnderANumberedName)
+{
+    ColorGradientManager manager;
+    manager.setDefaultSchemaName("Standard");
+    ASSERT_TRUE(manager.loadFromText("<ColorGradientTable/>"));
+    GradientHost host(manager);
+    host.fillSchemaCombo(true);
+    ASSERT_EQ(host.copy().currentName, "Standard");
+
+    // The built-in map can only be copied; the name is kept as offered.
+    ModalAnswers::Answerer answers;
+    SaveDialogSeen seen;
+    answerSave(answers, seen, QString(), 0, true);
+    host.clickSaveAs();
+    ASSERT_TRUE(answers.allAnswered());
+    EXPECT_EQ(seen.title, "Rename / Copy Profile");
+    EXPECT_EQ(seen.name, "Standard");
+    EXPECT_TRUE(seen.nameSelected);
+    EXPECT_FALSE(seen.renameOffered);
+    EXPECT_FALSE(seen.renameChecked);
+    EXPECT_FALSE(seen.detailsShown) << "colour maps have only a name";
+
+    const ColorGradientModel& standard = host.copy().schemas.at("Standard");
+    EXPECT_TRUE(standard.readOnly);
+    ASSERT_EQ(host.copy().schemas.count("Standard1"), 1u);
+    const ColorGradientModel& copied = host.copy().schemas.at("Standard1");
+    EXPECT_FALSE(copied.readOnly);
+    EXPECT_FALSE(copied.isDefault);
+    QString standardText, copiedText;
+    ColorGradientModel(standard).writeToText(standardText, false);
+    ColorGradientModel copiedPlain(copied);
+    copiedPlain.readOnly = copiedPlain.isDefault = true;
+    copiedPlain.writeToText(copiedText, false);
+    EXPECT_EQ(copiedText, standardText) << "the same map";
+    EXPECT_EQ(host.copy().currentName, "Standard1");
+    EXPECT_EQ(host.comboBox.currentText(), "Standard1");
+    EXPECT_TRUE(host.deleteButton.isEnabled());
+    EXPECT_EQ(host.applied, (std::vector<QString>{"Standard", "Standard1"}));
+
+    // Copying the editable one under a taken name numbers it too.
+    host.copy().schemas["Mine"];
+    answerSave(answers, seen, "Mine", 2, true);
+    host.clickSaveAs();
+    ASSERT_TRUE(answers.allAnswered());
+    EXPECT_TRUE(seen.renameOffered);
+    EXPECT_EQ(host.copy().currentName, "Mine1");
+    EXPECT_EQ(host.copy().schemas.count("Standard1"), 1u);
+    EXPECT_EQ(host.comboBox.currentText(), "Mine1");
+    EXPECT_EQ(host.applied.back(), "Mine1");
+}
+
+TEST(SchemaEditorBaseTest, CommittingAnEditLeavesReadOnlyPresetsAsTheyAre)
+{
+    struct Case
+    {
+        const char* preset;
+        const char* editedInto;  // the preset that holds the edit afterwards
+        bool newPreset;
+    };
+    const Case cases[] = {
+        {"Tenor", "Tenor1", true},   // read-only
+        {"Bass", "Bass1", true},     // read-only and default
+        {"Alto", "Alto", false},     // editable
+        {"Mezzo", "Mezzo", false},   // default but not read-only: takes the edit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        AmbitusSchemaManager manager = makeManager();
+        addPreset(manager, "Mezzo", "Female voices", false, true);
+        Host host(manager);
+        host.fillSchemaCombo(true);
+        host.box().setCurrentIndex(host.rowOf(QStringLiteral("  ") + c.preset));
+        ASSERT_EQ(host.copy().currentName, c.preset);
+        const Options::AmbitusData before = *host.copy().currentSchema;
+        const size_t presets = host.copy().schemas.size();
+        const size_t appliedBefore = host.applied.size();
+
+        Options::AmbitusData edited = before;
+        edited.description = "edited";
+        edited.centRadius = 35.0;
+        EXPECT_EQ(host.commit(edited), c.newPreset);
+
+        EXPECT_EQ(host.copy().schemas.size(), presets + (c.newPreset ? 1 : 0));
+        EXPECT_EQ(host.copy().currentName, c.editedInto);
+        ASSERT_EQ(host.copy().currentSchema, &host.copy().schemas.at(c.editedInto));
+        const Options::AmbitusData& now = host.copy().schemas.at(c.editedInto);
+        EXPECT_EQ(now.description, "edited");
+        EXPECT_EQ(now.centRadius, 35.0);
+        EXPECT_FALSE(now.readOnly);
+        EXPECT_FALSE(now.isDefault);
+        if (c.newPreset) {
+            const Options::AmbitusData& original = host.copy().schemas.at(c.preset);
+            EXPECT_EQ(original.description, before.description);
+            EXPECT_EQ(original.centRadius, before.centRadius);
+            EXPECT_EQ(original.readOnly, before.readOnly);
+            EXPECT_EQ(original.isDefault, before.isDefault);
+        }
+        // The list shows and selects the preset holding the edit; the host
+        // shows the edit already and is not made to apply it again.
+        const int row = host.rowOf(QStringLiteral("  ") + c.editedInto);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(host.box().currentIndex(), row);
+        EXPECT_FALSE(host.box().itemData(row, Qt::FontRole).value<QFont>().bold());
+        EXPECT_EQ(host.applied.size(), appliedBefore);
+        EXPECT_TRUE(host.deleteButton.isEnabled());
+        EXPECT_TRUE(host.readOnlyBox.isEnabled());
+        EXPECT_FALSE(host.readOnlyBox.isChecked());
+    }
 }
 
 } // namespace
