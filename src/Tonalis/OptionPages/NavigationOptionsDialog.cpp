@@ -9,9 +9,9 @@
 namespace {
 
 // The padlock of the main window's strip, as on the lock action.
-constexpr int lockSelectionTile = 11;
+constexpr int navigationPageLockTile = 11;
 
-Options::QuillonOptions* pageOptions()
+Options::QuillonOptions* navigationPageOptions()
 {
     AppEngine* engine = AppEngine::getCurrent();
     return engine && engine->hasImplementation() ? &engine->getOptions() : nullptr;
@@ -36,7 +36,7 @@ NavigationOptionsDialog::NavigationOptionsDialog(QWidget* parent)
 {
     ui->setupUi(this);
     const Options::QuillonOptionsValues defaults;
-    const Options::QuillonOptionsValues* options = pageOptions();
+    const Options::QuillonOptionsValues* options = navigationPageOptions();
     if (!options)
         options = &defaults;
     ui->m_lockSelection->setChecked(options->lockSelection2);
@@ -44,7 +44,7 @@ NavigationOptionsDialog::NavigationOptionsDialog(QWidget* parent)
 
     registerStripsForNavigationPage();
     ui->m_lockSelection->setIcon(
-        iconFromTile(loadIconTiles(QStringLiteral(":/res/hiresMainframe@2x.png")), lockSelectionTile));
+        iconFromTile(loadIconTiles(QStringLiteral(":/res/hiresMainframe@2x.png")), navigationPageLockTile));
 
     connect(ui->m_modifierHelpLabel, &QLabel::linkActivated, this, &NavigationOptionsDialog::onClickLearnMore);
     connect(ui->m_lockSelection, &QCheckBox::toggled, this, &OptionsPage::SetModified);
@@ -56,7 +56,7 @@ NavigationOptionsDialog::~NavigationOptionsDialog() = default;
 
 void NavigationOptionsDialog::OnOK()
 {
-    if (Options::QuillonOptions* options = pageOptions()) {
+    if (Options::QuillonOptions* options = navigationPageOptions()) {
         options->lockSelection2 = ui->m_lockSelection->isChecked();
         options->enableHoverCursor = ui->m_enableHover->isChecked();
     }

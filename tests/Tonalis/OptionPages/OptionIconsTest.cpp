@@ -18,15 +18,15 @@ const char* const optionIconNames[] = {"record_opt", "playback_opt", "analyzer_o
 
 // The mean brightness of the drawn pixels (alpha above half), and how many
 // there are.
-struct InkOfIcon
+struct OptionIconInk
 {
     double brightness = 0;
     int pixels = 0;
 };
 
-InkOfIcon inkOf(const QImage& image)
+OptionIconInk optionIconInk(const QImage& image)
 {
-    InkOfIcon ink;
+    OptionIconInk ink;
     double sum = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
@@ -56,8 +56,8 @@ TEST(OptionIconsTest, EveryPageHasANormalAndABrighterHighlightedIconOnATranspare
         EXPECT_TRUE(normal.hasAlphaChannel());
         EXPECT_EQ(qAlpha(normal.pixel(0, normal.height() - 1)), 0);
         EXPECT_EQ(qAlpha(normal.pixel(normal.width() - 1, 0)), 0);
-        const InkOfIcon ink = inkOf(normal);
-        const InkOfIcon brightInk = inkOf(highlighted);
+        const OptionIconInk ink = optionIconInk(normal);
+        const OptionIconInk brightInk = optionIconInk(highlighted);
         EXPECT_GT(ink.pixels, normal.width() * normal.height() / 20) << "a pictogram, not a speck";
         EXPECT_GT(ink.brightness, 150) << "light grey on the dark selector";
         EXPECT_GT(brightInk.brightness, ink.brightness + 20);
@@ -73,8 +73,8 @@ TEST(OptionIconsTest, SortStripHoldsTwoButtonsAndTheWheelItsColours)
     EXPECT_GE(strip.height(), 56);
     EXPECT_LE(strip.height(), 72);
     // Each half (0-326, 327-653) draws a picture of its own.
-    EXPECT_GT(inkOf(strip.copy(0, 0, 327, strip.height())).pixels, 300);
-    EXPECT_GT(inkOf(strip.copy(327, 0, 327, strip.height())).pixels, 300);
+    EXPECT_GT(optionIconInk(strip.copy(0, 0, 327, strip.height())).pixels, 300);
+    EXPECT_GT(optionIconInk(strip.copy(327, 0, 327, strip.height())).pixels, 300);
     EXPECT_NE(strip.copy(0, 0, 327, strip.height()), strip.copy(327, 0, 327, strip.height()));
 
     const QImage wheel(QStringLiteral(":/res/custom-color.png"));

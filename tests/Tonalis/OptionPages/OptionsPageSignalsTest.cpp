@@ -8,17 +8,17 @@
 namespace {
 
 // A page that counts its applies.
-class CountingOptionsPage : public OptionsPage
+class SignalsTestOptionsPage : public OptionsPage
 {
 public:
-    CountingOptionsPage() : OptionsPage(nullptr) {}
+    SignalsTestOptionsPage() : OptionsPage(nullptr) {}
     void OnOK() override { ++applies; }
     int applies = 0;
 };
 
 TEST(OptionsPageSignalsTest, EveryArmedEditSignalsAgainAndLeavesOneApplyPending)
 {
-    CountingOptionsPage page;
+    SignalsTestOptionsPage page;
     page.arm();
     QSignalSpy modified(&page, &OptionsPage::modified);
     for (int edit = 1; edit <= 3; ++edit) {
@@ -41,7 +41,7 @@ TEST(OptionsPageSignalsTest, EveryArmedEditSignalsAgainAndLeavesOneApplyPending)
 
 TEST(OptionsPageSignalsTest, TheApplyTimerSlotAppliesAtOnce)
 {
-    CountingOptionsPage page; // unarmed: the slot does not ask
+    SignalsTestOptionsPage page; // unarmed: the slot does not ask
     page.OnApplyTimer();
     EXPECT_EQ(page.applies, 1);
     EXPECT_FALSE(page.isApplyPending());
@@ -59,7 +59,7 @@ TEST(OptionsPageSignalsTest, OnlyALanguageChangeSignalsLanguageChanged)
         {QEvent::StyleChange, 0},    {QEvent::EnabledChange, 0}, {QEvent::PaletteChange, 0},
     };
     for (const Case& c : cases) {
-        CountingOptionsPage page;
+        SignalsTestOptionsPage page;
         QSignalSpy changed(&page, &OptionsPage::languageChanged);
         QEvent event(c.type);
         QCoreApplication::sendEvent(&page, &event);
