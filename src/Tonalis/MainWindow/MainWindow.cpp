@@ -65,6 +65,7 @@ MainWindow::MainWindow(QWidget* parent)
     // automatic connection queues the redraw into this thread.
     connect(this, &MainWindow::ltasThreadHasFinished, this, &MainWindow::redrawLTASinUIThread);
     DocumentHost::set(this);
+    ActionsHost::set(this);
 }
 
 MainWindow::~MainWindow()
@@ -85,6 +86,8 @@ MainWindow::~MainWindow()
         FileSessionManager::MainAppWindow::setRegistered(nullptr);
     if (DocumentHost::get() == this)
         DocumentHost::set(nullptr);
+    if (ActionsHost::get() == this)
+        ActionsHost::set(nullptr);
     // The tab area reads the pane layout while it goes; it goes first.
     delete mdiParent.data();
 }

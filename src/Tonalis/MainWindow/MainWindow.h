@@ -5,6 +5,7 @@
 #include "MainWindow/MainStatusBar.h"
 #include "MainWindow/MainWindowBase.h"
 #include "MainWindow/StatusBarEngineAdapter.h"
+#include "Shell/ActionsHost.h"
 #include "Options/QuillonOptions.h"
 #include "Tabs/MdiChildWidget.h"
 #include "Tabs/MdiParentWidget.h"
@@ -56,7 +57,8 @@ class MainWindow : public MainWindowBase,
                    public DeviceChangeListener,
                    public Options::OutputZoomListener,
                    public SystemMonitor::Client,
-                   public DocumentHost
+                   public DocumentHost,
+                   public ActionsHost
 {
     Q_OBJECT
 
@@ -139,7 +141,7 @@ public:
     // SystemMonitor::Client
     void onSystemDeviceChange() override;
 
-    // DocumentHost
+    // DocumentHost (refreshActions serves ActionsHost too)
     MultiOpenGLMdiParentWindow* getGlArea() override;
     void activatePaneOf(int fileSessionId) override;
     bool activateSessionAt(const QPoint& glWindowPoint) override;

@@ -1,6 +1,7 @@
 #include "MainWindowTestSupport.h"
 #include "Devices/DeviceChangeMonitor.h"
 #include "DocumentView/DocumentHost.h"
+#include "Shell/ActionsHost.h"
 #include "Options/AuxWindowLayout.h"
 #include "Options/WindowLayout.h"
 #include "Ui/MainApp.h"
@@ -62,9 +63,15 @@ TEST_F(MainWindowTest, RegistersEverywhereForItsLifetimeOnly)
         const int before = window.refreshes;
         options.notifyOptionsChanged();
         EXPECT_EQ(window.refreshes, before + 1);
+
+        // The option pages reach the window's actions through the host.
+        ASSERT_EQ(ActionsHost::get(), static_cast<ActionsHost*>(&window));
+        ActionsHost::get()->refreshActions();
+        EXPECT_EQ(window.refreshes, before + 2);
     }
     EXPECT_EQ(FileSessionManager::MainAppWindow::getRegistered(), nullptr);
     EXPECT_EQ(DocumentHost::get(), nullptr);
+    EXPECT_EQ(ActionsHost::get(), nullptr);
     EXPECT_EQ(StatusbarHost::instance(), nullptr);
     EXPECT_EQ(SystemMonitor::getCurrentClient(), nullptr);
     // A window that went is no longer told (a stale entry would be a use
