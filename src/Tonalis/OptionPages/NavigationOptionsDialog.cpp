@@ -1,0 +1,6 @@
+#include "OptionPages/NavigationOptionsDialog.h"
+
+NavigationOptionsDialog::NavigationOptionsDialog(QWidget* parent) : OptionsPage(parent)
+{
+    setWindowTitle(tr("Selection"));
+}
