@@ -835,4 +835,22 @@ int AppEngine::checkDeviceCount(bool skipScanner)
 {
     return engine ? engine->checkDeviceCount(skipScanner) : AppEngineImplementation::DeviceCheckUnchanged;
 }
+
+void AppEngine::closeMidiDevices()
+{
+    if (engine)
+        engine->closeMidiDevices();
+}
+
+void AppEngine::restartMidiDevices()
+{
+    if (engine)
+        engine->openMidiDevices();
+}
+
+void AppEngine::returnToState(AppEngineState* state)
+{
+    if (engine)
+        engine->returnToState(state);
+}
 // --- end of the shell's requests

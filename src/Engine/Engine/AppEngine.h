@@ -252,6 +252,19 @@ public:
     // and its code (0 count changed, 1 unchanged, 2 list changed or left
     // pending, -1 PortAudio did not come up, -2 skipped); 1 without an engine.
     int checkDeviceCount(bool skipScanner);
+    // Before new device settings are applied: stops playback and recording
+    // (the engine is waiting afterwards), stops every tone, lets the tone
+    // groups forget their players, closes the MIDI output device and then
+    // calls onDeviceChange(true, 0) of every DeviceChangeListener.
+    void closeMidiDevices();
+    // Stops every sounding tone and opens the MIDI input and output devices
+    // (and the tone players) chosen in the device options.
+    void restartMidiDevices();
+    // After settings were applied: a recording or file playback that ran
+    // when state was taken (getCurrentState) starts again; nothing when
+    // state is the current one, the waiting state or null. A playback the
+    // sound card cannot take is logged, as startPlayback does.
+    void returnToState(AppEngineState* state);
 
     // --- View, cursor, selection and zoom requests: forwarded to the
     // engine, which applies them to the active session.

@@ -342,6 +342,9 @@ public:
     // window keeps its mode); what played or recorded goes on in the new
     // mode.
     bool setChannelMode(int32_t mode);
+    // Starts the recording or file playback state again (its restart)
+    // unless it is the current state, the waiting state or null.
+    void returnToState(AppEngineState* state);
     // The options dialog's recording format: adjusted to what the input
     // takes when its rate or channel count changed, then the engine's.
     void applyRecordingFormat(DeviceOptionsManager& edited);

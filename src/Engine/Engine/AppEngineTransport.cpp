@@ -402,6 +402,14 @@ bool AppEngineImplementation::setChannelMode(int32_t mode)
     return changed;
 }
 
+void AppEngineImplementation::returnToState(AppEngineState* state)
+{
+    if (!state || state == currentState || state->getType() == AppEngineState::WaitingType)
+        return;
+    // Each state's restart stops what runs before it starts again.
+    state->restart();
+}
+
 void AppEngineImplementation::applyRecordingFormat(DeviceOptionsManager& edited)
 {
     const bool otherRate = edited.inputSamplingRate2 != deviceOptions.inputSamplingRate2;

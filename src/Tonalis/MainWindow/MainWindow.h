@@ -5,6 +5,7 @@
 #include "MainWindow/MainStatusBar.h"
 #include "MainWindow/MainWindowBase.h"
 #include "MainWindow/StatusBarEngineAdapter.h"
+#include "OptionPages/OptionsSheet.h"
 #include "Shell/ActionsHost.h"
 #include "Options/QuillonOptions.h"
 #include "Tabs/MdiChildWidget.h"
@@ -169,6 +170,19 @@ public slots:
     void onChangeDeviceNumber(bool changeAudio, bool changeMidi);
     void updateVowelChartToolbar();
     void onChangeChannelDisplay();
+
+    // The options sheet, modal, on the page asked for (MainWindowOptions.cpp).
+    void showOptionsDialog(OptionsSheet::PageID pageToShow);
+    void OnToolsOptions() override;
+    void OnOptionsAudio() override;
+    void OnOptionsDevice() override;
+    void OnOptionsAnalyzer() override;
+    void OnOptionsAnalyzerview() override;
+    void OnOptionsColormap() override;
+    void OnOptionsScale() override;
+    void OnOptionsSliders() override;
+    void OnEditfundamentalrangescheme() override;
+    void OnVowelchartcontextEditfrequencyranges() override;
 
     void OnFileNew() override;
     void OnFileClose();

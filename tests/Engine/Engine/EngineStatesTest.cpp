@@ -6,9 +6,11 @@
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/AppEngineState.h"
+#include "Engine/EngineListeners.h"
 #include "Audio/Command.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionImplementation.h"
+#include "Tones/ToneDispatcher.h"
 #include "Ui/MainApp.h"
 #include "Analysis/StreamFilterCache.h"
 #include "Support/AudioTestSupport.h"
@@ -701,6 +703,79 @@ TEST_F(EngineStatesTest, AChannelModeChangePlaysOnInTheNewMode)
     engine->stopPlaybackAndRecording(false, true);
     EXPECT_FALSE(engine->setChannelMode(mode)) << "the mode it has";
     EXPECT_EQ(stateType(), AppEngineState::WaitingType);
+}
+
+// After the options dialog applied device settings, the engine goes back to
+// what ran before: a recording or playback starts again; the waiting state,
+// the current state and none change nothing.
+TEST_F(EngineStatesTest, ReturningToAStateStartsOnlyARecordingOrPlaybackThatIsNotRunning)
+{
+    openActiveSession(44100);
+    engine->startPlayback(0);
+    ASSERT_EQ(stateType(), AppEngineState::PlaybackFileType);
+    AppEngineState* playing = engine->getCurrentState();
+    const int starts = player->starts;
+    handle->returnToState(playing);
+    EXPECT_EQ(player->starts, starts) << "the current state goes on as it is";
+
+    engine->stopPlaybackAndRecording(false, true);
+    AppEngineState* waiting = engine->getCurrentState();
+    ASSERT_EQ(stateType(), AppEngineState::WaitingType);
+    handle->returnToState(nullptr);
+    EXPECT_EQ(stateType(), AppEngineState::WaitingType);
+    handle->returnToState(playing);
+    EXPECT_EQ(stateType(), AppEngineState::PlaybackFileType);
+    EXPECT_EQ(player->starts, starts + 1);
+
+    handle->returnToState(waiting);
+    EXPECT_EQ(stateType(), AppEngineState::PlaybackFileType) << "waiting is never returned to";
+
+    engine->stopPlaybackAndRecording(false, true);
+    AppEngineStates::Recording* recording = startRecordingState();
+    ASSERT_NE(recording, nullptr);
+    engine->stopPlaybackAndRecording(false, true);
+    ASSERT_EQ(stateType(), AppEngineState::WaitingType);
+    handle->returnToState(recording);
+    EXPECT_EQ(stateType(), AppEngineState::RecordingType);
+    engine->stopPlaybackAndRecording(false, true);
+}
+
+// Closing the MIDI devices (before new device settings apply) stops what
+// plays, leaves the tone groups without players and then tells the device
+// listeners; restarting gives the groups their players again.
+TEST_F(EngineStatesTest, ClosingTheMidiDevicesStopsAndTellsTheListenersRestartingReopens)
+{
+    struct Probe : DeviceChangeListener
+    {
+        std::vector<std::pair<bool, int>> calls;
+        int stateAtCall = -1;
+        std::function<int()> state;
+        void onDeviceChange(bool initial, int reason) override
+        {
+            calls.emplace_back(initial, reason);
+            stateAtCall = state();
+        }
+    } probe;
+    probe.state = [this] { return stateType(); };
+    handle->addDeviceChangeListener(&probe);
+    handle->restartMidiDevices();
+    ToneDispatcher& tones = engine->getToneDispatcher();
+    EXPECT_NE(tones.getTonePlayer(ToneGroups::overtone), nullptr);
+    openActiveSession(44100);
+    engine->startPlayback(0);
+    ASSERT_EQ(stateType(), AppEngineState::PlaybackFileType);
+
+    handle->closeMidiDevices();
+    EXPECT_EQ(stateType(), AppEngineState::WaitingType);
+    EXPECT_EQ(probe.calls, (std::vector<std::pair<bool, int>>{{true, 0}}));
+    EXPECT_EQ(probe.stateAtCall, AppEngineState::WaitingType) << "told after the stop";
+    EXPECT_EQ(tones.getTonePlayer(ToneGroups::overtone), nullptr);
+    EXPECT_EQ(handle->getImplementation()->getMidiOutDevice(), nullptr);
+
+    handle->restartMidiDevices();
+    EXPECT_NE(tones.getTonePlayer(ToneGroups::overtone), nullptr);
+    EXPECT_EQ(probe.calls.size(), 1u);
+    handle->removeDeviceChangeListener(&probe);
 }
 
 // The options dialog's recording format: a new rate or channel count is first

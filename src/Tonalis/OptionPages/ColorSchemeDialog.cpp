@@ -1,0 +1,6 @@
+#include "OptionPages/ColorSchemeDialog.h"
+
+ColorSchemeDialog::ColorSchemeDialog(QWidget* parent) : OptionsPage(parent)
+{
+    setWindowTitle(tr("Colormap Editor"));
+}

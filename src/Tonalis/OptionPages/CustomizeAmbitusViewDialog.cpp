@@ -1,0 +1,6 @@
+#include "OptionPages/CustomizeAmbitusViewDialog.h"
+
+CustomizeAmbitusViewDialog::CustomizeAmbitusViewDialog(QWidget* parent) : OptionsPage(parent)
+{
+    setWindowTitle(tr("Fundamental Ranges"));
+}

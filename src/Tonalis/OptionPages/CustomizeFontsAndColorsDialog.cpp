@@ -1,0 +1,6 @@
+#include "OptionPages/CustomizeFontsAndColorsDialog.h"
+
+CustomizeFontsAndColorsDialog::CustomizeFontsAndColorsDialog(QWidget* parent) : OptionsPage(parent)
+{
+    setWindowTitle(tr("Fonts and Colors"));
+}

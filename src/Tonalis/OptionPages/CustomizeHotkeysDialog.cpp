@@ -1,0 +1,6 @@
+#include "OptionPages/CustomizeHotkeysDialog.h"
+
+CustomizeHotkeysDialog::CustomizeHotkeysDialog(QWidget* parent) : OptionsPage(parent)
+{
+    setWindowTitle(tr("Keyboard Shortcuts"));
+}

@@ -1,0 +1,6 @@
+#include "OptionPages/ScaleOptionsDialog.h"
+
+ScaleOptionsDialog::ScaleOptionsDialog(QWidget* parent) : OptionsPage(parent)
+{
+    setWindowTitle(tr("Scale"));
+}

@@ -1,0 +1,3 @@
+#include "Widgets/OSXHelpButton.h"
+
+OSXHelpButton::OSXHelpButton(QWidget*) : CircularButton(nullptr) {}
