@@ -186,7 +186,7 @@ TEST_F(MarkerEditorPanelTest, StoresOnlyRealChangesWhenTheFieldIsLeft)
         QTest::keyClicks(&text(), QString::fromLatin1(c.typed));
         if (c.kind >= 0) {
             panel->getColorButton()->setColor(c.color, c.kind);
-            panel->onColorChanged();
+            panel->onColorChosen();
         }
         if (c.escape) {
             QTest::keyClick(&text(), Qt::Key_Escape);
@@ -230,7 +230,7 @@ TEST_F(MarkerEditorPanelTest, ShowsAMarkerOfAnotherFileReadOnly)
     shoot(QStringLiteral("readOnly"));
 
     panel->getColorButton()->setColor(-3, 3);
-    panel->onColorChanged();
+    panel->onColorChosen();
     EXPECT_EQ(changes(), 0);
     EXPECT_EQ(panel->getColorButton()->getKind(), 3) << "the swatch alone changes";
 }
