@@ -1,0 +1,272 @@
+#include "Widgets/ColorGradientEditor.h"
+#include "Input/CursorManager.h"
+#include "Platform/DpiScale.h"
+#include "Settings/ColorTable.h"
+#include "Settings/FontTable.h"
+#include "Text/TextUtils.h"
+#include <QColorDialog>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// The axis painter's row of the plain "dB" title.
+constexpr int decibelTitle = 5;
+// Vertical movement from the press, in device pixels, that starts a drag.
+// Not scaled: it is a feel of the hand, not a size on the screen.
+constexpr int dragThreshold = 4;
+// Shift or the right button moves a point by this part of the pointer's
+// movement.
+constexpr double fineDragFactor = 0.1;
+
+int packedOf(const QColor& color)
+{
+    return color.red() | (color.green() << 8) | (color.blue() << 16);
+}
+
+} // namespace
+
+ColorGradientEditor::ColorGradientEditor(QWidget* parent)
+    : QWidget(parent), lookupTable(4096, 96), handleHalfHeight(DpiScale::instance()->scaleYInt(5)),
+      axisPainter(&levelMapping, nullptr)
+{
+    // The pointer shape follows the handles also while no button is held.
+    setMouseTracking(true);
+    setFixedWidth(static_cast<int>(DpiScale::instance()->scaleX(150.0)));
+    axisPainter.titleIndex = decibelTitle;
+    axisPainter.timeAxis = false;
+    axisPainter.applyFontAndColor();
+}
+
+ColorGradientEditor::~ColorGradientEditor() = default;
+
+void ColorGradientEditor::refreshAxisStyle()
+{
+    axisPainter.applyFontAndColor();
+}
+
+void ColorGradientEditor::resizeEvent(QResizeEvent*)
+{
+    widgetRect = rect();
+    const int labelWidth = axisPainter.getLabelAreaWidth(false);
+    barRect.setLeft(widgetRect.left() + labelWidth + 1);
+    barRect.setRight(widgetRect.right() - 1);
+    const int quarter = barRect.width() / 4;
+    handleLeft = barRect.left() + quarter;
+    handleRight = barRect.right() - quarter;
+    barRect.setTop(widgetRect.top() + handleHalfHeight);
+    barRect.setBottom(widgetRect.bottom() - handleHalfHeight - 1);
+    // Position 0 on the bar's bottom row, 1 on its top row; positions
+    // outside 0..1 map into the margins and beyond, unclamped.
+    positionMapping.set(0.0, 1.0, barRect.bottom(), barRect.top());
+}
+
+void ColorGradientEditor::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(widgetRect, ColorTable::getQColor(ColorTable::ScaleBackground));
+
+    const int barHeight = barRect.height();
+    lookupTable.setSize(std::max(barHeight, 0), 0);
+    gradient.fillLookupTable(lookupTable, ColorTable::getColor(ColorTable::Background), 0.0f);
+
+    levelMapping.set(rangeTop - rangeSize, rangeTop, barRect.bottom(), barRect.top());
+    for (int i = 0; i < barHeight && i < static_cast<int>(lookupTable.entries.size()); ++i) {
+        const ColorLookupTable::Entry& entry = lookupTable.entries[static_cast<size_t>(i)];
+        painter.fillRect(barRect.left(), barRect.bottom() - i, barRect.width(), 1,
+                         QColor(entry.red, entry.green, entry.blue));
+    }
+
+    axisPainter.drawVerticalAxis(&painter, widgetRect.left(), barRect.left() - 2, barRect.top(), barRect.bottom(),
+                                 rangeTop - rangeSize, rangeTop, true, false);
+
+    const QFont savedFont = painter.font();
+    QFont labelFont;
+    FontTable::FontSpec(QStringLiteral("Arial"), 8, false).applyToQFont(labelFont, 1.0);
+    painter.setFont(labelFont);
+    painter.setPen(Qt::white);
+    for (ColorGradientModel::Slider& slider : gradient.sliders)
+        paintSlider(painter, slider);
+    painter.setFont(savedFont);
+}
+
+void ColorGradientEditor::paintSlider(QPainter& painter, ColorGradientModel::Slider& slider)
+{
+    const double exactY = positionToY(slider.pos);
+    const int y = static_cast<int>(exactY);
+    // Both corners belong to the handle.
+    const QRect handle(QPoint(handleLeft, y - handleHalfHeight), QPoint(handleRight, y + handleHalfHeight + 1));
+
+    const QBrush savedBrush = painter.brush();
+    const QPen savedPen = painter.pen();
+    painter.setBrush(QBrush(ColorTable::toQColor(uint32_t(slider.color)), Qt::SolidPattern));
+    QPen outline(&slider == gradient.getSelected() ? Qt::red : Qt::white, 1, Qt::DotLine, Qt::SquareCap,
+                 Qt::BevelJoin);
+    painter.setPen(outline);
+    painter.drawLine(barRect.left() - 2, y, barRect.right(), y);
+    // drawRect of a QRect outlines one pixel past its right and bottom.
+    painter.drawRect(QRect(handle.topLeft(), handle.size() - QSize(1, 1)));
+    painter.setBrush(savedBrush);
+    painter.setPen(savedPen);
+
+    slider.left = handle.left();
+    slider.top = handle.top();
+    slider.right = handle.right();
+    slider.bottom = handle.bottom();
+    slider.centerY = y;
+
+    const double level = levelMapping.unmap(exactY);
+    const QFontMetrics metrics(painter.font());
+    const Qt::BGMode savedMode = painter.backgroundMode();
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.setPen(ColorTable::toQColor(uint32_t(slider.color) ^ 0xFFFFFFu));
+    painter.drawText(handle.left() + 3, handle.top() + metrics.ascent(), doubleToWideString(level, 1));
+    painter.setBackgroundMode(savedMode);
+    painter.setPen(savedPen);
+}
+
+void ColorGradientEditor::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        setFocus(Qt::OtherFocusReason);
+        gradient.setSelected(gradient.findSliderAt(event->pos()));
+        gradient.clearDragState();
+        lastDragPosition = yToPosition(event->pos().y());
+        pressY = event->pos().y();
+        dragging = false;
+        leftButtonDown = true;
+        update();
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::RightButton) {
+        setFocus(Qt::OtherFocusReason);
+        ColorGradientModel::Slider* hit = gradient.findSliderAt(event->pos());
+        if (!hit)
+            return;
+        gradient.setSelected(hit);
+        update();
+        // The menu runs its own event loop, in which the owner may go (and
+        // take the menu with it).
+        QPointer<QMenu> menu = new QMenu(this);
+        QAction* setColor = menu->addAction(tr("Set Color"));
+        QAction* remove = menu->addAction(tr("Delete"));
+        QAction* chosen = menu->exec(QCursor::pos());
+        if (!menu)
+            return;
+        delete menu;
+        if (chosen == setColor) {
+            editSliderColor(hit);
+        } else if (chosen == remove) {
+            gradient.setSelected(hit);
+            deleteSelectedSlider();
+        }
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ColorGradientEditor::mouseMoveEvent(QMouseEvent* event)
+{
+    CursorManager::setCursor(gradient.findSliderAt(event->pos()) ? 10 : 0);
+    ColorGradientModel::Slider* selected = gradient.getSelected();
+    if (!selected)
+        return;
+    const int y = event->pos().y();
+    if (!dragging && std::abs(pressY - y) < dragThreshold)
+        return;
+    const double position = yToPosition(y);
+    const double delta = position - lastDragPosition;
+    lastDragPosition = position;
+    dragging = true;
+
+    const Qt::MouseButtons held = event->buttons();
+    const bool fine =
+        ((held & Qt::LeftButton) && (event->modifiers() & Qt::ShiftModifier)) || (held & Qt::RightButton);
+    double target = position;
+    if (fine)
+        target = selected->pos + delta * fineDragFactor;
+    else if (!leftButtonDown)
+        return;
+    gradient.moveSelected(target);
+    update();
+    tellListener();
+}
+
+void ColorGradientEditor::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        dragging = false;
+        leftButtonDown = false;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void ColorGradientEditor::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    // Beneath the bar there is nothing to add; above it a point lands
+    // slightly past 1.0, in the margin.
+    if (event->pos().y() > barRect.bottom())
+        return;
+    ColorGradientModel::Slider* slider = gradient.addSliderAt(yToPosition(event->pos().y()), event->pos());
+    QPointer<ColorGradientEditor> alive(this);
+    editSliderColor(slider);
+    if (alive)
+        update();
+}
+
+void ColorGradientEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+        deleteSelectedSlider();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ColorGradientEditor::deleteSelectedSlider()
+{
+    gradient.deleteSelected();
+    update();
+    tellListener();
+}
+
+void ColorGradientEditor::editSliderColor(ColorGradientModel::Slider* slider)
+{
+    if (!slider)
+        return;
+    // The dialog runs its own event loop, in which the owner may go (and
+    // take the dialog with it).
+    QPointer<QColorDialog> dialog = new QColorDialog(ColorTable::toQColor(uint32_t(slider->color)), this);
+    const int result = dialog->exec();
+    if (!dialog)
+        return;
+    const QColor picked = dialog->selectedColor();
+    delete dialog;
+    if (result != QDialog::Accepted)
+        return;
+    const int chosen = packedOf(picked);
+    if (chosen == (slider->color & 0xFFFFFF))
+        return;
+    slider->color = chosen;
+    tellListener();
+    update();
+}
+
+void ColorGradientEditor::tellListener()
+{
+    if (listener)
+        listener->onGradientChanged();
+}
