@@ -21,12 +21,12 @@ int packedSwatchColor(const QColor& color)
     return color.red() | (color.green() << 8) | (color.blue() << 16);
 }
 
-int iconWidth()
+int swatchIconWidth()
 {
     return static_cast<int>(DpiScale::instance()->scaleX(double(signSide)));
 }
 
-int iconHeight()
+int swatchIconHeight()
 {
     return static_cast<int>(DpiScale::instance()->scaleY(double(signSide)));
 }
@@ -39,7 +39,7 @@ ColorPanelButton::ColorPanelButton(Client* client, QWidget* parent) : QLabel(par
     QPalette colors;
     colors.setColor(QPalette::Window, colors.color(QPalette::Base));
     setPalette(colors);
-    setMinimumSize(static_cast<int>(DpiScale::instance()->scaleX(4.0)) + iconWidth(), iconHeight());
+    setMinimumSize(static_cast<int>(DpiScale::instance()->scaleX(4.0)) + swatchIconWidth(), swatchIconHeight());
     QSizePolicy policy = sizePolicy();
     policy.setHorizontalPolicy(QSizePolicy::Maximum);
     setSizePolicy(policy);
@@ -96,7 +96,7 @@ void ColorPanelButton::paintSwatch(int color, int kind, int background, QPainter
     painter.fillRect(area, ColorTable::toQColor(uint32_t(background)));
     if (kind == FileMarker::RangeKind || kind == FileMarker::TakeKind || kind == FileMarker::PointKind) {
         // Both offsets use the icon's width: the sign is square.
-        const int side = iconWidth();
+        const int side = swatchIconWidth();
         FileMarker::paintColorIcon(uint32_t(color), kind, false, &painter, (area.width() - side) / 2,
                                    (area.height() - side) / 2);
         return;

@@ -125,13 +125,13 @@ QColor barColour(const QImage& image, int x, int y)
     return image.pixelColor(x, y);
 }
 
-bool near(const QColor& a, const QColor& b)
+bool withinOne(const QColor& a, const QColor& b)
 {
     return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
            std::abs(a.blue() - b.blue()) <= 1;
 }
 
-void saveShot(QWidget& widget, const QString& name)
+void saveEditorShot(QWidget& widget, const QString& name)
 {
     QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     EXPECT_TRUE(widget.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png")));
@@ -192,7 +192,7 @@ TEST_F(ColorGradientEditorTest, PointerAndKeyboardEdits)
              s.paint();
              EXPECT_EQ(s.positions().back(), added->pos) << "sorted last by the paint";
              EXPECT_LT(added->centerY, s.editor.getBarRect().top()) << "its handle is in the margin";
-             EXPECT_TRUE(near(barColour(s.image(), s.besideX(), s.editor.getBarRect().top()), QColor(Qt::white)))
+             EXPECT_TRUE(withinOne(barColour(s.image(), s.besideX(), s.editor.getBarRect().top()), QColor(Qt::white)))
                  << "its colour never shows in the bar";
          },
          1, {"color"}},
@@ -206,12 +206,12 @@ TEST_F(ColorGradientEditorTest, PointerAndKeyboardEdits)
              const ColorGradientModel::Slider* point = s.addedTo({0.0, 0.5, 1.0});
              ASSERT_TRUE(point);
              const int added = point->color;
-             EXPECT_TRUE(near(ColorTable::toQColor(uint32_t(added)), before))
+             EXPECT_TRUE(withinOne(ColorTable::toQColor(uint32_t(added)), before))
                  << std::hex << added << " against " << before.name().toStdString();
              s.paint();
              const QImage after = s.image();
              for (int row : {y - 20, y + 1, y + 20})
-                 EXPECT_TRUE(near(barColour(after, s.besideX(), row), barColour(beforeImage, s.besideX(), row)))
+                 EXPECT_TRUE(withinOne(barColour(after, s.besideX(), row), barColour(beforeImage, s.besideX(), row)))
                      << "the bar looks the same at row " << row;
          },
          0, {"color"}},
@@ -351,14 +351,14 @@ TEST_F(ColorGradientEditorTest, BarRowAtAPositionShowsTheMapsColour)
         if (pixel == QColor(Qt::white))
             continue; // a dot of the point's line
         ++seen;
-        EXPECT_TRUE(near(pixel, QColor(100, 150, 200))) << x << ": " << pixel.name().toStdString();
+        EXPECT_TRUE(withinOne(pixel, QColor(100, 150, 200))) << x << ": " << pixel.name().toStdString();
     }
     EXPECT_GT(seen, 0);
     EXPECT_EQ(image.pixelColor(scene.besideX(), scene.editor.getBarRect().bottom()), QColor(Qt::black));
-    EXPECT_TRUE(near(image.pixelColor(scene.besideX(), scene.editor.getBarRect().top()), QColor(Qt::white)));
+    EXPECT_TRUE(withinOne(image.pixelColor(scene.besideX(), scene.editor.getBarRect().top()), QColor(Qt::white)));
     EXPECT_EQ(image.pixelColor(scene.besideX(), scene.editor.getBarRect().top() - 1),
               ColorTable::getQColor(ColorTable::ScaleBackground));
-    saveShot(scene.editor, QStringLiteral("ColorGradientEditor-threePoints"));
+    saveEditorShot(scene.editor, QStringLiteral("ColorGradientEditor-threePoints"));
 }
 
 // The built-in map as the page shows it, for a look.
@@ -373,7 +373,7 @@ TEST_F(ColorGradientEditorTest, BuiltInMapScreenshot)
     scene.paint();
     ASSERT_TRUE(scene.selected());
     EXPECT_EQ(scene.selected()->pos, 0.25);
-    saveShot(scene.editor, QStringLiteral("ColorGradientEditor-builtIn"));
+    saveEditorShot(scene.editor, QStringLiteral("ColorGradientEditor-builtIn"));
 }
 
 } // namespace

@@ -108,8 +108,7 @@ TEST_F(ColorPanelButtonTest, ReleaseOpensTheMenuAndEveryEntryTellsTheClient)
             guard.start(50);
         }
         QTest::mousePress(&button, Qt::LeftButton, {}, QPoint(3, 3));
-        if (menuExpected || c.releaseInside)
-            EXPECT_TRUE(answers.shown.empty()) << "no menu on the press";
+        EXPECT_TRUE(answers.shown.empty()) << "no menu on the press";
         QTest::mouseRelease(&button, Qt::LeftButton, {}, c.releaseInside ? QPoint(4, 4) : QPoint(-6, 50));
         EXPECT_EQ(strayMenus, 0);
 

@@ -27,7 +27,7 @@ ColorGradientModel threePointMap()
     return map;
 }
 
-bool closeTo(const QColor& a, const QColor& b)
+bool comboWithinOne(const QColor& a, const QColor& b)
 {
     return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
            std::abs(a.blue() - b.blue()) <= 1;
@@ -84,7 +84,7 @@ TEST_F(ColorSchemeComboTest, PreviewIsRightAlignedAndShowsTheMapLeftToRight)
         const int right = width - 1;
         const int left = right - 150;
         const int y = 10;
-        EXPECT_TRUE(closeTo(image.pixelColor(left + 75, y), QColor(100, 150, 200)))
+        EXPECT_TRUE(comboWithinOne(image.pixelColor(left + 75, y), QColor(100, 150, 200)))
             << image.pixelColor(left + 75, y).name().toStdString();
         EXPECT_EQ(image.pixelColor(left, y), QColor(Qt::black)) << "position 0.0 at the left end";
         const QColor last = image.pixelColor(right - 1, y);
@@ -94,8 +94,8 @@ TEST_F(ColorSchemeComboTest, PreviewIsRightAlignedAndShowsTheMapLeftToRight)
         EXPECT_EQ(image.pixelColor(left - 1, y), comboGround);
         // Two pixels of margin above, two below.
         EXPECT_EQ(image.pixelColor(left + 75, 1), comboGround);
-        EXPECT_TRUE(closeTo(image.pixelColor(left + 75, 2), QColor(100, 150, 200)));
-        EXPECT_TRUE(closeTo(image.pixelColor(left + 75, 17), QColor(100, 150, 200)));
+        EXPECT_TRUE(comboWithinOne(image.pixelColor(left + 75, 2), QColor(100, 150, 200)));
+        EXPECT_TRUE(comboWithinOne(image.pixelColor(left + 75, 17), QColor(100, 150, 200)));
         EXPECT_EQ(image.pixelColor(left + 75, 18), comboGround);
     }
 }
