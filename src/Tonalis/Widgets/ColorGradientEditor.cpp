@@ -50,6 +50,7 @@ ColorGradientEditor::~ColorGradientEditor() = default;
 void ColorGradientEditor::refreshAxisStyle()
 {
     axisPainter.applyFontAndColor();
+    ++axisStyleGeneration;
 }
 
 void ColorGradientEditor::resizeEvent(QResizeEvent*)
@@ -78,14 +79,51 @@ void ColorGradientEditor::paintEvent(QPaintEvent*)
     gradient.fillLookupTable(lookupTable, ColorTable::getColor(ColorTable::Background), 0.0f);
 
     levelMapping.set(rangeTop - rangeSize, rangeTop, barRect.bottom(), barRect.top());
-    for (int i = 0; i < barHeight && i < static_cast<int>(lookupTable.entries.size()); ++i) {
-        const ColorLookupTable::Entry& entry = lookupTable.entries[static_cast<size_t>(i)];
-        painter.fillRect(barRect.left(), barRect.bottom() - i, barRect.width(), 1,
-                         QColor(entry.red, entry.green, entry.blue));
+    // Entry i fills the bar's row i from the bottom. The rows are written
+    // into one image drawn in one call: a fill per row would cost more than
+    // the rest of a drag step.
+    if (barHeight > 0 && barRect.width() > 0) {
+        // 0 is no opaque colour: every row of a new image is written.
+        if (barImage.size() != barRect.size()) {
+            barImage = QImage(barRect.size(), QImage::Format_RGB32);
+            barRows.assign(static_cast<size_t>(barHeight), 0);
+        }
+        const int filled = std::min(barHeight, static_cast<int>(lookupTable.entries.size()));
+        const int width = barRect.width();
+        for (int i = 0; i < barHeight; ++i) {
+            QRgb pixel = qRgb(0, 0, 0);
+            if (i < filled) {
+                const ColorLookupTable::Entry& entry = lookupTable.entries[static_cast<size_t>(i)];
+                pixel = qRgb(entry.red, entry.green, entry.blue);
+            }
+            // A drag changes the rows of the moved point's segments only.
+            if (barRows[static_cast<size_t>(i)] == pixel)
+                continue;
+            barRows[static_cast<size_t>(i)] = pixel;
+            QRgb* row = reinterpret_cast<QRgb*>(barImage.scanLine(barHeight - 1 - i));
+            std::fill(row, row + width, pixel);
+        }
+        painter.drawImage(barRect.topLeft(), barImage);
     }
 
-    axisPainter.drawVerticalAxis(&painter, widgetRect.left(), barRect.left() - 2, barRect.top(), barRect.bottom(),
-                                 rangeTop - rangeSize, rangeTop, true, false);
+    // The labels change only with the range, the layout and the style:
+    // they are drawn once into the strip left of the bar and reused.
+    const AxisStripKey key{barRect, height(), rangeTop, rangeSize, ColorTable::getColor(ColorTable::ScaleBackground),
+                           devicePixelRatioF(), axisStyleGeneration};
+    if (!(key == axisStripKey) || axisStrip.isNull()) {
+        axisStripKey = key;
+        const qreal ratio = devicePixelRatioF();
+        const int stripWidth = std::max(barRect.left() - widgetRect.left(), 1);
+        axisStrip = QImage(QSize(stripWidth, std::max(widgetRect.height(), 1)) * ratio,
+                           QImage::Format_ARGB32_Premultiplied);
+        axisStrip.setDevicePixelRatio(ratio);
+        axisStrip.fill(ColorTable::getQColor(ColorTable::ScaleBackground));
+        QPainter strip(&axisStrip);
+        strip.translate(-widgetRect.topLeft());
+        axisPainter.drawVerticalAxis(&strip, widgetRect.left(), barRect.left() - 2, barRect.top(), barRect.bottom(),
+                                     rangeTop - rangeSize, rangeTop, true, false);
+    }
+    painter.drawImage(widgetRect.topLeft(), axisStrip);
 
     const QFont savedFont = painter.font();
     QFont labelFont;

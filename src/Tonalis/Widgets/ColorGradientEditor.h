@@ -2,8 +2,10 @@
 #include "Axes/AxisLabelPainter.h"
 #include "Settings/ColorGradientModel.h"
 #include "Settings/LinearMapping.h"
+#include <QImage>
 #include <QRect>
 #include <QWidget>
+#include <vector>
 
 class QPainter;
 
@@ -91,6 +93,30 @@ private:
     void tellListener();
 
     ColorLookupTable lookupTable;
+    // The bar's colours, and the colour of each of its rows from the bottom
+    // as last written (rows that keep their colour are not written again).
+    QImage barImage;
+    std::vector<QRgb> barRows;
+    // The background and labels left of the bar, redrawn when what they
+    // show changes.
+    struct AxisStripKey
+    {
+        QRect bar;
+        int height = 0;
+        double top = 0.0;
+        double size = 0.0;
+        uint32_t background = 0;
+        qreal ratio = 0.0;
+        int style = 0;
+        bool operator==(const AxisStripKey& o) const
+        {
+            return bar == o.bar && height == o.height && top == o.top && size == o.size &&
+                   background == o.background && ratio == o.ratio && style == o.style;
+        }
+    };
+    QImage axisStrip;
+    AxisStripKey axisStripKey;
+    int axisStyleGeneration = 0;
     double lastDragPosition = 0.0;
     int pressY = 0;
     int handleHalfHeight;

@@ -359,6 +359,15 @@ TEST_F(ColorGradientEditorTest, BarRowAtAPositionShowsTheMapsColour)
     EXPECT_EQ(image.pixelColor(scene.besideX(), scene.editor.getBarRect().top() - 1),
               ColorTable::getQColor(ColorTable::ScaleBackground));
     saveEditorShot(scene.editor, QStringLiteral("ColorGradientEditor-threePoints"));
+
+    // The labels follow a new range (they are kept between paints).
+    const QRect labels(0, 0, scene.editor.getBarRect().left() - 2, scene.editor.height());
+    scene.editor.rangeTop = -43.0;
+    scene.paint();
+    EXPECT_NE(scene.image().copy(labels), image.copy(labels));
+    scene.editor.rangeTop = -20.0;
+    scene.paint();
+    EXPECT_EQ(scene.image().copy(labels), image.copy(labels));
 }
 
 // The built-in map as the page shows it, for a look.
