@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRegion>
 #include <algorithm>
 #include <cstdlib>
 
@@ -72,7 +73,13 @@ void ColorGradientEditor::resizeEvent(QResizeEvent*)
 void ColorGradientEditor::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(widgetRect, ColorTable::getQColor(ColorTable::ScaleBackground));
+    // The background shows around the bar only: the bar and the label
+    // strip left of it cover the rest.
+    const QColor background = ColorTable::getQColor(ColorTable::ScaleBackground);
+    const QRegion uncovered = QRegion(widgetRect) - QRegion(barRect) -
+                              QRegion(QRect(widgetRect.topLeft(), QPoint(barRect.left() - 1, widgetRect.bottom())));
+    for (const QRect& part : uncovered)
+        painter.fillRect(part, background);
 
     const int barHeight = barRect.height();
     lookupTable.setSize(std::max(barHeight, 0), 0);
