@@ -168,11 +168,21 @@ void ColorGradientEditor::paintSlider(QPainter& painter, ColorGradientModel::Sli
     slider.centerY = y;
 
     const double level = levelMapping.unmap(exactY);
-    const QFontMetrics metrics(painter.font());
     const Qt::BGMode savedMode = painter.backgroundMode();
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setPen(ColorTable::toQColor(uint32_t(slider.color) ^ 0xFFFFFFu));
-    painter.drawText(handle.left() + 3, handle.top() + metrics.ascent(), doubleToWideString(level, 1));
+    // The text's top at the handle's top puts its baseline one ascent
+    // lower. Laid-out labels are kept: a drag redraws the same few texts.
+    const QString text = doubleToWideString(level, 1);
+    auto laidOut = labelLayouts.find(text);
+    if (laidOut == labelLayouts.end()) {
+        if (labelLayouts.size() > 256)
+            labelLayouts.clear();
+        laidOut = labelLayouts.insert(text, QStaticText(text));
+        laidOut->setTextFormat(Qt::PlainText);
+        laidOut->prepare(QTransform(), painter.font());
+    }
+    painter.drawStaticText(QPointF(handle.left() + 3, handle.top()), *laidOut);
     painter.setBackgroundMode(savedMode);
     painter.setPen(savedPen);
 }

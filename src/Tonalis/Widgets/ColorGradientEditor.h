@@ -2,7 +2,9 @@
 #include "Axes/AxisLabelPainter.h"
 #include "Settings/ColorGradientModel.h"
 #include "Settings/LinearMapping.h"
+#include <QHash>
 #include <QImage>
+#include <QStaticText>
 #include <QRect>
 #include <QWidget>
 #include <vector>
@@ -114,6 +116,8 @@ private:
                    background == o.background && ratio == o.ratio && style == o.style;
         }
     };
+    // Laid-out handle labels by text, all in the label font.
+    QHash<QString, QStaticText> labelLayouts;
     QImage axisStrip;
     AxisStripKey axisStripKey;
     int axisStyleGeneration = 0;
