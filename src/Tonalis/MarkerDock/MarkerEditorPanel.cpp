@@ -95,7 +95,7 @@ QString EditMarkerDialog::editableTimeText(const FileSession& session, const Fil
 void EditMarkerDialog::setMarker(int64_t markerId, const FileMarker* marker, bool commitFirst, bool focus)
 {
     if (commitFirst)
-        onColorChanged();
+        onColorChosen();
     if (marker)
         markerId = marker->markerId;
 
@@ -147,7 +147,7 @@ void EditMarkerDialog::showMarker(const FileMarker& marker, const QString& timeT
     textField->setTextCursor(cursor);
 }
 
-void EditMarkerDialog::onColorChanged()
+void EditMarkerDialog::onColorChosen()
 {
     if (busy)
         return;
@@ -180,7 +180,7 @@ bool EditMarkerDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == textField) {
         if (event->type() == QEvent::FocusOut) {
-            onColorChanged();
+            onColorChosen();
         } else if (event->type() == QEvent::KeyPress &&
                    static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             textField->clearFocus();

@@ -33,7 +33,7 @@ public:
 
     // Stores the text and the colour when either differs from what was
     // shown (ColorPanelButton::Client).
-    void onColorChanged() override;
+    void onColorChosen() override;
     void onCustomUIChanged() override;
 
     bool eventFilter(QObject* watched, QEvent* event) override;

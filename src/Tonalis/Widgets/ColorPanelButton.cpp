@@ -1,4 +1,5 @@
 #include "Widgets/ColorPanelButton.h"
+#include "Input/CursorManager.h"
 #include "Markers/FileMarker.h"
 #include "Platform/DpiScale.h"
 #include "Settings/ColorTable.h"
@@ -8,32 +9,41 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QStyle>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 constexpr int signSide = 16;
 
-int packRgb(const QColor& color)
+int packedSwatchColor(const QColor& color)
 {
     return color.red() | (color.green() << 8) | (color.blue() << 16);
 }
 
-// The tile of the strip that shows a thumb kind; -1 for other kinds.
-int thumbTile(int kind)
+int swatchIconWidth()
 {
-    if (kind == FileMarker::FixedColorKind3)
-        return 1;
-    if (kind == FileMarker::FixedColorKind4)
-        return 2;
-    return -1;
+    return static_cast<int>(DpiScale::instance()->scaleX(double(signSide)));
+}
+
+int swatchIconHeight()
+{
+    return static_cast<int>(DpiScale::instance()->scaleY(double(signSide)));
 }
 
 } // namespace
 
 ColorPanelButton::ColorPanelButton(Client* client, QWidget* parent) : QLabel(parent), client(client)
 {
-    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    QPalette colors;
+    colors.setColor(QPalette::Window, colors.color(QPalette::Base));
+    setPalette(colors);
+    setMinimumSize(static_cast<int>(DpiScale::instance()->scaleX(4.0)) + swatchIconWidth(), swatchIconHeight());
+    QSizePolicy policy = sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Maximum);
+    setSizePolicy(policy);
+    setAutoFillBackground(true);
 }
 
 void ColorPanelButton::setColor(int rgb, int newKind)
@@ -61,76 +71,109 @@ QSize ColorPanelButton::sizeHint() const
     return QSize(dpi->scaleXInt(signSide + 8), dpi->scaleYInt(signSide + 4));
 }
 
-void ColorPanelButton::mousePressEvent(QMouseEvent* event)
+void ColorPanelButton::paintEvent(QPaintEvent* event)
 {
-    event->accept();
-    QMenu menu(this);
-    QAction* custom = menu.addAction(tr("Custom Color"));
-    QAction* thumbUp = menu.addAction(iconFromTile(tileStrip, 1), tr("Thumb Up"));
-    QAction* thumbDown = menu.addAction(iconFromTile(tileStrip, 2), tr("Thumb Down"));
-    QAction* chosen = nullptr;
-    for (QAction* action : {custom, thumbUp, thumbDown})
-        connect(action, &QAction::triggered, this, [&chosen, action] { chosen = action; });
+    QLabel::paintEvent(event);
+    if (backBuffer.size() != size())
+        backBuffer = QImage(size(), QImage::Format_ARGB32);
+    {
+        QPainter buffer(&backBuffer);
+        paintSwatch(color, kind, backgroundColor, buffer, rect(), tileStrip);
+    }
+    QPainter painter(this);
+    painter.drawImage(0, 0, backBuffer);
+}
 
-    // The menu runs its own event loop, in which the owner may go.
+void ColorPanelButton::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    backBuffer = QImage(size(), QImage::Format_ARGB32);
+}
+
+void ColorPanelButton::paintSwatch(int color, int kind, int background, QPainter& painter, const QRect& area,
+                                   const QPixmap& strip)
+{
+    painter.fillRect(area, ColorTable::toQColor(uint32_t(background)));
+    if (kind == FileMarker::RangeKind || kind == FileMarker::TakeKind || kind == FileMarker::PointKind) {
+        // Both offsets use the icon's width: the sign is square.
+        const int side = swatchIconWidth();
+        FileMarker::paintColorIcon(uint32_t(color), kind, false, &painter, (area.width() - side) / 2,
+                                   (area.height() - side) / 2);
+        return;
+    }
+    // Kinds 2, 3 and 4 are the strip's tiles 0, 1 and 2.
+    const int tile = kind - FileMarker::WholeFileKind;
+    if (tile < 0 || tile >= tileCount(strip))
+        return;
+    const int tileSide = strip.height();
+    const QPixmap pixmap = iconFromTile(strip, tile).pixmap(tileSide, tileSide);
+    if (pixmap.isNull())
+        return;
+    const int x = std::max(0, (area.width() - pixmap.width()) / 2);
+    const int y = std::max(0, static_cast<int>(std::lrint((area.height() - pixmap.height()) * 0.5 + 1e-11)));
+    painter.drawPixmap(x, y, pixmap);
+}
+
+void ColorPanelButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    // A press dragged out and released elsewhere chooses nothing.
+    if (!rect().contains(event->pos()) || color == fixedColor || kind == FileMarker::WholeFileKind)
+        return;
+    showColorMenu(event->globalPos());
+    event->accept();
+}
+
+void ColorPanelButton::enterEvent(QEvent* event)
+{
+    CursorManager::setCursor(10);
+    QLabel::enterEvent(event);
+}
+
+void ColorPanelButton::leaveEvent(QEvent* event)
+{
+    CursorManager::setCursor(0);
+    QLabel::leaveEvent(event);
+}
+
+void ColorPanelButton::showColorMenu(const QPoint& globalPosition)
+{
+    // The menu and the dialog run their own event loops, in which the owner
+    // may go (and take the menu with it).
     QPointer<ColorPanelButton> alive(this);
-    menu.exec(mapToGlobal(QPoint(0, height())));
-    if (!alive || !chosen)
+    QPointer<QMenu> menu = new QMenu(this);
+    QAction* custom = menu->addAction(QIcon(QStringLiteral(":/res/custom-color.png")), tr("Custom Color"));
+    QAction* thumbUp = menu->addAction(iconFromTile(tileStrip, 1), tr("Thumb Up"));
+    QAction* thumbDown = menu->addAction(iconFromTile(tileStrip, 2), tr("Thumb Down"));
+    QAction* chosen = menu->exec(globalPosition);
+    if (!menu)
+        return;
+    delete menu;
+    if (!chosen)
         return;
 
     if (chosen == custom) {
-        int rgb = 0;
-        if (!chooseCustomColor(rgb) || !alive)
+        const QColor preset = color >= 0 ? ColorTable::toQColor(uint32_t(color)) : QColor(Qt::white);
+        const QColor picked = QColorDialog::getColor(preset, nullptr, QString(), QColorDialog::ColorDialogOptions());
+        if (!alive)
             return;
-        setColor(rgb, FileMarker::RangeKind);
+        if (picked.isValid()) {
+            color = packedSwatchColor(picked);
+            kind = FileMarker::RangeKind;
+            update();
+        }
     } else if (chosen == thumbUp) {
-        setColor(thumbUpColor, FileMarker::FixedColorKind3);
-    } else {
-        setColor(thumbDownColor, FileMarker::FixedColorKind4);
+        color = thumbUpColor;
+        kind = FileMarker::FixedColorKind3;
+        update();
+    } else if (chosen == thumbDown) {
+        color = thumbDownColor;
+        kind = FileMarker::FixedColorKind4;
+        update();
     }
+    // The client is told of every choice, a cancelled dialog included.
     if (client)
-        client->onColorChanged();
-}
-
-bool ColorPanelButton::chooseCustomColor(int& rgb)
-{
-    const QColor start = color >= 0 ? ColorTable::toQColor(uint32_t(color)) : QColor(Qt::white);
-    const QColor picked = QColorDialog::getColor(start, this, tr("Custom Color"));
-    if (!picked.isValid())
-        return false;
-    rgb = packRgb(picked);
-    return true;
-}
-
-void ColorPanelButton::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), ColorTable::toQColor(uint32_t(backgroundColor)));
-    DpiScale* dpi = DpiScale::instance();
-    const QSize side(dpi->scaleXInt(signSide), dpi->scaleYInt(signSide));
-    QRect area(QPoint(0, 0), side);
-    area.moveCenter(rect().center());
-    paintSign(painter, area);
-}
-
-void ColorPanelButton::paintSign(QPainter& painter, const QRect& area) const
-{
-    switch (kind) {
-    case FileMarker::RangeKind:
-    case FileMarker::TakeKind:
-    case FileMarker::PointKind:
-        FileMarker::paintColorIcon(uint32_t(color), kind, false, &painter, area.left(), area.top());
-        return;
-    case FileMarker::WholeFileKind:
-        style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, this).paint(&painter, area);
-        return;
-    default:
-        break;
-    }
-    const int tile = thumbTile(kind);
-    const int tileSide = tileStrip.height();
-    if (tile < 0 || tileSide <= 0 || tileCount(tileStrip) <= tile)
-        return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawPixmap(area, tileStrip, QRect(tile * tileSide, 0, tileSide, tileSide));
+        client->onColorChosen();
+    if (alive)
+        update();
 }

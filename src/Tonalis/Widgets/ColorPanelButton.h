@@ -1,14 +1,22 @@
 #pragma once
+#include <QImage>
 #include <QLabel>
 #include <QPixmap>
 
-class QMenu;
+class QPainter;
 
-// A colour swatch that shows a marker's colour and kind. A click opens a
-// menu: "Custom Color" (a colour dialog; kind 0), "Thumb Up" (colour -3,
-// kind 3) and "Thumb Down" (colour -4, kind 4); a choice is shown and then
-// reported to the client. Colours are packed RGB with red in the low byte,
-// as in the colour table, or a negative special code. GUI thread only.
+// A colour swatch that shows a marker's colour drawn the way the marker is
+// drawn. A button released over it opens a menu: "Custom Color" (the
+// colour dialog; kind 0), "Thumb Up" (colour -3, kind 3) and "Thumb Down"
+// (colour -4, kind 4); after any entry, a cancelled colour dialog
+// included, the client is told and reads the colour and kind itself. A
+// swatch of kind 2 (the whole-file marker) or colour -2 opens no menu.
+//
+// Kinds 0, 1 and 5 are drawn as the marker's colour sign; kinds 2, 3 and
+// 4 as tiles 0, 1 and 2 of the icon strip (nothing over the background
+// when the strip has no such tile). Colours are packed RGB with red in the
+// low byte, as in the colour table, or a negative special code.
+// GUI thread only.
 class ColorPanelButton : public QLabel
 {
     Q_OBJECT
@@ -16,8 +24,9 @@ public:
     class Client
     {
     public:
-        // The user chose a colour; read it with getColor and getKind.
-        virtual void onColorChanged() = 0;
+        // A menu entry was chosen (the colour may be unchanged); read it
+        // with getColor and getKind.
+        virtual void onColorChosen() = 0;
 
     protected:
         ~Client() = default;
@@ -25,6 +34,8 @@ public:
 
     static constexpr int thumbUpColor = -3;
     static constexpr int thumbDownColor = -4;
+    // A colour code that cannot be chosen.
+    static constexpr int fixedColor = -2;
 
     // client may be null.
     ColorPanelButton(Client* client, QWidget* parent);
@@ -35,27 +46,33 @@ public:
     int getKind() const { return kind; }
     void setClient(Client* newClient) { client = newClient; }
 
-    // Set by the owner: the fill around the sign, and the marker tile strip
-    // whose tiles 1 and 2 are the thumb signs.
+    // Set by the owner: the fill behind the sign, and the icon strip whose
+    // tiles 0-2 show kinds 2-4 (the marker panel leaves it empty).
     void setBackgroundColor(int rgb);
     int getBackgroundColor() const { return backgroundColor; }
     void setTileStrip(const QPixmap& strip);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // Draws the swatch of the colour and kind over the rectangle: the
+    // background, then the sign.
+    static void paintSwatch(int color, int kind, int background, QPainter& painter, const QRect& area,
+                            const QPixmap& strip);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
-    // The colour dialog, started at the shown colour; false when cancelled.
-    bool chooseCustomColor(int& rgb);
-    void paintSign(QPainter& painter, const QRect& area) const;
+    void showColorMenu(const QPoint& globalPosition);
 
-    Client* client;
     int color = 0;
+    int backgroundColor = 0;
     int kind = 0;
-    int backgroundColor = 0xFFFFFF;
+    Client* client;
+    QImage backBuffer;
     QPixmap tileStrip;
 };

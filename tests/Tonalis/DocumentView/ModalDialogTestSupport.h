@@ -1,14 +1,19 @@
 #pragma once
-// Answers the modal message boxes and file dialogs that the code under test
-// runs in its own event loops, one step per dialog, and records what each
-// one showed. A progress dialog runs by itself and is left alone; a dialog
-// no step is left for is cancelled (and recorded), so a test never hangs.
+// Answers the modal message boxes, file dialogs and colour dialogs that the
+// code under test runs in its own event loops, one step per dialog, and
+// records what each one showed. A progress dialog runs by itself and is
+// left alone; a dialog no step is left for is cancelled (and recorded), so
+// a test never hangs. Pop-up menus are answered only by a menu step that
+// is next in turn; other pop-ups are left to the test.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QApplication>
+#include <QColorDialog>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,11 +28,13 @@ namespace ModalDialogs {
 
 struct Shown
 {
-    QString kind; // "box" or "file"
+    QString kind; // "box", "file", "color" or "menu"
     QString title;
-    QString text;        // a box's text; a file dialog's typed name
+    QString text;        // a box's text; a file dialog's typed name; a colour dialog's preset (#rrggbb)
     QString informative; // a box's informative text; a file dialog's folder
     QString filter;      // a file dialog's selected filter
+    QStringList entries; // a menu's entry texts
+    QList<bool> icons;   // per menu entry: whether it has an icon
 };
 
 // Accepts as the dialog's OK button would; when the dialog refuses (a
@@ -142,13 +149,99 @@ public:
         });
     }
 
+    // A colour dialog: the colour is chosen (accepted), or with an invalid
+    // colour the dialog is cancelled.
+    void color(const QColor& chosen)
+    {
+        steps.push_back([chosen](QWidget& widget) {
+            auto* dialog = qobject_cast<QColorDialog*>(&widget);
+            if (!dialog)
+                return;
+            if (!chosen.isValid()) {
+                dialog->reject();
+                return;
+            }
+            dialog->setCurrentColor(chosen);
+            dialog->accept();
+        });
+    }
+    // The next pop-up menu: the entry of that text is chosen as by the
+    // keyboard (the menu closes and reports it), or with an empty text, or
+    // one no entry has, the menu is closed without a choice.
+    void menu(const QString& entry)
+    {
+        menuSteps.push_back(steps.size());
+        steps.push_back([entry](QWidget& widget) {
+            auto* menu = qobject_cast<QMenu*>(&widget);
+            if (!menu)
+                return;
+            QAction* wanted = nullptr;
+            for (QAction* action : menu->actions())
+                if (!entry.isEmpty() && action->text() == entry)
+                    wanted = action;
+            if (!wanted) {
+                menu->close();
+                return;
+            }
+            menu->setActiveAction(wanted);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &enter);
+        });
+    }
+
     std::vector<Shown> shown;
     // Dialogs that came when no step was left.
     int unexpected = 0;
 
 private:
+    bool menuIsNext() const { return !menuSteps.empty() && menuSteps.front() == 0; }
+
+    Step takeStep()
+    {
+        Step step = steps.front();
+        steps.pop_front();
+        if (menuIsNext())
+            menuSteps.pop_front();
+        for (size_t& index : menuSteps)
+            --index;
+        return step;
+    }
+
+    // Runs the step from the event loop, not from this timer's slot: a
+    // dialog the answer opens must find the timer free to answer it.
+    static void runLater(const Step& step, QWidget* widget)
+    {
+        QPointer<QWidget> target = widget;
+        QTimer::singleShot(0, [step, target] {
+            if (target)
+                step(*target);
+        });
+    }
+
+    bool pollMenu()
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || menu == answeredMenu || !menuIsNext() || !menu->isVisible())
+            return false;
+        Shown seen;
+        seen.kind = QStringLiteral("menu");
+        seen.title = menu->title();
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            seen.entries << action->text();
+            seen.icons << !action->icon().isNull();
+        }
+        shown.push_back(seen);
+        answeredMenu = menu;
+        runLater(takeStep(), menu);
+        return true;
+    }
+
     void poll()
     {
+        if (pollMenu())
+            return;
         QWidget* widget = QApplication::activeModalWidget();
         // Answered already; its answer may still be running (and may have
         // opened a box of its own, which is then the modal widget).
@@ -156,7 +249,8 @@ private:
             return;
         auto* box = qobject_cast<QMessageBox*>(widget);
         auto* file = qobject_cast<QFileDialog*>(widget);
-        if (!box && !file)
+        auto* colorDialog = qobject_cast<QColorDialog*>(widget);
+        if (!box && !file && !colorDialog)
             return;
         Shown seen;
         seen.title = widget->windowTitle();
@@ -164,6 +258,9 @@ private:
             seen.kind = QStringLiteral("box");
             seen.text = box->text();
             seen.informative = box->informativeText();
+        } else if (colorDialog) {
+            seen.kind = QStringLiteral("color");
+            seen.text = colorDialog->currentColor().name();
         } else {
             seen.kind = QStringLiteral("file");
             if (auto* edit = file->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
@@ -172,32 +269,29 @@ private:
             seen.filter = file->selectedNameFilter();
         }
         shown.push_back(seen);
-        if (steps.empty()) {
+        if (steps.empty() || menuIsNext()) {
             ++unexpected;
             if (box)
                 box->reject();
-            else
+            else if (file)
                 file->reject();
+            else
+                colorDialog->reject();
             // A box without a reject button stays open: close it.
             if (widget->isVisible())
                 widget->close();
             return;
         }
-        Step step = steps.front();
-        steps.pop_front();
         answered = widget;
-        // Run from the event loop, not from this timer's slot: a box the
-        // answer opens must find the timer free to answer it.
-        QPointer<QWidget> target = widget;
-        QTimer::singleShot(0, [step, target] {
-            if (target)
-                step(*target);
-        });
+        runLater(takeStep(), widget);
     }
 
     QTimer timer;
     std::deque<Step> steps;
+    // Indices into steps of the menu steps, ascending.
+    std::deque<size_t> menuSteps;
     QPointer<QWidget> answered;
+    QPointer<QMenu> answeredMenu;
 };
 
 } // namespace ModalDialogs

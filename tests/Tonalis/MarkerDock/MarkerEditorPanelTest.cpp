@@ -2,6 +2,7 @@
 #include "Audio/Command.h"
 #include "Shell/StringTableQt.h"
 #include "Support/EngineTestSupport.h"
+#include "Tonalis/DocumentView/ModalDialogTestSupport.h"
 #include "Views/ViewWidgets/WidgetTestSupport.h"
 #include <QApplication>
 #include <QDir>
@@ -186,7 +187,7 @@ TEST_F(MarkerEditorPanelTest, StoresOnlyRealChangesWhenTheFieldIsLeft)
         QTest::keyClicks(&text(), QString::fromLatin1(c.typed));
         if (c.kind >= 0) {
             panel->getColorButton()->setColor(c.color, c.kind);
-            panel->onColorChanged();
+            panel->onColorChosen();
         }
         if (c.escape) {
             QTest::keyClick(&text(), Qt::Key_Escape);
@@ -230,7 +231,7 @@ TEST_F(MarkerEditorPanelTest, ShowsAMarkerOfAnotherFileReadOnly)
     shoot(QStringLiteral("readOnly"));
 
     panel->getColorButton()->setColor(-3, 3);
-    panel->onColorChanged();
+    panel->onColorChosen();
     EXPECT_EQ(changes(), 0);
     EXPECT_EQ(panel->getColorButton()->getKind(), 3) << "the swatch alone changes";
 }
@@ -274,4 +275,42 @@ TEST_F(MarkerEditorPanelTest, SelectsOnlyTheDefaultWholeFileText)
     leaveText();
     EXPECT_EQ(marker(wholeFileId).description, QStringLiteral("Vowels"));
     EXPECT_TRUE(marker(wholeFileId).isWholeFileMarker());
+}
+
+// Through the swatch itself: a click opens its menu, each entry reaches
+// the panel, and only a real change becomes one undoable marker change (a
+// cancelled colour dialog tells the panel too, and stores nothing).
+TEST_F(MarkerEditorPanelTest, SwatchMenuChoicesReachTheMarker)
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    const struct {
+        const char* name;
+        const char* entry;
+        QColor dialog; // the colour dialog's answer for "Custom Color"; invalid cancels
+        int changes;
+        uint32_t colorWord;
+    } cases[] = {
+        {"custom colour cancelled", "Custom Color", QColor(), 0, packedBlue},
+        {"thumb up", "Thumb Up", QColor(), 1, FileMarker::fixedColorCode3},
+        {"custom colour", "Custom Color", QColor(0, 255, 0), 1, 0x00FF00u},
+    };
+    const FileMarkerInfo original = [this] {
+        FileMarkerInfo info;
+        marker(firstId).getInfo(info);
+        return info;
+    }();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        markers().findMarkerById(firstId)->setInfo(original);
+        session->getCommandHistory()->clear();
+        panel->setMarker(firstId, nullptr, false, false);
+        ModalDialogs::Answerer answers;
+        answers.menu(QString::fromLatin1(c.entry));
+        if (QString::fromLatin1(c.entry) == QLatin1String("Custom Color"))
+            answers.color(c.dialog);
+        QTest::mouseClick(panel->getColorButton(), Qt::LeftButton);
+        EXPECT_EQ(answers.unexpected, 0) << ModalDialogs::describe(answers.shown);
+        EXPECT_EQ(changes(), c.changes);
+        EXPECT_EQ(marker(firstId).color, c.colorWord);
+    }
 }
