@@ -230,6 +230,12 @@ void FileSession::attachAnalysisView(AnalysisViewBase* view)
         viewData->attachAnalysisView(*owner, view);
 }
 
+void FileSession::detachAnalysisView(AnalysisViewBase* view)
+{
+    if (viewData)
+        viewData->detachAnalysisView(view);
+}
+
 AnalysisViewAdapter* FileSession::getAnalysisViewAdapter() const
 {
     return viewData ? viewData->getAnalysisViewAdapter() : nullptr;

@@ -2,6 +2,7 @@
 #include "Engine/AppEngine.h"
 #include "Markers/FileMarker.h"
 #include "Sessions/FileSession.h"
+#include "Sessions/FileSessionOperation.h"
 #include "Widgets/IconTiles.h"
 #include <QAction>
 #include <QSignalBlocker>
@@ -9,6 +10,17 @@
 namespace {
 
 AnalysisViewDialog* theAnalysisPanel = nullptr;
+
+// Every window of the engine lets go of the panel.
+class DetachAnalysisPanel final : public FileSessionOperation
+{
+public:
+    explicit DetachAnalysisPanel(AnalysisViewBase* view) : view(view) {}
+    void apply(FileSession& session) override { session.detachAnalysisView(view); }
+
+private:
+    AnalysisViewBase* view;
+};
 
 const QString analysisSortStripPath = QStringLiteral(":/res/analysisView@2x.png");
 const QString analysisDisplayStripPath = QStringLiteral(":/res/hiresSliders@2x.png");
@@ -41,8 +53,14 @@ AnalysisViewDialog::~AnalysisViewDialog()
     if (theAnalysisPanel == this)
         theAnalysisPanel = nullptr;
     AppEngine* handle = engine();
-    if (registered && handle)
+    if (!handle)
+        return;
+    if (registered)
         handle->removeFileMarkerListener(this);
+    // The windows' report adapters would otherwise keep reporting to a panel
+    // that is gone (the main window goes before the files it leaves open).
+    DetachAnalysisPanel detach(this);
+    handle->applyToFileSessions(detach);
 }
 
 AnalysisViewDialog* AnalysisViewDialog::getInstance()

@@ -25,8 +25,8 @@ class QAction;
 // their signals) and runs the report again.
 //
 // Lifetime: the sessions' report adapters keep a plain pointer to the
-// panel, so the panel must outlive every session it was attached to (the
-// main window's docks outlive its documents). GUI thread only.
+// panel; when it goes it detaches itself from every session of the current
+// engine. GUI thread only.
 class AnalysisViewDialog : public QWidget,
                            public SchemaEditorBase<AnalysisViewData, FontStyleComboBox, AnalysisViewSchemaManager>,
                            public CustomUIListener,
@@ -39,7 +39,8 @@ public:
     using Editor = SchemaEditorBase<AnalysisViewData, FontStyleComboBox, AnalysisViewSchemaManager>;
 
     // Builds the form, joins the current engine's marker listeners and
-    // becomes the process-wide panel.
+    // becomes the process-wide panel. Going, it leaves the listeners and
+    // every session's report.
     explicit AnalysisViewDialog(QWidget* parent = nullptr);
     ~AnalysisViewDialog() override;
 

@@ -365,7 +365,8 @@ class AnalysisDockWindowTest : public MainWindowTestSupport::MainWindowFixture
 
 TEST_F(AnalysisDockWindowTest, TheWindowMakesTheDockBindsTheDisplayActionsAndAttachesSessions)
 {
-    MainWindowTestSupport::TestMainWindow window;
+    auto owned = std::make_unique<MainWindowTestSupport::TestMainWindow>();
+    MainWindowTestSupport::TestMainWindow& window = *owned;
     window.initMainWindow();
     auto* dock = qobject_cast<AnalysisViewFrame*>(window.getAnalysisDock());
     ASSERT_NE(dock, nullptr);
@@ -402,5 +403,12 @@ TEST_F(AnalysisDockWindowTest, TheWindowMakesTheDockBindsTheDisplayActionsAndAtt
     // A second attachment keeps the first adapter.
     window.attachAnalysisView(*session);
     EXPECT_EQ(session->getAnalysisViewAdapter(), adapter);
+
+    // The window goes before the file it leaves open: the panel leaves the
+    // session, which then activates and closes without reporting to it.
+    owned.reset();
+    EXPECT_EQ(AnalysisViewDialog::getInstance(), nullptr);
+    EXPECT_EQ(session->getAnalysisViewAdapter(), nullptr);
+    engine->getImplementation()->setActiveFileSession(session, false);
     engine->getImplementation()->closeFileSession(session);
 }
