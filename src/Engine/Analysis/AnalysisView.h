@@ -300,6 +300,8 @@ public:
     // The report of the current mode again (the report settings changed).
     void rerunAll();
 
+    // The view the reports go to.
+    AnalysisViewBase* getView() const { return view; }
     int32_t getMode() const { return mode; }
     const FrameRange& getRange() const { return range; }
     int64_t getMarkerId() const { return markerId; }

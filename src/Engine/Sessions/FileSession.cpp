@@ -222,6 +222,25 @@ int32_t FileSession::getWindowPlacementIndex() const { return viewData->getWindo
 bool FileSession::getWindowFlag2() const { return viewData->getWindowFlag2(); }
 void FileSession::setMainView(MainView* view) { viewData->setMainView(view); }
 
+void FileSession::attachAnalysisView(AnalysisViewBase* view)
+{
+    SessionEngineServices* services = viewData ? getAppEngine() : nullptr;
+    AnalysisOwner* owner = services ? services->getAnalysisOwner() : nullptr;
+    if (owner)
+        viewData->attachAnalysisView(*owner, view);
+}
+
+void FileSession::detachAnalysisView(AnalysisViewBase* view)
+{
+    if (viewData)
+        viewData->detachAnalysisView(view);
+}
+
+AnalysisViewAdapter* FileSession::getAnalysisViewAdapter() const
+{
+    return viewData ? viewData->getAnalysisViewAdapter() : nullptr;
+}
+
 void FileSession::refreshMainView() const
 {
     if (MainView* view = getMainView())

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+class AnalysisViewAdapter;
+class AnalysisViewBase;
 class CommandHistory;
 class FileMarker;
 class FileMarkerData;
@@ -246,6 +248,17 @@ public:
     // before to marker's present state.
     void showMarker(const FileMarker& marker, bool fitToMarker, bool selectRange, bool animate);
     void changeMarker(const FileMarkerInfo& before, const FileMarker& marker);
+
+    // The analysis dock's view reports on this window: a report adapter of
+    // the window binds it to the engine's analyses, unless the window has
+    // one already (the first view stays) or the engine has no analyses to
+    // offer. A view that goes before the window detaches itself first.
+    void attachAnalysisView(AnalysisViewBase* view);
+    // A view that goes leaves the window: the report adapter that reports
+    // to it is dropped (nothing for another view).
+    void detachAnalysisView(AnalysisViewBase* view);
+    // The window's report adapter, or null before a view was attached.
+    AnalysisViewAdapter* getAnalysisViewAdapter() const;
 
     // Playback and analysis set-up.
     void prepareForPlayback();

@@ -188,6 +188,12 @@ void FileSessionViewData::attachAnalysisView(AnalysisOwner& owner, AnalysisViewB
         setAnalysisActive(true);
 }
 
+void FileSessionViewData::detachAnalysisView(AnalysisViewBase* view)
+{
+    if (analysisAdapter && analysisAdapter->getView() == view)
+        analysisAdapter.reset();
+}
+
 void FileSessionViewData::setAnalysisActive(bool on)
 {
     if (analysisAdapter)

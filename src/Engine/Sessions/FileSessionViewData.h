@@ -147,6 +147,8 @@ public:
     // attaches its view (nothing when one exists), active while the window
     // is active. Null before.
     void attachAnalysisView(AnalysisOwner& owner, AnalysisViewBase* view);
+    // Drops the report adapter when it reports to view (a view that goes).
+    void detachAnalysisView(AnalysisViewBase* view);
     AnalysisViewAdapter* getAnalysisViewAdapter() const { return analysisAdapter.get(); }
     bool hasAnalysisViewAdapter() const { return analysisAdapter != nullptr; }
     // Switches the report on or off; nothing without one.

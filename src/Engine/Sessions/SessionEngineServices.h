@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 
+class AnalysisOwner;
 class DeviceOptionsManager;
 class FileSession;
 class FileSessionImplementation;
@@ -102,6 +103,9 @@ public:
     // The tone router the session's views and sliders play through; null
     // unless the engine has one.
     virtual ToneDispatcher* getToneDispatcher() { return nullptr; }
+    // What the analysis dock's report adapters ask of the engine; null
+    // unless the engine has one (a window then gets no report adapter).
+    virtual AnalysisOwner* getAnalysisOwner() { return nullptr; }
 
     // --- What the session edits ask of the engine's views and transport
     // after changing the session's windows themselves. The engine acts only

@@ -3,6 +3,7 @@
 #include "DocumentView/VantorView.h"
 #include "DocumentView/VtViewBase.h"
 #include "Engine/AppEngine.h"
+#include "OptionPages/AnalysisViewDialog.h"
 #include "OptionPages/AnalysisViewFrame.h"
 #include "Platform/DpiScale.h"
 #include "Sessions/FileSession.h"
@@ -267,7 +268,12 @@ void MainWindow::activateWindowFromList()
 
 void MainWindow::createDockWindows()
 {
-    analysisDock = makeDock(this, QStringLiteral("AnalysisDock"), tr("Analysis"), new AnalysisViewFrame);
+    auto* analysis = new AnalysisViewFrame(this);
+    addDockWidget(Qt::RightDockWidgetArea, analysis);
+    analysis->getPanel()->setDisplayActions(getActionFromID(ActionID::ID_TOOLBAR_SHOW_NOTENAME),
+                                            getActionFromID(ActionID::ID_TOOLBAR_SHOW_FREQUENCY),
+                                            getActionFromID(ActionID::ID_USESHARPACCIDENTAL));
+    analysisDock = analysis;
     vowelChartDock = makeDock(this, QStringLiteral("VowelChartDock"), tr("Vowel Chart"), new IPAChartViewFrame);
     markerDock = makeDock(this, QStringLiteral("FileMarkerList"), tr("Files / Markers"), createMarkerView());
     const struct
@@ -341,8 +347,8 @@ void MainWindow::resetFocus()
 
 void MainWindow::attachAnalysisView(FileSession& session)
 {
-    // The analysis dock has no views yet to show the session in.
-    (void)session;
+    if (AnalysisViewDialog* panel = AnalysisViewDialog::getInstance())
+        session.attachAnalysisView(panel);
 }
 
 void MainWindow::redrawVowelChart()

@@ -1,10 +1,20 @@
 #pragma once
-#include <QWidget>
+#include <QDockWidget>
 
-// The analysis dock. Empty for now: its views come later.
-class AnalysisViewFrame : public QWidget
+class AnalysisViewDialog;
+
+// The dock of the analysis panel: it owns the panel as its widget and takes
+// the panel's title ("Analysis"). The main window makes it with its other
+// docks; it lives as long as the main window. GUI thread only.
+class AnalysisViewFrame : public QDockWidget
 {
     Q_OBJECT
 public:
     explicit AnalysisViewFrame(QWidget* parent = nullptr);
+    ~AnalysisViewFrame() override;
+
+    AnalysisViewDialog* getPanel() const { return panel; }
+
+private:
+    AnalysisViewDialog* panel;
 };

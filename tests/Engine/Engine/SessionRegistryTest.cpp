@@ -825,3 +825,35 @@ TEST_F(SessionRegistryTest, StoredMarkersComeInOrderedAndInsideTheFileAndStaySoT
     EXPECT_EQ(afterCrop, 60);
     expectInside(markers, afterCrop, "after cropping");
 }
+
+// The public session handle binds the dock's view through the engine's
+// analyses: the first view stays; only the view that goes takes its adapter
+// with it.
+TEST_F(SessionRegistryTest, ASessionKeepsItsFirstReportViewUntilThatViewLeaves)
+{
+    struct Shown : AnalysisViewBase
+    {
+        bool isVisible() const override { return true; }
+        void showReport(const QString&, const QString&) override {}
+    } first, second;
+    FileSession* session = engine->createFileSession(true, nullptr);
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->getAnalysisViewAdapter(), nullptr);
+    session->attachAnalysisView(&first);
+    AnalysisViewAdapter* adapter = session->getAnalysisViewAdapter();
+    ASSERT_NE(adapter, nullptr);
+    EXPECT_EQ(adapter, session->getViewData()->getAnalysisViewAdapter());
+    EXPECT_EQ(adapter->getView(), &first);
+
+    session->attachAnalysisView(&second);
+    EXPECT_EQ(session->getAnalysisViewAdapter(), adapter);
+    session->detachAnalysisView(&second);
+    EXPECT_EQ(session->getAnalysisViewAdapter(), adapter);
+    session->detachAnalysisView(&first);
+    EXPECT_EQ(session->getAnalysisViewAdapter(), nullptr);
+    // A new view may come after the old one went.
+    session->attachAnalysisView(&second);
+    ASSERT_NE(session->getAnalysisViewAdapter(), nullptr);
+    EXPECT_EQ(session->getAnalysisViewAdapter()->getView(), &second);
+    engine->closeFileSession(session);
+}

@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, ThreeTabifiedDocksAtTheRightNamedBeforeAnyRestore)
         const char* objectName;
         ActionID::Action action;
     };
-    const Expected docks[] = {{window.getAnalysisDock(), "AnalysisDock", ActionID::ID_VIEW_ANALYSIS},
+    const Expected docks[] = {{window.getAnalysisDock(), "AnalysisViewFrame", ActionID::ID_VIEW_ANALYSIS},
                               {window.getVowelChartDock(), "VowelChartDock", ActionID::ID_VIEW_VOWELCHART},
                               {window.getMarkerDock(), "FileMarkerList", ActionID::ID_VIEW_MARKERLIST}};
     for (const Expected& expected : docks) {
