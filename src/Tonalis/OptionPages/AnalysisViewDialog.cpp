@@ -1,6 +1,7 @@
 #include "OptionPages/AnalysisViewDialog.h"
 #include "Engine/AppEngine.h"
 #include "Markers/FileMarker.h"
+#include "OptionPages/OptionIcons.h"
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionOperation.h"
 #include "Widgets/IconTiles.h"
@@ -88,6 +89,7 @@ bool AnalysisViewDialog::OnInitDialog()
     workingCopy = getAnalysisViewSchemaManager();
     fillSchemaCombo(true);
 
+    registerOptionIcons();
     const QPixmap strip = loadIconTiles(analysisSortStripPath);
     const QSize size = m_sortFrequencyButton->iconSize();
     const QSize sortSize(static_cast<int>(size.width() * analysisSortIconAspect), size.height());
