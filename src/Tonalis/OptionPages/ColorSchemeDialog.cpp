@@ -139,7 +139,8 @@ void ColorSchemeDialog::OnBnClickedReverseOrder()
 
 void ColorSchemeDialog::OnBnClickedInterpolateColors()
 {
-    ui->m_colorGradientEditor->gradient.interpolateColors = m_settingsPage.form().m_interpolateColorsCtrl->isChecked();
+    ColorGradientModel& map = ui->m_colorGradientEditor->gradient;
+    map.interpolateColors = m_settingsPage.form().m_interpolateColorsCtrl->isChecked();
     onGradientChanged();
     ui->m_colorGradientEditor->update();
 }

@@ -71,8 +71,8 @@ void ColorSchemeSettingsPage::OnInitDialog()
 
     // The links mirror each box and its button both ways; the values follow.
     const QString suffix = decibelSuffix();
-    ui->m_colorMapTop->linkButton(ui->m_colorMapTopBtn, -100.0, 0.0, analyzer.colorMapTop, NumericEditSpinBox::NoUnit, 0,
-                              1.0, false);
+    ui->m_colorMapTop->linkButton(ui->m_colorMapTopBtn, -100.0, 0.0, analyzer.colorMapTop,
+                                  NumericEditSpinBox::NoUnit, 0, 1.0, false);
     ui->m_colorMapTop->setSuffix(suffix);
     m_savedBrightness = static_cast<int>(analyzer.colorMapTop);
     if (ui->m_useCurrentPeak->isChecked()) {
@@ -83,8 +83,8 @@ void ColorSchemeSettingsPage::OnInitDialog()
         ui->m_colorMapTop->setValue(m_savedBrightness);
     }
 
-    ui->m_colorMapRange->linkButton(ui->m_colorMapRangeBtn, 5.0, 200.0, analyzer.colorMapRange, NumericEditSpinBox::NoUnit,
-                                0, 1.0, false);
+    ui->m_colorMapRange->linkButton(ui->m_colorMapRangeBtn, 5.0, 200.0, analyzer.colorMapRange,
+                                    NumericEditSpinBox::NoUnit, 0, 1.0, false);
     ui->m_colorMapRange->setSuffix(suffix);
 
     registerStripsForColorSchemeSettings();
@@ -105,9 +105,12 @@ void ColorSchemeSettingsPage::OnInitDialog()
     const auto spinChanged = QOverload<double>::of(&QDoubleSpinBox::valueChanged);
     connect(ui->m_colorMapTop, spinChanged, this, &ColorSchemeSettingsPage::OnEditSpinChange);
     connect(ui->m_colorMapRange, spinChanged, this, &ColorSchemeSettingsPage::OnEditSpinChange);
-    connect(ui->m_useCurrentPeak, &QCheckBox::toggled, this, &ColorSchemeSettingsPage::OnBnClickedUsecurrentpeak);
-    connect(ui->m_spaceEvenlyButton, &QPushButton::clicked, this, &ColorSchemeSettingsPage::OnBnClickedSpaceEvenly);
-    connect(ui->m_reverseOrderButton, &QPushButton::clicked, this, &ColorSchemeSettingsPage::OnBnClickedReverseOrder);
+    connect(ui->m_useCurrentPeak, &QCheckBox::toggled, this,
+            &ColorSchemeSettingsPage::OnBnClickedUsecurrentpeak);
+    connect(ui->m_spaceEvenlyButton, &QPushButton::clicked, this,
+            &ColorSchemeSettingsPage::OnBnClickedSpaceEvenly);
+    connect(ui->m_reverseOrderButton, &QPushButton::clicked, this,
+            &ColorSchemeSettingsPage::OnBnClickedReverseOrder);
     connect(ui->m_interpolateColorsCtrl, &QCheckBox::toggled, this,
             &ColorSchemeSettingsPage::OnBnClickedInterpolateColors);
 }

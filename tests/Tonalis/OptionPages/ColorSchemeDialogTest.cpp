@@ -566,6 +566,65 @@ TEST_F(ColorSchemeDialogTest, TheControlPointToolsEditTheShownMap)
     EXPECT_TRUE(sameColorMap(working.schemas.at(QStringLiteral("Standard")), ColorGradientModel(true)));
 }
 
+// A linked colour chosen in the tree is an edit of the map like any other
+// (a protected map gets its numbered copy) and becomes an interface colour
+// when the page applies; entries not chosen keep following the interface.
+TEST_F(ColorSchemeDialogTest, ALinkedColourChosenInTheTreeIsAppliedWithTheMap)
+{
+    auto page = openPage();
+    CustomizeLinkedColorsCtrl& tree = page->getLinkedColorsPage().getLinkedColorsCtrl();
+    tree.setColorChooser([](QColor& color, QWidget*) {
+        color = QColor(0x10, 0x80, 0xF0);
+        return true;
+    });
+    const uint32_t playingBefore = ColorTable::getColor(ColorTable::Playing);
+    tree.editColor(ColorTable::Selected);
+
+    const ColorGradientManager& working = page->getWorkingCopy();
+    EXPECT_EQ(working.currentName, QStringLiteral("Standard1"));
+    ASSERT_NE(working.currentSchema, nullptr);
+    EXPECT_EQ(working.currentSchema->linkedColors.getColor(ColorTable::Selected), 0xF08010u);
+    EXPECT_EQ(working.currentSchema->linkedColors.getColor(ColorTable::Playing), ColorTable::unsetColor);
+    EXPECT_EQ(working.schemas.at(QStringLiteral("Standard")).linkedColors.getColor(ColorTable::Selected),
+              ColorTable::unsetColor);
+    EXPECT_TRUE(page->isModified());
+
+    page->OnOK();
+    EXPECT_EQ(ColorTable::getColor(ColorTable::Selected), 0xF08010u);
+    EXPECT_EQ(ColorTable::getColor(ColorTable::Playing), playingBefore);
+    EXPECT_EQ(options().getColorGradient().linkedColors.getColor(ColorTable::Selected), 0xF08010u);
+    EXPECT_EQ(global().currentName, QStringLiteral("Standard1"));
+}
+
+// Ticking "Read-only" protects an editable map at once: Delete goes off,
+// and the next edit makes a numbered copy instead of changing it.
+TEST_F(ColorSchemeDialogTest, AMapMadeReadOnlyIsCopiedOnTheNextEdit)
+{
+    global().setCurrentSchema(QStringLiteral("Alto"));
+    auto page = openPage();
+    auto* readOnly = page->findChild<QCheckBox*>(QStringLiteral("isReadOnlyCheckBox"));
+    auto* deleteButton = page->findChild<QPushButton*>(QStringLiteral("deleteSchemeButton"));
+    ASSERT_TRUE(readOnly && deleteButton);
+    ASSERT_TRUE(readOnly->isEnabled());
+    ASSERT_FALSE(readOnly->isChecked());
+    ASSERT_TRUE(deleteButton->isEnabled());
+
+    QTest::mouseClick(readOnly, Qt::LeftButton);
+    EXPECT_TRUE(page->getWorkingCopy().schemas.at(QStringLiteral("Alto")).readOnly);
+    EXPECT_TRUE(readOnly->isChecked());
+    EXPECT_FALSE(deleteButton->isEnabled());
+    EXPECT_TRUE(page->isModified());
+
+    QTest::mouseClick(SettingsControls(*page).reverse, Qt::LeftButton);
+    EXPECT_EQ(page->getWorkingCopy().currentName, QStringLiteral("Alto1"));
+    EXPECT_TRUE(sameColorMap(page->getWorkingCopy().schemas.at(QStringLiteral("Alto")),
+                             [] {
+                                 ColorGradientModel map = alto();
+                                 map.readOnly = true;
+                                 return map;
+                             }()));
+}
+
 // Both tabs of the page, on the built-in map (screenshots, looked at).
 TEST_F(ColorSchemeDialogTest, Screenshots)
 {
