@@ -5,7 +5,7 @@
   selector's icons, 64 x 64 pixels (shown at 22 x 22 on a normal screen),
   light grey and, for the highlighted row, white, on a transparent ground;
 - res/analysisView@2x.png: the analysis panel's two sort buttons side by
-  side in one 654 x 64 strip, columns 0-326 "sort by intensity", columns
+  side in one 654 x 256 strip, columns 0-326 "sort by intensity", columns
   327-653 "sort by frequency";
 - res/custom-color.png: a small colour wheel for the "Custom Color" entry
   of the colour swatch menus.
@@ -256,25 +256,25 @@ DRAWINGS = {
 # --- the analysis panel's sort buttons -------------------------------------------
 
 SORT_WIDTH = 327
+SORT_HEIGHT = 256
 
 
+# Each button shows a 327 x 256 slice (its icon is 327/256 times as wide as
+# high): the bars fill most of it, and their outline (a falling staircase
+# against a ragged row) tells the two apart.
 def sort_by_intensity(c):
-    # Bars falling from the tallest, with a downward arrow.
-    for n, h in enumerate((50, 40, 32, 25, 19, 14, 10)):
-        x = 120 + 10 * n
-        c.rect(x, 58 - h, x + 7, 58, SORT_INK)
-    c.line(212, 8, 212, 50, 4, SORT_ACCENT)
-    c.polygon([(203, 46), (221, 46), (212, 58)], SORT_ACCENT)
+    # Bars falling from the tallest.
+    for n, h in enumerate((200, 172, 144, 116, 88, 60, 32)):
+        x = 24 + 41 * n
+        c.rect(x, 228 - h, x + 30, 228, SORT_INK)
 
 
 def sort_by_frequency(c):
-    # Bars in their frequency order over an axis, with a rightward arrow.
-    for n, h in enumerate((22, 46, 14, 34, 28, 10, 18)):
-        x = 110 + 14 * n
-        c.rect(x, 48 - h, x + 7, 48, SORT_INK)
-    c.line(106, 52, 212, 52, 2, SORT_INK)
-    c.line(110, 59, 206, 59, 3, SORT_ACCENT)
-    c.polygon([(204, 54), (216, 59), (204, 64)], SORT_ACCENT)
+    # Bars in their frequency order over an axis.
+    for n, h in enumerate((90, 190, 56, 150, 118, 36, 76)):
+        x = 24 + 41 * n
+        c.rect(x, 212 - h, x + 30, 212, SORT_INK)
+    c.rect(16, 222, 312, 236, SORT_ACCENT)
 
 
 def colour_wheel(side=32):
@@ -308,7 +308,7 @@ def main():
             DRAWINGS[name](c, ink)
             pictures["icohd_%s_512%s@2x.png" % (name, suffix)] = c
 
-    strip = Canvas(2 * SORT_WIDTH, 64)
+    strip = Canvas(2 * SORT_WIDTH, SORT_HEIGHT)
     sort_by_intensity(strip)
     strip.ox = SORT_WIDTH
     sort_by_frequency(strip)

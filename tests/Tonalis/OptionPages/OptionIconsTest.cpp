@@ -69,9 +69,10 @@ TEST(OptionIconsTest, SortStripHoldsTwoButtonsAndTheWheelItsColours)
     registerOptionIcons();
     const QImage strip(QStringLiteral(":/res/analysisView@2x.png"));
     ASSERT_FALSE(strip.isNull());
+    // The panel sizes its sort icons 327/256 times as wide as high: a slice
+    // of another shape would be drawn letterboxed, a sliver of its button.
     EXPECT_GE(strip.width(), 654);
-    EXPECT_GE(strip.height(), 56);
-    EXPECT_LE(strip.height(), 72);
+    EXPECT_EQ(strip.height(), 256);
     // Each half (0-326, 327-653) draws a picture of its own.
     EXPECT_GT(optionIconInk(strip.copy(0, 0, 327, strip.height())).pixels, 300);
     EXPECT_GT(optionIconInk(strip.copy(327, 0, 327, strip.height())).pixels, 300);
