@@ -21,7 +21,12 @@ int32_t blueOf(int32_t color) { return (color >> 16) & 0xFF; }
 // not a number gives 0.
 int32_t interpolateChannel(int32_t c0, int32_t dc, double t)
 {
-    const double value = std::trunc(c0 + dc * t + 0.5);
+    const double raised = c0 + dc * t + 0.5;
+    // Inside its segment a channel is a byte already; the wrap below is
+    // for positions beyond it (and costs more than the rest together).
+    if (raised >= 0.0 && raised < 256.0)
+        return static_cast<int32_t>(raised);
+    const double value = std::trunc(raised);
     if (!std::isfinite(value))
         return 0;
     double wrapped = std::fmod(value, 256.0);
@@ -203,8 +208,29 @@ void ColorGradientModel::fillLookupTable(ColorLookupTable& table, uint32_t floor
             for (auto upper = std::next(lower); upper != sliders.end(); ++lower, ++upper)
                 segments.emplace_back(lower->pos, upper->pos, lower->color, upper->color);
         }
+        // The entries' positions rise with i, so over segments in position
+        // order one walk finds each entry's segment where colorAt would
+        // search from the first. Positions that are not numbers leave the
+        // segments out of order; then every entry asks colorAt.
+        const size_t segmentCount = segments.size();
+        const bool ordered = std::adjacent_find(segments.begin(), segments.end(),
+                                                [](const ColorSegment& a, const ColorSegment& b) {
+                                                    return !(b.x0 >= a.x0);
+                                                }) == segments.end();
+        size_t k = 0;
         for (int32_t i = 0; i < count; ++i) {
-            const int32_t color = colorAt(static_cast<double>(i) / count);
+            const double pos = static_cast<double>(i) / count;
+            int32_t color = 0;
+            if (!ordered) {
+                color = colorAt(pos);
+            } else {
+                // colorAt's segment: the first whose successor does not
+                // start below pos, when it starts at or below pos itself.
+                while (k + 1 < segmentCount && segments[k + 1].x0 < pos)
+                    ++k;
+                if (k < segmentCount && segments[k].x0 <= pos)
+                    color = segments[k].colorAt(pos);
+            }
             setEntry(floorCount + i, redOf(color), greenOf(color), blueOf(color), 255);
         }
         // The floor blends from the floor colour towards the first slider's
