@@ -355,11 +355,29 @@ void ColorGradientModel::moveSelected(double x)
     }
 
     // Pushed onto an end: the slider merges into the end slider on that side,
-    // which remembers its own colour for the rest of the drag.
+    // which remembers its own colour for the rest of the drag. That is the
+    // slider at exactly 0.0 (the first there) or 1.0 (the last there): a
+    // slider added beyond an end (above 1.0, say) comes after the end
+    // slider in position order and still merges into it. Without a slider
+    // at the end, the outermost slider on that side is taken.
     sortSliders();
-    Slider& end = x <= 0.0 ? sliders.front() : sliders.back();
+    const double endPos = x <= 0.0 ? 0.0 : 1.0;
+    auto atEnd = [endPos](const Slider& slider) { return slider.pos == endPos; };
+    Slider* endSlider = nullptr;
+    if (x <= 0.0) {
+        auto found = std::find_if(sliders.begin(), sliders.end(), atEnd);
+        if (found != sliders.end())
+            endSlider = &*found;
+    } else {
+        auto found = std::find_if(sliders.rbegin(), sliders.rend(), atEnd);
+        if (found != sliders.rend())
+            endSlider = &*found;
+    }
+    if (!endSlider)
+        endSlider = x <= 0.0 ? &sliders.front() : &sliders.back();
+    Slider& end = *endSlider;
     if (&end == &dragged)
-        return; // no end slider on that side to merge into
+        return; // no other slider on that side to merge into
     if (!endColorSaved) {
         savedEndColor = end.color;
         endColorSaved = true;
