@@ -122,8 +122,8 @@ void ColorGradientEditor::paintEvent(QPaintEvent*)
         axisStripKey = key;
         const qreal ratio = devicePixelRatioF();
         const int stripWidth = std::max(barRect.left() - widgetRect.left(), 1);
-        axisStrip = QImage(QSize(stripWidth, std::max(widgetRect.height(), 1)) * ratio,
-                           QImage::Format_ARGB32_Premultiplied);
+        // Opaque, so that it is copied rather than blended.
+        axisStrip = QImage(QSize(stripWidth, std::max(widgetRect.height(), 1)) * ratio, QImage::Format_RGB32);
         axisStrip.setDevicePixelRatio(ratio);
         axisStrip.fill(ColorTable::getQColor(ColorTable::ScaleBackground));
         QPainter strip(&axisStrip);
