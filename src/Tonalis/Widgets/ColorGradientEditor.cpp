@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -45,6 +44,7 @@ ColorGradientEditor::ColorGradientEditor(QWidget* parent)
     axisPainter.titleIndex = decibelTitle;
     axisPainter.timeAxis = false;
     axisPainter.applyFontAndColor();
+    makeLabelFont();
 }
 
 ColorGradientEditor::~ColorGradientEditor() = default;
@@ -53,6 +53,14 @@ void ColorGradientEditor::refreshAxisStyle()
 {
     axisPainter.applyFontAndColor();
     ++axisStyleGeneration;
+    makeLabelFont();
+}
+
+void ColorGradientEditor::makeLabelFont()
+{
+    FontTable::FontSpec(QStringLiteral("Arial"), 8, false).applyToQFont(labelFont, 1.0);
+    // The labels were laid out in the font before.
+    labelLayouts.clear();
 }
 
 void ColorGradientEditor::resizeEvent(QResizeEvent*)
@@ -77,10 +85,12 @@ void ColorGradientEditor::paintEvent(QPaintEvent*)
     // The background shows around the bar only: the bar and the label
     // strip left of it cover the rest.
     const QColor background = ColorTable::getQColor(ColorTable::ScaleBackground);
-    const QRegion uncovered = QRegion(widgetRect) - QRegion(barRect) -
-                              QRegion(QRect(widgetRect.topLeft(), QPoint(barRect.left() - 1, widgetRect.bottom())));
-    for (const QRect& part : uncovered)
-        painter.fillRect(part, background);
+    // Above the bar, below it, and right of it.
+    const int right = widgetRect.right();
+    painter.fillRect(QRect(QPoint(barRect.left(), widgetRect.top()), QPoint(right, barRect.top() - 1)), background);
+    painter.fillRect(QRect(QPoint(barRect.left(), barRect.bottom() + 1), QPoint(right, widgetRect.bottom())),
+                     background);
+    painter.fillRect(QRect(QPoint(barRect.right() + 1, barRect.top()), QPoint(right, barRect.bottom())), background);
 
     const int barHeight = barRect.height();
     lookupTable.setSize(std::max(barHeight, 0), 0);
@@ -134,8 +144,6 @@ void ColorGradientEditor::paintEvent(QPaintEvent*)
     painter.drawImage(widgetRect.topLeft(), axisStrip);
 
     const QFont savedFont = painter.font();
-    QFont labelFont;
-    FontTable::FontSpec(QStringLiteral("Arial"), 8, false).applyToQFont(labelFont, 1.0);
     painter.setFont(labelFont);
     painter.setPen(Qt::white);
     for (ColorGradientModel::Slider& slider : gradient.sliders)

@@ -2,6 +2,7 @@
 #include "Axes/AxisLabelPainter.h"
 #include "Settings/ColorGradientModel.h"
 #include "Settings/LinearMapping.h"
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QStaticText>
@@ -102,6 +103,8 @@ private:
     const QImage* handleShapeImage(int32_t color, bool isSelected, const QTransform& toDevice);
     QRect handleShapeRect(int y) const;
     void tellListener();
+    // The handle labels' font (taken again with the axis style).
+    void makeLabelFont();
 
     ColorLookupTable lookupTable;
     // The bar's colours, and the colour of each of its rows from the bottom
@@ -125,6 +128,7 @@ private:
                    background == o.background && ratio == o.ratio && style == o.style;
         }
     };
+    QFont labelFont;
     // Laid-out handle labels by level, all in the label font.
     QHash<double, QStaticText> labelLayouts;
     // Handle shapes by colour and selection, for the layout of the key.
