@@ -35,6 +35,48 @@ int32_t interpolateChannel(int32_t c0, int32_t dc, double t)
     return static_cast<int32_t>(wrapped);
 }
 
+} // namespace
+
+// ColorSegment::colorAt with the segment's numbers taken out once, for runs
+// of positions on one segment.
+class SegmentColors
+{
+public:
+    explicit SegmentColors(const ColorSegment& segment)
+        : x0(segment.x0), invWidth(segment.invWidth),
+          upper(segment.r1 | (segment.g1 << 8) | (segment.b1 << 16)),
+          start{double(segment.r0), double(segment.g0), double(segment.b0)},
+          change{double(segment.dr), double(segment.dg), double(segment.db)}
+    {
+    }
+
+    int32_t at(double x) const
+    {
+        if (invWidth == 0.0)
+            return upper;
+        const double t = (x - x0) * invWidth;
+        return channel(0, t) | (channel(1, t) << 8) | (channel(2, t) << 16);
+    }
+
+private:
+    // interpolateChannel on the numbers taken out.
+    int32_t channel(int i, double t) const
+    {
+        const double raised = start[i] + change[i] * t + 0.5;
+        if (raised >= 0.0 && raised < 256.0)
+            return static_cast<int32_t>(raised);
+        return interpolateChannel(static_cast<int32_t>(start[i]), static_cast<int32_t>(change[i]), t);
+    }
+
+    double x0;
+    double invWidth;
+    int32_t upper;
+    double start[3];
+    double change[3];
+};
+
+namespace {
+
 const QString slidersName = QStringLiteral("Sliders");
 const QString sliderName = QStringLiteral("Slider");
 const QString posName = QStringLiteral("pos");
@@ -74,11 +116,7 @@ ColorSegment::ColorSegment(double x0, double x1, int32_t color0, int32_t color1)
 
 int32_t ColorSegment::colorAt(double x) const
 {
-    if (invWidth == 0.0)
-        return r1 | (g1 << 8) | (b1 << 16);
-    const double t = (x - x0) * invWidth;
-    return interpolateChannel(r0, dr, t) | (interpolateChannel(g0, dg, t) << 8)
-           | (interpolateChannel(b0, db, t) << 16);
+    return SegmentColors(*this).at(x);
 }
 
 // ---------------------------------------------------------- ColorGradientModel
@@ -218,6 +256,7 @@ void ColorGradientModel::fillLookupTable(ColorLookupTable& table, uint32_t floor
                                                     return !(b.x0 >= a.x0);
                                                 }) == segments.end();
         size_t k = 0;
+        SegmentColors current = segmentCount > 0 ? SegmentColors(segments[0]) : SegmentColors(ColorSegment());
         for (int32_t i = 0; i < count; ++i) {
             const double pos = static_cast<double>(i) / count;
             int32_t color = 0;
@@ -226,10 +265,13 @@ void ColorGradientModel::fillLookupTable(ColorLookupTable& table, uint32_t floor
             } else {
                 // colorAt's segment: the first whose successor does not
                 // start below pos, when it starts at or below pos itself.
-                while (k + 1 < segmentCount && segments[k + 1].x0 < pos)
-                    ++k;
+                if (k + 1 < segmentCount && segments[k + 1].x0 < pos) {
+                    while (k + 1 < segmentCount && segments[k + 1].x0 < pos)
+                        ++k;
+                    current = SegmentColors(segments[k]);
+                }
                 if (k < segmentCount && segments[k].x0 <= pos)
-                    color = segments[k].colorAt(pos);
+                    color = current.at(pos);
             }
             setEntry(floorCount + i, redOf(color), greenOf(color), blueOf(color), 255);
         }
