@@ -27,6 +27,25 @@ constexpr int dragThreshold = 4;
 // movement.
 constexpr double fineDragFactor = 0.1;
 
+// Qt's drawing leaves the upper halves of the AVX registers in use, and on
+// some processors every SSE instruction after that runs several times
+// slower until they are cleared: the lookup-table fill of a paint takes
+// three times as long. Nothing on processors without AVX.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx"))) void clearUpperVectorHalvesAvx()
+{
+    __builtin_ia32_vzeroupper();
+}
+void clearUpperVectorHalves()
+{
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
+        clearUpperVectorHalvesAvx();
+}
+#else
+void clearUpperVectorHalves() {}
+#endif
+
 int packedOf(const QColor& color)
 {
     return color.red() | (color.green() << 8) | (color.blue() << 16);
@@ -94,6 +113,7 @@ void ColorGradientEditor::paintEvent(QPaintEvent*)
 
     const int barHeight = barRect.height();
     lookupTable.setSize(std::max(barHeight, 0), 0);
+    clearUpperVectorHalves();
     gradient.fillLookupTable(lookupTable, ColorTable::getColor(ColorTable::Background), 0.0f);
 
     levelMapping.set(rangeTop - rangeSize, rangeTop, barRect.bottom(), barRect.top());
