@@ -21,7 +21,12 @@ int32_t blueOf(int32_t color) { return (color >> 16) & 0xFF; }
 // not a number gives 0.
 int32_t interpolateChannel(int32_t c0, int32_t dc, double t)
 {
-    const double value = std::trunc(c0 + dc * t + 0.5);
+    const double raised = c0 + dc * t + 0.5;
+    // Inside its segment a channel is a byte already; the wrap below is
+    // for positions beyond it (and costs more than the rest together).
+    if (raised >= 0.0 && raised < 256.0)
+        return static_cast<int32_t>(raised);
+    const double value = std::trunc(raised);
     if (!std::isfinite(value))
         return 0;
     double wrapped = std::fmod(value, 256.0);
@@ -29,6 +34,48 @@ int32_t interpolateChannel(int32_t c0, int32_t dc, double t)
         wrapped += 256.0;
     return static_cast<int32_t>(wrapped);
 }
+
+} // namespace
+
+// ColorSegment::colorAt with the segment's numbers taken out once, for runs
+// of positions on one segment.
+class SegmentColors
+{
+public:
+    explicit SegmentColors(const ColorSegment& segment)
+        : x0(segment.x0), invWidth(segment.invWidth),
+          upper(segment.r1 | (segment.g1 << 8) | (segment.b1 << 16)),
+          start{double(segment.r0), double(segment.g0), double(segment.b0)},
+          change{double(segment.dr), double(segment.dg), double(segment.db)}
+    {
+    }
+
+    int32_t at(double x) const
+    {
+        if (invWidth == 0.0)
+            return upper;
+        const double t = (x - x0) * invWidth;
+        return channel(0, t) | (channel(1, t) << 8) | (channel(2, t) << 16);
+    }
+
+private:
+    // interpolateChannel on the numbers taken out.
+    int32_t channel(int i, double t) const
+    {
+        const double raised = start[i] + change[i] * t + 0.5;
+        if (raised >= 0.0 && raised < 256.0)
+            return static_cast<int32_t>(raised);
+        return interpolateChannel(static_cast<int32_t>(start[i]), static_cast<int32_t>(change[i]), t);
+    }
+
+    double x0;
+    double invWidth;
+    int32_t upper;
+    double start[3];
+    double change[3];
+};
+
+namespace {
 
 const QString slidersName = QStringLiteral("Sliders");
 const QString sliderName = QStringLiteral("Slider");
@@ -69,11 +116,7 @@ ColorSegment::ColorSegment(double x0, double x1, int32_t color0, int32_t color1)
 
 int32_t ColorSegment::colorAt(double x) const
 {
-    if (invWidth == 0.0)
-        return r1 | (g1 << 8) | (b1 << 16);
-    const double t = (x - x0) * invWidth;
-    return interpolateChannel(r0, dr, t) | (interpolateChannel(g0, dg, t) << 8)
-           | (interpolateChannel(b0, db, t) << 16);
+    return SegmentColors(*this).at(x);
 }
 
 // ---------------------------------------------------------- ColorGradientModel
@@ -203,8 +246,33 @@ void ColorGradientModel::fillLookupTable(ColorLookupTable& table, uint32_t floor
             for (auto upper = std::next(lower); upper != sliders.end(); ++lower, ++upper)
                 segments.emplace_back(lower->pos, upper->pos, lower->color, upper->color);
         }
+        // The entries' positions rise with i, so over segments in position
+        // order one walk finds each entry's segment where colorAt would
+        // search from the first. Positions that are not numbers leave the
+        // segments out of order; then every entry asks colorAt.
+        const size_t segmentCount = segments.size();
+        const bool ordered = std::adjacent_find(segments.begin(), segments.end(),
+                                                [](const ColorSegment& a, const ColorSegment& b) {
+                                                    return !(b.x0 >= a.x0);
+                                                }) == segments.end();
+        size_t k = 0;
+        SegmentColors current = segmentCount > 0 ? SegmentColors(segments[0]) : SegmentColors(ColorSegment());
         for (int32_t i = 0; i < count; ++i) {
-            const int32_t color = colorAt(static_cast<double>(i) / count);
+            const double pos = static_cast<double>(i) / count;
+            int32_t color = 0;
+            if (!ordered) {
+                color = colorAt(pos);
+            } else {
+                // colorAt's segment: the first whose successor does not
+                // start below pos, when it starts at or below pos itself.
+                if (k + 1 < segmentCount && segments[k + 1].x0 < pos) {
+                    while (k + 1 < segmentCount && segments[k + 1].x0 < pos)
+                        ++k;
+                    current = SegmentColors(segments[k]);
+                }
+                if (k < segmentCount && segments[k].x0 <= pos)
+                    color = current.at(pos);
+            }
             setEntry(floorCount + i, redOf(color), greenOf(color), blueOf(color), 255);
         }
         // The floor blends from the floor colour towards the first slider's
@@ -329,11 +397,29 @@ void ColorGradientModel::moveSelected(double x)
     }
 
     // Pushed onto an end: the slider merges into the end slider on that side,
-    // which remembers its own colour for the rest of the drag.
+    // which remembers its own colour for the rest of the drag. That is the
+    // slider at exactly 0.0 (the first there) or 1.0 (the last there): a
+    // slider added beyond an end (above 1.0, say) comes after the end
+    // slider in position order and still merges into it. Without a slider
+    // at the end, the outermost slider on that side is taken.
     sortSliders();
-    Slider& end = x <= 0.0 ? sliders.front() : sliders.back();
+    const double endPos = x <= 0.0 ? 0.0 : 1.0;
+    auto atEnd = [endPos](const Slider& slider) { return slider.pos == endPos; };
+    Slider* endSlider = nullptr;
+    if (x <= 0.0) {
+        auto found = std::find_if(sliders.begin(), sliders.end(), atEnd);
+        if (found != sliders.end())
+            endSlider = &*found;
+    } else {
+        auto found = std::find_if(sliders.rbegin(), sliders.rend(), atEnd);
+        if (found != sliders.rend())
+            endSlider = &*found;
+    }
+    if (!endSlider)
+        endSlider = x <= 0.0 ? &sliders.front() : &sliders.back();
+    Slider& end = *endSlider;
     if (&end == &dragged)
-        return; // no end slider on that side to merge into
+        return; // no other slider on that side to merge into
     if (!endColorSaved) {
         savedEndColor = end.color;
         endColorSaved = true;

@@ -12,8 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QRegion>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -26,6 +26,25 @@ constexpr int dragThreshold = 4;
 // Shift or the right button moves a point by this part of the pointer's
 // movement.
 constexpr double fineDragFactor = 0.1;
+
+// Qt's drawing leaves the upper halves of the AVX registers in use, and on
+// some processors every SSE instruction after that runs several times
+// slower until they are cleared: the lookup-table fill of a paint takes
+// three times as long. Nothing on processors without AVX.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx"))) void clearUpperVectorHalvesAvx()
+{
+    __builtin_ia32_vzeroupper();
+}
+void clearUpperVectorHalves()
+{
+    static const bool hasAvx = __builtin_cpu_supports("avx");
+    if (hasAvx)
+        clearUpperVectorHalvesAvx();
+}
+#else
+void clearUpperVectorHalves() {}
+#endif
 
 int packedOf(const QColor& color)
 {
@@ -44,6 +63,7 @@ ColorGradientEditor::ColorGradientEditor(QWidget* parent)
     axisPainter.titleIndex = decibelTitle;
     axisPainter.timeAxis = false;
     axisPainter.applyFontAndColor();
+    makeLabelFont();
 }
 
 ColorGradientEditor::~ColorGradientEditor() = default;
@@ -52,6 +72,14 @@ void ColorGradientEditor::refreshAxisStyle()
 {
     axisPainter.applyFontAndColor();
     ++axisStyleGeneration;
+    makeLabelFont();
+}
+
+void ColorGradientEditor::makeLabelFont()
+{
+    FontTable::FontSpec(QStringLiteral("Arial"), 8, false).applyToQFont(labelFont, 1.0);
+    // The labels were laid out in the font before.
+    labelLayouts.clear();
 }
 
 void ColorGradientEditor::resizeEvent(QResizeEvent*)
@@ -76,13 +104,16 @@ void ColorGradientEditor::paintEvent(QPaintEvent*)
     // The background shows around the bar only: the bar and the label
     // strip left of it cover the rest.
     const QColor background = ColorTable::getQColor(ColorTable::ScaleBackground);
-    const QRegion uncovered = QRegion(widgetRect) - QRegion(barRect) -
-                              QRegion(QRect(widgetRect.topLeft(), QPoint(barRect.left() - 1, widgetRect.bottom())));
-    for (const QRect& part : uncovered)
-        painter.fillRect(part, background);
+    // Above the bar, below it, and right of it.
+    const int right = widgetRect.right();
+    painter.fillRect(QRect(QPoint(barRect.left(), widgetRect.top()), QPoint(right, barRect.top() - 1)), background);
+    painter.fillRect(QRect(QPoint(barRect.left(), barRect.bottom() + 1), QPoint(right, widgetRect.bottom())),
+                     background);
+    painter.fillRect(QRect(QPoint(barRect.right() + 1, barRect.top()), QPoint(right, barRect.bottom())), background);
 
     const int barHeight = barRect.height();
     lookupTable.setSize(std::max(barHeight, 0), 0);
+    clearUpperVectorHalves();
     gradient.fillLookupTable(lookupTable, ColorTable::getColor(ColorTable::Background), 0.0f);
 
     levelMapping.set(rangeTop - rangeSize, rangeTop, barRect.bottom(), barRect.top());
@@ -121,8 +152,8 @@ void ColorGradientEditor::paintEvent(QPaintEvent*)
         axisStripKey = key;
         const qreal ratio = devicePixelRatioF();
         const int stripWidth = std::max(barRect.left() - widgetRect.left(), 1);
-        axisStrip = QImage(QSize(stripWidth, std::max(widgetRect.height(), 1)) * ratio,
-                           QImage::Format_ARGB32_Premultiplied);
+        // Opaque, so that it is copied rather than blended.
+        axisStrip = QImage(QSize(stripWidth, std::max(widgetRect.height(), 1)) * ratio, QImage::Format_RGB32);
         axisStrip.setDevicePixelRatio(ratio);
         axisStrip.fill(ColorTable::getQColor(ColorTable::ScaleBackground));
         QPainter strip(&axisStrip);
@@ -133,13 +164,60 @@ void ColorGradientEditor::paintEvent(QPaintEvent*)
     painter.drawImage(widgetRect.topLeft(), axisStrip);
 
     const QFont savedFont = painter.font();
-    QFont labelFont;
-    FontTable::FontSpec(QStringLiteral("Arial"), 8, false).applyToQFont(labelFont, 1.0);
     painter.setFont(labelFont);
     painter.setPen(Qt::white);
     for (ColorGradientModel::Slider& slider : gradient.sliders)
         paintSlider(painter, slider);
     painter.setFont(savedFont);
+}
+
+void ColorGradientEditor::drawHandleShape(QPainter& painter, int y, int32_t color, bool isSelected) const
+{
+    const QBrush savedBrush = painter.brush();
+    const QPen savedPen = painter.pen();
+    painter.setBrush(QBrush(ColorTable::toQColor(uint32_t(color)), Qt::SolidPattern));
+    QPen outline(isSelected ? Qt::red : Qt::white, 1, Qt::DotLine, Qt::SquareCap, Qt::BevelJoin);
+    painter.setPen(outline);
+    painter.drawLine(barRect.left() - 2, y, barRect.right(), y);
+    // drawRect of a QRect outlines one pixel past its right and bottom.
+    painter.drawRect(QRect(QPoint(handleLeft, y - handleHalfHeight), QPoint(handleRight - 1, y + handleHalfHeight)));
+    painter.setBrush(savedBrush);
+    painter.setPen(savedPen);
+}
+
+const QImage* ColorGradientEditor::handleShapeImage(int32_t color, bool isSelected, const QTransform& toDevice)
+{
+    // The shape is drawn without antialiasing: every pixel it touches is
+    // opaque, every other one untouched, so its image drawn over anything
+    // gives what drawing the shape there gives. That holds where the image
+    // lands unscaled on whole device pixels.
+    if (toDevice.type() > QTransform::TxTranslate || toDevice.dx() != std::floor(toDevice.dx()) ||
+        toDevice.dy() != std::floor(toDevice.dy()))
+        return nullptr;
+    const HandleShapeKey key{barRect, handleLeft, handleRight, handleHalfHeight};
+    if (!(key == handleShapeKey) || handleShapes.size() > 64) {
+        handleShapes.clear();
+        handleShapeKey = key;
+    }
+    const uint64_t index = (uint64_t(uint32_t(color) & 0xFFFFFFu) << 1) | (isSelected ? 1u : 0u);
+    auto found = handleShapes.find(index);
+    if (found == handleShapes.end()) {
+        QImage image(handleShapeRect(0).size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter shape(&image);
+        shape.translate(-handleShapeRect(0).topLeft());
+        drawHandleShape(shape, 0, color, isSelected);
+        shape.end();
+        found = handleShapes.insert(index, image);
+    }
+    return &*found;
+}
+
+QRect ColorGradientEditor::handleShapeRect(int y) const
+{
+    // The line and the outline, with a pixel to spare on every side.
+    return QRect(QPoint(std::min(barRect.left() - 2, handleLeft) - 1, y - handleHalfHeight - 1),
+                 QPoint(std::max(barRect.right(), handleRight) + 1, y + handleHalfHeight + 2));
 }
 
 void ColorGradientEditor::paintSlider(QPainter& painter, ColorGradientModel::Slider& slider)
@@ -149,17 +227,18 @@ void ColorGradientEditor::paintSlider(QPainter& painter, ColorGradientModel::Sli
     // Both corners belong to the handle.
     const QRect handle(QPoint(handleLeft, y - handleHalfHeight), QPoint(handleRight, y + handleHalfHeight + 1));
 
-    const QBrush savedBrush = painter.brush();
-    const QPen savedPen = painter.pen();
-    painter.setBrush(QBrush(ColorTable::toQColor(uint32_t(slider.color)), Qt::SolidPattern));
-    QPen outline(&slider == gradient.getSelected() ? Qt::red : Qt::white, 1, Qt::DotLine, Qt::SquareCap,
-                 Qt::BevelJoin);
-    painter.setPen(outline);
-    painter.drawLine(barRect.left() - 2, y, barRect.right(), y);
-    // drawRect of a QRect outlines one pixel past its right and bottom.
-    painter.drawRect(QRect(handle.topLeft(), handle.size() - QSize(1, 1)));
-    painter.setBrush(savedBrush);
-    painter.setPen(savedPen);
+    // The line and the outlined handle look alike for every point of one
+    // colour and state: they are drawn once into an image and copied.
+    const bool isSelected = &slider == gradient.getSelected();
+    // A dotted line cut by the widget's edge starts its dots where it is
+    // cut, so a shape reaching over the edge is drawn there.
+    const QImage* shape = widgetRect.contains(handleShapeRect(y))
+                              ? handleShapeImage(slider.color, isSelected, painter.deviceTransform())
+                              : nullptr;
+    if (shape)
+        painter.drawImage(handleShapeRect(y).topLeft(), *shape);
+    else
+        drawHandleShape(painter, y, slider.color, isSelected);
 
     slider.left = handle.left();
     slider.top = handle.top();
@@ -169,16 +248,17 @@ void ColorGradientEditor::paintSlider(QPainter& painter, ColorGradientModel::Sli
 
     const double level = levelMapping.unmap(exactY);
     const Qt::BGMode savedMode = painter.backgroundMode();
+    const QPen savedPen = painter.pen();
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.setPen(ColorTable::toQColor(uint32_t(slider.color) ^ 0xFFFFFFu));
     // The text's top at the handle's top puts its baseline one ascent
-    // lower. Laid-out labels are kept: a drag redraws the same few texts.
-    const QString text = doubleToWideString(level, 1);
-    auto laidOut = labelLayouts.find(text);
+    // lower. Laid-out labels are kept by level: a drag redraws the same few
+    // levels, and formatting one costs more than drawing it.
+    auto laidOut = labelLayouts.find(level);
     if (laidOut == labelLayouts.end()) {
         if (labelLayouts.size() > 256)
             labelLayouts.clear();
-        laidOut = labelLayouts.insert(text, QStaticText(text));
+        laidOut = labelLayouts.insert(level, QStaticText(doubleToWideString(level, 1)));
         laidOut->setTextFormat(Qt::PlainText);
         laidOut->prepare(QTransform(), painter.font());
     }

@@ -2,6 +2,7 @@
 #include "Axes/AxisLabelPainter.h"
 #include "Settings/ColorGradientModel.h"
 #include "Settings/LinearMapping.h"
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QStaticText>
@@ -92,7 +93,18 @@ private:
     // One handle with its line and level label; records its rectangle in
     // the point for the hit test.
     void paintSlider(QPainter& painter, ColorGradientModel::Slider& slider);
+    // The dotted line across the bar at y and the filled, dotted handle
+    // outline on it.
+    void drawHandleShape(QPainter& painter, int y, int32_t color, bool isSelected) const;
+    // That shape drawn once for the current layout, to be drawn at
+    // handleShapeRect(y).topLeft(); null where it cannot stand in for
+    // drawing the shape (a painter that scales, as on a high-density
+    // screen).
+    const QImage* handleShapeImage(int32_t color, bool isSelected, const QTransform& toDevice);
+    QRect handleShapeRect(int y) const;
     void tellListener();
+    // The handle labels' font (taken again with the axis style).
+    void makeLabelFont();
 
     ColorLookupTable lookupTable;
     // The bar's colours, and the colour of each of its rows from the bottom
@@ -116,8 +128,23 @@ private:
                    background == o.background && ratio == o.ratio && style == o.style;
         }
     };
-    // Laid-out handle labels by text, all in the label font.
-    QHash<QString, QStaticText> labelLayouts;
+    QFont labelFont;
+    // Laid-out handle labels by level, all in the label font.
+    QHash<double, QStaticText> labelLayouts;
+    // Handle shapes by colour and selection, for the layout of the key.
+    struct HandleShapeKey
+    {
+        QRect bar;
+        int left = 0;
+        int right = 0;
+        int halfHeight = 0;
+        bool operator==(const HandleShapeKey& o) const
+        {
+            return bar == o.bar && left == o.left && right == o.right && halfHeight == o.halfHeight;
+        }
+    };
+    QHash<uint64_t, QImage> handleShapes;
+    HandleShapeKey handleShapeKey;
     QImage axisStrip;
     AxisStripKey axisStripKey;
     int axisStyleGeneration = 0;

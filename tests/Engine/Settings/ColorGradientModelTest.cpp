@@ -395,6 +395,46 @@ TEST(ColorGradientModelTest, DefaultGradientFillsTheInterpolatedTable)
     EXPECT_EQ(model.colorAt(-0.1), 0);
 }
 
+// The fill walks the segments once; every entry must still show what
+// colorAt gives at its position, also where sliders share a position, lie
+// outside 0..1 or leave the segments out of order (a position that is not
+// a number).
+TEST(ColorGradientModelTest, InterpolatedFillAgreesWithColorAtEverywhere)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<PosColor> sliders; // in list order; the fill sorts them
+        int32_t size;
+        int32_t floorCount;
+    };
+    const Case cases[] = {
+        {"the built-in map", {{0.0, black}, {0.03125, black}, {0.0625, blue}, {0.125, green}, {0.25, yellow},
+                              {0.5, orange}, {1.0, red}}, 590, 0},
+        {"sliders sharing positions", {{0.0, red}, {0.25, green}, {0.25, blue}, {0.25, white}, {0.75, yellow},
+                                       {0.75, black}, {1.0, orange}}, 64, 7},
+        {"sliders outside 0..1", {{-0.5, red}, {0.3, green}, {1.5, blue}}, 100, 0},
+        {"starting above 0", {{0.4, red}, {0.6, green}}, 50, 3},
+        {"one slider", {{0.5, red}}, 10, 0},
+        {"a position that is not a number", {{0.0, red}, {0.5, green}, {NAN, blue}, {0.75, white}, {1.0, black}},
+         40, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ColorGradientModel model;
+        for (const PosColor& slider : c.sliders)
+            model.sliders.push_back({ColorGradientModel::nextSliderId(), slider.pos, slider.color});
+        ColorLookupTable table(c.size, c.floorCount);
+        model.fillLookupTable(table, 0, 0.0f);
+        const int32_t count = c.size - c.floorCount;
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t expected = model.colorAt(static_cast<double>(i) / count);
+            const ColorLookupTable::Entry& entry = table.entries[static_cast<size_t>(c.floorCount + i)];
+            EXPECT_EQ(entry.red | (entry.green << 8) | (entry.blue << 16), expected) << "entry " << i;
+        }
+    }
+}
+
 TEST(ColorGradientModelTest, DefaultGradientFillsTheStepwiseTable)
 {
     ColorGradientModel model(true);
@@ -609,6 +649,56 @@ TEST(ColorGradientModelTest, DragOntoAnEndAndBackRestoresTheEndColour)
     expectSliders(model, {{0.0, green}, {1.0, blue}});
     EXPECT_EQ(model.getSelected(), &model.sliders.front());
     EXPECT_EQ(model.getSavedEndColor(), red);
+}
+
+// A slider beyond an end (as a double-click above the bar adds one) is last
+// in position order; pushed onto that end it still merges into the slider
+// at exactly the end. Without one there it has nothing to merge into.
+TEST(ColorGradientModelTest, ASliderBeyondAnEndMergesIntoTheSliderAtTheEnd)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<PosColor> sliders; // the first is dragged
+        double target;
+        std::vector<PosColor> after;   // in position order
+        double selectedPos;            // NAN: the dragged slider stays selected
+        int32_t savedEndColor;
+    };
+    const Case cases[] = {
+        {"above 1.0, pushed further up", {{1.003, red}, {0.0, black}, {0.5, green}, {1.0, white}}, 1.01,
+         {{0.0, black}, {0.5, green}, {1.0, red}}, 1.0, white},
+        {"above 1.0, pushed onto 1.0", {{1.003, red}, {0.0, black}, {1.0, white}}, 1.0,
+         {{0.0, black}, {1.0, red}}, 1.0, white},
+        {"below 0.0, pushed further down", {{-0.01, blue}, {0.0, black}, {1.0, white}}, -0.5,
+         {{0.0, blue}, {1.0, white}}, 0.0, black},
+        {"of two sliders at 1.0 the last takes it", {{1.2, red}, {0.0, black}, {1.0, green}, {1.0, white}}, 2.0,
+         {{0.0, black}, {1.0, green}, {1.0, red}}, 1.0, white},
+        {"of two sliders at 0.0 the first takes it", {{-0.2, red}, {0.0, green}, {0.0, black}, {1.0, white}}, 0.0,
+         {{0.0, red}, {0.0, black}, {1.0, white}}, 0.0, green},
+        {"no slider at 1.0: the outermost one stays", {{1.003, red}, {0.0, black}, {0.5, green}}, 1.1,
+         {{0.0, black}, {0.5, green}, {1.003, red}}, NAN, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ColorGradientModel model;
+        for (const PosColor& slider : c.sliders)
+            model.sliders.push_back({ColorGradientModel::nextSliderId(), slider.pos, slider.color});
+        model.setSelected(&model.sliders.front());
+        model.clearDragState();
+        model.moveSelected(c.target);
+        expectSliders(model, c.after);
+        ASSERT_NE(model.getSelected(), nullptr);
+        if (std::isnan(c.selectedPos)) {
+            EXPECT_DOUBLE_EQ(model.getSelected()->pos, c.sliders.front().pos);
+            EXPECT_FALSE(model.isEndColorSaved());
+            continue;
+        }
+        EXPECT_EQ(model.getSelected()->pos, c.selectedPos);
+        EXPECT_EQ(model.getSelected()->color, c.sliders.front().color);
+        EXPECT_TRUE(model.isEndColorSaved());
+        EXPECT_EQ(model.getSavedEndColor(), c.savedEndColor);
+    }
 }
 
 TEST(ColorGradientModelTest, EndSlidersNeverMove)

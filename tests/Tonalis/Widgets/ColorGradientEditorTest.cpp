@@ -300,6 +300,37 @@ TEST_F(ColorGradientEditorTest, PointerAndKeyboardEdits)
              EXPECT_EQ(s.selected()->color, midColour);
          },
          2, {}},
+        {"a point added in the margin above the top merges into the top end point when dragged up", threePoints,
+         true,
+         [](EditorScene& s, ModalDialogs::Answerer& answers) {
+             const int marginY = s.editor.getBarRect().top() - 1;
+             answers.color(QColor(255, 0, 0));
+             s.doubleClick(QPoint(s.besideX(), marginY));
+             const ColorGradientModel::Slider* added = s.addedTo({0.0, 0.5, 1.0});
+             ASSERT_TRUE(added);
+             ASSERT_GT(added->pos, 1.0);
+             s.paint();
+             const int handleY = added->centerY;
+             s.press(QPoint(s.handleX(), handleY));
+             ASSERT_EQ(s.selected(), added);
+             s.move(QPoint(s.handleX(), handleY - 4));
+             EXPECT_EQ(s.positions(), (std::vector<double>{0.0, 0.5, 1.0}));
+             ASSERT_TRUE(s.selected());
+             EXPECT_EQ(s.selected()->pos, 1.0);
+             EXPECT_EQ(s.selected()->color, gradientPacked(255, 0, 0));
+             s.paint();
+             EXPECT_TRUE(withinOne(barColour(s.image(), s.besideX(), s.editor.getBarRect().top()), QColor(254, 1, 1)))
+                 << "the bar's top shows the merged colour";
+             // Dragged back down, a copy goes on and the end point has its
+             // own colour back.
+             const int back = s.y(0.8);
+             s.move(QPoint(s.handleX(), back));
+             s.release(QPoint(s.handleX(), back));
+             ASSERT_EQ(s.positions().size(), 4u);
+             EXPECT_EQ(s.find(1.0)->color, 0xFFFFFF);
+             EXPECT_EQ(s.selected()->color, gradientPacked(255, 0, 0));
+         },
+         3, {"color"}},
         {"a point not painted yet is not hit", threePoints, true,
          [](EditorScene& s, ModalDialogs::Answerer& answers) {
              s.editor.gradient.addSliderAt(0.25, QPoint(-100, -100));
