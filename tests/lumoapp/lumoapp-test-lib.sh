@@ -333,15 +333,56 @@ lumo_wait_log_lines() {
   done
 }
 
+# Whether the program's own ending is over and the sanitizer's leak check
+# at exit has begun (main returned, the atexit handlers ran). The check
+# stops every thread of the process with ptrace from a tracer it clones
+# (a child of the program under its name), scans the memory with the
+# threads held, and then prints and symbolises what it found (the report's
+# first line, or llvm-symbolizer as a child). None of this happens while
+# the program runs.
+lumo_in_sanitizer_exit() {
+  local pid="$1" comm child
+  grep -qE 'ERROR: LeakSanitizer|LeakSanitizer has encountered' "$LUMO_ERR" 2>/dev/null && return 0
+  awk '$1 == "TracerPid:" && $2 > 0 { traced = 1 } END { exit !traced }' /proc/"$pid"/task/*/status 2>/dev/null &&
+    return 0
+  comm="$(cat "/proc/$pid/comm" 2>/dev/null)" || return 1
+  for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do
+    case "$(cat "/proc/$child/comm" 2>/dev/null)" in
+      "$comm" | llvm-symbolizer*) return 0 ;;
+    esac
+  done
+  return 1
+}
+
+# How long the leak check at exit may take once it has begun: on a loaded
+# machine, stopping and scanning a process with JACK and GL threads and
+# symbolising the report take far longer than the program's own ending.
+LUMO_LEAK_CHECK_SECONDS=120
+
 # Waits at most seconds for the program to end; LUMO_STATUS is its exit
-# value then. Fails (and kills it) when it does not end in time.
+# value then. Fails (and kills it) when it does not end in time. The
+# seconds measure the program's own ending: once the sanitizer's leak
+# check at exit is seen (lumo_in_sanitizer_exit), the check is given
+# LUMO_LEAK_CHECK_SECONDS more from then on.
 lumo_wait_exit() {
-  local seconds="$1" deadline
-  deadline=$(( $(date +%s%N) + seconds * 1000000000 ))
+  local seconds="$1" begin deadline now checking=""
+  begin="$(date +%s%N)"
+  deadline=$(( begin + seconds * 1000000000 ))
   while kill -0 "$LUMO_PID" 2>/dev/null; do
-    if [ "$(date +%s%N)" -ge "$deadline" ]; then
+    now="$(date +%s%N)"
+    if [ -z "$checking" ] && lumo_in_sanitizer_exit "$LUMO_PID"; then
+      checking=1
+      lumo_note "run $LUMO_RUN: the program's ending took $(( (now - begin) / 1000000 )) ms; the leak check at exit runs"
+      [ "$deadline" -lt $(( now + LUMO_LEAK_CHECK_SECONDS * 1000000000 )) ] &&
+        deadline=$(( now + LUMO_LEAK_CHECK_SECONDS * 1000000000 ))
+    fi
+    if [ "$now" -ge "$deadline" ]; then
       # What kept it: a box, a dialog, or nothing on the screen at all.
       [ -n "${DISPLAY:-}" ] && lumo_screenshot "exit-timeout-$(basename "$0" .sh)-run$LUMO_RUN.png"
+      if [ -n "$checking" ]; then
+        lumo_show_output
+        lumo_fail "the leak check at exit of lumoapp did not end within $LUMO_LEAK_CHECK_SECONDS s"
+      fi
       if command -v gdb >/dev/null 2>&1; then
         gdb -p "$LUMO_PID" -batch -ex "thread apply all bt 30" >"$LUMO_WORK/hang.txt" 2>&1
         echo "--- stacks of the program that did not end:" >&2
