@@ -83,6 +83,17 @@ lumo_sanitizer_environment() {
   # The JACK MIDI input of RtMidi keeps its ring buffers when no JACK
   # server answers; the program's own code is not in those stacks.
   printf '%s\n' "leak:jack_ringbuffer_create" "leak:librtmidi.so" "leak:libjack.so" >>"$suppressions"
+  # The software GL driver is unloaded when the program closes its display,
+  # before the leak check at exit: its frames were "<unknown module>" then,
+  # which no suppression by name matches (two allocations of 56 bytes of
+  # its own were reported at every end). Loaded from the start, it stays.
+  local driver
+  for driver in /usr/lib/*/dri/swrast_dri.so /usr/lib/dri/swrast_dri.so; do
+    if [ -f "$driver" ]; then
+      LUMO_PROGRAM_ENV=("LD_PRELOAD=$driver${LD_PRELOAD:+:$LD_PRELOAD}")
+      break
+    fi
+  done
   export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0:exitcode=23"
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:exitcode=23"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -154,13 +165,17 @@ lumo_log_lines() {
   iconv -f UTF-16 -t UTF-8 "$log" | tr -d '\r' | sed -E 's#^[0-9]{2}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}: ##'
 }
 
+# Variables the program alone is started with (env NAME=VALUE ...), not
+# the tools of the tests: lumo_sanitizer_environment sets them.
+LUMO_PROGRAM_ENV=()
+
 # Starts the program with the arguments given, in the background; its
 # standard output and error go to files of this run. Sets LUMO_PID.
 lumo_start() {
   LUMO_RUN=$((LUMO_RUN + 1))
   LUMO_OUT="$LUMO_WORK/run$LUMO_RUN.out"
   LUMO_ERR="$LUMO_WORK/run$LUMO_RUN.err"
-  "$LUMOAPP" "$@" >"$LUMO_OUT" 2>"$LUMO_ERR" &
+  env "${LUMO_PROGRAM_ENV[@]}" "$LUMOAPP" "$@" >"$LUMO_OUT" 2>"$LUMO_ERR" &
   LUMO_PID=$!
   LUMO_STATUS=""
   lumo_note "started lumoapp $* (pid $LUMO_PID)"
