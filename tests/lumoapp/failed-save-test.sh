@@ -59,7 +59,7 @@ LUMO_OUT="$LUMO_WORK/run$LUMO_RUN.out" LUMO_ERR="$LUMO_WORK/run$LUMO_RUN.err"
 (
   trap '' XFSZ
   ulimit -f "$limit_kib"
-  exec "$LUMOAPP"
+  exec env "${LUMO_PROGRAM_ENV[@]}" "$LUMOAPP"
 ) >"$LUMO_OUT" 2>"$LUMO_ERR" &
 LUMO_PID=$!
 lumo_note "started lumoapp under the limit (pid $LUMO_PID)"

@@ -65,7 +65,7 @@ start_program() {
   (
     trap '' XFSZ
     ulimit -f "$limit_kib"
-    exec "$LUMOAPP" "$@"
+    exec env "${LUMO_PROGRAM_ENV[@]}" "$LUMOAPP" "$@"
   ) >"$LUMO_OUT" 2>"$LUMO_ERR" &
   LUMO_PID=$!
   LUMO_STATUS=""

@@ -83,6 +83,17 @@ lumo_sanitizer_environment() {
   # The JACK MIDI input of RtMidi keeps its ring buffers when no JACK
   # server answers; the program's own code is not in those stacks.
   printf '%s\n' "leak:jack_ringbuffer_create" "leak:librtmidi.so" "leak:libjack.so" >>"$suppressions"
+  # The software GL driver is unloaded when the program closes its display,
+  # before the leak check at exit: its frames were "<unknown module>" then,
+  # which no suppression by name matches (two allocations of 56 bytes of
+  # its own were reported at every end). Loaded from the start, it stays.
+  local driver
+  for driver in /usr/lib/*/dri/swrast_dri.so /usr/lib/dri/swrast_dri.so; do
+    if [ -f "$driver" ]; then
+      LUMO_PROGRAM_ENV=("LD_PRELOAD=$driver${LD_PRELOAD:+:$LD_PRELOAD}")
+      break
+    fi
+  done
   export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0:exitcode=23"
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:exitcode=23"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -154,13 +165,17 @@ lumo_log_lines() {
   iconv -f UTF-16 -t UTF-8 "$log" | tr -d '\r' | sed -E 's#^[0-9]{2}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}: ##'
 }
 
+# Variables the program alone is started with (env NAME=VALUE ...), not
+# the tools of the tests: lumo_sanitizer_environment sets them.
+LUMO_PROGRAM_ENV=()
+
 # Starts the program with the arguments given, in the background; its
 # standard output and error go to files of this run. Sets LUMO_PID.
 lumo_start() {
   LUMO_RUN=$((LUMO_RUN + 1))
   LUMO_OUT="$LUMO_WORK/run$LUMO_RUN.out"
   LUMO_ERR="$LUMO_WORK/run$LUMO_RUN.err"
-  "$LUMOAPP" "$@" >"$LUMO_OUT" 2>"$LUMO_ERR" &
+  env "${LUMO_PROGRAM_ENV[@]}" "$LUMOAPP" "$@" >"$LUMO_OUT" 2>"$LUMO_ERR" &
   LUMO_PID=$!
   LUMO_STATUS=""
   lumo_note "started lumoapp $* (pid $LUMO_PID)"
@@ -333,15 +348,56 @@ lumo_wait_log_lines() {
   done
 }
 
+# Whether the program's own ending is over and the sanitizer's leak check
+# at exit has begun (main returned, the atexit handlers ran). The check
+# stops every thread of the process with ptrace from a tracer it clones
+# (a child of the program under its name), scans the memory with the
+# threads held, and then prints and symbolises what it found (the report's
+# first line, or llvm-symbolizer as a child). None of this happens while
+# the program runs.
+lumo_in_sanitizer_exit() {
+  local pid="$1" comm child
+  grep -qE 'ERROR: LeakSanitizer|LeakSanitizer has encountered' "$LUMO_ERR" 2>/dev/null && return 0
+  awk '$1 == "TracerPid:" && $2 > 0 { traced = 1 } END { exit !traced }' /proc/"$pid"/task/*/status 2>/dev/null &&
+    return 0
+  comm="$(cat "/proc/$pid/comm" 2>/dev/null)" || return 1
+  for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do
+    case "$(cat "/proc/$child/comm" 2>/dev/null)" in
+      "$comm" | llvm-symbolizer*) return 0 ;;
+    esac
+  done
+  return 1
+}
+
+# How long the leak check at exit may take once it has begun: on a loaded
+# machine, stopping and scanning a process with JACK and GL threads and
+# symbolising the report take far longer than the program's own ending.
+LUMO_LEAK_CHECK_SECONDS=120
+
 # Waits at most seconds for the program to end; LUMO_STATUS is its exit
-# value then. Fails (and kills it) when it does not end in time.
+# value then. Fails (and kills it) when it does not end in time. The
+# seconds measure the program's own ending: once the sanitizer's leak
+# check at exit is seen (lumo_in_sanitizer_exit), the check is given
+# LUMO_LEAK_CHECK_SECONDS more from then on.
 lumo_wait_exit() {
-  local seconds="$1" deadline
-  deadline=$(( $(date +%s%N) + seconds * 1000000000 ))
+  local seconds="$1" begin deadline now checking=""
+  begin="$(date +%s%N)"
+  deadline=$(( begin + seconds * 1000000000 ))
   while kill -0 "$LUMO_PID" 2>/dev/null; do
-    if [ "$(date +%s%N)" -ge "$deadline" ]; then
+    now="$(date +%s%N)"
+    if [ -z "$checking" ] && lumo_in_sanitizer_exit "$LUMO_PID"; then
+      checking=1
+      lumo_note "run $LUMO_RUN: the program's ending took $(( (now - begin) / 1000000 )) ms; the leak check at exit runs"
+      [ "$deadline" -lt $(( now + LUMO_LEAK_CHECK_SECONDS * 1000000000 )) ] &&
+        deadline=$(( now + LUMO_LEAK_CHECK_SECONDS * 1000000000 ))
+    fi
+    if [ "$now" -ge "$deadline" ]; then
       # What kept it: a box, a dialog, or nothing on the screen at all.
       [ -n "${DISPLAY:-}" ] && lumo_screenshot "exit-timeout-$(basename "$0" .sh)-run$LUMO_RUN.png"
+      if [ -n "$checking" ]; then
+        lumo_show_output
+        lumo_fail "the leak check at exit of lumoapp did not end within $LUMO_LEAK_CHECK_SECONDS s"
+      fi
       if command -v gdb >/dev/null 2>&1; then
         gdb -p "$LUMO_PID" -batch -ex "thread apply all bt 30" >"$LUMO_WORK/hang.txt" 2>&1
         echo "--- stacks of the program that did not end:" >&2
