@@ -197,11 +197,12 @@ void AnalyzerOutputOptionsDialog::updateViewIcons()
     if (!options || !viewIcons)
         return;
     const Options::WindowLayout& layout = options->windowLayout;
-    ui->m_longTermViewButton->setIcon(iconFromTile(*viewIcons, layout.spectrogramFrequencyVertical
-                                                                  ? acousticTabSpectrogramVerticalTile
-                                                                  : acousticTabSpectrogramHorizontalTile));
-    ui->m_secondarySpectrumButton->setIcon(iconFromTile(
-        *viewIcons, layout.spectrumFrequencyVertical ? acousticTabSpectrumVerticalTile : acousticTabSpectrumHorizontalTile));
+    const int spectrogramTile = layout.spectrogramFrequencyVertical ? acousticTabSpectrogramVerticalTile
+                                                                    : acousticTabSpectrogramHorizontalTile;
+    const int spectrumTile =
+        layout.spectrumFrequencyVertical ? acousticTabSpectrumVerticalTile : acousticTabSpectrumHorizontalTile;
+    ui->m_longTermViewButton->setIcon(iconFromTile(*viewIcons, spectrogramTile));
+    ui->m_secondarySpectrumButton->setIcon(iconFromTile(*viewIcons, spectrumTile));
 }
 
 void AnalyzerOutputOptionsDialog::OnOK()
@@ -228,44 +229,94 @@ void AnalyzerOutputOptionsDialog::OnOK()
     clearModified();
 }
 
-void AnalyzerOutputOptionsDialog::afterDisplayToggle()
+void AnalyzerOutputOptionsDialog::toggleDisplay(const std::function<void(Options::QuillonOptions&)>& operation)
 {
+    if (Options::QuillonOptions* options = acousticTabOptions())
+        operation(*options);
     loadDisplayState();
     acousticTabRequestUpdate(3);
 }
 
-#define ACOUSTIC_TAB_TOGGLE(slot, operation)                                                                           \
-    void AnalyzerOutputOptionsDialog::slot()                                                                           \
-    {                                                                                                                  \
-        if (Options::QuillonOptions* options = acousticTabOptions()) {                                                 \
-            operation;                                                                                                 \
-        }                                                                                                              \
-        afterDisplayToggle();                                                                                          \
-    }
+void AnalyzerOutputOptionsDialog::OnBnClickedLongtermView()
+{
+    toggleDisplay([](Options::QuillonOptions& options) { options.toggleLongtermView(); });
+}
 
-ACOUSTIC_TAB_TOGGLE(OnBnClickedLongtermView, options->toggleLongtermView())
-ACOUSTIC_TAB_TOGGLE(OnBnClickedAnalyzerSpectrogram, options->toggleSpectrogram())
-ACOUSTIC_TAB_TOGGLE(OnBnClickedPitchOnSpectrogram, options->togglePitchOnSpectrogram())
-ACOUSTIC_TAB_TOGGLE(OnBnClickedPianoOnSpectrogram, getAnalyzerDisplayMode(*options)->togglePiano(options->windowLayout))
-ACOUSTIC_TAB_TOGGLE(OnBnClickedStaffViewOnSpectrogram,
-                    getAnalyzerDisplayMode(*options)->toggleStaff(options->windowLayout))
-ACOUSTIC_TAB_TOGGLE(OnBnClickedShorttermView, options->toggleShorttermView())
-ACOUSTIC_TAB_TOGGLE(OnBnClickedAnalyzerSpectrum, options->toggleSpectrum())
-ACOUSTIC_TAB_TOGGLE(OnBnClickedAverageSpectrum, options->toggleAverageSpectrum())
-ACOUSTIC_TAB_TOGGLE(OnBnClickedPitchOnSpectrum, options->togglePitchOnSpectrum())
-ACOUSTIC_TAB_TOGGLE(OnBnClickedPianoOnSpectrum,
-                    getAnalyzerDisplayMode(*options)->toggleSpectrumPiano(options->windowLayout))
-ACOUSTIC_TAB_TOGGLE(OnBnClickedStaffViewOnSpectrum,
-                    getAnalyzerDisplayMode(*options)->toggleSpectrumStaff(options->windowLayout))
-ACOUSTIC_TAB_TOGGLE(OnBnClickedSpectrogramOrientation,
-                    options->windowLayout.setSpectrogramFrequencyVertical(
-                        ui->m_verticalSpectrogramFrequency->isChecked());
-                    updateViewIcons())
-ACOUSTIC_TAB_TOGGLE(OnBnClickedSpectrumOrientation,
-                    options->windowLayout.setSpectrumFrequencyVertical(ui->m_verticalSpectrumFrequency->isChecked());
-                    updateViewIcons())
+void AnalyzerOutputOptionsDialog::OnBnClickedAnalyzerSpectrogram()
+{
+    toggleDisplay([](Options::QuillonOptions& options) { options.toggleSpectrogram(); });
+}
 
-#undef ACOUSTIC_TAB_TOGGLE
+void AnalyzerOutputOptionsDialog::OnBnClickedPitchOnSpectrogram()
+{
+    toggleDisplay([](Options::QuillonOptions& options) { options.togglePitchOnSpectrogram(); });
+}
+
+void AnalyzerOutputOptionsDialog::OnBnClickedPianoOnSpectrogram()
+{
+    toggleDisplay([](Options::QuillonOptions& options) {
+        getAnalyzerDisplayMode(options)->togglePiano(options.windowLayout);
+    });
+}
+
+void AnalyzerOutputOptionsDialog::OnBnClickedStaffViewOnSpectrogram()
+{
+    toggleDisplay([](Options::QuillonOptions& options) {
+        getAnalyzerDisplayMode(options)->toggleStaff(options.windowLayout);
+    });
+}
+
+void AnalyzerOutputOptionsDialog::OnBnClickedShorttermView()
+{
+    toggleDisplay([](Options::QuillonOptions& options) { options.toggleShorttermView(); });
+}
+
+void AnalyzerOutputOptionsDialog::OnBnClickedAnalyzerSpectrum()
+{
+    toggleDisplay([](Options::QuillonOptions& options) { options.toggleSpectrum(); });
+}
+
+void AnalyzerOutputOptionsDialog::OnBnClickedAverageSpectrum()
+{
+    toggleDisplay([](Options::QuillonOptions& options) { options.toggleAverageSpectrum(); });
+}
+
+void AnalyzerOutputOptionsDialog::OnBnClickedPitchOnSpectrum()
+{
+    toggleDisplay([](Options::QuillonOptions& options) { options.togglePitchOnSpectrum(); });
+}
+
+void AnalyzerOutputOptionsDialog::OnBnClickedPianoOnSpectrum()
+{
+    toggleDisplay([](Options::QuillonOptions& options) {
+        getAnalyzerDisplayMode(options)->toggleSpectrumPiano(options.windowLayout);
+    });
+}
+
+void AnalyzerOutputOptionsDialog::OnBnClickedStaffViewOnSpectrum()
+{
+    toggleDisplay([](Options::QuillonOptions& options) {
+        getAnalyzerDisplayMode(options)->toggleSpectrumStaff(options.windowLayout);
+    });
+}
+
+void AnalyzerOutputOptionsDialog::OnBnClickedSpectrogramOrientation()
+{
+    const bool vertical = ui->m_verticalSpectrogramFrequency->isChecked();
+    toggleDisplay([vertical](Options::QuillonOptions& options) {
+        options.windowLayout.setSpectrogramFrequencyVertical(vertical);
+    });
+    updateViewIcons();
+}
+
+void AnalyzerOutputOptionsDialog::OnBnClickedSpectrumOrientation()
+{
+    const bool vertical = ui->m_verticalSpectrumFrequency->isChecked();
+    toggleDisplay([vertical](Options::QuillonOptions& options) {
+        options.windowLayout.setSpectrumFrequencyVertical(vertical);
+    });
+    updateViewIcons();
+}
 
 void AnalyzerOutputOptionsDialog::OnBnClicked()
 {

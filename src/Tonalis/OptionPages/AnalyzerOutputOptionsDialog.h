@@ -1,10 +1,14 @@
 #pragma once
 #include "OptionPages/OptionsPage.h"
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QPixmap;
 class QToolButton;
+namespace Options {
+class QuillonOptions;
+}
 namespace Ui {
 class AnalyzerOutputOptionsForm;
 }
@@ -61,9 +65,10 @@ private:
     void loadDisplayState();
     void loadSpectrumType();
     void updateViewIcons();
-    // Ends every display toggle: the boxes show the reconciled record, and
-    // the views are asked to update (level 3).
-    void afterDisplayToggle();
+    // Every display toggle: the operation on the main options record, then
+    // the boxes show the reconciled record and the views are asked to
+    // update (level 3).
+    void toggleDisplay(const std::function<void(Options::QuillonOptions&)>& operation);
 
     std::unique_ptr<Ui::AnalyzerOutputOptionsForm> ui;
     std::unique_ptr<QPixmap> viewIcons;

@@ -46,7 +46,8 @@ public:
 class AnalyzerPageSheet : public QWidget, public DeviceOptionsDialogParent
 {
 public:
-    explicit AnalyzerPageSheet(DeviceOptionsManager& engineOptions) : engineOptions(engineOptions), edited(engineOptions)
+    explicit AnalyzerPageSheet(DeviceOptionsManager& engineOptions)
+        : engineOptions(engineOptions), edited(engineOptions)
     {
     }
 
@@ -270,6 +271,20 @@ TEST_F(AnalyzerInputOptionsDialogTest, SpectrogramSizeGreysSmallerSpectrumSizesA
     ASSERT_TRUE(applied(*page));
     EXPECT_EQ(record().numPointsPerTransform, 65536);
     EXPECT_EQ(record().numPointsPerHDTransform, 65536);
+}
+
+TEST_F(AnalyzerInputOptionsDialogTest, ASizeOffTheListShowsAsTheFirstAndIsStoredAsIt)
+{
+    openFile(4410);
+    record().numPointsPerTransform = 5000;
+    std::unique_ptr<AnalyzerInputOptionsDialog> page = openPage();
+    EXPECT_EQ(spectrogramList(*page).currentIndex(), 0);
+    EXPECT_EQ(text(*page, "m_pointsPerTransform"), QStringLiteral("Hz (256 points per transform)"));
+    control<QComboBox>(*page, "m_windowFunction").setCurrentIndex(0);
+    ASSERT_TRUE(applied(*page));
+    EXPECT_EQ(record().numPointsPerTransform, 256);
+    EXPECT_EQ(record().numPointsPerHDTransform, 32768);
+    EXPECT_EQ(record().windowFunction2, 0) << "Rectangle";
 }
 
 TEST_F(AnalyzerInputOptionsDialogTest, TimeResolutionTextsAndTheLongestDuration)
