@@ -8,7 +8,10 @@
   side in one 654 x 256 strip, columns 0-326 "sort by intensity", columns
   327-653 "sort by frequency";
 - res/custom-color.png: a small colour wheel for the "Custom Color" entry
-  of the colour swatch menus.
+  of the colour swatch menus;
+- res/spectrum_*@2x.png: the analyzer view's five spectrum-type buttons,
+  128 x 128: outline only, monochrome fill, outline and monochrome fill,
+  coloured fill, outline and coloured fill.
 
 Flat outlines and fills of lines, circles, boxes and polygons, sampled 4
 times per pixel for smooth edges. Standard library only.
@@ -298,6 +301,62 @@ def colour_wheel(side=32):
     return c
 
 
+
+# --- the analyzer view's spectrum-type buttons ---------------------------------
+
+SPECTRUM_ICON = 128
+SPECTRUM_OUTLINE = (30, 40, 60)
+SPECTRUM_MONO = (150, 160, 175)
+SPECTRUM_NAMES = (
+    ("spectrum_outline_no_fill@2x.png", True, None),
+    ("spectrum_monochrome_fill@2x.png", False, "mono"),
+    ("spectrum_outline_and_monochrome_fill@2x.png", True, "mono"),
+    ("spectrum_fill_no_outline@2x.png", False, "colour"),
+    ("spectrum_outline_and_fill@2x.png", True, "colour"),
+)
+
+
+def spectrum_curve(x):
+    """The level (0 bottom .. 1 top) of a voice-like spectrum at x in 0..1:
+    harmonic peaks falling with frequency."""
+    level = 0.12
+    for n in range(1, 7):
+        level += (0.85 / n) * math.exp(-((x - n * 0.14 + 0.04) / 0.028) ** 2)
+    return min(0.95, level)
+
+
+def spectrum_icon(outline, fill):
+    # A frame, and under the curve either nothing, one grey or a colour
+    # ramp from the intensity colour map (dark blue at the bottom to red and
+    # yellow at the peaks); the outline is drawn over it.
+    side = SPECTRUM_ICON
+    c = Canvas(side, side)
+    left, right, top, bottom = 8, side - 8, 10, side - 10
+    height = bottom - top
+
+    def level_y(x):
+        return bottom - height * spectrum_curve((x - left) / float(right - left))
+
+    if fill:
+        def inside(x, y):
+            return left <= x < right and level_y(x) <= y < bottom
+
+        if fill == "mono":
+            c.shape(inside, SPECTRUM_MONO, (left, top, right, bottom))
+        else:
+            ramp = ((20, 30, 140), (0, 150, 220), (40, 200, 80), (250, 210, 30), (230, 40, 30))
+            bands = len(ramp)
+            for i, colour in enumerate(ramp):
+                y1 = bottom - height * i / bands
+                y0 = bottom - height * (i + 1) / bands
+                c.shape(lambda x, y, y0=y0, y1=y1: inside(x, y) and y0 <= y < y1, colour, (left, y0, right, y1))
+    if outline:
+        points = [(x, level_y(x)) for x in range(left, right + 1, 2)]
+        c.polyline(points, 3.0, SPECTRUM_OUTLINE)
+    c.line(left, bottom + 1, right, bottom + 1, 2, (110, 110, 110))
+    return c
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(os.path.join(folder, "res"), exist_ok=True)
@@ -316,6 +375,9 @@ def main():
     pictures["analysisView@2x.png"] = strip
 
     pictures["custom-color.png"] = colour_wheel()
+
+    for name, outline, fill in SPECTRUM_NAMES:
+        pictures[name] = spectrum_icon(outline, fill)
 
     for name, canvas in pictures.items():
         write_if_changed(os.path.join(folder, "res", name), canvas.png())
