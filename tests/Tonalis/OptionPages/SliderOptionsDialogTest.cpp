@@ -147,7 +147,6 @@ TEST_F(SliderOptionsDialogTest, AnApplyWithoutEditsWritesThePageAgainWithoutAnUp
     options().playSlidersInStereo = true;
     sliders().hideMiddleLabels = true;
     std::unique_ptr<SliderOptionsDialog> page = openPage();
-    engine->clearPendingUpdates();
 
     // Changed behind the page's back: the apply puts back what it shows.
     options().sliderTransparencyValue = 60;
