@@ -160,7 +160,7 @@ void MainWindow::onChangeColorMapRange()
 void MainWindow::onChangeFrequencyRange()
 {
     if (scaleController)
-        scaleController->onChangeScaleText();
+        scaleController->onChangeScaleText(false, false);
 }
 
 void MainWindow::updateSliderLabels()

@@ -354,7 +354,7 @@ void MainWindow::createToolBars()
             scaleController = controller;
             if (handle)
                 controller->setConverter(&handle->getLinLogConverter());
-            controller->init();
+            controller->setupControls();
             connect(controller, &ScaleWidgetController::commitScaleChange, this, &MainWindow::commitScaleChange);
         }
         toolBars << bar;

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSignalSpy>
 #include <QElapsedTimer>
 #include <QTest>
@@ -299,7 +300,12 @@ TEST_F(ProfilesTest, ALowestFrequencyOfNoAvailableNoteKeepsTheComboWhereItWas)
 {
     auto* noteMin = control<QComboBox>("NoteMinCombo");
     ASSERT_NE(noteMin, nullptr);
-    noteMin->setCurrentIndex(3);
+    {
+        // Placed without the scale controller hearing of it: a choice of a
+        // note would move the range.
+        const QSignalBlocker blocker(noteMin);
+        noteMin->setCurrentIndex(3);
+    }
     LinLogConverter& axis = engine->getLinLogConverter();
     const FrequencyConverter& notes = FrequencyConverter::instance();
     // Far above the highest note the list holds.
