@@ -20,7 +20,13 @@
 
 namespace {
 
-QString stringText(int id)
+AppEngine& recordingPageEngine()
+{
+    AppEngine* current = AppEngine::getCurrent();
+    return current ? *current : AppEngine::getInstance();
+}
+
+QString recordingPageText(int id)
 {
     QString text;
     if (StringTable* table = StringTable::getInstance())
@@ -29,7 +35,7 @@ QString stringText(int id)
 }
 
 // Texts with a "%s" for the folder.
-QString folderText(int id, const QString& folder)
+QString recordingFolderText(int id, const QString& folder)
 {
     QString text;
     if (StringTable* table = StringTable::getInstance())
@@ -37,7 +43,7 @@ QString folderText(int id, const QString& folder)
     return text;
 }
 
-int bytesPerSample(int bitDepthType)
+int recordingBytesPerSample(int bitDepthType)
 {
     return bitDepthType == 0 ? 2 : bitDepthType == 1 ? 3 : 4;
 }
@@ -45,7 +51,7 @@ int bytesPerSample(int bitDepthType)
 // The active session's store while it holds frames, else null.
 RecordingDestination* activeStoreWithFrames()
 {
-    AppEngine& engine = AppEngine::getInstance();
+    AppEngine& engine = recordingPageEngine();
     if (!engine.hasActiveFileSession())
         return nullptr;
     RecordingDestination* store = engine.getActiveFileSession()->getFileManager();
@@ -60,16 +66,16 @@ RecordingSettingsDialog::RecordingSettingsDialog(DeviceOptionsDialogParent* pare
       m_deviceParent(parent),
       m_editedDeviceOptions(parent->getEditedDeviceOptions())
 {
-    m_inputVolumeControl = AppEngine::getInstance().getInputVolumeControl();
+    m_inputVolumeControl = recordingPageEngine().getInputVolumeControl();
     static const int channelIds[6] = {94, 95, 97, 98, 99, 100};
     static const int displayIds[6] = {94, 96, 97, 98, 99, 100};
-    const QString display = stringText(101);
+    const QString display = recordingPageText(101);
     for (int v = 0; v < 6; ++v) {
-        m_channelNames[v] = stringText(channelIds[v]);
-        m_displayNames[v] = display.arg(stringText(displayIds[v]), 0, QLatin1Char(' '));
+        m_channelNames[v] = recordingPageText(channelIds[v]);
+        m_displayNames[v] = display.arg(recordingPageText(displayIds[v]), 0, QLatin1Char(' '));
     }
     for (int c = 0; c < 4; ++c)
-        m_bitDepthNames[c] = stringText(12 + c);
+        m_bitDepthNames[c] = recordingPageText(12 + c);
     OnInitDialog();
     setWindowTitle(tr("Recording"));
     if (FileSessionManager::MainAppWindow* window = FileSessionManager::MainAppWindow::getRegistered())
@@ -153,11 +159,11 @@ void RecordingSettingsDialog::fillFormatCombos()
 {
     // Uncommitted format edits are dropped: the combos show what the engine
     // records with.
-    const DeviceOptionsManager& engineOptions = AppEngine::getInstance().getDeviceOptionsManager();
+    const DeviceOptionsManager& engineOptions = recordingPageEngine().getDeviceOptionsManager();
     m_editedDeviceOptions->inputSamplingRate2 = engineOptions.inputSamplingRate2;
     m_editedDeviceOptions->inputChannelFormat3 = engineOptions.inputChannelFormat3;
     m_editedDeviceOptions->inputBitDepthType = engineOptions.inputBitDepthType;
-    m_currentFormat = AppEngine::getInstance().getAudioFormat();
+    m_currentFormat = recordingPageEngine().getAudioFormat();
     fillSamplingRateCombo();
     fillChannelCombo();
     {
@@ -195,7 +201,7 @@ void RecordingSettingsDialog::fillChannelCombo()
 {
     const QSignalBlocker blocker(ui->m_channels);
     ui->m_channels->clear();
-    const QString record = stringText(102);
+    const QString record = recordingPageText(102);
     int current = 0;
     const std::vector<int32_t>& formats = m_editedDeviceOptions->supportedChannelFormats;
     for (size_t i = 0; i < formats.size(); ++i) {
@@ -211,7 +217,7 @@ void RecordingSettingsDialog::fillChannelDisplayCombo()
 {
     const QSignalBlocker blocker(ui->m_channelDisplay);
     ui->m_channelDisplay->clear();
-    const int32_t visibility = AppEngine::getInstance().getOptions().windowLayout.windowVisibility;
+    const int32_t visibility = recordingPageEngine().getOptions().windowLayout.windowVisibility;
     const bool egg = (visibility & (WindowVisibility::ShortTermAudio | WindowVisibility::ShortTermEgg |
                                     WindowVisibility::EggHistory)) != 0;
     std::vector<int32_t> values;
@@ -224,7 +230,7 @@ void RecordingSettingsDialog::fillChannelDisplayCombo()
 
 void RecordingSettingsDialog::updateFreeSpaceText()
 {
-    const int64_t bytesPerSecond = static_cast<int64_t>(bytesPerSample(m_currentFormat.bitDepthType)) *
+    const int64_t bytesPerSecond = static_cast<int64_t>(recordingBytesPerSample(m_currentFormat.bitDepthType)) *
                                    m_currentFormat.numChannels * m_currentFormat.sampleRate;
     QString text;
     FileManager::getFreeSpaceText(StringTable::getInstance(), ui->m_tempFolderControl->text(), bytesPerSecond, text);
@@ -237,7 +243,7 @@ void RecordingSettingsDialog::OnCbnSelchangeComboInputsources()
     if (index == m_editedDeviceOptions->inputDeviceIndex)
         return;
     m_editedDeviceOptions->selectInputDevice(index);
-    AppEngine::getInstance().changeInputDevice(m_editedDeviceOptions->inputDeviceIndex);
+    recordingPageEngine().changeInputDevice(m_editedDeviceOptions->inputDeviceIndex);
 }
 
 void RecordingSettingsDialog::OnCbnSelchangeInputsamplingrate()
@@ -263,7 +269,7 @@ void RecordingSettingsDialog::OnCbnSelchangeChannels()
 
 void RecordingSettingsDialog::OnCbnSelchangeChannelDisplay()
 {
-    AppEngine& engine = AppEngine::getInstance();
+    AppEngine& engine = recordingPageEngine();
     if (!engine.hasActiveFileSession())
         return;
     if (engine.setChannelMode(ui->m_channelDisplay->currentData(Qt::UserRole).toInt()))
@@ -304,7 +310,7 @@ void RecordingSettingsDialog::OnBnClickedSelectTempFolder()
 {
     const QString current = ui->m_tempFolderControl->text();
     const QString chosen = QDir::toNativeSeparators(
-        QFileDialog::getExistingDirectory(this, stringText(103), current, QFileDialog::ShowDirsOnly));
+        QFileDialog::getExistingDirectory(this, recordingPageText(103), current, QFileDialog::ShowDirsOnly));
     if (!chosen.isEmpty() && chosen != current) {
         ui->m_tempFolderControl->setText(chosen);
         SetModified();
@@ -342,7 +348,7 @@ bool RecordingSettingsDialog::OnKillActive()
     // The folder ends with "/": every missing level of it is made.
     if (createFolderForFile(folder) && fileExists(folder))
         return true;
-    QMessageBox::warning(this, QStringLiteral("Error"), folderText(105, folder), QMessageBox::Ok);
+    QMessageBox::warning(this, QStringLiteral("Error"), recordingFolderText(105, folder), QMessageBox::Ok);
     return false;
 }
 
@@ -356,7 +362,7 @@ void RecordingSettingsDialog::OnOK()
     const bool folderExists = !folder.isEmpty() && QFileInfo(folder).isDir();
     m_deviceParent->commitDeviceChange(true, folderExists ? &folder : nullptr);
     fillFormatCombos();
-    AppEngine::getInstance().requestUpdate(2);
+    recordingPageEngine().requestUpdate(2);
     clearModified();
 }
 

@@ -6,12 +6,12 @@
 
 namespace {
 
-const QColor categoryColours[8] = {
+const QColor instrumentCategoryColours[8] = {
     QColor(255, 255, 255), QColor(204, 255, 255), QColor(255, 204, 255), QColor(204, 204, 255),
     QColor(255, 255, 204), QColor(204, 255, 204), QColor(255, 204, 204), QColor(204, 204, 204),
 };
 
-QString stringText(int id)
+QString instrumentText(int id)
 {
     QString text;
     if (StringTable* table = StringTable::getInstance())
@@ -45,14 +45,14 @@ void fillMidiInstrumentList(QComboBox* combo, int program)
     bold.setBold(true);
     const auto* instrumentCombo = qobject_cast<MidiInstrumentCombo*>(combo);
     if (instrumentCombo && instrumentCombo->m_withSineEntry) {
-        combo->addItem(stringText(107));
+        combo->addItem(instrumentText(107));
         const int row = combo->count() - 1;
         combo->setItemData(row, bold, Qt::FontRole);
         combo->setItemData(row, -1, MidiInstrumentCombo::programRole);
         combo->setItemData(row, QColor(Qt::white), Qt::ForegroundRole);
         combo->setItemData(row, QColor(0, 204, 0), Qt::BackgroundRole);
     }
-    const QStringList names = stringText(108).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList names = instrumentText(108).split(QLatin1Char(';'), Qt::SkipEmptyParts);
     int colour = -1;
     int counter = 0;
     for (int i = 0; i < names.size(); ++i) {
@@ -68,7 +68,7 @@ void fillMidiInstrumentList(QComboBox* combo, int program)
             ++counter;
         }
         combo->setItemData(row, QColor(Qt::black), Qt::ForegroundRole);
-        combo->setItemData(row, categoryColours[colour], Qt::BackgroundRole);
+        combo->setItemData(row, instrumentCategoryColours[colour], Qt::BackgroundRole);
     }
     int chosen = 0;
     for (int row = 0; row < combo->count(); ++row)
