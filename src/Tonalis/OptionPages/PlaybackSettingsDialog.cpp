@@ -3,6 +3,7 @@
 #include "Devices/DeviceOptionsManager.h"
 #include "Engine/AppEngine.h"
 #include "OptionPages/DeviceOptionsDialogParent.h"
+#include "OptionPages/OptionIcons.h"
 #include "Options/QuillonOptions.h"
 #include "Platform/LogFile.h"
 #include "Platform/ResourcePath.h"
@@ -34,7 +35,14 @@ PlaybackSettingsDialog::PlaybackSettingsDialog(DeviceOptionsDialogParent* parent
       m_testPlayer(playbackPageEngine().getMidiOutDevice())
 {
     m_wavePlayer = playbackPageEngine().getWavePlayer();
+    // The speaker-test button's icon.
+    registerOptionIcons();
     ui->setupUi(this);
+    // The round buttons paint only their icons: the MIDI test takes the
+    // speaker test's, or it could not be seen.
+    ui->m_testMidiOutputButton->setIcon(ui->m_testWaveOutputButton->icon());
+    for (QToolButton* button : {ui->m_testWaveOutputButton, ui->m_testMidiOutputButton})
+        button->setIconSize(QSize(22, 22));
     for (MidiInstrumentCombo* combo : {ui->m_midiOutInstrument, ui->m_overtoneInstrument}) {
         combo->m_withSineEntry = true;
         combo->m_parent = this;

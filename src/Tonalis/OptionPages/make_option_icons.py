@@ -8,7 +8,9 @@
   side in one 654 x 256 strip, columns 0-326 "sort by intensity", columns
   327-653 "sort by frequency";
 - res/custom-color.png: a small colour wheel for the "Custom Color" entry
-  of the colour swatch menus.
+  of the colour swatch menus;
+- res/icohd_previewPlayback@2x.png: the playback page's speaker-test
+  button, a play triangle beside a loudspeaker, 64 x 64, dark grey.
 
 Flat outlines and fills of lines, circles, boxes and polygons, sampled 4
 times per pixel for smooth edges. Standard library only.
@@ -298,6 +300,16 @@ def colour_wheel(side=32):
     return c
 
 
+PREVIEW_INK = (84, 92, 106)
+
+
+def preview_playback(c, ink=PREVIEW_INK):
+    # A play triangle beside a small loudspeaker.
+    c.rect(6, 26, 14, 38, ink)
+    c.polygon([(14, 26), (24, 18), (24, 46), (14, 38)], ink)
+    c.polygon([(32, 14), (58, 32), (32, 50)], ink)
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(os.path.join(folder, "res"), exist_ok=True)
@@ -316,6 +328,10 @@ def main():
     pictures["analysisView@2x.png"] = strip
 
     pictures["custom-color.png"] = colour_wheel()
+
+    preview = Canvas(ICON, ICON)
+    preview_playback(preview)
+    pictures["icohd_previewPlayback@2x.png"] = preview
 
     for name, canvas in pictures.items():
         write_if_changed(os.path.join(folder, "res", name), canvas.png())

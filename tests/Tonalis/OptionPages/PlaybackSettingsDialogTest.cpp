@@ -3,6 +3,7 @@
 #include "Devices/MidiOutDevices.h"
 #include "Tonalis/OptionPages/DevicePageTestSupport.h"
 #include "Options/QuillonOptions.h"
+#include "Platform/ResourcePath.h"
 #include "Shell/StringTableQt.h"
 #include "Support/EngineTestSupport.h"
 #include "Tones/ToneSources.h"
@@ -198,6 +199,15 @@ TEST_F(PlaybackSettingsDialogTest, OnOKWritesEvenUnmodified)
     p.clearModified();
     p.OnOK();
     EXPECT_EQ(sheet->commits.size(), 2u) << "unmodified";
+}
+
+// The speaker test's sound is made at build time into the resources.
+TEST_F(PlaybackSettingsDialogTest, TheSpeakerTestSoundIsAmongTheResources)
+{
+    PlaybackSettingsDialog& p = openPage();
+    EXPECT_FALSE(p.form().m_testWaveOutputButton->icon().isNull());
+    SoundFilePlayer player(engine->getDeviceOptionsManager(), QString());
+    EXPECT_TRUE(player.open(getResourcePathString(QStringLiteral("speakertest.ogg"))));
 }
 
 }  // namespace
