@@ -151,6 +151,29 @@ TEST_F(RecordingSettingsDialogTest, FreeSpaceFollowsTheFormatInUse)
     EXPECT_EQ(p.form().m_freeSpaceControl->text(), stereo16);
 }
 
+// A new rate marks the page and tells the other device pages (not this
+// one); OnOK commits it with the recording format and reads it back.
+TEST_F(RecordingSettingsDialogTest, ARateChoiceIsPassedOnAndCommitted)
+{
+    sheet->edited.supportedSampleRates = {22050, 44100, 48000};
+    engine->getDeviceOptionsManager().inputSamplingRate2 = 44100;
+    RecordingSettingsDialog& p = openPage();
+    ASSERT_EQ(p.form().m_inputSamplingRate->currentText(), QStringLiteral("44100"));
+    EXPECT_FALSE(p.isModified());
+    p.form().m_inputSamplingRate->setCurrentIndex(2);
+    EXPECT_EQ(sheet->edited.inputSamplingRate2, 48000);
+    EXPECT_TRUE(p.isModified());
+    ASSERT_EQ(sheet->notified.size(), 1u);
+    EXPECT_EQ(sheet->notified[0], &p);
+    EXPECT_EQ(engine->getDeviceOptionsManager().inputSamplingRate2, 44100) << "not before the apply";
+    p.OnOK();
+    ASSERT_EQ(sheet->commits.size(), 1u);
+    EXPECT_TRUE(sheet->commits[0].withRecordingFormat);
+    EXPECT_EQ(engine->getDeviceOptionsManager().inputSamplingRate2, 48000);
+    EXPECT_EQ(p.form().m_inputSamplingRate->currentText(), QStringLiteral("48000"));
+    EXPECT_FALSE(p.isModified());
+}
+
 // 500 ms after a typing pause the page commits; a folder that is not there
 // (half typed) must not become the recording folder.
 TEST_F(RecordingSettingsDialogTest, AMissingFolderIsNeverCommitted)
