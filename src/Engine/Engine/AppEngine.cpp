@@ -1,6 +1,7 @@
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/AppEngineState.h"
+#include "Devices/MidiOutDevices.h"
 #include "Util/FrameRange.h"  // view requests
 #include <algorithm>
 #include <vector>
@@ -846,6 +847,27 @@ void AppEngine::restartMidiDevices()
 {
     if (engine)
         engine->openMidiDevices();
+}
+
+void AppEngine::openMidiDevices()
+{
+    restartMidiDevices();
+}
+
+MidiOutDevice* AppEngine::getMidiOutDevice() const
+{
+    return engine ? engine->getMidiOutDevice() : nullptr;
+}
+
+WavePlayerAdapter* AppEngine::getWavePlayer() const
+{
+    return engine ? engine->getWavePlayerAdapter(0) : nullptr;
+}
+
+void AppEngine::setMidiOutDeviceForTest(std::unique_ptr<MidiOutDevice> device)
+{
+    if (engine)
+        engine->pinMidiOutDevice(std::move(device));
 }
 
 void AppEngine::returnToState(AppEngineState* state)

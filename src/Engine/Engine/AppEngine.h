@@ -30,11 +30,13 @@ class InputLevelListener;
 class IPAChartData;
 class LinLogConverter;
 class LTASManager;
+class MidiOutDevice;
 class MainApp;
 class PaneStackLayout;
 class PeakFileCache;
 class PortMixerVolumeControl;
 class SliderData;
+class WavePlayerAdapter;
 class CustomUIListener;
 template <typename T>
 class ListenerList;
@@ -260,6 +262,18 @@ public:
     // Stops every sounding tone and opens the MIDI input and output devices
     // (and the tone players) chosen in the device options.
     void restartMidiDevices();
+    // The same opening, under the name the option pages use.
+    void openMidiDevices();
+    // The MIDI output device the tone players use (null without one or
+    // without an engine).
+    MidiOutDevice* getMidiOutDevice() const;
+    // The engine's sine-tone player of the overtone group (null before the
+    // MIDI devices were first opened or without an engine).
+    WavePlayerAdapter* getWavePlayer() const;
+    // Tests: the engine uses the device as its MIDI output from now on,
+    // whatever the device options choose (opening keeps it, closing only
+    // detaches the players). Nothing without an engine.
+    void setMidiOutDeviceForTest(std::unique_ptr<MidiOutDevice> device);
     // After settings were applied: a recording or file playback that ran
     // when state was taken (getCurrentState) starts again; nothing when
     // state is the current one, the waiting state or null. A playback the

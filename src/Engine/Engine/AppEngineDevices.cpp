@@ -400,8 +400,18 @@ void AppEngineImplementation::setMidiOutDevice(std::unique_ptr<MidiOutDevice> de
     midiOutDevice = std::move(device);
 }
 
+void AppEngineImplementation::pinMidiOutDevice(std::unique_ptr<MidiOutDevice> device)
+{
+    midiOutDevicePinned = device != nullptr;
+    setMidiOutDevice(std::move(device));
+}
+
 void AppEngineImplementation::openMidiOutDevice()
 {
+    if (midiOutDevicePinned) {
+        setMidiOutDevice(std::move(midiOutDevice));
+        return;
+    }
     const int m = deviceOptions.midiOutDeviceIndex;
     if (m < 1) {
         setMidiOutDevice(nullptr);
@@ -511,7 +521,12 @@ void AppEngineImplementation::closeMidiDevices()
     stopPlayingSelectedFrequencies(true);
     toneDispatcher->clearTonePlayers();
     toneGroupOutputs[0] = toneGroupOutputs[1] = nullptr;
-    setMidiOutDevice(nullptr);
+    if (midiOutDevicePinned) {
+        pianoMidiPlayer->setDevice(nullptr);
+        midiTonePlayer2->setDevice(nullptr);
+    } else {
+        setMidiOutDevice(nullptr);
+    }
     midiDevicesOpened = false;
     notifyDeviceChangeListeners(true, 0);
 }

@@ -537,6 +537,10 @@ public:
     // Replaces the MIDI output device (a stand-in in tests); the MIDI tone
     // players follow it.
     void setMidiOutDevice(std::unique_ptr<MidiOutDevice> device);
+    // Tests: the device takes the place of the chosen MIDI output for good:
+    // opening keeps it (the players take it again), closing only detaches
+    // the players from it.
+    void pinMidiOutDevice(std::unique_ptr<MidiOutDevice> device);
     ToneDispatcher& getToneDispatcher();
     PianoMidiPlayer& getPianoMidiPlayer() { return *pianoMidiPlayer; }
     MidiTonePlayer2& getMidiTonePlayer2() { return *midiTonePlayer2; }
@@ -609,6 +613,7 @@ private:
     std::shared_ptr<ToneStartRelay> toneStartRelay;
     bool portAudioJustInitialised = false;  // the next rescan need not initialise it again
     bool midiDevicesOpened = false;         // openMidiDevices ran (and closeMidiDevices did not since)
+    bool midiOutDevicePinned = false;       // pinMidiOutDevice: the device stays whatever is chosen
     // --- end of the device-change block
 
 public:

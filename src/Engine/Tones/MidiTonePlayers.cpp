@@ -185,10 +185,10 @@ void MidiTonePlayer2::retriggerTone(const ToneEntry& tone)
     device->noteOn(found.channel, keyOf(found), -1);
 }
 
-void MidiTonePlayer2::setInstrument(int program)
+void MidiTonePlayer2::setInstrument(int program, int lastChannel)
 {
     if (device)
-        for (int channel = 1; channel < 16; ++channel)
+        for (int channel = 1; channel <= lastChannel && channel < 16; ++channel)
             device->programChange(channel, program);
 }
 

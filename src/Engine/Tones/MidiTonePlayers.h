@@ -56,8 +56,9 @@ public:
     // no tone sounds and every channel is free again.
     void stopTones(bool flag) override;
     void retriggerTone(const ToneEntry& tone) override;
-    // The program on channels 1..15.
-    void setInstrument(int program);
+    // The program on channels 1..lastChannel (15, the player's own, unless
+    // a caller keeps the last ones out).
+    void setInstrument(int program, int lastChannel = 15);
 
     // The channel the next new tone takes; noChannel when none is free.
     int nextFreeChannel() const { return freeHead; }

@@ -12,6 +12,8 @@
 - res/spectrum_*@2x.png: the analyzer view's five spectrum-type buttons,
   128 x 128: outline only, monochrome fill, outline and monochrome fill,
   coloured fill, outline and coloured fill.
+- res/icohd_previewPlayback@2x.png: the playback page's speaker-test
+  button, a play triangle beside a loudspeaker, 64 x 64, dark grey.
 
 Flat outlines and fills of lines, circles, boxes and polygons, sampled 4
 times per pixel for smooth edges. Standard library only.
@@ -357,6 +359,16 @@ def spectrum_icon(outline, fill):
     return c
 
 
+PREVIEW_INK = (84, 92, 106)
+
+
+def preview_playback(c, ink=PREVIEW_INK):
+    # A play triangle beside a small loudspeaker.
+    c.rect(6, 26, 14, 38, ink)
+    c.polygon([(14, 26), (24, 18), (24, 46), (14, 38)], ink)
+    c.polygon([(32, 14), (58, 32), (32, 50)], ink)
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(os.path.join(folder, "res"), exist_ok=True)
@@ -378,6 +390,9 @@ def main():
 
     for name, outline, fill in SPECTRUM_NAMES:
         pictures[name] = spectrum_icon(outline, fill)
+    preview = Canvas(ICON, ICON)
+    preview_playback(preview)
+    pictures["icohd_previewPlayback@2x.png"] = preview
 
     for name, canvas in pictures.items():
         write_if_changed(os.path.join(folder, "res", name), canvas.png())

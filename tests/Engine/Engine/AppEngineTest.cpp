@@ -14,6 +14,8 @@
 #include "Sessions/FileSessionOperations.h"
 #include "Tones/ToneDispatcher.h"
 #include "Tones/ToneSources.h"
+#include "Devices/MidiOutDevices.h"
+#include "Tones/MidiTonePlayers.h"
 #include "Platform/LogFile.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -575,4 +577,37 @@ TEST(AppEngineTest, AHandleWithoutAnEngineAnswersEmpty)
     EXPECT_EQ(handle.getAudioFormat().sampleRate, 0);
     EXPECT_EQ(handle.getAudioFormat().numChannels, 0);
     handle.onLtasReady();
+}
+
+// A test's MIDI output stays the engine's through closing and reopening the
+// MIDI devices, whatever the device options choose; the tone players take it
+// on every opening and let it go on closing. Without an engine the handle
+// hands out nothing.
+TEST(AppEngineTest, ATestsMidiOutputSurvivesReopeningTheMidiDevices)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto handle = makeAppEngineIn(dir.path());
+    AppEngineImplementation& engine = *handle->getImplementation();
+    engine.getDeviceOptionsManager().midiOutDeviceIndex = 0;  // "no MIDI output"
+    auto owned = std::make_unique<MidiOutDevice>();
+    MidiOutDevice* device = owned.get();
+    handle->setMidiOutDeviceForTest(std::move(owned));
+    EXPECT_EQ(handle->getMidiOutDevice(), device);
+    handle->openMidiDevices();
+    EXPECT_EQ(handle->getMidiOutDevice(), device);
+    EXPECT_EQ(engine.getMidiTonePlayer2().getDevice(), device);
+    EXPECT_EQ(engine.getPianoMidiPlayer().getDevice(), device);
+    ASSERT_NE(handle->getWavePlayer(), nullptr);
+    EXPECT_EQ(handle->getWavePlayer(), engine.getWavePlayerAdapter(0));
+    handle->closeMidiDevices();
+    EXPECT_EQ(handle->getMidiOutDevice(), device);
+    EXPECT_EQ(engine.getMidiTonePlayer2().getDevice(), nullptr);
+    handle->restartMidiDevices();
+    EXPECT_EQ(engine.getMidiTonePlayer2().getDevice(), device);
+
+    AppEngine bare;
+    EXPECT_EQ(bare.getMidiOutDevice(), nullptr);
+    EXPECT_EQ(bare.getWavePlayer(), nullptr);
+    bare.openMidiDevices();
 }
