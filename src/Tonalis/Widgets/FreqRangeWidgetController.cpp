@@ -36,13 +36,13 @@ void linkRangeSpinBox(QDoubleSpinBox* spin, NumericEditButton* button, double va
         spin->setValue(value);
         spin->setSingleStep(1.0);
         spin->setSuffix(QStringLiteral(" Hz"));
+        // An end applies on every value change, and the other end may jump an
+        // octave with it: the keystrokes of a number being typed must not
+        // count as values of their own ("300" arriving as 3, 30, 300 would
+        // leave the octave on the wrong side). NumericEditSpinBox is made so.
+        spin->setKeyboardTracking(false);
     }
     spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    // An end applies on every value change (a slider drag included), and the
-    // other end may jump an octave with it: the keystrokes of a number being
-    // typed must not count as values of their own, or "300" would arrive as
-    // 3, 30 and 300 and leave the octave on the wrong side.
-    spin->setKeyboardTracking(false);
 }
 
 } // namespace

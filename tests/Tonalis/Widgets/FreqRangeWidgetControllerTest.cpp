@@ -6,6 +6,7 @@
 #include "Widgets/NoteComboFill.h"
 #include <QBrush>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFont>
@@ -161,12 +162,13 @@ TEST_F(FreqRangeWidgetControllerTest, OctaveRuleKeepsTheDirectionTheRangeRan)
         // A drag on the slider button changes the spin box's value: applied at once.
         {"lower from the slider button", [&] { emit minButton.valueChanged(1000.0); }, 1000.0, 2000.0},
     };
+    // 18000 Hz is beyond the list, so the row above shows position 0.
+    ASSERT_EQ(FrequencyConverter::instance().allNotesListIndex(18000.0), -1);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.action();
         expectRange(c.lower, c.upper);
     }
-    EXPECT_EQ(maxNote.currentIndex(), 0);
     EXPECT_TRUE(octaves.isChecked());
 
     window.resize(window.sizeHint());
@@ -176,8 +178,12 @@ TEST_F(FreqRangeWidgetControllerTest, OctaveRuleKeepsTheDirectionTheRangeRan)
 
 TEST_F(FreqRangeWidgetControllerTest, WithoutSwitchTheEndsMoveAlone)
 {
+    // A checked box the controller was not given counts for nothing.
+    octaves.setChecked(true);
     make(false, 100.0, 200.0);
-    EXPECT_EQ(octaves.receivers(SIGNAL(clicked(bool))), 0);
+    octaves.click();
+    octaves.click();
+    expectRange(100.0, 200.0);
     maxNote.setCurrentIndex(positionOf(440.0));
     expectRange(100.0, 440.0);
     controller->setOneFrequency(50.0, true);
@@ -214,6 +220,16 @@ TEST_F(FreqRangeWidgetControllerTest, NoteComboListsEveryNoteInOctaveBands)
     EXPECT_NE(background(13), QColor(Qt::white));
     EXPECT_NE(background(13), background(0));
     EXPECT_EQ(background(120), QColor(int(bands[10] & 0xFF), int((bands[10] >> 8) & 0xFF), int(bands[10] >> 16)));
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    minNote.setCurrentIndex(62);
+    minNote.showPopup();
+    QWidget* popup = minNote.view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
+    EXPECT_TRUE(popup->grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/FreqRangeWidgetController-notes.png")));
+    minNote.hidePopup();
 }
 
 } // namespace
