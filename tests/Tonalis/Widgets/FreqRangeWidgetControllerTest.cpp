@@ -53,7 +53,7 @@ private:
     bool savedSharps;
 };
 
-int positionOf(double hz)
+int rangeNotePosition(double hz)
 {
     const int position = FrequencyConverter::instance().allNotesListIndex(hz);
     return position < 0 ? 0 : position;
@@ -94,8 +94,8 @@ protected:
         EXPECT_NEAR(controller->upper, upper, 1e-9);
         EXPECT_NEAR(minSpin.value(), lower, 0.05);
         EXPECT_NEAR(maxSpin.value(), upper, 0.05);
-        EXPECT_EQ(minNote.currentIndex(), positionOf(lower));
-        EXPECT_EQ(maxNote.currentIndex(), positionOf(upper));
+        EXPECT_EQ(minNote.currentIndex(), rangeNotePosition(lower));
+        EXPECT_EQ(maxNote.currentIndex(), rangeNotePosition(upper));
     }
 
     void make(bool withSwitch, double lower, double upper)
@@ -184,7 +184,7 @@ TEST_F(FreqRangeWidgetControllerTest, WithoutSwitchTheEndsMoveAlone)
     octaves.click();
     octaves.click();
     expectRange(100.0, 200.0);
-    maxNote.setCurrentIndex(positionOf(440.0));
+    maxNote.setCurrentIndex(rangeNotePosition(440.0));
     expectRange(100.0, 440.0);
     controller->setOneFrequency(50.0, true);
     expectRange(50.0, 440.0);
