@@ -1,0 +1,207 @@
+// Time of one apply of the "Analyzer Settings" page (OnOK of a modified
+// page) against the engine work it asks for alone (initializeAnalyzers,
+// then commitScaleChange), measured in one run. The real engine holds four
+// open sessions of a minute of mono 44.1 kHz each, the last one active; the
+// page sits in a stand-in sheet, shown, armed. Before each apply the page's
+// spectrum averaging changes (300 ms, 400 ms, ... outside the timing), so
+// that every apply is a modified one; the baseline's applies follow the
+// same record. Both sides let the events they post run inside their timing.
+// Five rounds run both back to back; prints the medians per apply, their
+// ranges, and the median and range of the rounds' ratios with its target,
+// and exits 0 whatever they are (1 when the apply does not reach the
+// record). Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+//   AnalyzerApplyTiming
+#include "TimingSupport.h"
+
+#include "Devices/DeviceOptionsManager.h"
+#include "Engine/AppEngine.h"
+#include "Engine/AppEngineImplementation.h"
+#include "Engine/AppEngineState.h"
+#include "OptionPages/AnalyzerInputOptionsDialog.h"
+#include "OptionPages/DeviceOptionsDialogParent.h"
+#include "Options/QuillonOptions.h"
+#include "Sessions/FileSession.h"
+#include "Shell/StringTableQt.h"
+#include "Ui/MainApp.h"
+#include "ViewWidgets/NumericEditSpinBox.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int sessions = 4;
+constexpr int rate = 44100;
+constexpr int seconds = 60;
+constexpr int rounds = 5;
+constexpr double target = 1.2;
+// Applies a round, enough for a round of a few tenths of a second.
+constexpr int appliesPerRound = 20;
+
+class BenchApp : public MainApp
+{
+public:
+    void saveDockLayout(Options::AuxWindowLayout&) override {}
+    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
+    bool openMarkerFile(const FileMarker&, bool& opened) override
+    {
+        opened = false;
+        return false;
+    }
+};
+
+// The options sheet's part the page uses: the engine's device options and
+// an edited copy of them that no one edits.
+class BenchSheet : public QWidget, public DeviceOptionsDialogParent
+{
+public:
+    explicit BenchSheet(DeviceOptionsManager& engineOptions) : engineOptions(engineOptions), edited(engineOptions) {}
+    DeviceOptionsManager* getDeviceOptions() override { return &engineOptions; }
+    DeviceOptionsManager* getEditedDeviceOptions() override { return &edited; }
+    void commitDeviceChange(bool, const QString*) override { ++commits; }
+    void notifyDeviceListeners(DeviceOptionsDialogListener*) override {}
+
+    DeviceOptionsManager& engineOptions;
+    DeviceOptionsManager edited;
+    int commits = 0;
+};
+
+struct Figures
+{
+    double median = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+};
+
+Figures figuresOf(std::vector<double> values)
+{
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return Figures{TimingSupport::median(values), *low, *high};
+}
+
+// The averaging duration of apply number i, in ms: never the one before.
+double durationOf(int i)
+{
+    return 300.0 + 100.0 * (i % 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    QLocale::setDefault(QLocale::c());
+    StringTableQt strings;
+
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::printf("cannot make the temp folder\n");
+        return 0;
+    }
+    BenchApp app;
+    auto engine = std::make_unique<AppEngine>();
+    engine->createImplementation(false);
+    engine->getDeviceOptionsManager().recordingTempFolder = dir.path() + QStringLiteral("/TnTemp/");
+    engine->getOptions().fadeInOutTimeMs2 = 0;
+    engine->setMainApp(&app);
+    if (!engine->getImplementation()->switchToState(AppEngineState::WaitingType)) {
+        std::printf("the engine does not wait\n");
+        return 0;
+    }
+    for (int i = 0; i < sessions; ++i) {
+        const QString path = dir.filePath(QStringLiteral("session%1.wav").arg(i));
+        FileSession* session = TimingSupport::writeWav(path, seconds * rate, 1, rate)
+                                   ? engine->createFileSession(false, nullptr)
+                                   : nullptr;
+        if (!session || !session->openFile(path, nullptr) || !engine->setActiveFileSession(session)) {
+            std::printf("cannot open session %d\n", i);
+            return 0;
+        }
+    }
+
+    {
+        BenchSheet sheet(engine->getDeviceOptionsManager());
+        AnalyzerInputOptionsDialog page(&sheet);
+        page.setParent(nullptr);
+        page.resize(620, 640);
+        page.show();
+        QCoreApplication::processEvents();
+        page.arm();
+        auto* average = page.findChild<NumericEditSpinBox*>(QStringLiteral("m_avgSpectrumDuration"));
+        if (!average) {
+            std::printf("the page has no averaging control\n");
+            return 1;
+        }
+        Options::AnalyzerData& record = engine->getOptions().analyzerData;
+
+        int apply = 0;
+        bool reached = true;
+        // One modified apply of the page, timed without its edit.
+        auto timedApply = [&] {
+            average->setValue(durationOf(apply));
+            if (!page.isModified())
+                reached = false;
+            const auto begin = std::chrono::steady_clock::now();
+            page.OnOK();
+            QCoreApplication::processEvents();
+            const double elapsed = TimingSupport::secondsSince(begin);
+            reached = reached && !page.isModified() && record.ltasDuration == durationOf(apply) / 1000.0;
+            ++apply;
+            return elapsed;
+        };
+        auto timedEngineWork = [&] {
+            const auto begin = std::chrono::steady_clock::now();
+            engine->initializeAnalyzers();
+            engine->commitScaleChange();
+            QCoreApplication::processEvents();
+            return TimingSupport::secondsSince(begin);
+        };
+        // Warm both paths.
+        timedApply();
+        timedEngineWork();
+
+        std::vector<double> measured, baseline, ratios;
+        for (int round = 0; round < rounds; ++round) {
+            double b = 0.0;
+            for (int i = 0; i < appliesPerRound; ++i)
+                b += timedEngineWork();
+            double m = 0.0;
+            for (int i = 0; i < appliesPerRound; ++i)
+                m += timedApply();
+            baseline.push_back(b / appliesPerRound);
+            measured.push_back(m / appliesPerRound);
+            ratios.push_back(m / b);
+        }
+        if (!reached) {
+            std::printf("an apply did not reach the record\n");
+            return 1;
+        }
+        if (sheet.commits != 0)
+            std::printf("(the page committed the device options %d times)\n", sheet.commits);
+
+        const Figures m = figuresOf(measured);
+        const Figures b = figuresOf(baseline);
+        const Figures r = figuresOf(ratios);
+        std::printf("analyzer page apply, %d open sessions of %d s mono %d Hz, %d applies a round, %d rounds\n",
+                    sessions, seconds, rate, appliesPerRound, rounds);
+        std::printf("%-58s %9.3f ms/apply (range %.3f - %.3f)\n",
+                    "baseline: initializeAnalyzers + commitScaleChange", b.median * 1e3, b.low * 1e3, b.high * 1e3);
+        std::printf("%-58s %9.3f ms/apply (range %.3f - %.3f)\n", "AnalyzerInputOptionsDialog::OnOK, modified",
+                    m.median * 1e3, m.low * 1e3, m.high * 1e3);
+        std::printf("%-58s %9.2f (range %.2f - %.2f, target <= %.1f) %s\n", "ratio", r.median, r.low, r.high,
+                    target, r.median <= target ? "ok" : "OVER TARGET");
+    }
+    engine->stopPlaybackAndRecording(false, true);
+    engine->setMainApp(nullptr);
+    return 0;
+}
