@@ -9,7 +9,11 @@
 // Five rounds run both back to back; prints the medians per apply, their
 // ranges, and the median and range of the rounds' ratios with its target,
 // and exits 0 whatever they are (1 when the apply does not reach the
-// record). Runs offscreen unless QT_QPA_PLATFORM says otherwise.
+// record). Beside them, the engine work alone after the record's averaging
+// changed as the apply changes it, and the apply's ratio to that: what is
+// left of the gap is the page's own; and the ratio of the apply without
+// the repaint of the page it posts (the call alone) to the baseline. Runs
+// offscreen unless QT_QPA_PLATFORM says otherwise.
 //   AnalyzerApplyTiming
 #include "TimingSupport.h"
 
@@ -44,7 +48,7 @@ constexpr int seconds = 60;
 constexpr int rounds = 5;
 constexpr double target = 1.2;
 // Applies a round, enough for a round of a few tenths of a second.
-constexpr int appliesPerRound = 20;
+constexpr int appliesPerRound = 50;
 
 class BenchApp : public MainApp
 {
@@ -146,6 +150,7 @@ int main(int argc, char** argv)
 
         int apply = 0;
         bool reached = true;
+        double lastOwnPart = 0.0;
         // One modified apply of the page, timed without its edit.
         auto timedApply = [&] {
             average->setValue(durationOf(apply));
@@ -153,6 +158,7 @@ int main(int argc, char** argv)
                 reached = false;
             const auto begin = std::chrono::steady_clock::now();
             page.OnOK();
+            lastOwnPart = TimingSupport::secondsSince(begin);
             QCoreApplication::processEvents();
             const double elapsed = TimingSupport::secondsSince(begin);
             reached = reached && !page.isModified() && record.ltasDuration == durationOf(apply) / 1000.0;
@@ -166,21 +172,38 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents();
             return TimingSupport::secondsSince(begin);
         };
-        // Warm both paths.
+        // The same engine work after the record changed as an apply changes
+        // it: how much of the gap is the change's, not the page's.
+        int change = 0;
+        auto timedEngineWorkOnChange = [&] {
+            record.ltasDuration = durationOf(change++) / 1000.0;
+            return timedEngineWork();
+        };
+        // Warm every path.
         timedApply();
         timedEngineWork();
+        timedEngineWorkOnChange();
 
-        std::vector<double> measured, baseline, ratios;
+        std::vector<double> measured, baseline, ratios, changed, changedRatios, unpainted;
         for (int round = 0; round < rounds; ++round) {
             double b = 0.0;
             for (int i = 0; i < appliesPerRound; ++i)
                 b += timedEngineWork();
-            double m = 0.0;
+            double c = 0.0;
             for (int i = 0; i < appliesPerRound; ++i)
+                c += timedEngineWorkOnChange();
+            double m = 0.0;
+            double u = 0.0;
+            for (int i = 0; i < appliesPerRound; ++i) {
                 m += timedApply();
+                u += lastOwnPart;
+            }
             baseline.push_back(b / appliesPerRound);
             measured.push_back(m / appliesPerRound);
             ratios.push_back(m / b);
+            changed.push_back(c / appliesPerRound);
+            changedRatios.push_back(m / c);
+            unpainted.push_back(u / b);
         }
         if (!reached) {
             std::printf("an apply did not reach the record\n");
@@ -192,6 +215,9 @@ int main(int argc, char** argv)
         const Figures m = figuresOf(measured);
         const Figures b = figuresOf(baseline);
         const Figures r = figuresOf(ratios);
+        const Figures c = figuresOf(changed);
+        const Figures cr = figuresOf(changedRatios);
+        const Figures ur = figuresOf(unpainted);
         std::printf("analyzer page apply, %d open sessions of %d s mono %d Hz, %d applies a round, %d rounds\n",
                     sessions, seconds, rate, appliesPerRound, rounds);
         std::printf("%-58s %9.3f ms/apply (range %.3f - %.3f)\n",
@@ -200,6 +226,11 @@ int main(int argc, char** argv)
                     m.median * 1e3, m.low * 1e3, m.high * 1e3);
         std::printf("%-58s %9.2f (range %.2f - %.2f, target <= %.1f) %s\n", "ratio", r.median, r.low, r.high,
                     target, r.median <= target ? "ok" : "OVER TARGET");
+        std::printf("%-58s %9.3f ms/apply (range %.3f - %.3f)\n", "beside it: the same after the apply's record change",
+                    c.median * 1e3, c.low * 1e3, c.high * 1e3);
+        std::printf("%-58s %9.2f (range %.2f - %.2f)\n", "OnOK against that", cr.median, cr.low, cr.high);
+        std::printf("%-58s %9.2f (range %.2f - %.2f)\n", "OnOK without the repaint it posts, against the baseline",
+                    ur.median, ur.low, ur.high);
     }
     engine->stopPlaybackAndRecording(false, true);
     engine->setMainApp(nullptr);
