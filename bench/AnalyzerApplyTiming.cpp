@@ -156,6 +156,8 @@ int main(int argc, char** argv)
             average->setValue(durationOf(apply));
             if (!page.isModified())
                 reached = false;
+            // The edit's own repaint is no part of the apply.
+            QCoreApplication::processEvents();
             const auto begin = std::chrono::steady_clock::now();
             page.OnOK();
             lastOwnPart = TimingSupport::secondsSince(begin);
