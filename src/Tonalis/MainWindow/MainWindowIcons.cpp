@@ -4,17 +4,6 @@
 #include <QMenu>
 #include <utility>
 
-// The icon strips are drawn by the build and compiled into the library;
-// a static library's resources must be registered by name.
-void registerIconStrips()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(IconStrips);
-        return true;
-    }();
-    (void)registered;
-}
-
 namespace {
 
 using Tile = std::pair<int, ActionID::Action>;

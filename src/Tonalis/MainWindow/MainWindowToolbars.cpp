@@ -21,7 +21,6 @@
 #include <QTimer>
 #include <QToolBar>
 
-void registerIconStrips();
 
 namespace {
 

@@ -44,18 +44,6 @@ const char* const acousticTabSpectrumIcons[] = {
 
 } // namespace
 
-// A static library's resources must be registered by name before their
-// first use. Outside the unnamed namespace: the registration names a
-// function of the bundle.
-static void registerStripsForAcousticTab()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(IconStrips);
-        return true;
-    }();
-    (void)registered;
-}
-
 AnalyzerOutputOptionsDialog::AnalyzerOutputOptionsDialog(QWidget* parent)
     : OptionsPage(parent), ui(std::make_unique<Ui::AnalyzerOutputOptionsForm>())
 {
@@ -79,7 +67,7 @@ AnalyzerOutputOptionsDialog::~AnalyzerOutputOptionsDialog() = default;
 bool AnalyzerOutputOptionsDialog::OnInitDialog()
 {
     registerOptionIcons();
-    registerStripsForAcousticTab();
+    registerIconStrips();
     DpiScale* dpi = DpiScale::instance();
     const int side = dpi->scaleXInt(64);
     const QString padding = QStringLiteral("padding: %1px;").arg(dpi->scaleXInt(4));

@@ -33,18 +33,6 @@ QString decibelSuffix()
 
 } // namespace
 
-// The strips are drawn by the build into the library; a static library's
-// resources must be registered by name before their first use. Outside the
-// unnamed namespace: the registration names a function of the bundle.
-static void registerStripsForColorSchemeSettings()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(IconStrips);
-        return true;
-    }();
-    (void)registered;
-}
-
 ColorSchemeSettingsPage::ColorSchemeSettingsPage(ColorSchemeDialog* page, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::ColorSchemeSettingsPage>()), m_page(page)
 {
@@ -87,7 +75,7 @@ void ColorSchemeSettingsPage::OnInitDialog()
                                     NumericEditSpinBox::NoUnit, 0, 1.0, false);
     ui->m_colorMapRange->setSuffix(suffix);
 
-    registerStripsForColorSchemeSettings();
+    registerIconStrips();
     const QPixmap strip = loadIconTiles(QStringLiteral(":/res/hiresCalibration@2x.png"));
     const int side = QFontMetrics(ui->m_labelMax->font()).height();
     ui->m_labelMaxPixmap->setFixedSize(side, side);

@@ -19,18 +19,6 @@ Options::QuillonOptions* navigationPageOptions()
 
 } // namespace
 
-// The strips are drawn by the build into the library; a static library's
-// resources must be registered by name before their first use. Outside the
-// unnamed namespace: the registration names a function of the bundle.
-static void registerStripsForNavigationPage()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(IconStrips);
-        return true;
-    }();
-    (void)registered;
-}
-
 NavigationOptionsDialog::NavigationOptionsDialog(QWidget* parent)
     : OptionsPage(parent), ui(std::make_unique<Ui::NavigationOptionsForm>())
 {
@@ -42,7 +30,7 @@ NavigationOptionsDialog::NavigationOptionsDialog(QWidget* parent)
     ui->m_lockSelection->setChecked(options->lockSelection2);
     ui->m_enableHover->setChecked(options->enableHoverCursor);
 
-    registerStripsForNavigationPage();
+    registerIconStrips();
     ui->m_lockSelection->setIcon(
         iconFromTile(loadIconTiles(QStringLiteral(":/res/hiresMainframe@2x.png")), navigationPageLockTile));
 

@@ -44,18 +44,6 @@ QAction* scalePageWindowAction(int command)
 
 } // namespace
 
-// The strips are drawn by the build into the library; a static library's
-// resources must be registered by name before their first use. Outside the
-// unnamed namespace: the registration names a function of the bundle.
-static void registerStripsForScalePage()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(IconStrips);
-        return true;
-    }();
-    (void)registered;
-}
-
 ScaleOptionsDialog::ScaleOptionsDialog(QWidget* parent)
     : OptionsPage(parent), ui(std::make_unique<Ui::ScaleOptionsForm>())
 {
@@ -136,7 +124,7 @@ bool ScaleOptionsDialog::OnInitDialog()
     connect(ui->m_displayNote, &QCheckBox::toggled, this, &ScaleOptionsDialog::OnBnClickedDisplayNoteName);
     connect(ui->m_displayFrequency, &QCheckBox::toggled, this, &ScaleOptionsDialog::OnBnClickedDisplayFrequency);
 
-    registerStripsForScalePage();
+    registerIconStrips();
     const QPixmap strip = loadIconTiles(QStringLiteral(":/res/hiresSliders@2x.png"));
     ui->m_displayNote->setIcon(iconFromTile(strip, scalePageNoteNameTile));
     ui->m_displayFrequency->setIcon(iconFromTile(strip, scalePageFrequencyTile));

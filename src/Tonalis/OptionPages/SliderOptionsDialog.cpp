@@ -24,18 +24,6 @@ AppEngine* sliderPageEngine()
 
 } // namespace
 
-// The strips are drawn by the build into the library; a static library's
-// resources must be registered by name before their first use. Outside the
-// unnamed namespace: the registration names a function of the bundle.
-static void registerStripsForSliderPage()
-{
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(IconStrips);
-        return true;
-    }();
-    (void)registered;
-}
-
 SliderOptionsDialog::SliderOptionsDialog(QWidget* parent)
     : OptionsPage(parent), ui(std::make_unique<Ui::SliderOptionsForm>())
 {
@@ -103,7 +91,7 @@ bool SliderOptionsDialog::OnInitDialog()
         connect(box, &QCheckBox::toggled, this, &SliderOptionsDialog::OnBnClicked);
     connect(ui->m_slidersSpatial, &QCheckBox::toggled, this, &SliderOptionsDialog::OnBnClickedSlidersSpatial);
 
-    registerStripsForSliderPage();
+    registerIconStrips();
     const QPixmap strip = loadIconTiles(QStringLiteral(":/res/hiresSliders@2x.png"));
     ui->m_slidersSpatial->setIcon(iconFromTile(strip, sliderPageFixedTile));
     ui->m_transparentSliders->setIcon(iconFromTile(strip, sliderPageTransparencyTile));

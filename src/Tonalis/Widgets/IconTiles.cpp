@@ -34,3 +34,13 @@ QSize pixmapSize(const QPixmap& strip)
 {
     return strip.size();
 }
+
+// Outside any namespace: the registration names a function of the bundle.
+void registerIconStrips()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(IconStrips);
+        return true;
+    }();
+    (void)registered;
+}

@@ -25,3 +25,9 @@ QIcon iconFromTile(const QPixmap& strip, int index);
 QIcon iconFromRange(const QPixmap& strip, int x, int width);
 
 QSize pixmapSize(const QPixmap& strip);
+
+// The main window's icon strips (":/res/hires*@2x.png") are drawn by the
+// build and compiled into the library as the bundle "IconStrips"; a static
+// library's resources must be registered by name before their first use.
+// Every user calls this first (later calls do nothing).
+void registerIconStrips();
