@@ -337,6 +337,8 @@ void FileSession::setViewSize(bool flag1, int32_t width, int32_t height, bool fl
     ref.get()->setViewSize(*viewData, flag1, width, height, flag2, width2, height2);
 }
 void FileSession::resetViewRange() { ref.get()->resetViewRange(*viewData); }
+void FileSession::insertGeneratedSound() { ref.get()->insertGeneratedSound(*viewData); }
+bool FileSession::startRecordingTempFile() { return ref.get()->startRecordingTempFile(*viewData); }
 
 bool FileSession::undo()
 {

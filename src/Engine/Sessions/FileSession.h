@@ -281,6 +281,15 @@ public:
     void initializeAnalyzer();
     void setViewSize(bool flag1, int32_t width, int32_t height, bool flag2, int32_t width2, int32_t height2);
     void resetViewRange();
+    // Stops playback and recording, opens the recording temporary file when
+    // the store has none, and appends the tone generator's sound ("duration"
+    // of its options) at the end of the audio as one undoable step.
+    void insertGeneratedSound();
+    // Opens the store's recording temporary file (format from the device
+    // options) and makes the views follow the position; false, after the
+    // log line "Cannot create temp file for recording.", when it cannot be
+    // made.
+    bool startRecordingTempFile();
 
     // Undo; false when there was nothing to undo or redo.
     bool undo();

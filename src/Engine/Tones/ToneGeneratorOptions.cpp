@@ -299,6 +299,12 @@ const FormantPathNode& ToneGeneratorOptions::getCurrentNode() const
     return const_cast<ToneGeneratorOptions*>(this)->getCurrentNode();
 }
 
+void ToneGeneratorOptions::ensureSixFilters()
+{
+    if (defaultNode.filters.size() < FormantPathNode::defaultFormantCount)
+        defaultNode.filters.resize(FormantPathNode::defaultFormantCount);
+}
+
 void ToneGeneratorOptions::setWaveformType(unsigned value)
 {
     setEnumerated(waveformType, value, waveformTypeCount);

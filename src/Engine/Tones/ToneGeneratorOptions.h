@@ -112,6 +112,14 @@ struct ToneGeneratorOptions : public LoadableFromXML
     // The selected node, or null when none (or an index outside nodes) is.
     FormantPathNode* getSelectedNode();
     const FormantPathNode* getSelectedNode() const;
+    // The noise of selectedNoiseTarget; an entry with the defaults is made
+    // when the target has none.
+    NoiseParam& getSelectedNoiseParams() { return noiseParams[selectedNoiseTarget]; }
+    // Grows the default node's resonance list to six entries (new ones
+    // disabled, 0 Hz, bandwidth 0), so a preview over the path has a slot
+    // for every resonance the path may give. A longer list is left whole:
+    // cutting it would lose the user's seventh to ninth resonances.
+    void ensureSixFilters();
 
     // --- Setters of the editors (a value outside the range is ignored) --------
 

@@ -84,6 +84,9 @@ public:
     bool isInsertMode() const { return insertMode; }
     // The DPI factor every node size is multiplied by.
     double getScale() const { return dpiScale; }
+    // Replaces that factor (the DPI factor at construction). Nodes and edges
+    // read it when they are made: set it before the first node.
+    void setNodeScale(double factor) { dpiScale = factor; }
     Options::ToneGeneratorOptions* getModel() const { return model; }
 
     // Called after a node moved (not when one is placed while being made).
