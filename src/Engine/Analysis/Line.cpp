@@ -193,6 +193,15 @@ void RulerData::removeLine(const Line* line)
     selectedLine = index >= 0 ? &lines[static_cast<size_t>(index)] : nullptr;
 }
 
+void RulerData::growTo(size_t count)
+{
+    if (lines.size() >= count) return;
+    // Growing the list may move it: keep the selection by position.
+    const int index = selectedIndex();
+    lines.resize(count, Line(0.0f));
+    selectedLine = index >= 0 ? &lines[static_cast<size_t>(index)] : nullptr;
+}
+
 void RulerData::sortLines()
 {
     // Sort a permutation so that the selection follows its line. Values are

@@ -131,6 +131,11 @@ public:
     void removeLine(const Line* line);
     // Sorts lines by value, ascending.
     void sortLines();
+    // Appends plain lines of value 0 until the list holds count lines (a
+    // longer list stays as it is); the selection stays on its line. The list
+    // is not re-sorted: the caller gives the new lines their values and then
+    // calls sortLines.
+    void growTo(size_t count);
     // A step of a ruler drag: that line (a pointer into lines; anything
     // else is ignored) takes value, with its note and cents, and its pixel
     // on axis (0 or 1; another axis sets no pixel) becomes coordinate. The

@@ -1,5 +1,6 @@
 // The vowel chart's held sound (the formant player) and the test signal
 // played while recording.
+#include "Analysis/Line.h"
 #include "Devices/PortAudioPlayer.h"
 #include "Devices/Recorders.h"
 #include "Engine/AppEngineImplementation.h"
@@ -7,6 +8,8 @@
 #include "Tones/FormantPlayer.h"
 #include "Tones/ToneSources.h"
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 namespace
 {
@@ -64,16 +67,28 @@ void AppEngineImplementation::commitFormantNodeChange(AppEngineListener* sender,
                                                       bool toSliders)
 {
     FormantPathNode& node = toneGeneratorOptions.getCurrentNode();
-    SliderData* sliders = activeSession ? &activeSession->getSliderData() : nullptr;
-    if (fromSliders && sliders && sliders->formants.size() > 1) {
-        node.setFormantsFromRulers(sliders->formants);
-    } else if (options.vowelChartControlRulers && toSliders && sliders) {
-        if (sliders->formants.size() < 2)
-            sliders->formants.resize(2, 0.0f);
-        const size_t n = std::min(node.filters.size(), sliders->formants.size());
-        for (size_t i = 0; i < n; ++i)
-            sliders->formants[i] = static_cast<float>(node.filters[i].frequency);
-        sliders->changed = true;
+    RulerData* rulers = activeSession ? &activeSession->getSliderData().frequencyRulers : nullptr;
+    if (fromSliders && rulers && rulers->lines.size() > 1) {
+        std::vector<float> values;
+        values.reserve(rulers->lines.size());
+        for (const Line& line : rulers->lines)
+            values.push_back(line.value);
+        node.setFormantsFromRulers(values);
+    } else if (options.vowelChartControlRulers && toSliders && rulers) {
+        // RulerData's own operations keep its selection on its line; the
+        // views redraw the rulers from the onChangeRulers call below, as
+        // after any other ruler edit.
+        rulers->growTo(2);
+        const size_t n = std::min(node.filters.size(), rulers->lines.size());
+        for (size_t i = 0; i < n; ++i) {
+            // A frequency read from a profile may have no float (narrowing
+            // it would be undefined) or no order (the sort needs finite
+            // values): that line keeps its value.
+            const double hz = node.filters[i].frequency;
+            if (std::isfinite(hz) && std::fabs(hz) <= static_cast<double>(FLT_MAX))
+                rulers->moveLine(&rulers->lines[i], -1, 0, static_cast<float>(hz));
+        }
+        rulers->sortLines();
     }
     if (formantPlayer)
         formantPlayer->setFormants(node.filters);

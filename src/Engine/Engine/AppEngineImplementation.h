@@ -764,9 +764,13 @@ public:
     // The held sound fades out; nothing without a formant player.
     void releaseFormantSound();
     // After an edit of the tone generator's current resonance node: the node
-    // and the active window's slider formants follow each other as asked,
+    // and the active window's frequency rulers follow each other as asked,
     // the formant player takes the node's resonances, and every other
-    // engine listener hears onChangeRulers(notify).
+    // engine listener hears onChangeRulers(notify). fromSliders: with more
+    // than one ruler line the node takes its frequencies from the lines.
+    // Otherwise toSliders, with "vowelChartControlRulers" on: the rulers
+    // grow to at least two lines, line i takes resonance i's frequency (as
+    // far as both lists go) and the lines are sorted again.
     void commitFormantNodeChange(AppEngineListener* sender, bool fromSliders, bool notify, bool toSliders);
     FormantPlayer* getFormantPlayer() const { return formantPlayer.get(); }
     // How a new formant player makes its output; a PortAudio player when

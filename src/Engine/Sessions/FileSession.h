@@ -283,7 +283,8 @@ public:
     void resetViewRange();
     // Stops playback and recording, opens the recording temporary file when
     // the store has none, and appends the tone generator's sound ("duration"
-    // of its options) at the end of the audio as one undoable step.
+    // of its options) at the end of the audio as one undoable step; a
+    // duration that gives no frame pushes no step.
     void insertGeneratedSound();
     // Opens the store's recording temporary file (format from the device
     // options) and makes the views follow the position; false, after the

@@ -193,6 +193,10 @@ void FileSessionImplementation::insertGeneratedSound(FileSessionViewData& view)
     // As many frames as the generator renders at the rate the command uses.
     const int32_t rate = samplingRate > 0 ? static_cast<int32_t>(samplingRate) : fileManager->getSampleRate();
     const int32_t frames = SoundGeneratorState::sampleCountFor(tone.duration, rate);
+    // A duration that gives no frame (0 or less, or no rate to count in)
+    // would leave an undo step that changes nothing.
+    if (frames <= 0)
+        return;
     ++generatedTakes;
     runCommand(new AudioFileInsertGeneratedSoundCommand(this, frames, position, generatedTakes, true));
 }

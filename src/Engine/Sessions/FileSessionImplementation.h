@@ -189,7 +189,8 @@ public:
     void normalizeSelection(FileSessionViewData& view, double dB);
     // At the cursor (at most the end of the file).
     void insertSilence(FileSessionViewData& view, double seconds);
-    // The tone generator's sound, appended at the end of the file.
+    // The tone generator's sound, appended at the end of the file; nothing
+    // is pushed when its duration gives no frame.
     void insertGeneratedSound(FileSessionViewData& view);
 
     // Recording entry points. False (with an error in the log) when no

@@ -20,6 +20,7 @@ class SliderData;
 class ToneDispatcher;
 namespace Options {
 class QuillonOptions;
+struct ToneGeneratorOptions;
 }
 
 // A test hook: what the session registry runs before it adds or removes a
@@ -106,6 +107,10 @@ public:
     // What the analysis dock's report adapters ask of the engine; null
     // unless the engine has one (a window then gets no report adapter).
     virtual AnalysisOwner* getAnalysisOwner() { return nullptr; }
+    // The tone generator's parameter set that a generated sound is made
+    // from; null unless the engine has one (the session then generates
+    // from the defaults).
+    virtual const Options::ToneGeneratorOptions* getToneGeneratorOptions() { return nullptr; }
 
     // --- What the session edits ask of the engine's views and transport
     // after changing the session's windows themselves. The engine acts only

@@ -346,16 +346,15 @@ public:
     QString dataPointOutputFile;    // XML "dataPointOutputFile"
     // The frequency ruler lines (Hz). Each line's axisPixel[a] is the pixel
     // it was last drawn at on frequency axis a (0 primary, 1 secondary),
-    // written by the views and read by the ruler's hit test.
+    // written by the views and read by the ruler's hit test. The tone
+    // generator's current resonances and these lines follow each other
+    // (AppEngine::commitFormantNodeChange).
     RulerData frequencyRulers;      // XML "Rulers"
     // The amplitude ruler lines of the intensity axes: linear amplitudes, or
     // levels in dB while their decibels flag is set.
     RulerData amplitudeRulers;      // XML "AmplitudeRulers"
     FrequencyFilterData frequencyFilter;  // XML "FrequencyFilter"
     FileFormatData fileFormat;      // XML "FileFormat"
-    // The formant frequencies (Hz) the vowel chart and the tone generator's
-    // resonances share with the set.
-    std::vector<float> formants;
 };
 
 // Overtone-slider sets kept with the settings (element "SliderDataCache").

@@ -4,24 +4,43 @@
 #include <QLineF>
 #include <QPainter>
 #include <QPen>
+#include <QPolygonF>
+#include <cmath>
 
-Edge::Edge(Node* source, Node* dest)
-    : source(source), dest(dest), arrowSize(10.0 * source->getView()->getScale())
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// The node scale factor of the node's graph; 1 without node or graph.
+double scaleOf(const Node* node)
+{
+    const GraphWidget* view = node ? node->getView() : nullptr;
+    return view ? view->getScale() : 1.0;
+}
+}  // namespace
+
+Edge::Edge(Node* source, Node* dest) : source(source), dest(dest), arrowSize(10.0 * scaleOf(source))
 {
     setAcceptedMouseButtons(Qt::NoButton);
-    source->addEdge(this);
-    dest->addEdge(this);
+    if (source)
+        source->addEdge(this);
+    if (dest)
+        dest->addEdge(this);
     adjust();
 }
 
 Edge::~Edge()
 {
-    source->removeEdge(this);
-    dest->removeEdge(this);
+    if (source)
+        source->removeEdge(this);
+    if (dest)
+        dest->removeEdge(this);
 }
 
 void Edge::adjust()
 {
+    if (!source || !dest)
+        return;
     const QLineF line(mapFromItem(source, 0, 0), mapFromItem(dest, 0, 0));
     const qreal length = line.length();
     prepareGeometryChange();
@@ -31,26 +50,38 @@ void Edge::adjust()
         destPoint = line.p2() - offset;
     } else {
         sourcePoint = line.p1();
-        destPoint = line.p2();
+        destPoint = line.p1();
     }
 }
 
 double Edge::penWidth() const
 {
-    return source->getView()->getScale();
+    return scaleOf(source);
 }
 
 QRectF Edge::boundingRect() const
 {
-    const double extra = penWidth() / 2.0 + 1.0;
+    if (!source || !dest)
+        return QRectF();
+    const double extra = (penWidth() + arrowSize) / 2.0;
     return QRectF(sourcePoint, destPoint).normalized().adjusted(-extra, -extra, extra, extra);
 }
 
 void Edge::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    const QLineF line(sourcePoint, destPoint);
-    if (qFuzzyCompare(line.length(), qreal(0.0)))
+    if (!source || !dest || sourcePoint == destPoint)
         return;
-    painter->setPen(QPen(Qt::black, penWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QLineF line(sourcePoint, destPoint);
+    painter->setPen(QPen(QBrush(Qt::lightGray, Qt::SolidPattern), penWidth(), Qt::SolidLine, Qt::RoundCap,
+                         Qt::RoundJoin));
     painter->drawLine(line);
+
+    // The head points along the line; y grows downwards, hence -dy.
+    const double angle = std::atan2(-line.dy(), line.dx());
+    const QPointF left = destPoint
+        + QPointF(std::sin(angle - pi / 3) * arrowSize, std::cos(angle - pi / 3) * arrowSize);
+    const QPointF right = destPoint
+        + QPointF(std::sin(angle - pi + pi / 3) * arrowSize, std::cos(angle - pi + pi / 3) * arrowSize);
+    painter->setBrush(QBrush(Qt::lightGray, Qt::SolidPattern));
+    painter->drawPolygon(QPolygonF() << line.p2() << left << right);
 }

@@ -284,6 +284,40 @@ TEST(RulerDataTest, AddedRulersStaySortedAndTheSelectionFollowsItsLine)
     for (const Line& line : rulers.lines) EXPECT_FALSE(line.visible);
 }
 
+// Growing appends plain lines of 0 behind the others, unsorted, and never
+// shortens; the selection keeps pointing at its own line in the new storage.
+TEST(RulerDataTest, GrowToAppendsPlainLinesAndKeepsTheSelection)
+{
+    struct Case
+    {
+        std::vector<float> lines;
+        int selected;  // -1 none
+        size_t count;
+        std::vector<float> grown;
+    };
+    const Case cases[] = {
+        {{}, -1, 2, {0, 0}},
+        {{500}, 0, 2, {500, 0}},
+        {{100, 200}, 1, 5, {100, 200, 0, 0, 0}},
+        {{100, 200, 300}, 2, 2, {100, 200, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines.size() << " to " << c.count);
+        RulerData rulers;
+        for (float hz : c.lines) rulers.addRuler(hz);
+        rulers.lines.shrink_to_fit();  // so that growing has to move the list
+        if (c.selected >= 0) rulers.selectedLine = &rulers.lines[static_cast<size_t>(c.selected)];
+        rulers.growTo(c.count);
+        EXPECT_EQ(valuesOf(rulers), c.grown);
+        if (c.selected < 0) {
+            EXPECT_EQ(rulers.selectedLine, nullptr);
+        } else {
+            EXPECT_EQ(rulers.selectedLine, &rulers.lines[static_cast<size_t>(c.selected)]);
+        }
+        for (size_t i = c.lines.size(); i < rulers.lines.size(); ++i) EXPECT_FALSE(rulers.lines[i].visible);
+    }
+}
+
 TEST(RulerDataTest, RemoveLineKeepsOrderAndSelection)
 {
     struct Case

@@ -1,3 +1,4 @@
+#include "Analysis/Line.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/EngineListeners.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-
 struct RulerListener : AppEngineListener
 {
     std::vector<bool> calls;
@@ -24,6 +24,25 @@ struct RulerListener : AppEngineListener
 ResonanceFilter formantResonance(double hz, double bandwidth = 0.0)
 {
     return ResonanceFilter{true, hz, bandwidth};
+}
+
+std::vector<float> rulerValues(const RulerData& rulers)
+{
+    std::vector<float> values;
+    for (const Line& line : rulers.lines)
+        values.push_back(line.value);
+    return values;
+}
+
+// Replaces the rulers by lines of these values (sorted as RulerData keeps
+// them), the one at selected (-1: none) selected.
+void setRulers(RulerData& rulers, const std::vector<float>& values, int selected)
+{
+    rulers.clearLines();
+    for (float value : values)
+        rulers.addRuler(value);
+    if (selected >= 0)
+        rulers.selectedLine = &rulers.lines[static_cast<size_t>(selected)];
 }
 
 SliderState fundamentalSlider(float hz)
@@ -143,9 +162,10 @@ TEST_F(FormantPlaybackTest, ReleaseFadesOutAndShutDownDeletesThePlayer)
     EXPECT_EQ(engine->getFormantPlayer(), nullptr);
 }
 
-// A resonance edit: the node and the window's slider formants follow each
-// other as asked, the player takes the node, the other listeners hear of it.
-TEST_F(FormantPlaybackTest, ANodeEditReachesTheSlidersThePlayerAndTheOtherListeners)
+// A resonance edit: the node and the window's frequency rulers follow each
+// other as asked, the player takes the node, the other listeners hear of it
+// (the ruler views redraw from that call).
+TEST_F(FormantPlaybackTest, ANodeEditReachesTheRulersThePlayerAndTheOtherListeners)
 {
     RulerListener sender;
     RulerListener other;
@@ -153,46 +173,120 @@ TEST_F(FormantPlaybackTest, ANodeEditReachesTheSlidersThePlayerAndTheOtherListen
     handle->addAppEngineListener(&other);
     engine->getOptions().vowelChartControlRulers = true;
     FileSession* window = windowWithSliders({fundamentalSlider(110.0f)}, 0);
-    SliderData& sliders = window->getSliderData();
+    RulerData& rulers = window->getSliderData().frequencyRulers;
     engine->startFormantPlayback();
 
-    // To the sliders: the list grows to two entries and takes the node's.
+    // To the rulers: the list grows to two lines and takes the node's.
     FormantPathNode& node = engine->getToneGeneratorOptions().getCurrentNode();
     node.filters = {formantResonance(300.0), formantResonance(2300.0), formantResonance(3000.0)};
     handle->commitFormantNodeChange(&sender, false, true, true);
-    EXPECT_EQ(sliders.formants, (std::vector<float>{300.0f, 2300.0f}));
+    EXPECT_EQ(rulerValues(rulers), (std::vector<float>{300.0f, 2300.0f}));
     const std::vector<Resonator>& resonators = engine->getFormantPlayer()->getResonators().getResonators();
     ASSERT_EQ(resonators.size(), 3u);
     EXPECT_NEAR(resonators[1].relativeFrequency * 44100.0, 2300.0, 1e-9);
     EXPECT_TRUE(sender.calls.empty());
     EXPECT_EQ(other.calls, (std::vector<bool>{true}));
 
-    // From the sliders: the node takes the list's frequencies at 50 Hz
-    // bandwidth, growing (disabled) to the list's length.
-    sliders.formants = {350.0f, 2000.0f};
+    // From the rulers: the node takes the lines' frequencies at 50 Hz
+    // bandwidth, growing (disabled) to the number of lines; the player
+    // follows.
+    setRulers(rulers, {350.0f, 2000.0f}, -1);
     handle->commitFormantNodeChange(&sender, true, false, false);
     EXPECT_DOUBLE_EQ(node.filters[0].frequency, 350.0);
     EXPECT_DOUBLE_EQ(node.filters[0].bandwidth, 50.0);
     EXPECT_DOUBLE_EQ(node.filters[1].frequency, 2000.0);
     EXPECT_DOUBLE_EQ(node.filters[2].frequency, 3000.0);
     EXPECT_DOUBLE_EQ(node.filters[2].bandwidth, 0.0);
-    sliders.formants = {350.0f, 2000.0f, 2800.0f, 3500.0f};
+    EXPECT_NEAR(resonators[0].relativeFrequency * 44100.0, 350.0, 1e-9);
+    setRulers(rulers, {350.0f, 2000.0f, 2800.0f, 3500.0f}, -1);
     handle->commitFormantNodeChange(&sender, true, false, false);
     ASSERT_EQ(node.filters.size(), 4u);
     EXPECT_FALSE(node.filters[3].enabled);
     EXPECT_DOUBLE_EQ(node.filters[3].frequency, 3500.0);
-    sliders.formants = {350.0f, 2000.0f};
+    EXPECT_EQ(rulerValues(rulers), (std::vector<float>{350.0f, 2000.0f, 2800.0f, 3500.0f})) << "read, not written";
     EXPECT_EQ(other.calls, (std::vector<bool>{true, false, false}));
 
-    // Rulers not controlled by the chart: the sliders keep theirs.
+    // Rulers not controlled by the chart: the window keeps its own.
+    setRulers(rulers, {350.0f, 2000.0f}, -1);
     engine->getOptions().vowelChartControlRulers = false;
     node.filters[0].frequency = 500.0;
     handle->commitFormantNodeChange(nullptr, false, true, true);
-    EXPECT_EQ(sliders.formants, (std::vector<float>{350.0f, 2000.0f}));
+    EXPECT_EQ(rulerValues(rulers), (std::vector<float>{350.0f, 2000.0f}));
     EXPECT_EQ(sender.calls, (std::vector<bool>{true}));
+
+    // Without an active window the node and the player still change hands
+    // and the listeners hear of it.
+    engine->closeFileSession(window);
+    handle->commitFormantNodeChange(nullptr, true, true, true);
+    EXPECT_DOUBLE_EQ(node.filters[0].frequency, 500.0);
+    EXPECT_EQ(sender.calls, (std::vector<bool>{true, true}));
 
     handle->removeAppEngineListener(&sender);
     handle->removeAppEngineListener(&other);
+}
+
+// Writing the rulers: at least two lines, line i takes resonance i as far as
+// both lists go, the rest keep their values, and the list ends sorted with
+// the selection still on its own line. One line is too few to take from, so
+// a commit that asks for both writes.
+TEST_F(FormantPlaybackTest, WrittenRulersTakeTheNodesFrequenciesAndStaySorted)
+{
+    engine->getOptions().vowelChartControlRulers = true;
+    FileSession* window = windowWithSliders({fundamentalSlider(110.0f)}, 0);
+    RulerData& rulers = window->getSliderData().frequencyRulers;
+    FormantPathNode& node = engine->getToneGeneratorOptions().getCurrentNode();
+    struct Case
+    {
+        const char* name;
+        std::vector<float> lines;
+        int selected;  // index into lines, -1 none
+        std::vector<double> node;
+        bool takeFromRulers;
+        std::vector<float> expected;
+        float selectedValue;  // of the selected line after the write; 0: none selected
+    };
+    const Case cases[] = {
+        {"no rulers", {}, -1, {300, 2300, 3000}, false, {300, 2300}, 0},
+        {"one ruler, selected: it becomes the first", {500}, 0, {2300, 300, 3000}, false, {300, 2300}, 2300},
+        {"one ruler is too few to take from", {500}, -1, {700, 1100}, true, {700, 1100}, 0},
+        {"more lines than resonances, resorted", {100, 200, 5000}, 0, {3000, 400}, false, {400, 3000, 5000}, 3000},
+        {"the selection follows its line", {100, 200, 5000}, 2, {3000, 400}, false, {400, 3000, 5000}, 5000},
+        {"one resonance", {100, 200, 300, 400}, 1, {700}, false, {200, 300, 400, 700}, 200},
+        {"no resonances: two lines at 0 Hz", {}, -1, {}, false, {0, 0}, 0},
+        {"a frequency with no float keeps its line", {100, 200}, -1, {1e300, 500}, false, {100, 500}, 0},
+        {"nor does one that is not a number", {100, 200, 300}, 2, {std::nan(""), 150, HUGE_VAL}, false,
+         {100, 150, 300}, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setRulers(rulers, c.lines, c.selected);
+        node.filters.clear();
+        for (double hz : c.node)
+            node.filters.push_back(formantResonance(hz));
+
+        handle->commitFormantNodeChange(nullptr, c.takeFromRulers, false, true);
+
+        EXPECT_EQ(rulerValues(rulers), c.expected);
+        if (c.selectedValue > 0.0f) {
+            ASSERT_NE(rulers.selectedLine, nullptr);
+            ASSERT_GE(rulers.selectedLine, rulers.lines.data());
+            ASSERT_LT(rulers.selectedLine, rulers.lines.data() + rulers.lines.size());
+            EXPECT_EQ(rulers.selectedLine->value, c.selectedValue);
+        } else {
+            EXPECT_EQ(rulers.selectedLine, nullptr);
+        }
+        // A written line carries the note of its new value.
+        for (const Line& line : rulers.lines)
+            EXPECT_EQ(line.noteIndex, Line(line.value).noteIndex) << line.value;
+        // Writing leaves the node alone.
+        ASSERT_EQ(node.filters.size(), c.node.size());
+        for (size_t i = 0; i < c.node.size(); ++i) {
+            if (std::isnan(c.node[i]))
+                EXPECT_TRUE(std::isnan(node.filters[i].frequency));
+            else
+                EXPECT_EQ(node.filters[i].frequency, c.node[i]);
+        }
+    }
 }
 
 // The test signal takes its frequency and phase ratio from the options.

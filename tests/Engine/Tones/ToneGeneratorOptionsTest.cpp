@@ -404,6 +404,80 @@ TEST(ToneGeneratorOptionsTest, CurrentAndSelectedNodeStayInsideThePath)
     }
 }
 
+// The default node grows to six resonances for a preview over the path; the
+// new ones are disabled at 0 Hz, the old ones and a longer list stay whole,
+// and the path nodes are left alone.
+TEST(ToneGeneratorOptionsTest, EnsureSixFiltersGrowsTheDefaultNodeAndNeverCuts)
+{
+    const struct
+    {
+        size_t before;
+        size_t after;
+    } cases[] = {{0, 6}, {3, 6}, {6, 6}, {9, 9}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        ToneGeneratorOptions record;
+        record.defaultNode.filters.clear();
+        for (size_t i = 0; i < c.before; ++i)
+            record.defaultNode.filters.push_back({true, 100.0 * static_cast<double>(i + 1), 60.0});
+        record.nodes.resize(1);
+        record.nodes[0].filters = {{true, 700.0, 80.0}};
+        record.ensureSixFilters();
+        const std::vector<ResonanceFilter>& filters = record.defaultNode.filters;
+        ASSERT_EQ(filters.size(), c.after);
+        for (size_t i = 0; i < filters.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (i < c.before) {
+                EXPECT_TRUE(filters[i].enabled);
+                EXPECT_DOUBLE_EQ(filters[i].frequency, 100.0 * static_cast<double>(i + 1));
+                EXPECT_DOUBLE_EQ(filters[i].bandwidth, 60.0);
+            } else {
+                EXPECT_FALSE(filters[i].enabled);
+                EXPECT_DOUBLE_EQ(filters[i].frequency, 0.0);
+                EXPECT_DOUBLE_EQ(filters[i].bandwidth, 0.0);
+            }
+        }
+        ASSERT_EQ(record.nodes[0].filters.size(), 1u);
+    }
+}
+
+// The selected target's noise: an entry that exists is handed out as it is
+// (the same object, so edits land in the record); a missing one is made
+// with the defaults and kept.
+TEST(ToneGeneratorOptionsTest, SelectedNoiseParamsAreTheTargetsOwnOrNewDefaults)
+{
+    ToneGeneratorOptions record;
+    record.noiseParams.clear();
+    NoiseParam stored;
+    stored.enabled = true;
+    stored.frequency = 9.0;
+    record.noiseParams[2] = stored;
+    const struct
+    {
+        int32_t target;
+        bool existed;
+    } cases[] = {{2, true}, {4, false}, {0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        record.selectedNoiseTarget = c.target;
+        NoiseParam& noise = record.getSelectedNoiseParams();
+        ASSERT_EQ(record.noiseParams.count(c.target), 1u);
+        EXPECT_EQ(&noise, &record.noiseParams[c.target]);
+        if (c.existed) {
+            EXPECT_TRUE(noise.enabled);
+            EXPECT_DOUBLE_EQ(noise.frequency, 9.0);
+            continue;
+        }
+        EXPECT_FALSE(noise.enabled);
+        EXPECT_DOUBLE_EQ(noise.frequency, 5.0);
+        EXPECT_DOUBLE_EQ(noise.amplitude, 1.0);
+        EXPECT_EQ(noise.numOvertones, 1);
+        EXPECT_DOUBLE_EQ(noise.lacunarity, 2.0);
+        EXPECT_DOUBLE_EQ(noise.dbDelta, -6.0);
+    }
+    EXPECT_EQ(record.noiseParams.size(), 3u);
+}
+
 // A preset replaces everything, except the path when the resonances are not
 // taken and the fundamental range unless it is taken or the preset says so.
 TEST(ToneGeneratorOptionsTest, ApplyPresetKeepsWhatIsNotTaken)

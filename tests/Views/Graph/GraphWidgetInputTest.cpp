@@ -221,8 +221,11 @@ TEST_F(GraphWidgetInputTest, NodesDrawTheirRingsAndVowelNodesTheirLabels)
         EXPECT_NEAR(ring.green(), node->getColor().green(), 8);
         EXPECT_NEAR(ring.blue(), node->getColor().blue(), 8);
         // The dotted black ring at radius 12 only round the selected node.
+        // Nothing else there is that dark: the rings' colours and the light-
+        // grey arrows have a value of 190 or more, and blending with the
+        // white background only lightens them.
         const QRect around(centre - QPoint(14, 14), QSize(29, 29));
-        const QRect dark = inkOf(image.copy(around), [](QColor c) { return c.value() < 90; });
+        const QRect dark = inkOf(image.copy(around), [](QColor c) { return c.value() < 170; });
         if (i == 1) {
             EXPECT_GE(dark.width(), 22);
         } else {

@@ -318,7 +318,8 @@ TEST(GraphWidgetTest, EdgeEndsAreShortenedOnlyWhenTheNodesAreApart)
     const Case cases[] = {
         {96, 100, 110, 190},
         {96, 21, 110, 111},
-        {96, 20, 100, 120},
+        // Closer than 21: an edge of length zero at the source's centre.
+        {96, 20, 100, 100},
         {96, 0, 100, 100},
         {144, 100, 115, 185},
     };
