@@ -116,10 +116,7 @@ void GraphWidget::writeModel()
 void GraphWidget::rebuildFromModel()
 {
     QSignalBlocker blocker(this);
-    selectedNode = nullptr;
-    pressedNode = nullptr;
-    nodes.clear();
-    scene()->clear();
+    clearNodes();
     if (!model)
         return;
     for (const FormantPathNode& pathNode : model->nodes) {
@@ -134,6 +131,14 @@ void GraphWidget::rebuildFromModel()
         node->setDataPosition(x, y);
     }
     updateSelectionFromModel();
+}
+
+void GraphWidget::clearNodes()
+{
+    selectedNode = nullptr;
+    pressedNode = nullptr;
+    nodes.clear();
+    scene()->clear();
 }
 
 void GraphWidget::updateSelectionFromModel()

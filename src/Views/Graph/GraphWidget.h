@@ -110,6 +110,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
+    // Removes every node and edge from the scene and forgets the selected
+    // and the pressed node, without touching the model (its selected index
+    // included) and without a signal. Deriving views that lay out the
+    // chain themselves start their rebuild with it.
+    void clearNodes();
+
 private:
     void setInsertMode(bool on);
 
