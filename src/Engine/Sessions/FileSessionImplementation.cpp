@@ -62,6 +62,7 @@ FileSessionImplementation::FileSessionImplementation(SessionEngineServices& engi
     : fileManager(nullptr), markers(databaseCounters(engine)), timeFormatter(0.0, true), engine(&engine)
 {
     options = &engine.getOptions();
+    toneGeneratorOptions = engine.getToneGeneratorOptions();
     mainWindow = engine.getMainAppWindow();
     commandHistory = std::make_unique<CommandHistory>(*options);
     ownedFileManager.reset(createStore(engine, commandHistory.get()));
