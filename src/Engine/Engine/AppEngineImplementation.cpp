@@ -540,6 +540,7 @@ public:
     // The windows follow their selections on the engine's one LTAS worker.
     LTASManager* getLTASManager() override { return engine.ltasManager.get(); }
     ToneDispatcher* getToneDispatcher() override { return &engine.getToneDispatcher(); }
+    const Options::ToneGeneratorOptions* getToneGeneratorOptions() override { return &engine.getToneGeneratorOptions(); }
     AnalysisOwner* getAnalysisOwner() override { return &engine.getAnalysisOwner(); }
     // The record the tone-generator dialog edits: Generate renders what it
     // shows.

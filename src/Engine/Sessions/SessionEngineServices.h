@@ -104,6 +104,10 @@ public:
     // The tone router the session's views and sliders play through; null
     // unless the engine has one.
     virtual ToneDispatcher* getToneDispatcher() { return nullptr; }
+    // The tone generator's settings the session's generated sounds are
+    // rendered from; null (the generator's defaults) unless the engine has
+    // them.
+    virtual const Options::ToneGeneratorOptions* getToneGeneratorOptions() { return nullptr; }
     // What the analysis dock's report adapters ask of the engine; null
     // unless the engine has one (a window then gets no report adapter).
     virtual AnalysisOwner* getAnalysisOwner() { return nullptr; }

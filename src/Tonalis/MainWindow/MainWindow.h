@@ -9,6 +9,7 @@
 #include "Shell/ActionsHost.h"
 #include "Options/QuillonOptions.h"
 #include "Tabs/MdiChildWidget.h"
+#include "ToolDialogs/ToneGeneratorWindowLinks.h"
 #include "Tabs/MdiParentWidget.h"
 #include "Window/MultiOpenGLMdiParentWindow.h"
 #include "ViewWidgets/TnSlider.h"
@@ -289,6 +290,16 @@ public slots:
     void OnUpdateViewMarkerlist(QAction& action) override;
     void OnViewVowelchart() override;
     void OnUpdateViewVowelchart(QAction& action) override;
+    // Shows and raises the vowel chart dock, when there is one.
+    void activateVowelChart();
+    // "Generate sound...": gets the session to generate into; with an active
+    // session then, shows the tone-generator window, made first when there
+    // is none.
+    void OnEditGenerateSound() override;
+    // What the tone-generator window takes from this window: the transport
+    // actions of its toolbar, the icon size, the vowel chart's node-tool
+    // icon and activateVowelChart.
+    ToneGeneratorWindowLinks toneGeneratorLinks();
     void OnViewAnalysis() override;
     void OnUpdateViewAnalysis(QAction& action) override;
     void OnToolbarScaleLinear() override;
@@ -502,7 +513,8 @@ public slots:
     void OnFileSavescreenshot() override;
     // The screenshot key: with incomplete export options the export dialog
     // first (a rejected dialog ends it); then the active modal dialog is
-    // captured, or else the views of the active document.
+    // captured, or else the tone-generator window when it is the active
+    // window, or else the views of the active document.
     void OnHotkeyTakescreenshot();
     // A picture of the dialog or other top-level window under the stored
     // options; the window gets the keyboard focus back.

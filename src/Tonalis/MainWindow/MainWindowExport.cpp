@@ -6,6 +6,7 @@
 #include "ToolDialogs/ExportImageDialog.h"
 #include "ToolDialogs/ExportNames.h"
 #include "ToolDialogs/ImageExportJob.h"
+#include "ToolDialogs/ToneGeneratorDialogBase.h"
 #include "Ui/MainView.h"
 #include "Util/Exceptions.h"
 #include <QApplication>
@@ -61,7 +62,11 @@ void MainWindow::OnHotkeyTakescreenshot()
         capturePopupWindow(*modal);
         return;
     }
-    // TODO(tone generator): capture the tone-generator dialog when it is the active window.
+    ToneGeneratorDialogBase* toneGenerator = getToneGeneratorWindow();
+    if (toneGenerator && toneGenerator == QApplication::activeWindow()) {
+        capturePopupWindow(*toneGenerator);
+        return;
+    }
     exportImage(this, true);
 }
 

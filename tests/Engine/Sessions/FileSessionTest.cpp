@@ -914,3 +914,31 @@ TEST_F(FileSessionOnEngineTest, BothWaveViewsTimeTheFileAtItsRate)
 }
 
 } // namespace
+
+// A generated sound is as long as the engine's tone-generator settings say,
+// in the session's own rate, whatever the channel count.
+TEST(FileSessionGeneratedSoundTest, TheSoundTakesItsLengthFromTheEnginesToneGeneratorSettings)
+{
+    struct Case
+    {
+        int32_t channelFormat;
+        int32_t rate;
+        double duration;
+        int32_t frames;
+    };
+    const Case cases[] = {{0, 48000, 1.5, 72000}, {1, 44100, 0.25, 11025}, {0, 44100, 3.0, 132300}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case& c : cases) {
+        auto engine = EngineTestSupport::makeEngine(dir.path());
+        engine->getDeviceOptionsManager().inputSamplingRate2 = c.rate;
+        engine->getDeviceOptionsManager().inputChannelFormat3 = c.channelFormat;
+        engine->getToneGeneratorOptions().duration = c.duration;
+        FileSession* session = engine->createFileSession(true, nullptr);
+        ASSERT_TRUE(session->startRecordingTempFile());
+        session->insertGeneratedSound();
+        EXPECT_EQ(session->getFileManager()->getNumFrames(), c.frames) << c.duration;
+        EXPECT_TRUE(session->undo());
+        EXPECT_EQ(session->getFileManager()->getNumFrames(), 0);
+    }
+}

@@ -6,6 +6,7 @@
 #include "Settings/HotkeyTable.h"
 #include "Support/AudioTestSupport.h"
 #include "ToolDialogs/ExportImageDialog.h"
+#include "ToolDialogs/ToneGeneratorDialogBase.h"
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -230,6 +231,33 @@ TEST_F(MainWindowExportTest, ScreenshotKeyInAMessageBoxCapturesTheBox)
     ASSERT_FALSE(picture.isNull());
     picture.save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/MainWindowExportBox.png"));
     EXPECT_EQ(picture.size(), modals.seen[0].size);
+    EXPECT_NE(picture.size(), window->frameGeometry().size());
+}
+
+TEST_F(MainWindowExportTest, ScreenshotKeyOverTheToneGeneratorCapturesTheToneGenerator)
+{
+    openDocument();
+    completeOptions(QStringLiteral("tone.png"));
+    ASSERT_TRUE(QDir().mkpath(exports));
+    // Over the document (the command would first make one to generate into).
+    QPointer<ToneGeneratorDialogBase> generator = new ToneGeneratorDialogBase(window.get(), window->toneGeneratorLinks());
+    ASSERT_EQ(getToneGeneratorWindow(), generator.data());
+    ASSERT_NE(generator, nullptr);
+    ASSERT_TRUE(waitFor([&] { return generator && generator->isLayoutStaged(); }, 5000));
+    generator->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == generator.data(); }, 5000));
+
+    ModalSteps modals;
+    modals.add(ModalSteps::pressBoxOk());
+    pressScreenshotKey(generator);
+
+    ASSERT_EQ(modals.seen.size(), 1u);
+    EXPECT_EQ(modals.seen[0].title, QStringLiteral("Export Image"));
+    EXPECT_EQ(modals.seen[0].text.toStdString(), (created + exportPath("tone.png")).toStdString());
+    const QImage picture(exportPath("tone.png"));
+    ASSERT_FALSE(picture.isNull());
+    picture.save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/MainWindowExportToneGenerator.png"));
+    EXPECT_EQ(picture.size(), generator->frameGeometry().size());
     EXPECT_NE(picture.size(), window->frameGeometry().size());
 }
 
