@@ -542,9 +542,6 @@ public:
     ToneDispatcher* getToneDispatcher() override { return &engine.getToneDispatcher(); }
     const Options::ToneGeneratorOptions* getToneGeneratorOptions() override { return &engine.getToneGeneratorOptions(); }
     AnalysisOwner* getAnalysisOwner() override { return &engine.getAnalysisOwner(); }
-    // The record the tone-generator dialog edits: Generate renders what it
-    // shows.
-    const Options::ToneGeneratorOptions* getToneGeneratorOptions() override { return &engine.toneGeneratorOptions; }
     // The view and transport requests of the session edits: the engine
     // acts on its active window, so only for the session behind it.
     void setSelection(FileSessionImplementation& session, const FrameRange& range) override

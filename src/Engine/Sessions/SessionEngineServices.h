@@ -111,10 +111,6 @@ public:
     // What the analysis dock's report adapters ask of the engine; null
     // unless the engine has one (a window then gets no report adapter).
     virtual AnalysisOwner* getAnalysisOwner() { return nullptr; }
-    // The tone generator's parameter set that a generated sound is made
-    // from; null unless the engine has one (the session then generates
-    // from the defaults).
-    virtual const Options::ToneGeneratorOptions* getToneGeneratorOptions() { return nullptr; }
 
     // --- What the session edits ask of the engine's views and transport
     // after changing the session's windows themselves. The engine acts only

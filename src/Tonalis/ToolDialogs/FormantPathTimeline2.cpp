@@ -100,6 +100,7 @@ void FormantPathTimeline2::relayout()
     background = QImage(std::max(1, static_cast<int>(r.width() * dpr)), std::max(1, static_cast<int>(r.height() * dpr)),
                         QImage::Format_RGB32);
     background.setDevicePixelRatio(dpr);
+    ++backgroundDraws;
     QColor fill = ColorTable::getQColor(backgroundColorEntry);
     fill.setAlpha(255);
     background.fill(fill);

@@ -57,6 +57,8 @@ public:
     double getCursorX() const { return cursorX; }
     bool isDragging() const { return dragging; }
     const QImage& getBackgroundImage() const { return background; }
+    // How many background images relayout has drawn so far.
+    int getBackgroundDrawCount() const { return backgroundDraws; }
     const LinearMapping& getTimeMapping() const { return timeMapping; }
     const LinearMapping& getFractionMapping() const { return fractionMapping; }
     const FrameNumberFormatter& getTimeFormatter() const { return timeFormatter; }
@@ -97,6 +99,7 @@ private:
     int verticalMargin;
     double cursorX = -1.0;
     QImage background;
+    int backgroundDraws = 0;
     QPen cursorPen;
     bool dragging = false;
     FormantPath interpolator;

@@ -631,6 +631,7 @@ TEST_F(ToneGeneratorDialogBaseTest, DeleteShowsTheNeighbourAndOnlySaveStoresTheC
     activateRow(rowOf("Beta"));
     ASSERT_DOUBLE_EQ(tone().fundamentalFrom, 401.0);
     tone().fundamentalFrom = 123.0;
+    dialog->loadData();  // the pages show it, so the save's store step keeps it
 
     form().deleteButton->click();
     // The neighbour before it in name order is shown, not loaded.
@@ -647,6 +648,7 @@ TEST_F(ToneGeneratorDialogBaseTest, DeleteShowsTheNeighbourAndOnlySaveStoresTheC
     openDialog();
     activateRow(rowOf("Beta"));
     tone().fundamentalFrom = 123.0;
+    dialog->loadData();  // the pages show it, so the save's store step keeps it
     form().deleteButton->click();
     {
         ToneDialogAnswers& answers = freshModals();
@@ -679,6 +681,7 @@ TEST_F(ToneGeneratorDialogBaseTest, SavingUnderTheSameNameOverwritesOnlyWhenAske
         openDialog();
         activateRow(rowOf("Alpha"));
         tone().fundamentalFrom = 777.0;
+        dialog->loadData();  // the pages show it, so the save's store step keeps it
         ToneDialogAnswers& answers = freshModals();
         answers.saveAs(QStringLiteral("Alpha"), c.overwrite);
         form().renameCopyButton->click();
