@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QTabWidget>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPointer>
@@ -98,6 +99,11 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     QLocale::setDefault(QLocale::c());
+    // The pages trace every handler they run; the figures are all we print.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type != QtDebugMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
     StringTableQt strings;
 
     BenchApp app;
