@@ -14,8 +14,9 @@
 // host[:port], replaces it (a dotted IPv4 address or a name).
 //
 // Bounds: the reply stops at maxReplyBytes (what came is kept, the
-// connection closed) and the whole download, name lookup aside, at
-// totalTimeLimitMs; each receive waits at most receiveTimeoutMs. Errors are
+// connection closed) and the whole download, name lookup and connect
+// included, at totalTimeLimitMs (a lookup still going then is left to its
+// own thread); each receive waits at most receiveTimeoutMs. Errors are
 // written to standard output as "name: number" without a line end, with the
 // error numbers of the Windows sockets library the main program's users
 // know (a refused connection "connect(): 10061", a receive time-out, the
