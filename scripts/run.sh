@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the programs and starts lumoapp.
+# Installs what is missing, builds the programs and starts lumoapp, with the
+# helper's splash screen (Lumo startup) first.
 #
 # lumoapp runs on X11 (Qt's xcb platform): its OpenGL views are native child
 # windows, which Qt's Wayland platform does not place reliably. On a Wayland
@@ -20,4 +21,7 @@ fi
 scripts/install-deps.sh
 scripts/build.sh app
 export QT_QPA_PLATFORM=xcb
+# The helper's splash screen stands in until the main window is shown; it
+# ends by itself.
+build/app/src/lumoapp/Lumo startup &
 exec build/app/src/lumoapp/lumoapp "$@"

@@ -5,14 +5,18 @@
 # a newer build shows "New version available" over the main window; an
 # older build, or an unusable reply (a 30-digit build, 10 MB of output, no
 # helper at all) shows nothing.
+# The real helper LUMO_HELPER, against a web server of the test's own
+# (python3's http.server on 127.0.0.1, reached through LUMO_VERSION_HOST),
+# brings the notice of a newer build too.
 # Closing during a check that hangs ends the program at once and the helper
 # with it. Every run ends ASan-clean. The notice is kept as UpdateNotice.png.
 #
-#   update-check-test.sh LUMOAPP CLOSE_HELPER RESULTS TEST_MAIN
-LUMOAPP="$1" CLOSE_HELPER="$2" RESULTS="$3" TEST_MAIN="$4"
+#   update-check-test.sh LUMOAPP CLOSE_HELPER RESULTS TEST_MAIN LUMO_HELPER
+LUMOAPP="$1" CLOSE_HELPER="$2" RESULTS="$3" TEST_MAIN="$4" LUMO_HELPER="$5"
 source "$(dirname "$0")/lumoapp-test-lib.sh"
 
-lumo_require_tools xdotool xprop xwininfo import
+lumo_require_tools xdotool xprop xwininfo import python3
+[ -x "$LUMO_HELPER" ] || lumo_fail "no helper program at \"$LUMO_HELPER\""
 [ -n "${DISPLAY:-}" ] || lumo_fail "no DISPLAY: run under an X server"
 export QT_QPA_PLATFORM=xcb
 lumo_sanitizer_environment
@@ -54,7 +58,7 @@ run_check() {
   lumo_seed_settings_store
   lumo_start
   windows="$(lumo_wait_main_window 120 update-check-start.png)" || exit 1
-  if [ -x "$app/Lumo" ]; then
+  if [ -x "$app/Lumo" ] && [ -z "${REAL_HELPER:-}" ]; then
     local deadline=$((SECONDS + 30))
     until [ -s "$app/started" ]; do
       [ $SECONDS -ge $deadline ] && { lumo_show_output; lumo_fail "the helper was not started within 30 s"; }
@@ -80,6 +84,35 @@ lumo_screenshot UpdateNotice.png
 "$CLOSE_HELPER" "$RUN_DIALOG" || lumo_fail "could not close the notice"
 lumo_wait_unmapped "$RUN_DIALOG" 5 "the notice"
 close_and_expect_clean_exit $RUN_WINDOWS
+
+# The real helper and a real download. The server's port is its own choice,
+# read from what it prints.
+lumo_note "case: the real helper"
+cp "$LUMO_HELPER" "$app/Lumo" || lumo_fail "could not copy the helper"
+site="$LUMO_WORK/site"
+mkdir -p "$site"
+printf '<version>5.2.1.5000</version>\n' >"$site/version5.txt"
+python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$site" >"$LUMO_WORK/site.log" 2>&1 &
+site_pid=$!
+stop_site() { kill "$site_pid" 2>/dev/null; wait "$site_pid" 2>/dev/null; }
+lumo_cleanup_hooks+=(stop_site)
+port=""
+for _ in $(seq 100); do
+  port="$(sed -n 's/^Serving HTTP on .* port \([0-9]*\) .*/\1/p' "$LUMO_WORK/site.log")"
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || { cat "$LUMO_WORK/site.log" >&2; lumo_fail "the web server did not start"; }
+export LUMO_VERSION_HOST="127.0.0.1:$port"
+REAL_HELPER=1 run_check 30
+unset LUMO_VERSION_HOST
+grep -q '"GET /version5.txt HTTP/1.1" 200' "$LUMO_WORK/site.log" || { cat "$LUMO_WORK/site.log" >&2; lumo_fail "the helper did not ask for the version"; }
+[ -n "$RUN_DIALOG" ] || { lumo_show_output; lumo_fail "the real helper's reply brought no notice"; }
+lumo_screenshot UpdateNotice-real-helper.png
+"$CLOSE_HELPER" "$RUN_DIALOG" || lumo_fail "could not close the notice"
+lumo_wait_unmapped "$RUN_DIALOG" 5 "the notice"
+close_and_expect_clean_exit $RUN_WINDOWS
+stop_site
 
 # Name | reply (printf format) or helper body
 # (Each reply's every form is the check's own test's, CheckUpdateThreadTest;
@@ -114,4 +147,4 @@ started=$SECONDS
 close_and_expect_clean_exit $RUN_WINDOWS
 [ $((SECONDS - started)) -lt 30 ] || lumo_fail "the close waited $((SECONDS - started)) s for the hanging helper"
 ! kill -0 "$helper_pid" 2>/dev/null || lumo_fail "the hanging helper still runs after the program ended"
-echo "PASS: a newer build showed its notice over the main window; older builds and unusable replies showed nothing; a close during a check ended at once"
+echo "PASS: a newer build showed its notice over the main window, by the real helper too; older builds and unusable replies showed nothing; a close during a check ended at once"

@@ -500,16 +500,6 @@ QString DeviceOptionsManager::getRecordingTempBase() const
     return withTrailingBackslash(getParentFolder(folder));
 }
 
-QString DeviceOptionsManager::getDefaultRecordingTempBase()
-{
-    // Per user: a fixed folder in the shared /tmp could be made (or linked)
-    // by anyone else first.
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (!cache.isEmpty())
-        return withTrailingBackslash(QDir::cleanPath(cache));
-    return getTempFolder();
-}
-
 QString DeviceOptionsManager::ensureRecordingTempPath() const
 {
     const QString folder = withTrailingBackslash(recordingTempFolder);

@@ -144,9 +144,7 @@ public:
     QString getRecordingTempPath() const { return recordingTempFolder; }
     // The base folder recordingTempFolder lies in, with a trailing "/".
     QString getRecordingTempBase() const;
-    // The default base: the user's cache folder (the private temporary
-    // folder when the system names none), with a trailing "/".
-    static QString getDefaultRecordingTempBase();
+    // The default base is getDefaultRecordingTempBase() (Platform/FileUtils.h).
     // Creates the recording temporary folder when missing (0700; a default
     // base is made 0700 too) and checks it: a real folder, not a link, owned
     // by this user and writable by no one else. The path, or an empty text

@@ -325,6 +325,16 @@ QString getTempFolder()
     return QString();
 }
 
+QString getDefaultRecordingTempBase()
+{
+    // Per user: a fixed folder in the shared /tmp could be made (or linked)
+    // by anyone else first.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (!cache.isEmpty())
+        return withTrailingBackslash(QDir::cleanPath(cache));
+    return getTempFolder();
+}
+
 QString getUserDataFolder()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

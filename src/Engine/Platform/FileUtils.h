@@ -77,6 +77,11 @@ void splitPath(const QString& path, QString& drive, QString& folder, QString& na
 // link), ending with "/". Falls back to a private folder below the user's
 // cache location when the shared temporary folder cannot be made safe.
 QString getTempFolder();
+// The default base of the recording temporary folder ("TnTemp/" below it):
+// the user's cache folder (QStandardPaths::CacheLocation, which follows the
+// application's organisation and application names), or getTempFolder() when
+// the system names none; with a trailing "/". Nothing is created.
+QString getDefaultRecordingTempBase();
 // Creates the folder (mode 0700, with missing parents) when it is missing,
 // then checks that it is a real folder (not a symbolic link), owned by this
 // user and writable by no one else. False when any of this fails.

@@ -10,6 +10,7 @@
 #include "Options/QuillonOptions.h"
 #include "Platform/DpiScale.h"
 #include "Platform/FileUtils.h"
+#include "Platform/ProgramIdentity.h"
 #include "Platform/ResourcePath.h"
 #include "Platform/SystemInfo.h"
 #include "Settings/HotkeyTable.h"
@@ -39,8 +40,6 @@ namespace {
 
 CQuillonApp* theApplication = nullptr;
 
-const QString programNameText = QStringLiteral("Larkspire Video Pro");
-const QString makerNameText = QStringLiteral("Brannock Software");
 const QString versionText = QStringLiteral("5.2.0.4202");
 
 bool hasArgument(const QStringList& arguments, const char* name)
@@ -88,9 +87,9 @@ CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv)
     theApplication = this;
     programFolder = QDir::toNativeSeparators(QFileInfo(QCoreApplication::applicationFilePath()).absolutePath());
     QDir::setCurrent(programFolder);
-    QCoreApplication::setApplicationName(programNameText);
-    QCoreApplication::setOrganizationName(makerNameText);
-    QCoreApplication::setOrganizationDomain(QStringLiteral("brannock-software.example"));
+    // The helper program sets the same names: its clean-up finds the
+    // per-user folders by them.
+    setProgramIdentity();
     connect(this, &CQuillonApp::playerThreadEnded, this, &CQuillonApp::onPlayerThreadEnded, Qt::AutoConnection);
 }
 
@@ -139,7 +138,7 @@ void CQuillonApp::openLogFile()
 
 void CQuillonApp::logStartLines(const QStringList& arguments)
 {
-    Logger::logMessageWide(QStringLiteral("running ") + programNameText + QLatin1Char(' ') + versionText);
+    Logger::logMessageWide(QStringLiteral("running ") + programNameText() + QLatin1Char(' ') + versionText);
     Logger::logMessageWide(QStringLiteral("Current dir: ") + getProgramFolder());
     Logger::logMessageWide(QStringLiteral("### Command Line Arguments: ###"));
     Logger::logMessageWide(QStringLiteral("argc: ") + QString::number(arguments.size()));

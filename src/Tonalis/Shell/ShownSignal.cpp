@@ -4,7 +4,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QStandardPaths>
 
 namespace {
 
@@ -16,12 +15,6 @@ QPointer<QLocalServer>& server()
 }
 
 } // namespace
-
-QString mainWindowShownServerName()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
-           + QStringLiteral("/BE9CD044-439E-4c84-9BEE-357BC9726D85");
-}
 
 bool isMainWindowShownSignalled()
 {
@@ -37,6 +30,10 @@ void signalMainWindowShown()
         current = new QLocalServer(QCoreApplication::instance());
     current->setSocketOptions(QLocalServer::UserAccessOption);
     const QString name = mainWindowShownServerName();
+    if (name.isEmpty()) {
+        Logger::logErrorWide(QStringLiteral("could not signal the shown main window: no runtime folder"));
+        return;
+    }
     // A program that ended without closing its server leaves the socket file
     // behind, and listen refuses an existing file.
     QLocalServer::removeServer(name);

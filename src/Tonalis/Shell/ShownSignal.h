@@ -1,4 +1,5 @@
 #pragma once
+#include "Platform/ProgramIdentity.h"
 #include <QString>
 
 // Tells a waiting splash program that the main window is on screen. The
@@ -9,9 +10,8 @@
 // server cannot listen, nothing happens but a log line.
 void signalMainWindowShown();
 
-// The server's full name: QStandardPaths::RuntimeLocation +
-// "/BE9CD044-439E-4c84-9BEE-357BC9726D85".
-QString mainWindowShownServerName();
+// The server's name is mainWindowShownServerName() (Platform, shared with
+// the splash program); without a runtime folder nothing listens.
 
 // Whether the server listens now (for tests).
 bool isMainWindowShownSignalled();

@@ -454,7 +454,7 @@ TEST_F(DeviceOptionsManagerTest, WritesEveryAttributeInOrderWithDecimalPointsInA
 TEST_F(DeviceOptionsManagerTest, RecordingTempFolderIsWrittenOnlyWhenItIsNotTheDefault)
 {
     DeviceOptionsManager options;
-    const QString base = DeviceOptionsManager::getDefaultRecordingTempBase();
+    const QString base = getDefaultRecordingTempBase();
     ASSERT_FALSE(base.isEmpty());
     EXPECT_TRUE(base.endsWith(QLatin1Char('/')));
     // Per user, never a fixed folder in the shared temporary folder.

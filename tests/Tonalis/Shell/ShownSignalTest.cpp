@@ -1,5 +1,6 @@
 #include "Shell/ShownSignal.h"
 #include "TestSupport.h"
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QTemporaryDir>
@@ -95,4 +96,21 @@ TEST_F(ShownSignalTest, StaleSocketOfACrashedProgramDoesNotBlockTheSignal)
     signalMainWindowShown();
     EXPECT_TRUE(isMainWindowShownSignalled());
     EXPECT_TRUE(waiterGetsThrough());
+}
+
+// Without a runtime folder there is no name to listen at: nothing listens,
+// in particular not at a name in the file-system root.
+TEST_F(ShownSignalTest, NoRuntimeFolderMeansNoSignal)
+{
+    const QString notAFolder = runtime.filePath(QStringLiteral("file"));
+    QFile file(notAFolder);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    // Qt falls back to a folder in the temporary folder: make that a file too.
+    EnvironmentVariableScope missing("XDG_RUNTIME_DIR", QFile::encodeName(notAFolder));
+    EnvironmentVariableScope noFallback("TMPDIR", QFile::encodeName(notAFolder));
+    EXPECT_TRUE(mainWindowShownServerName().isEmpty());
+    signalMainWindowShown();
+    EXPECT_FALSE(isMainWindowShownSignalled());
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/BE9CD044-439E-4c84-9BEE-357BC9726D85")));
 }
