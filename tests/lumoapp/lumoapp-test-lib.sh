@@ -15,6 +15,12 @@ readonly LUMO_TITLE="Larkspire Video Pro"
 readonly LUMO_DATA_FOLDER="Brannock Software/Larkspire Video Pro"
 readonly LUMO_UUID_PATTERN='^\{?[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\}?$'
 
+# The program's update check (the helper program beside it) must not reach
+# out of the machine, nor keep a closing program waiting on a name lookup:
+# it asks a local port nothing listens on, which is refused at once. A test
+# of the check sets its own server.
+export LUMO_VERSION_HOST="127.0.0.1:1"
+
 LUMO_WORK="$(mktemp -d)"
 LUMO_PID=""
 LUMO_STATUS=""

@@ -105,7 +105,7 @@ done
 [ -n "$port" ] || { cat "$LUMO_WORK/site.log" >&2; lumo_fail "the web server did not start"; }
 export LUMO_VERSION_HOST="127.0.0.1:$port"
 REAL_HELPER=1 run_check 30
-unset LUMO_VERSION_HOST
+export LUMO_VERSION_HOST="127.0.0.1:1"
 grep -q '"GET /version5.txt HTTP/1.1" 200' "$LUMO_WORK/site.log" || { cat "$LUMO_WORK/site.log" >&2; lumo_fail "the helper did not ask for the version"; }
 [ -n "$RUN_DIALOG" ] || { lumo_show_output; lumo_fail "the real helper's reply brought no notice"; }
 lumo_screenshot UpdateNotice-real-helper.png
