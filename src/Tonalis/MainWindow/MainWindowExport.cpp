@@ -5,7 +5,7 @@
 #include "Shell/QuillonApp.h"
 #include "ToolDialogs/ExportImageDialog.h"
 #include "ToolDialogs/ExportNames.h"
-#include "ToolDialogs/ImageExportJob.h"
+#include "ToolDialogs/ScreenCapture.h"
 #include "ToolDialogs/ToneGeneratorDialogBase.h"
 #include "Ui/MainView.h"
 #include "Util/Exceptions.h"
@@ -34,7 +34,8 @@ ImageProcessor::FileLoader* fileLoader()
 // accepted, with its export-now choice in exportNow.
 bool runExportDialog(QWidget* parent, FileSession& session, bool* exportNow)
 {
-    ExportImageDialog dialog(parent);
+    auto* main = qobject_cast<MainWindow*>(parent ? parent->window() : nullptr);
+    ExportImageDialog dialog(parent, main ? main->getGlArea() : nullptr);
     dialog.setView(session.getMainView(), &session);
     dialog.OnInitDialog();
     const bool accepted = dialog.exec() == QDialog::Accepted;
@@ -77,7 +78,7 @@ void MainWindow::capturePopupWindow(QWidget& wind)
     if (!session)
         return;
     QPointer<QWidget> window = &wind;
-    ImageExportJob job(this, session->getMainView(), fileLoader());
+    ScreenCapture job(this, session->getMainView(), fileLoader());
     QString message = tr("Image Export created the following file:\n");
     try {
         if (job.capturePopup(wind, handle->getImageExportOptions(), message))
@@ -103,10 +104,10 @@ void MainWindow::exportImage(QWidget* parent, bool quick)
     }
     // A copy: the export changes nothing of the stored choices.
     Options::ImageData data = options.currentData;
-    ImageExportJob job(parent, session->getMainView(), fileLoader());
+    ScreenCapture job(parent, session->getMainView(), fileLoader());
     const QString folder = makeExportFolder(session, options.exportPath, data.useRecordingFolder);
-    const QString name = makeExportName(session, options.currentData.baseName,
-                                        options.currentData.useRecordingFilename, QStringLiteral("png"));
+    const QString name = makeExportFileName(session, options.currentData.baseName,
+                                            options.currentData.useRecordingFilename, QStringLiteral("png"));
     if (quick) {
         if (options.captureCursor)
             job.setCaptureCursor();
@@ -116,7 +117,7 @@ void MainWindow::exportImage(QWidget* parent, bool quick)
     data.makeNamesUnique = true;
     QString message = tr("Image Export created the following file:\n");
     try {
-        job.run(folder, data, message);
+        job.captureWindowArea(folder, data, message);
     } catch (const NMException& error) {
         QMessageBox::warning(parent, tr("Error"), error.getMessage());
         return;
@@ -163,20 +164,10 @@ void MainWindow::hideBoundingRect()
 
 QRect MainWindow::getExtendedFrameBounds(QWidget* window) const
 {
-    return ImageExportJob::windowFrameBounds(window);
+    return ScreenCapture::windowFrameBounds(window);
 }
 
 void MainWindow::setOuterWindowGeometry(QWidget* window, QRect& rect)
 {
-    if (!window)
-        return;
-    QWidget* top = window->window();
-    // The window manager draws no invisible border here: the outer
-    // rectangle is the visible frame, so rect needs no widening. The frame
-    // around the client area stays as it is.
-    const QRect frame = top->frameGeometry();
-    const QRect client = top->geometry();
-    const QSize border = frame.size() - client.size();
-    top->move(rect.topLeft());
-    top->resize(rect.size() - border);
+    ScreenCapture::setWindowFrameBounds(window, rect);
 }

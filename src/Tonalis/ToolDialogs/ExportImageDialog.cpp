@@ -3,10 +3,14 @@
 #include "Sessions/FileSession.h"
 #include "Settings/HotkeyTable.h"
 #include "Shell/ProfileSections.h"
+#include "Shell/WebHelp.h"
+#include "ToolDialogs/ExportHotkeyDialog.h"
 #include "ToolDialogs/ExportNames.h"
-#include "ToolDialogs/ImageExportJob.h"
+#include "ToolDialogs/ScreenCapture.h"
 #include "ToolDialogs/WindowPartNames.h"
+#include "ToolDialogs/WindowSizeDialog.h"
 #include "Ui/MainView.h"
+#include "Window/MultiOpenGLMdiParentWindow.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
@@ -22,7 +26,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +54,12 @@ QPushButton* makeLinkButton(const QString& text, const QString& name, QWidget* p
     return button;
 }
 
+int availableScreenWidth()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().width() : 0;
+}
+
 } // namespace
 
 const int ExportImageDialog::offeredParts[9] = {13, 14, 17, 3, 7, 0, 1, 15, 16};
@@ -61,7 +74,7 @@ Options::ImageExportOptions& ExportImageDialog::storedOptions()
     return AppEngine::getCurrent()->getImageExportOptions();
 }
 
-ExportImageDialog::ExportImageDialog(QWidget* parent) : QDialog(parent)
+ExportImageDialog::ExportImageDialog(QWidget* parent, MultiOpenGLMdiParentWindow* glArea) : QDialog(parent)
 {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(tr("Export Screenshot"));
@@ -86,9 +99,12 @@ ExportImageDialog::ExportImageDialog(QWidget* parent) : QDialog(parent)
     check->addWidget(all);
     check->addWidget(none);
     check->addStretch(1);
+    auto* setSize = new QPushButton(tr("Set size..."), area);
+    setSize->setObjectName(QStringLiteral("m_setSizeControl"));
     auto* size = new QHBoxLayout;
     size->addWidget(new QLabel(tr("Image Size:"), area));
     size->addWidget(sizeField, 1);
+    size->addWidget(setSize);
     auto* areaColumn = new QVBoxLayout(area);
     areaColumn->addWidget(entireWindow);
     areaColumn->addWidget(selectedViews);
@@ -120,7 +136,7 @@ ExportImageDialog::ExportImageDialog(QWidget* parent) : QDialog(parent)
     grid->addWidget(useRecordingName, 4, 1);
 
     // No Cancel: Escape and the close button end the dialog.
-    buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Yes, this);
+    buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Yes | QDialogButtonBox::Help, this);
     buttons->button(QDialogButtonBox::Ok)->setText(tr("Export Now"));
     const QString key = screenshotKeyText();
     buttons->button(QDialogButtonBox::Yes)->setText(tr("Export with Hotkey (%1)").arg(key.isEmpty() ? tr("none") : key));
@@ -148,10 +164,20 @@ ExportImageDialog::ExportImageDialog(QWidget* parent) : QDialog(parent)
     connect(nameButton, &QPushButton::clicked, this, &ExportImageDialog::OnBnClickedSelectOutputFile);
     connect(useRecordingName, &QCheckBox::clicked, this, &ExportImageDialog::refreshImageName);
     connect(useRecordingFolder, &QCheckBox::clicked, this, &ExportImageDialog::refreshOutputFolder);
+    connect(setSize, &QPushButton::clicked, this, &ExportImageDialog::OnBnClickedSetwindowsize);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, &ExportImageDialog::OnShowHelp);
+    // The size shown follows the window while the dialog is open: the GL
+    // area reports every new size it lays its panes out for.
+    if (glArea)
+        connect(glArea, &MultiOpenGLMdiParentWindow::resized, this, &ExportImageDialog::updateOriginalSize);
 }
 
 ExportImageDialog::~ExportImageDialog()
 {
+    // Deleting the focused name field ends its editing, and its slot would
+    // then run on a dialog that is half destroyed.
+    nameField->disconnect(this);
+    folderField->disconnect(this);
     hideOutline();
 }
 
@@ -191,12 +217,49 @@ void ExportImageDialog::OnInitDialog()
     }
     if (areaList->count() > 0)
         areaList->setFixedHeight((areaList->sizeHintForRow(0) + 1) * areaList->count());
+    setFixedHeight(layout()->sizeHint().height());
+    fitFieldsToTheirTexts();
+    // Once shown: the window manager may place the dialog when it maps it.
+    QTimer::singleShot(0, this, &ExportImageDialog::centerDialog);
+}
+
+void ExportImageDialog::fitFieldsToTheirTexts()
+{
+    // Laid out at the dialog's present size although it is not shown yet,
+    // so that the fields have the widths the user will see: a hidden
+    // widget lays out its own children only once it is shown.
+    layout()->activate();
+    layout()->setGeometry(rect());
+    for (QWidget* child : findChildren<QWidget*>()) // parents before their children
+        if (child->layout())
+            child->layout()->setGeometry(child->rect());
+    // What the dialog needs beside a field at the least: the other columns
+    // may need a little more at their own minimum than they have now.
+    const int aroundAtLeast = layout()->totalMinimumSize().width()
+                              - std::max(folderField->minimumSizeHint().width(), nameField->minimumSizeHint().width());
+
+    const QFontMetrics metrics(folderField->font());
+    const int widestText = std::max(metrics.horizontalAdvance(folderField->text()),
+                                    metrics.horizontalAdvance(nameField->text()));
+    int minimum = widestText + metrics.horizontalAdvance(QLatin1Char('W'));
+    // The dialog around the fields must still fit on the screen.
+    const int around = std::max(width() - std::max(folderField->width(), nameField->width()), aroundAtLeast);
+    const int available = availableScreenWidth();
+    if (available > 0 && around + minimum > available)
+        minimum = std::max(0, available - around);
+    folderField->setMinimumWidth(minimum);
+    nameField->setMinimumWidth(minimum);
+}
+
+void ExportImageDialog::centerDialog()
+{
+    move(std::max(0, (availableScreenWidth() - width()) / 2), y());
 }
 
 void ExportImageDialog::readExportArea()
 {
     imageData.sourceMode = entireWindow->isChecked() ? 0 : 1;
-    const QRect frame = ImageExportJob::windowFrameBounds(parentWidget());
+    const QRect frame = ScreenCapture::windowFrameBounds(parentWidget());
     imageData.x = frame.x();
     imageData.y = frame.y();
     imageData.cx = frame.width();
@@ -279,7 +342,7 @@ void ExportImageDialog::OnEnChangeOutputfolder()
 
 void ExportImageDialog::refreshImageName()
 {
-    setFieldText(nameField, makeExportName(session, storedBaseName, useRecordingName->isChecked(), QStringLiteral("png")));
+    setFieldText(nameField, makeExportFileName(session, storedBaseName, useRecordingName->isChecked(), QStringLiteral("png")));
 }
 
 void ExportImageDialog::refreshOutputFolder()
@@ -388,6 +451,44 @@ void ExportImageDialog::OnBnClickedExportwithhotkey()
     hideOutline();
     exportRequested = false;
     accept();
+
+    const QString key = screenshotKeyText();
+    ExportHotkeyDialog confirmation(parentWidget());
+    confirmation.setCaptureCursor(storedOptions().captureCursor);
+    confirmation.setHotkeyText(key.isEmpty() ? tr("none") : key);
+    confirmation.exec();
+    // Kept whichever way the confirmation was closed.
+    storedOptions().captureCursor = confirmation.getCaptureCursor();
+}
+
+void ExportImageDialog::OnBnClickedSetwindowsize()
+{
+    SetWindowSizeDialog sizeDialog(this);
+    if (sizeDialog.exec() != QDialog::Accepted)
+        return;
+    const int width = sizeDialog.getWidth();
+    const int height = sizeDialog.getHeight();
+    QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    // A field that holds no positive number names no size.
+    if (!main || width < 1 || height < 1)
+        return;
+    readExportArea();
+    if (imageData.sourceMode == 0) {
+        ScreenCapture::setWindowFrameBounds(main, QRect(0, 0, width, height));
+        return;
+    }
+    if (!view)
+        return;
+    QRect parts;
+    view->getViewPartsRect(imageData.sourceWindows, &parts, nullptr);
+    // The window grows or shrinks by what the chosen parts lack.
+    if (parts.width() > 0 && parts.height() > 0)
+        main->resize(width + main->width() - parts.width(), height + main->height() - parts.height());
+}
+
+void ExportImageDialog::OnShowHelp()
+{
+    showWebHelp(QStringLiteral("main_export_images.html"));
 }
 
 void ExportImageDialog::closeEvent(QCloseEvent* event)

@@ -5,6 +5,7 @@
 
 class FileSession;
 class MainView;
+class MultiOpenGLMdiParentWindow;
 class QCheckBox;
 class QDialogButtonBox;
 class QLineEdit;
@@ -22,6 +23,8 @@ class QRadioButton;
 // The opener sets the view, calls OnInitDialog and runs the dialog; after
 // an accepted run isExportRequested tells whether to export at once.
 // "Export Now" and "Export with Hotkey" store after checking the input;
+// the hotkey route then confirms in "Export with Hotkey", whose cursor box
+// is stored however that closes;
 // the window's close button stores without checking; Escape stores nothing.
 //
 // GUI thread only; needs the current engine.
@@ -30,7 +33,9 @@ class ExportImageDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit ExportImageDialog(QWidget* parent);
+    // glArea: the main window's OpenGL area (may be null); the size shown
+    // follows each new layout it reports.
+    explicit ExportImageDialog(QWidget* parent, MultiOpenGLMdiParentWindow* glArea = nullptr);
     ~ExportImageDialog() override;
 
     // The active document view and its session (either may be null: then
@@ -56,6 +61,14 @@ public slots:
     void OnBnClickedSelectOutputfolder();
     void OnBnClickedSelectOutputFile();
     void OnEnKillfocusImagename() { checkImageFileExtension(); }
+    // Asks for a size and gives it to the main window's frame (entire
+    // window) or to the chosen parts, the window growing or shrinking
+    // around them. The size field follows when the GL area is laid out anew.
+    void OnBnClickedSetwindowsize();
+    void OnShowHelp();
+    // Horizontally centred on the primary screen's available width; the
+    // vertical position stays.
+    void centerDialog();
     void refreshImageName();
     void refreshOutputFolder();
     void updateOriginalSize();
@@ -70,6 +83,9 @@ private:
     bool checkImageFileExtension();
     bool validateInput();
     void storeSettings();
+    // The folder and file-name fields are at least as wide as the wider
+    // text and a "W", as far as the dialog then still fits the screen.
+    void fitFieldsToTheirTexts();
     void setFieldText(QLineEdit* field, const QString& text);
     void hideOutline();
     static Options::ImageExportOptions& storedOptions();

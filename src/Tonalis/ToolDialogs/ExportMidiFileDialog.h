@@ -2,16 +2,23 @@
 #include <QDialog>
 #include <QString>
 
-class QDialogButtonBox;
+class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-// Asks for the MIDI file the slider tones are written to: a file-name field
-// ("fileNameEdit"), a browse button ("browseButton") with a save dialog, and
-// OK, which is enabled only while the field names a file. exec() answers 1
-// when accepted.
+// "Export Midi File": the file the slider tones are written to and the two
+// MIDI options of the main options record (midiExport: 0 the fundamental
+// only, 1 with its overtones; midiExportRoundToPianoNotes). The file
+// chooser opens by itself once the dialog runs, from a zero-delay timer;
+// cancelling it, then or later from "...", rejects the whole dialog. The
+// name field only shows the chosen path: it cannot be typed into.
 //
-// GUI thread only.
+// The options are read at construction and stored only when the dialog is
+// accepted (Save); Cancel and a cancelled chooser leave them alone.
+//
+// The dialog is a top-level window of its own: the parent is not passed on.
+// GUI thread only; needs the current engine for the options.
 class ExportMidiFileDialog : public QDialog
 {
     Q_OBJECT
@@ -19,15 +26,18 @@ public:
     explicit ExportMidiFileDialog(QWidget* parent);
     ~ExportMidiFileDialog() override;
 
-    // The field's text, trimmed, with forward slashes.
+    // The chosen path with forward slashes.
     QString getFileName() const;
 
-private slots:
-    void browse();
-    void updateOkButton();
+public slots:
+    void OnBnClickedSelectFile();
+    void OnFileNameOK();
 
 private:
+    // The mode read at construction.
+    int midiExport = 1;
     QLineEdit* fileNameEdit = nullptr;
-    QPushButton* browseButton = nullptr;
-    QDialogButtonBox* buttons = nullptr;
+    QPushButton* fileNameBrowse = nullptr;
+    QComboBox* optionsList = nullptr;
+    QCheckBox* roundToPianoNotes = nullptr;
 };

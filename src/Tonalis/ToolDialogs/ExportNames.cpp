@@ -24,7 +24,7 @@ QString makeExportFolder(const FileSession* session, const QString& exportPath, 
     return options ? options->defaultRecordingFolder : exportPath;
 }
 
-QString makeExportName(const FileSession* session, const QString& baseName, bool useRecordingFilename,
+QString makeExportFileName(const FileSession* session, const QString& baseName, bool useRecordingFilename,
                        const QString& extension)
 {
     if (!useRecordingFilename || !session)

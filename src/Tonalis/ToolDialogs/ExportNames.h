@@ -17,7 +17,7 @@ QString makeExportFolder(const FileSession* session, const QString& exportPath, 
 // any other gets its extension replaced ("take.png").
 // The result is always a bare file name, so a stored or typed name cannot
 // place a picture outside the export folder.
-QString makeExportName(const FileSession* session, const QString& baseName, bool useRecordingFilename,
+QString makeExportFileName(const FileSession* session, const QString& baseName, bool useRecordingFilename,
                        const QString& extension);
 
 // The file-name part of name: what follows its last "/"; empty for "." and

@@ -4,7 +4,9 @@
 // records what each one showed. A progress dialog runs by itself and is
 // left alone; a dialog no step is left for is cancelled (and recorded), so
 // a test never hangs. Pop-up menus are answered only by a menu step that
-// is next in turn; other pop-ups are left to the test.
+// is next in turn; other pop-ups are left to the test. The program's own
+// dialogs (any other QDialog) are answered only by a dialog step that is
+// next in turn, and otherwise left alone as before.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QElapsedTimer>
@@ -28,7 +30,7 @@ namespace ModalDialogs {
 
 struct Shown
 {
-    QString kind; // "box", "file", "color" or "menu"
+    QString kind; // "box", "file", "color", "menu" or "dialog" (with the class name as text)
     QString title;
     QString text;        // a box's text; a file dialog's typed name; a colour dialog's preset (#rrggbb)
     QString informative; // a box's informative text; a file dialog's folder
@@ -189,12 +191,27 @@ public:
         });
     }
 
+    // The next modal dialog of the program's own, of type T: act runs on
+    // it (and should end it, as the user would); one of another type is
+    // rejected instead.
+    template <typename T> void dialog(std::function<void(T&)> act)
+    {
+        dialogSteps.push_back(steps.size());
+        steps.push_back([act](QWidget& widget) {
+            if (auto* own = qobject_cast<T*>(&widget))
+                act(*own);
+            else if (auto* other = qobject_cast<QDialog*>(&widget))
+                other->reject();
+        });
+    }
+
     std::vector<Shown> shown;
     // Dialogs that came when no step was left.
     int unexpected = 0;
 
 private:
     bool menuIsNext() const { return !menuSteps.empty() && menuSteps.front() == 0; }
+    bool dialogIsNext() const { return !dialogSteps.empty() && dialogSteps.front() == 0; }
 
     Step takeStep()
     {
@@ -202,9 +219,31 @@ private:
         steps.pop_front();
         if (menuIsNext())
             menuSteps.pop_front();
+        if (dialogIsNext())
+            dialogSteps.pop_front();
         for (size_t& index : menuSteps)
             --index;
+        for (size_t& index : dialogSteps)
+            --index;
         return step;
+    }
+
+    // A visible modal dialog of the program's own while a dialog step is
+    // next: recorded and answered by that step.
+    bool pollDialog(QWidget* widget)
+    {
+        auto* own = qobject_cast<QDialog*>(widget);
+        if (!own || !dialogIsNext() || !own->isVisible() || qobject_cast<QMessageBox*>(widget)
+            || qobject_cast<QFileDialog*>(widget) || qobject_cast<QColorDialog*>(widget))
+            return false;
+        Shown seen;
+        seen.kind = QStringLiteral("dialog");
+        seen.title = own->windowTitle();
+        seen.text = QString::fromLatin1(own->metaObject()->className());
+        shown.push_back(seen);
+        answered = widget;
+        runLater(takeStep(), widget);
+        return true;
     }
 
     // Runs the step from the event loop, not from this timer's slot: a
@@ -247,6 +286,8 @@ private:
         // opened a box of its own, which is then the modal widget).
         if (widget && widget == answered)
             return;
+        if (pollDialog(widget))
+            return;
         auto* box = qobject_cast<QMessageBox*>(widget);
         auto* file = qobject_cast<QFileDialog*>(widget);
         auto* colorDialog = qobject_cast<QColorDialog*>(widget);
@@ -269,7 +310,7 @@ private:
             seen.filter = file->selectedNameFilter();
         }
         shown.push_back(seen);
-        if (steps.empty() || menuIsNext()) {
+        if (steps.empty() || menuIsNext() || dialogIsNext()) {
             ++unexpected;
             if (box)
                 box->reject();
@@ -290,6 +331,8 @@ private:
     std::deque<Step> steps;
     // Indices into steps of the menu steps, ascending.
     std::deque<size_t> menuSteps;
+    // Indices into steps of the dialog steps, ascending.
+    std::deque<size_t> dialogSteps;
     QPointer<QWidget> answered;
     QPointer<QMenu> answeredMenu;
 };

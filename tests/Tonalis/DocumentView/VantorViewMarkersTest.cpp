@@ -13,6 +13,7 @@
 #include "Options/QuillonOptions.h"
 #include "Options/WindowLayout.h"
 #include "Sessions/FileSession.h"
+#include "Tonalis/DocumentView/ModalDialogTestSupport.h"
 #include "Tonalis/DocumentView/VantorViewTestSupport.h"
 #include "ToolDialogs/ExportMidiFileDialog.h"
 #include "Tones/Slider.h"
@@ -580,51 +581,6 @@ TEST_F(VantorViewMarkersTest, TranscribeToolShowsThePitchFirstAndLeavesItOn)
     EXPECT_EQ(stateOf(update), (State{true, false}));
 }
 
-TEST_F(VantorViewMarkersTest, MidiExportDialogAsksForANameAndGivesItWithForwardSlashes)
-{
-    struct Case
-    {
-        const char* name;
-        QString typed;
-        bool accept;
-        int result;
-        QString fileName;
-    };
-    const Case cases[] = {
-        {"accepted", QStringLiteral("  /tmp/tones.mid "), true, 1, QStringLiteral("/tmp/tones.mid")},
-        {"cancelled", QStringLiteral("/tmp/tones.mid"), false, 0, QStringLiteral("/tmp/tones.mid")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExportMidiFileDialog dialog(&parent);
-        EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
-        auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        auto* box = dialog.findChild<QDialogButtonBox*>();
-        ASSERT_NE(edit, nullptr);
-        ASSERT_NE(box, nullptr);
-        QPushButton* ok = box->button(QDialogButtonBox::Ok);
-        int result = -1;
-        {
-            WhenModal<ExportMidiFileDialog> act([&](ExportMidiFileDialog& shown) {
-                EXPECT_FALSE(ok->isEnabled()) << "no name yet";
-                edit->setText(QStringLiteral("   "));
-                EXPECT_FALSE(ok->isEnabled()) << "blanks name nothing";
-                edit->setText(c.typed);
-                EXPECT_TRUE(ok->isEnabled());
-                saveViewScreenshot(shown, QStringLiteral("ExportMidiFileDialog-%1").arg(c.name));
-                if (c.accept)
-                    ok->click();
-                else
-                    box->button(QDialogButtonBox::Cancel)->click();
-            });
-            result = dialog.exec();
-            EXPECT_TRUE(act.seen);
-        }
-        EXPECT_EQ(result, c.result);
-        EXPECT_EQ(dialog.getFileName(), c.fileName);
-    }
-}
-
 TEST_F(VantorViewMarkersTest, MidiExportCommandWritesTheSlidersOrShowsTheError)
 {
     makeView(false);
@@ -639,7 +595,7 @@ TEST_F(VantorViewMarkersTest, MidiExportCommandWritesTheSlidersOrShowsTheError)
     struct Case
     {
         const char* name;
-        QString path;      // empty: the dialog is cancelled
+        QString path;      // empty: the dialog's file chooser is cancelled
         bool written;
         bool errorShown;
     };
@@ -650,28 +606,27 @@ TEST_F(VantorViewMarkersTest, MidiExportCommandWritesTheSlidersOrShowsTheError)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QString errorTitle;
-        QString errorText;
-        WhenModal<QMessageBox> error([&](QMessageBox& box) {
-            errorTitle = box.windowTitle();
-            errorText = box.text();
-            saveViewScreenshot(box, QStringLiteral("MidiExport-error"));
-            box.accept();
-        });
-        WhenModal<ExportMidiFileDialog> dialog([&](ExportMidiFileDialog& shown) {
-            if (c.path.isEmpty()) {
-                shown.reject();
-                return;
-            }
-            shown.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(c.path);
-            shown.accept();
-        });
+        ModalDialogs::Answerer answers;
+        answers.file(c.path);
+        if (!c.path.isEmpty()) {
+            answers.dialog<ExportMidiFileDialog>([](ExportMidiFileDialog& shown) {
+                shown.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+            });
+        }
+        if (c.errorShown)
+            answers.box(QMessageBox::Ok, [] {
+                if (QWidget* box = QApplication::activeModalWidget())
+                    saveViewScreenshot(*box, QStringLiteral("MidiExport-error"));
+            });
         view->OnFileExportNoteSliderAsMIDI();
-        EXPECT_TRUE(dialog.seen);
-        EXPECT_EQ(error.seen, c.errorShown);
-        if (c.errorShown) {
-            EXPECT_EQ(errorTitle, QStringLiteral("Error"));
-            EXPECT_TRUE(errorText.contains(c.path)) << errorText.toStdString();
+        EXPECT_EQ(answers.unexpected, 0) << ModalDialogs::describe(answers.shown);
+        ASSERT_GE(answers.shown.size(), 1u);
+        EXPECT_EQ(answers.shown[0].kind, QStringLiteral("file"));
+        const bool boxShown = answers.shown.back().kind == QStringLiteral("box");
+        EXPECT_EQ(boxShown, c.errorShown) << ModalDialogs::describe(answers.shown);
+        if (c.errorShown && boxShown) {
+            EXPECT_EQ(answers.shown.back().title, QStringLiteral("Error"));
+            EXPECT_TRUE(answers.shown.back().text.contains(c.path)) << answers.shown.back().text.toStdString();
         }
         if (!c.path.isEmpty()) {
             QFile file(c.path);

@@ -5,12 +5,15 @@
 #include "Sessions/FileSession.h"
 #include "Settings/HotkeyTable.h"
 #include "Support/AudioTestSupport.h"
+#include "Tonalis/DocumentView/ModalDialogTestSupport.h"
 #include "ToolDialogs/ExportImageDialog.h"
 #include "ToolDialogs/ToneGeneratorDialogBase.h"
+#include "ToolDialogs/WindowSizeDialog.h"
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
@@ -297,6 +300,48 @@ TEST_F(MainWindowExportTest, ExportNowFromTheMenuExportsAfterTheDialogLeft)
     ASSERT_TRUE(waitFor([&] { return modals.seen.size() == 2; }, 3000));
     EXPECT_EQ(modals.seen[1].text.toStdString(), (created + exportPath("menu.png")).toStdString());
     EXPECT_TRUE(QFileInfo::exists(exportPath("menu.png")));
+}
+
+// "Set size..." on the real window: its frame becomes 800 x 600 at the
+// screen's corner, and the size shown follows when the window's GL area
+// reports its new layout.
+TEST_F(MainWindowExportTest, SetSizeGivesTheWindowThatFrameAndTheSizeShownFollows)
+{
+    openDocument();
+    options().templateData.sourceMode = 0;
+    // A GL area that is never shown: this test window paints none.
+    MultiOpenGLMdiParentWindow glArea(&engine->getPaneLayout());
+    window->setGlWindow(&glArea);
+    QString sizeShown;
+    QRect frame;
+    ModalDialogs::Answerer answers;
+    answers.dialog<ExportImageDialog>([&](ExportImageDialog& dialog) {
+        auto* size = dialog.findChild<QLineEdit*>(QStringLiteral("m_originalSizeControl"));
+        EXPECT_EQ(size->text(), QStringLiteral("%1x%2").arg(window->frameGeometry().width()).arg(window->frameGeometry().height()));
+        dialog.findChild<QPushButton*>(QStringLiteral("m_setSizeControl"))->click();
+        waitFor([&] { return window->frameGeometry() == QRect(0, 0, 800, 600); }, 5000);
+        EXPECT_NE(size->text(), QStringLiteral("800x600")) << "not before the GL area is laid out anew";
+        // What the GL area reports from its next paint.
+        emit glArea.resized();
+        sizeShown = size->text();
+        frame = window->frameGeometry();
+        QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
+        dialog.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/ExportImageDialog-after-set-size.png"));
+        window->grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/MainWindow-after-set-size.png"));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    answers.dialog<SetWindowSizeDialog>([](SetWindowSizeDialog& dialog) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("m_width"))->setText(QStringLiteral("800"));
+        dialog.findChild<QLineEdit*>(QStringLiteral("m_height"))->setText(QStringLiteral("600"));
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    window->getActionFromID(ActionID::ID_FILE_SAVESCREENSHOT)->trigger();
+    ASSERT_EQ(answers.shown.size(), 2u) << ModalDialogs::describe(answers.shown);
+    EXPECT_EQ(answers.unexpected, 0);
+    EXPECT_EQ(frame, QRect(0, 0, 800, 600));
+    EXPECT_EQ(sizeShown, QStringLiteral("800x600"));
+    EXPECT_EQ(options().lastRequestedSize, QSize(800, 600));
+    window->setGlWindow(nullptr);
 }
 
 // With the dialog's own choice, the picture named after the recording, the

@@ -91,11 +91,12 @@ TEST(WebHelpTest, OpensTheShippedEnglishPageThroughTheSystem)
         EXPECT_TRUE(showWebHelp("main_quickstart.html"));
         EXPECT_TRUE(showWebHelp("index.html"));
         EXPECT_FALSE(showWebHelp("../index.html"));
-        EXPECT_FALSE(showWebHelp("main_export_images.html")); // not shipped
+        EXPECT_TRUE(showWebHelp("main_export_images.html"));
     }
     const QList<QUrl> expected = {
         QUrl::fromLocalFile(QFileInfo(shipped + "/main_quickstart.html").canonicalFilePath()),
         QUrl::fromLocalFile(QFileInfo(shipped + "/index.html").canonicalFilePath()),
+        QUrl::fromLocalFile(QFileInfo(shipped + "/main_export_images.html").canonicalFilePath()),
     };
     EXPECT_EQ(recorder.opened, expected);
 }

@@ -1,16 +1,26 @@
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Options/ImageExportOptions.h"
+#include "Platform/ResourcePath.h"
 #include "Sessions/FileSession.h"
 #include "Settings/HotkeyTable.h"
 #include "Support/EngineTestSupport.h"
 #include "Tonalis/DocumentView/ModalDialogTestSupport.h"
+#include "ToolDialogs/ExportHotkeyDialog.h"
 #include "ToolDialogs/ExportImageDialog.h"
 #include "ToolDialogs/WindowPartNames.h"
+#include "ToolDialogs/WindowSizeDialog.h"
 #include "Ui/MainView.h"
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -18,6 +28,9 @@
 #include <QTest>
 #include "TestSupport.h"
 #include <gtest/gtest.h>
+#include <QGuiApplication>
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -37,6 +50,28 @@ public:
     std::vector<QRect> outlines;
     int hides = 0;
 };
+
+// Stands in for the system's browser.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+
+public:
+    std::vector<QUrl> opened;
+};
+
+void saveExportDialogScreenshot(QWidget& window, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
+    window.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
+}
+
+bool exportDialogSettles(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, 5000);
+}
 
 class ExportImageDialogTest : public ::testing::Test
 {
@@ -259,11 +294,163 @@ TEST_F(ExportImageDialogTest, HotkeyExportNeedsAKeyAndThenLeavesTheExportToIt)
         EXPECT_FALSE(options().isComplete());
     }
     HotkeyTable::getInstance().setKey(HotkeyTable::screenshotCommand, 0, QKeySequence(Qt::Key_F12));
+    // The confirmation shows the key and the stored cursor choice; its box
+    // is stored however it is closed.
+    struct Case
+    {
+        const char* name;
+        bool storedCursor;
+        bool toggle;
+        bool byOk; // else Escape
+    };
+    const Case cases[] = {
+        {"ticked, Ok", false, true, true},
+        {"cleared, Ok", true, true, true},
+        {"ticked, Escape", false, true, false},
+        {"kept, Ok", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options().captureCursor = c.storedCursor;
+        auto dialog = makeDialog();
+        bool shownAsStored = false;
+        QString message;
+        ModalDialogs::Answerer answers;
+        answers.dialog<ExportHotkeyDialog>([&](ExportHotkeyDialog& shown) {
+            // Already stored when the confirmation says so.
+            EXPECT_TRUE(options().isComplete());
+            shownAsStored = shown.getCaptureCursor() == c.storedCursor;
+            message = shown.findChild<QLabel*>()->text();
+            auto* box = shown.findChild<QCheckBox*>(QStringLiteral("m_captureCursorControl"));
+            ASSERT_NE(box, nullptr);
+            if (c.toggle)
+                box->click();
+            saveExportDialogScreenshot(shown, QStringLiteral("ExportHotkeyDialog"));
+            if (c.byOk)
+                shown.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            else
+                QTest::keyClick(&shown, Qt::Key_Escape);
+        });
+        dialog->OnBnClickedExportwithhotkey();
+        ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
+        EXPECT_EQ(answers.shown[0].title, QStringLiteral("Export with Hotkey"));
+        EXPECT_EQ(message, QStringLiteral("Your settings have been saved.\nYou can now press (F12) whenever you want "
+                                          "to capture a new image."));
+        EXPECT_TRUE(shownAsStored);
+        EXPECT_EQ(dialog->result(), int(QDialog::Accepted));
+        EXPECT_FALSE(dialog->isExportRequested());
+        EXPECT_TRUE(options().isComplete());
+        EXPECT_EQ(options().captureCursor, c.storedCursor != c.toggle);
+    }
+}
+
+// "Set size...": the entire window's frame becomes the size asked for, or
+// the window grows by what the chosen parts (300 x 200 here) lack; a
+// cancelled size dialog or a size of 0 changes nothing.
+TEST_F(ExportImageDialogTest, SetSizeGivesTheFrameOrTheChosenPartsThatSize)
+{
+    struct Case
+    {
+        const char* name;
+        int sourceMode;
+        QSize typed;
+        bool accept;
+        QRect frame; // of the parent afterwards
+    };
+    const QRect before(50, 40, 640, 480);
+    const Case cases[] = {
+        {"entire window", 0, {800, 600}, true, QRect(0, 0, 800, 600)},
+        {"chosen parts", 1, {800, 600}, true, QRect(50, 40, 640 + 500, 480 + 400)},
+        {"cancelled", 0, {800, 600}, false, before},
+        {"no width", 0, {0, 600}, true, before},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        parent.setGeometry(before);
+        ASSERT_TRUE(exportDialogSettles([&] { return parent.frameGeometry() == before; }));
+        options().templateData.sourceMode = c.sourceMode;
+        options().templateData.sourceWindows = 0x80;
+        auto dialog = makeDialog();
+        ModalDialogs::Answerer answers;
+        answers.dialog<SetWindowSizeDialog>([&](SetWindowSizeDialog& shown) {
+            shown.findChild<QLineEdit*>(QStringLiteral("m_width"))->setText(QString::number(c.typed.width()));
+            shown.findChild<QLineEdit*>(QStringLiteral("m_height"))->setText(QString::number(c.typed.height()));
+            saveExportDialogScreenshot(shown, QStringLiteral("ExportImageDialog-set-size"));
+            if (c.accept)
+                shown.accept();
+            else
+                shown.reject();
+        });
+        part<QPushButton>(*dialog, "m_setSizeControl")->click();
+        ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
+        EXPECT_EQ(answers.shown[0].text, QStringLiteral("SetWindowSizeDialog"));
+        EXPECT_TRUE(exportDialogSettles([&] { return parent.frameGeometry() == c.frame; }))
+            << parent.frameGeometry().x() << "," << parent.frameGeometry().y() << " "
+            << parent.frameGeometry().width() << "x" << parent.frameGeometry().height();
+        EXPECT_NE(dialog->result(), int(QDialog::Accepted)) << "the export dialog stays open";
+    }
+}
+
+TEST_F(ExportImageDialogTest, HelpOpensTheExportPageAndTheDialogStays)
+{
+    const QString shipped = getResourcePathString(QStringLiteral("webhelp/en"));
+    if (!QFileInfo::exists(shipped + QStringLiteral("/main_export_images.html")))
+        GTEST_SKIP() << "the resources are not beside this build: " << shipped.toStdString();
+    UrlRecorder urls;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "open");
     auto dialog = makeDialog();
-    dialog->OnBnClickedExportwithhotkey();
-    EXPECT_EQ(dialog->result(), int(QDialog::Accepted));
-    EXPECT_FALSE(dialog->isExportRequested());
-    EXPECT_TRUE(options().isComplete());
+    dialog->show();
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help)->click();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(urls.opened.size(), 1u);
+    EXPECT_EQ(urls.opened[0],
+              QUrl::fromLocalFile(QFileInfo(shipped + QStringLiteral("/main_export_images.html")).canonicalFilePath()));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(options().isComplete()) << "help stores nothing";
+}
+
+// The fields fit the longer of their texts, but never push the dialog past
+// the screen; the dialog's height is fixed and it opens centred across.
+TEST_F(ExportImageDialogTest, FieldsFitTheirTextsWithinTheScreenAndTheDialogIsCentred)
+{
+    const int available = QGuiApplication::primaryScreen()->availableGeometry().width();
+    struct Case
+    {
+        const char* name;
+        QString folder;
+        bool fitsText; // else cut to the screen
+    };
+    const Case cases[] = {
+        {"short", QStringLiteral("/tmp/pictures"), true},
+        {"longer than the window", QStringLiteral("/tmp/") + QString(120, QLatin1Char('f')), true},
+        {"wider than the screen", QStringLiteral("/tmp/") + QString(800, QLatin1Char('w')), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options().exportPath = c.folder;
+        auto dialog = makeDialog();
+        QLineEdit* folder = folderField(*dialog);
+        const QFontMetrics metrics(folder->font());
+        const int wanted = metrics.horizontalAdvance(c.folder) + metrics.horizontalAdvance(QLatin1Char('W'));
+        EXPECT_EQ(nameField(*dialog)->minimumWidth(), folder->minimumWidth());
+        if (c.fitsText)
+            EXPECT_EQ(folder->minimumWidth(), wanted);
+        else
+            EXPECT_LT(folder->minimumWidth(), wanted);
+        EXPECT_EQ(dialog->minimumHeight(), dialog->maximumHeight()) << "a fixed height";
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        EXPECT_LE(dialog->frameGeometry().width(), available);
+        if (!c.fitsText)
+            EXPECT_GT(dialog->width(), 833) << "grown towards the screen's width";
+        EXPECT_GE(folder->width(), folder->minimumWidth()) << "the dialog grew around the field";
+        EXPECT_GE(nameField(*dialog)->width(), folder->minimumWidth());
+        EXPECT_TRUE(exportDialogSettles([&] { return dialog->x() == std::max(0, (available - dialog->width()) / 2); }))
+            << dialog->x() << " of " << available << " for " << dialog->width();
+        saveExportDialogScreenshot(*dialog, QStringLiteral("ExportImageDialog-fields-%1").arg(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'))));
+    }
 }
 
 } // namespace
+
+#include "ExportImageDialogTest.moc"

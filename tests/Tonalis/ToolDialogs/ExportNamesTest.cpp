@@ -31,10 +31,10 @@ TEST(ExportNamesTest, StoredNamesAreReducedToABareFileName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.baseName);
-        EXPECT_EQ(makeExportName(nullptr, QString::fromUtf8(c.baseName), false, QStringLiteral("png")),
+        EXPECT_EQ(makeExportFileName(nullptr, QString::fromUtf8(c.baseName), false, QStringLiteral("png")),
                   QString::fromUtf8(c.expected));
         // Without a session the recording's name cannot be used.
-        EXPECT_EQ(makeExportName(nullptr, QString::fromUtf8(c.baseName), true, QStringLiteral("png")),
+        EXPECT_EQ(makeExportFileName(nullptr, QString::fromUtf8(c.baseName), true, QStringLiteral("png")),
                   QString::fromUtf8(c.expected));
     }
 }
@@ -71,9 +71,9 @@ TEST_F(ExportNamesSessionTest, FolderComesFromTheRecordingOnlyWhenAsked)
 
 TEST_F(ExportNamesSessionTest, NameComesFromTheRecordingOnlyWhenAsked)
 {
-    EXPECT_EQ(makeExportName(withFile, QStringLiteral("shot.png"), false, QStringLiteral("png")),
+    EXPECT_EQ(makeExportFileName(withFile, QStringLiteral("shot.png"), false, QStringLiteral("png")),
               QStringLiteral("shot.png"));
-    const QString fromFile = makeExportName(withFile, QStringLiteral("shot.png"), true, QStringLiteral("png"));
+    const QString fromFile = makeExportFileName(withFile, QStringLiteral("shot.png"), true, QStringLiteral("png"));
     // The sound file's name is kept in front of the picture's suffix, or
     // its suffix is replaced: never a folder, never the stored base name.
     EXPECT_TRUE(fromFile == QStringLiteral("in.wav.png") || fromFile == QStringLiteral("in.png")) << fromFile.toStdString();
@@ -81,7 +81,7 @@ TEST_F(ExportNamesSessionTest, NameComesFromTheRecordingOnlyWhenAsked)
                          !withFile->getFileManager()->needsSaveAs();
     EXPECT_EQ(fromFile, inPlace ? QStringLiteral("in.wav.png") : QStringLiteral("in.png"));
 
-    const QString unsaved = makeExportName(withoutFile, QStringLiteral("shot.png"), true, QStringLiteral("png"));
+    const QString unsaved = makeExportFileName(withoutFile, QStringLiteral("shot.png"), true, QStringLiteral("png"));
     EXPECT_FALSE(unsaved.isEmpty());
     EXPECT_FALSE(unsaved.contains(QLatin1Char('/')));
     EXPECT_TRUE(unsaved.endsWith(QStringLiteral(".png"))) << unsaved.toStdString();

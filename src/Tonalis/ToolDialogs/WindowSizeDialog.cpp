@@ -1,4 +1,4 @@
-#include "Dialogs/WindowSizeDialog.h"
+#include "ToolDialogs/WindowSizeDialog.h"
 #include "Engine/AppEngine.h"
 #include "Options/ImageExportOptions.h"
 #include "ui_WindowSizeDialog.h"

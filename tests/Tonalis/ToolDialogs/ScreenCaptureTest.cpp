@@ -1,6 +1,6 @@
 #include "Options/ImageExportOptions.h"
 #include "Platform/DpiScale.h"
-#include "ToolDialogs/ImageExportJob.h"
+#include "ToolDialogs/ScreenCapture.h"
 #include "Ui/MainView.h"
 #include "Util/Exceptions.h"
 #include <QCursor>
@@ -71,7 +71,7 @@ Options::ImageData oneOutput(const QString& name)
 }
 
 // A window red on the left half and blue on the right, on the screen.
-class ImageExportJobTest : public ::testing::Test
+class ScreenCaptureTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -99,18 +99,18 @@ protected:
     QWidget window;
 };
 
-TEST_F(ImageExportJobTest, EntireWindowIsWrittenAsShownIntoAFolderItMakes)
+TEST_F(ScreenCaptureTest, EntireWindowIsWrittenAsShownIntoAFolderItMakes)
 {
-    ImageExportJob job(&window, nullptr, nullptr);
+    ScreenCapture job(&window, nullptr, nullptr);
     const QString folder = dir.filePath(QStringLiteral("new/sub"));
     QString message = QStringLiteral("created:\n");
-    job.run(folder, oneOutput(QStringLiteral("shot.png")), message);
+    job.captureWindowArea(folder, oneOutput(QStringLiteral("shot.png")), message);
 
     const QString path = folder + QStringLiteral("/shot.png");
     EXPECT_EQ(message, QStringLiteral("created:\n") + path);
     QImage image(path);
     ASSERT_FALSE(image.isNull());
-    image.save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/ImageExportJobEntireWindow.png"));
+    image.save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/ScreenCaptureEntireWindow.png"));
     EXPECT_EQ(image.size(), QSize(240, 120));
     EXPECT_TRUE(near(at(image, 30, 60), red)) << at(image, 30, 60).name().toStdString();
     EXPECT_TRUE(near(at(image, 210, 60), blue)) << at(image, 210, 60).name().toStdString();
@@ -118,15 +118,15 @@ TEST_F(ImageExportJobTest, EntireWindowIsWrittenAsShownIntoAFolderItMakes)
     EXPECT_NEAR(image.dotsPerMeterX(), DpiScale::instance()->getLogicalDpiX() / 0.0254, 1.0);
 }
 
-TEST_F(ImageExportJobTest, ChosenPartsAreTheViewsRectangle)
+TEST_F(ScreenCaptureTest, ChosenPartsAreTheViewsRectangle)
 {
     LeftHalfView view(window);
-    ImageExportJob job(&window, &view, nullptr);
+    ScreenCapture job(&window, &view, nullptr);
     Options::ImageData data = oneOutput(QStringLiteral("parts.png"));
     data.sourceMode = 1;
     data.sourceWindows = 0x1000000 | 0x80;
     QString message;
-    job.run(dir.path(), data, message);
+    job.captureWindowArea(dir.path(), data, message);
     EXPECT_EQ(view.askedParts, 0x1000000 | 0x80);
     QImage image(dir.filePath(QStringLiteral("parts.png")));
     ASSERT_FALSE(image.isNull());
@@ -135,17 +135,17 @@ TEST_F(ImageExportJobTest, ChosenPartsAreTheViewsRectangle)
     EXPECT_TRUE(near(at(image, 115, 115), red));
 }
 
-TEST_F(ImageExportJobTest, UniqueNamesNeverOverwriteAndEveryOutputAddsALine)
+TEST_F(ScreenCaptureTest, UniqueNamesNeverOverwriteAndEveryOutputAddsALine)
 {
-    ImageExportJob job(&window, nullptr, nullptr);
+    ScreenCapture job(&window, nullptr, nullptr);
     Options::ImageData data = oneOutput(QStringLiteral("shot.png"));
     data.outputInstances.push_back(data.outputInstances.front());
     data.outputInstances.back().name = QStringLiteral("other.jpg");
     data.makeNamesUnique = true;
     QString first;
-    job.run(dir.path(), data, first);
+    job.captureWindowArea(dir.path(), data, first);
     QString second;
-    job.run(dir.path(), data, second);
+    job.captureWindowArea(dir.path(), data, second);
     const QString folder = QDir(dir.path()).absolutePath() + QLatin1Char('/');
     EXPECT_EQ(first, folder + QStringLiteral("shot.png\n") + folder + QStringLiteral("other.jpg"));
     EXPECT_EQ(second, folder + QStringLiteral("shot1.png\n") + folder + QStringLiteral("other1.jpg"));
@@ -154,38 +154,38 @@ TEST_F(ImageExportJobTest, UniqueNamesNeverOverwriteAndEveryOutputAddsALine)
     // Without unique names the same file is written again.
     data.makeNamesUnique = false;
     QString third;
-    job.run(dir.path(), data, third);
+    job.captureWindowArea(dir.path(), data, third);
     EXPECT_EQ(third, first);
 }
 
-TEST_F(ImageExportJobTest, NamesCannotLeaveTheFolderAndFailuresAreReported)
+TEST_F(ScreenCaptureTest, NamesCannotLeaveTheFolderAndFailuresAreReported)
 {
-    ImageExportJob job(&window, nullptr, nullptr);
+    ScreenCapture job(&window, nullptr, nullptr);
     const QString folder = dir.filePath(QStringLiteral("inside"));
     QString message;
-    job.run(folder, oneOutput(QStringLiteral("../outside.png")), message);
+    job.captureWindowArea(folder, oneOutput(QStringLiteral("../outside.png")), message);
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/outside.png")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("outside.png"))));
 
     // A name that is only a folder names no file.
     QString none;
-    EXPECT_THROW(job.run(folder, oneOutput(QStringLiteral("pictures/")), none), NMException);
+    EXPECT_THROW(job.captureWindowArea(folder, oneOutput(QStringLiteral("pictures/")), none), NMException);
 
     // A folder that cannot be made: a plain file stands in its way.
     QFile blocker(dir.filePath(QStringLiteral("blocked")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QString failed = QStringLiteral("created:\n");
-    job.run(blocker.fileName() + QStringLiteral("/deeper"), oneOutput(QStringLiteral("shot.png")), failed);
+    job.captureWindowArea(blocker.fileName() + QStringLiteral("/deeper"), oneOutput(QStringLiteral("shot.png")), failed);
     // The line names the file and why it could not be written.
     EXPECT_EQ(failed, QStringLiteral("created:\nError creating: ") + blocker.fileName() +
                           QStringLiteral("/deeper/shot.png (the folder does not exist)"));
 }
 
 // A write that fails says which file and why, and leaves no file behind.
-TEST_F(ImageExportJobTest, AFailedWriteNamesTheFileAndTheReason)
+TEST_F(ScreenCaptureTest, AFailedWriteNamesTheFileAndTheReason)
 {
-    ImageExportJob job(&window, nullptr, nullptr);
+    ScreenCapture job(&window, nullptr, nullptr);
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.png")));
     struct Case
     {
@@ -196,7 +196,7 @@ TEST_F(ImageExportJobTest, AFailedWriteNamesTheFileAndTheReason)
         SCOPED_TRACE(c.name);
         const QString path = QDir(dir.path()).absoluteFilePath(QString::fromLatin1(c.name));
         QString message;
-        job.run(dir.path(), oneOutput(QString::fromLatin1(c.name)), message);
+        job.captureWindowArea(dir.path(), oneOutput(QString::fromLatin1(c.name)), message);
         const QString prefix = QStringLiteral("Error creating: ") + path + QStringLiteral(" (");
         EXPECT_TRUE(message.startsWith(prefix)) << message.toStdString();
         // A reason, in words, between the brackets.
@@ -207,7 +207,7 @@ TEST_F(ImageExportJobTest, AFailedWriteNamesTheFileAndTheReason)
     }
 }
 
-TEST_F(ImageExportJobTest, CursorIsPaintedOnlyWhenAsked)
+TEST_F(ScreenCaptureTest, CursorIsPaintedOnlyWhenAsked)
 {
     QCursor::setPos(window.mapToGlobal(QPoint(60, 40)));
     QTest::qWait(50);
@@ -216,21 +216,21 @@ TEST_F(ImageExportJobTest, CursorIsPaintedOnlyWhenAsked)
     // Inside the arrow, a little below and right of its tip.
     const QPoint inArrow(60 + 2, 40 + 8);
 
-    ImageExportJob plain(&window, nullptr, nullptr);
+    ScreenCapture plain(&window, nullptr, nullptr);
     QString message;
-    plain.run(dir.path(), oneOutput(QStringLiteral("plain.png")), message);
+    plain.captureWindowArea(dir.path(), oneOutput(QStringLiteral("plain.png")), message);
     EXPECT_TRUE(near(QImage(dir.filePath(QStringLiteral("plain.png"))).pixelColor(inArrow), red));
 
-    ImageExportJob withCursor(&window, nullptr, nullptr);
+    ScreenCapture withCursor(&window, nullptr, nullptr);
     withCursor.setCaptureCursor();
-    withCursor.run(dir.path(), oneOutput(QStringLiteral("cursor.png")), message);
+    withCursor.captureWindowArea(dir.path(), oneOutput(QStringLiteral("cursor.png")), message);
     const QImage image(dir.filePath(QStringLiteral("cursor.png")));
-    image.save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/ImageExportJobCursor.png"));
+    image.save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/ScreenCaptureCursor.png"));
     EXPECT_FALSE(near(image.pixelColor(inArrow), red)) << image.pixelColor(inArrow).name().toStdString();
     EXPECT_TRUE(near(image.pixelColor(30, 100), red));
 }
 
-TEST_F(ImageExportJobTest, OpenGlContentIsCapturedFromTheScreen)
+TEST_F(ScreenCaptureTest, OpenGlContentIsCapturedFromTheScreen)
 {
     QWidget host;
     host.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
@@ -249,21 +249,21 @@ TEST_F(ImageExportJobTest, OpenGlContentIsCapturedFromTheScreen)
     ASSERT_GT(swaps, 0) << "the GL window presented no frame";
     QTest::qWait(50);
 
-    ImageExportJob job(&host, nullptr, nullptr);
+    ScreenCapture job(&host, nullptr, nullptr);
     QString message;
-    job.run(dir.path(), oneOutput(QStringLiteral("gl.png")), message);
+    job.captureWindowArea(dir.path(), oneOutput(QStringLiteral("gl.png")), message);
     const QImage image(dir.filePath(QStringLiteral("gl.png")));
     ASSERT_FALSE(image.isNull());
-    image.save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/ImageExportJobOpenGl.png"));
+    image.save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/ScreenCaptureOpenGl.png"));
     EXPECT_TRUE(near(image.pixelColor(80, 50), green)) << image.pixelColor(80, 50).name().toStdString();
 }
 
-TEST_F(ImageExportJobTest, DialogsAreCapturedOnlyWithCompleteOptions)
+TEST_F(ScreenCaptureTest, DialogsAreCapturedOnlyWithCompleteOptions)
 {
     Options::ImageExportOptions options;
     options.exportPath = dir.path();
     options.currentData.baseName = QStringLiteral("dialog.png");
-    ImageExportJob job(&window, nullptr, nullptr);
+    ScreenCapture job(&window, nullptr, nullptr);
     QString message;
     // No output yet: incomplete, nothing written.
     EXPECT_FALSE(job.capturePopup(window, options, message));

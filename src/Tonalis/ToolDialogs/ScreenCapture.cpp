@@ -1,4 +1,4 @@
-#include "ToolDialogs/ImageExportJob.h"
+#include "ToolDialogs/ScreenCapture.h"
 #include "Engine/AppEngine.h"
 #include "Options/ImageExportOptions.h"
 #include "Options/QuillonOptions.h"
@@ -26,7 +26,7 @@ namespace {
 
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("ImageExportJob", text);
+    return QCoreApplication::translate("ScreenCapture", text);
 }
 
 QScreen* screenOf(const QWidget* window)
@@ -72,19 +72,31 @@ bool showExportedFiles()
 
 } // namespace
 
-ImageExportJob::ImageExportJob(QWidget* parentWidget, MainView* activeView, ImageProcessor::FileLoader* loader)
+ScreenCapture::ScreenCapture(QWidget* parentWidget, MainView* activeView, ImageProcessor::FileLoader* loader)
     : parent(parentWidget), view(activeView), fileLoader(loader)
 {
 }
 
-QRect ImageExportJob::windowFrameBounds(const QWidget* window)
+QRect ScreenCapture::windowFrameBounds(const QWidget* window)
 {
     if (!window)
         return QRect();
     return window->window()->frameGeometry();
 }
 
-QImage ImageExportJob::grabScreenArea(const QWidget* window, const QRect& rect)
+void ScreenCapture::setWindowFrameBounds(QWidget* window, const QRect& frame)
+{
+    if (!window)
+        return;
+    QWidget* top = window->window();
+    // The window manager draws no invisible border here: the outer
+    // rectangle is the visible frame, so frame needs no widening.
+    const QSize border = top->frameGeometry().size() - top->geometry().size();
+    top->move(frame.topLeft());
+    top->resize(frame.size() - border);
+}
+
+QImage ScreenCapture::grabScreenArea(const QWidget* window, const QRect& rect)
 {
     QScreen* screen = screenOf(window);
     if (!screen || rect.isEmpty())
@@ -95,7 +107,7 @@ QImage ImageExportJob::grabScreenArea(const QWidget* window, const QRect& rect)
     return screen->grabWindow(0, local.x(), local.y(), local.width(), local.height()).toImage();
 }
 
-void ImageExportJob::run(const QString& folder, const Options::ImageData& data, QString& message)
+void ScreenCapture::captureWindowArea(const QString& folder, const Options::ImageData& data, QString& message)
 {
     if (!parent || !screenOf(parent)) {
         Logger::logErrorNarrow("Could not initialize screen capture.");
@@ -117,22 +129,22 @@ void ImageExportJob::run(const QString& folder, const Options::ImageData& data, 
 
     QImage picture = grabScreenArea(parent, area);
     if (captureCursor && cursorInside)
-        drawCursor(picture, cursor);
+        drawMouseCursor(picture, cursor);
     writeOutputs(picture, target, data, data.makeNamesUnique, message);
 }
 
-bool ImageExportJob::capturePopup(QWidget& window, const Options::ImageExportOptions& options, QString& message)
+bool ScreenCapture::capturePopup(QWidget& window, const Options::ImageExportOptions& options, QString& message)
 {
     if (!options.isComplete())
         return false;
     QImage picture = window.grab().toImage();
     if (options.captureCursor)
-        drawCursor(picture, window.mapFromGlobal(QCursor::pos()));
+        drawMouseCursor(picture, window.mapFromGlobal(QCursor::pos()));
     writeOutputs(picture, withTrailingBackslash(options.exportPath), options.currentData, true, message);
     return true;
 }
 
-void ImageExportJob::writeOutputs(const QImage& source, const QString& folder, const Options::ImageData& data,
+void ScreenCapture::writeOutputs(const QImage& source, const QString& folder, const Options::ImageData& data,
                                   bool unique, QString& message) const
 {
     QImage picture = source;
@@ -161,7 +173,7 @@ void ImageExportJob::writeOutputs(const QImage& source, const QString& folder, c
     }
 }
 
-void ImageExportJob::drawCursor(QImage& picture, const QPoint& at) const
+void ScreenCapture::drawMouseCursor(QImage& picture, const QPoint& at) const
 {
     if (picture.isNull() || !picture.rect().contains(at))
         return;

@@ -20,12 +20,12 @@ class ImageExportOptions;
 // from the screen, so the OpenGL views are captured as they are shown.
 //
 // Made for one run on the GUI thread.
-class ImageExportJob
+class ScreenCapture
 {
 public:
     // parent: the main window; view: the active document view (may be
     // null: then only the entire window can be captured).
-    ImageExportJob(QWidget* parent, MainView* view, ImageProcessor::FileLoader* fileLoader);
+    ScreenCapture(QWidget* parent, MainView* view, ImageProcessor::FileLoader* fileLoader);
 
     // The mouse pointer is painted into the pictures.
     void setCaptureCursor() { captureCursor = true; }
@@ -38,12 +38,12 @@ public:
     // makeNamesUnique an existing file is never overwritten. Throws
     // NMException when an output has no usable file name or there is no
     // screen to capture.
-    void run(const QString& folder, const Options::ImageData& data, QString& message);
+    void captureWindowArea(const QString& folder, const Options::ImageData& data, QString& message);
 
     // Writes a picture of window under each output of the options' current
     // image data into the export folder, always under a name not yet taken.
     // False, writing nothing, while the options are incomplete. Adds lines
-    // to message as run does. Throws NMException as run does.
+    // to message as captureWindowArea does and throws as it does.
     bool capturePopup(QWidget& window, const Options::ImageExportOptions& options, QString& message);
 
     // The screen area rect (global coordinates) as shown; null when there
@@ -51,12 +51,15 @@ public:
     static QImage grabScreenArea(const QWidget* window, const QRect& rect);
     // The visible frame of a top-level window in global coordinates.
     static QRect windowFrameBounds(const QWidget* window);
+    // Places window's top-level window so that its visible frame covers
+    // frame, the border around the client area kept as it is.
+    static void setWindowFrameBounds(QWidget* window, const QRect& frame);
 
 private:
     // The picture under every output of data, into folder (ending "/").
     void writeOutputs(const QImage& picture, const QString& folder, const Options::ImageData& data,
                       bool unique, QString& message) const;
-    void drawCursor(QImage& picture, const QPoint& at) const;
+    void drawMouseCursor(QImage& picture, const QPoint& at) const;
 
     QPointer<QWidget> parent;
     MainView* view = nullptr;

@@ -1,4 +1,4 @@
-#include "Dialogs/WindowSizeDialog.h"
+#include "ToolDialogs/WindowSizeDialog.h"
 #include "Options/ImageExportOptions.h"
 #include "Support/EngineTestSupport.h"
 #include <QApplication>
