@@ -74,11 +74,18 @@ void AppEngineImplementation::commitFormantNodeChange(AppEngineListener* sender,
         for (const Line& line : rulers->lines)
             values.push_back(line.value);
         node.setFormantsFromRulers(values);
-    } else if (options.vowelChartControlRulers && toSliders && rulers) {
+    } else if (options.vowelChartControlRulers && toSliders && rulers && !fromSliders) {
+        // A change that came from the rulers (a ruler made, moved or
+        // deleted) never writes them back: with a single line left the
+        // node's resonances would otherwise put back the line just deleted,
+        // or pull the one being dragged away from the pointer.
         // RulerData's own operations keep its selection on its line; the
         // views redraw the rulers from the onChangeRulers call below, as
-        // after any other ruler edit.
-        rulers->growTo(2);
+        // after any other ruler edit. The list grows to two lines only as
+        // far as the node has resonances to give them: a line added with
+        // nothing to take would stand at 0 Hz (the first ruler a user makes
+        // would bring a second one with it).
+        rulers->growTo(std::min<size_t>(2, node.filters.size()));
         const size_t n = std::min(node.filters.size(), rulers->lines.size());
         for (size_t i = 0; i < n; ++i) {
             // A frequency read from a profile may have no float (narrowing
