@@ -26,7 +26,7 @@ ResonanceFilter formantResonance(double hz, double bandwidth = 0.0)
     return ResonanceFilter{true, hz, bandwidth};
 }
 
-std::vector<float> rulerValues(const RulerData& rulers)
+std::vector<float> frequencyRulerValues(const RulerData& rulers)
 {
     std::vector<float> values;
     for (const Line& line : rulers.lines)
@@ -180,7 +180,7 @@ TEST_F(FormantPlaybackTest, ANodeEditReachesTheRulersThePlayerAndTheOtherListene
     FormantPathNode& node = engine->getToneGeneratorOptions().getCurrentNode();
     node.filters = {formantResonance(300.0), formantResonance(2300.0), formantResonance(3000.0)};
     handle->commitFormantNodeChange(&sender, false, true, true);
-    EXPECT_EQ(rulerValues(rulers), (std::vector<float>{300.0f, 2300.0f}));
+    EXPECT_EQ(frequencyRulerValues(rulers), (std::vector<float>{300.0f, 2300.0f}));
     const std::vector<Resonator>& resonators = engine->getFormantPlayer()->getResonators().getResonators();
     ASSERT_EQ(resonators.size(), 3u);
     EXPECT_NEAR(resonators[1].relativeFrequency * 44100.0, 2300.0, 1e-9);
@@ -203,7 +203,7 @@ TEST_F(FormantPlaybackTest, ANodeEditReachesTheRulersThePlayerAndTheOtherListene
     ASSERT_EQ(node.filters.size(), 4u);
     EXPECT_FALSE(node.filters[3].enabled);
     EXPECT_DOUBLE_EQ(node.filters[3].frequency, 3500.0);
-    EXPECT_EQ(rulerValues(rulers), (std::vector<float>{350.0f, 2000.0f, 2800.0f, 3500.0f})) << "read, not written";
+    EXPECT_EQ(frequencyRulerValues(rulers), (std::vector<float>{350.0f, 2000.0f, 2800.0f, 3500.0f})) << "read, not written";
     EXPECT_EQ(other.calls, (std::vector<bool>{true, false, false}));
 
     // Rulers not controlled by the chart: the window keeps its own.
@@ -211,7 +211,7 @@ TEST_F(FormantPlaybackTest, ANodeEditReachesTheRulersThePlayerAndTheOtherListene
     engine->getOptions().vowelChartControlRulers = false;
     node.filters[0].frequency = 500.0;
     handle->commitFormantNodeChange(nullptr, false, true, true);
-    EXPECT_EQ(rulerValues(rulers), (std::vector<float>{350.0f, 2000.0f}));
+    EXPECT_EQ(frequencyRulerValues(rulers), (std::vector<float>{350.0f, 2000.0f}));
     EXPECT_EQ(sender.calls, (std::vector<bool>{true}));
 
     // Without an active window the node and the player still change hands
@@ -268,7 +268,7 @@ TEST_F(FormantPlaybackTest, WrittenRulersTakeTheNodesFrequenciesAndStaySorted)
 
         handle->commitFormantNodeChange(nullptr, c.takeFromRulers, false, true);
 
-        EXPECT_EQ(rulerValues(rulers), c.expected);
+        EXPECT_EQ(frequencyRulerValues(rulers), c.expected);
         if (c.selectedValue > 0.0f) {
             ASSERT_NE(rulers.selectedLine, nullptr);
             ASSERT_GE(rulers.selectedLine, rulers.lines.data());
