@@ -4,6 +4,7 @@
 #include "Platform/FileUtils.h"
 #include "Settings/ColorTable.h"
 #include "Settings/FontTable.h"
+#include "Views/GL/GlTestSupport.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -45,13 +46,6 @@ int reddest(const QImage& image, int x, int y)
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx) best = std::max(best, image.pixelColor(x + dx, y + dy).red());
     return best;
-}
-
-void saveShot(const QImage& image, const QString& name)
-{
-    const QString folder = QStringLiteral(LUMO_TEST_RESULTS_DIR);
-    QDir().mkpath(folder);
-    EXPECT_TRUE(image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 // A stand-in for the renderer: a shell script that notes each run's
@@ -288,7 +282,8 @@ TEST(VowelChartBackgroundTest, PlainLayerShadesBelowTheDiagonal)
         // The unison line itself, half way along.
         const int onLine = c.f2Min == 500 ? reddest(image, 340, 300) : reddest(image, 240, 250);
         EXPECT_GT(onLine, plainColor.red() + 40);
-        if (c.f2Min == 500) saveShot(image, QStringLiteral("VowelChartPlainLayer"));
+        if (c.f2Min == 500)
+            EXPECT_FALSE(GlTestSupport::saveTestImage(image, QStringLiteral("VowelChartPlainLayer")).isEmpty());
     }
 }
 
@@ -330,7 +325,9 @@ TEST(VowelChartBackgroundTest, OurRendererDrawsTheLayer)
         EXPECT_EQ(images[harmonic].pixelColor(100, 40), plainColor);
         EXPECT_EQ(images[harmonic].pixelColor(420, 350), shadedColor);
         EXPECT_GT(reddest(images[harmonic], 340, 300), plainColor.red() + 40);
-        saveShot(images[harmonic], harmonic ? QStringLiteral("PondrelHarmonicLines") : QStringLiteral("PondrelPlain"));
+        EXPECT_FALSE(GlTestSupport::saveTestImage(images[harmonic], harmonic ? QStringLiteral("PondrelHarmonicLines")
+                                                                     : QStringLiteral("PondrelPlain"))
+                         .isEmpty());
     }
     // The fifth (3:2) crosses column 300 at row 360 - (300 - 123) x 0.6.
     const int fifthRow = int(std::lround(360 - (300 - 123.0) * 0.6));
