@@ -13,6 +13,8 @@ PACKAGES=(
   portaudio19-dev librtmidi-dev libsndfile1-dev libfftw3-dev libasound2-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libavfilter-dev libswscale-dev
   libfluidsynth-dev libsqlite3-dev libmp3lame0 libjack-jackd2-dev timgm6mb-soundfont
+  # the vowel chart's font (font slot "Vowel Chart": Doulos SIL)
+  fonts-sil-doulos
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth locales-all fonts-dejavu-core jackd2 sox espeak-ng praat ffmpeg midicsv libxml2-utils

@@ -106,3 +106,9 @@ void readBoolValue(const AdvXMLParser::XMLNode* node, bool& out)
 {
     if (hasContent(node)) out = node->getValue() == QLatin1String("true");
 }
+
+void readXmlFloat(const AdvXMLParser::XMLNode* node, float& out)
+{
+    if (AdvXMLParser::isNull(node)) return;
+    out = static_cast<float>(parseDoubleText(node->getValue()));
+}

@@ -22,3 +22,8 @@ int32_t parseIntText(const QString& text);
 int64_t parseInt64Text(const QString& text);
 uint32_t parseUnsignedText(const QString& text);
 double parseDoubleText(const QString& text);
+
+// A float as the vowel chart's files hold it: a null node leaves out as it
+// is; any other node (an empty value too) gives its leading decimal number,
+// 0 when there is none.
+void readXmlFloat(const AdvXMLParser::XMLNode* node, float& out);

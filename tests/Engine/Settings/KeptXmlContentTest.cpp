@@ -1,5 +1,4 @@
 #include "Settings/KeptXmlContent.h"
-#include "Options/IPAChartData.h"
 #include "SettingsTestSupport.h"
 #include <gtest/gtest.h>
 
@@ -30,6 +29,13 @@ QString writtenCompact(LoadableFromXML& record)
     record.write(*document.getRoot());
     return compactKeptXml(*document.getRoot());
 }
+
+// A record that reads nothing but the two flags and keeps the rest.
+class KeptRecord : public KeptContentRecord
+{
+public:
+    QString getElementName() const override { return QStringLiteral("KeptRecord"); }
+};
 
 } // namespace
 
@@ -78,19 +84,20 @@ TEST(KeptXmlContentTest, WrittenAttributesWinAndCopiesAreIndependent)
     EXPECT_EQ(givenBack(kept), QStringLiteral("<R name=\"Old\" a=\"1\"/>"));
 }
 
-// The vowel chart keeps its content: the flags are its own, the rest comes
-// back through a copy, and a default record writes the flags only.
-TEST(KeptXmlContentTest, VowelChartRecordKeepsItsContent)
+// A kept-content record keeps its content: the flags are its own, the
+// rest comes back through a copy, and a default record writes the flags
+// only.
+TEST(KeptXmlContentTest, RecordKeepsItsContent)
 {
-    IPAChartData chart;
-    EXPECT_EQ(writtenAttributes(chart), (AttributeList{{"readOnly", "false"}, {"isDefault", "false"}}));
-    readFrom(chart, QStringLiteral("<IPAChartData readOnly=\"true\" scale=\"log\"><Vowel symbol=\"a\"/></IPAChartData>"));
-    EXPECT_TRUE(chart.readOnly);
+    KeptRecord record;
+    EXPECT_EQ(writtenAttributes(record), (AttributeList{{"readOnly", "false"}, {"isDefault", "false"}}));
+    readFrom(record, QStringLiteral("<KeptRecord readOnly=\"true\" scale=\"log\"><Vowel symbol=\"a\"/></KeptRecord>"));
+    EXPECT_TRUE(record.readOnly);
 
-    IPAChartData chartCopy(chart);
-    chart.clearContent();
-    EXPECT_EQ(writtenCompact(chartCopy),
-              QStringLiteral("<IPAChartData scale=\"log\" readOnly=\"true\" isDefault=\"false\">"
-                             "<Vowel symbol=\"a\"/></IPAChartData>"));
-    EXPECT_EQ(writtenAttributes(chart), (AttributeList{{"readOnly", "true"}, {"isDefault", "false"}}));
+    KeptRecord recordCopy(record);
+    record.clearContent();
+    EXPECT_EQ(writtenCompact(recordCopy),
+              QStringLiteral("<KeptRecord scale=\"log\" readOnly=\"true\" isDefault=\"false\">"
+                             "<Vowel symbol=\"a\"/></KeptRecord>"));
+    EXPECT_EQ(writtenAttributes(record), (AttributeList{{"readOnly", "true"}, {"isDefault", "false"}}));
 }

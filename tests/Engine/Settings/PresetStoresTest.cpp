@@ -111,9 +111,9 @@ TEST(PresetStoresTest, EachStoreHasItsElementAndKeepsAUserPresetThroughWriteAndR
          [] {
              checkRoundTrip(StoreCase<IPAChartSchemaManager>{
                  getIPAChartSchemaManager, "IPAChartTable",
-                 "<IPAChartData name=\"Mine\" isDefault=\"false\" scale=\"log\">"
-                 "<Vowel symbol=\"a\" f1=\"800\" f2=\"1300\"/></IPAChartData>",
-                 "<Vowel symbol=\"a\" f1=\"800\" f2=\"1300\"", false});
+                 "<IPAChart name=\"Mine\" category=\"Adult\" isDefault=\"false\">"
+                 "<Vowel c=\"a\" f1=\"800\" f2=\"1300.5\"/></IPAChart>",
+                 "<Vowel c=\"a\" f1=\"800.0\" f2=\"1300.5\"", false});
          }},
         {"analysis views",
          [] {
