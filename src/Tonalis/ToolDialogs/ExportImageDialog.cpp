@@ -288,6 +288,7 @@ void ExportImageDialog::updateOriginalSize()
         imageData.ecx = parts.width();
         imageData.ecy = parts.height();
         view->drawBoundingRect(parts);
+        keepAboveBoundingRect();
         return;
     }
     sizeField->setText(QStringLiteral("%1x%2").arg(imageData.cx).arg(imageData.cy));
@@ -295,6 +296,16 @@ void ExportImageDialog::updateOriginalSize()
     imageData.ecy = imageData.cy;
     if (view)
         view->drawBoundingRect(QRect(imageData.x, imageData.y, imageData.cx, imageData.cy));
+    keepAboveBoundingRect();
+}
+
+void ExportImageDialog::keepAboveBoundingRect()
+{
+    // The rectangle is stacked under the active modal dialog, which, right
+    // after "Set size..." was accepted, can still be the size dialog: this
+    // dialog would then lie under the rectangle it shows.
+    if (isVisible())
+        raise();
 }
 
 void ExportImageDialog::OnNMClickExportAreas(QListWidgetItem*)

@@ -72,6 +72,8 @@ public slots:
     void refreshImageName();
     void refreshOutputFolder();
     void updateOriginalSize();
+    // Raises the dialog over the bounding rectangle it just showed.
+    void keepAboveBoundingRect();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
