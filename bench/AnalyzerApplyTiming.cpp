@@ -42,6 +42,9 @@
 
 namespace {
 
+using TimingSupport::Figures;
+using TimingSupport::figuresOf;
+
 constexpr int sessions = 4;
 constexpr int rate = 44100;
 constexpr int seconds = 60;
@@ -77,19 +80,6 @@ public:
     DeviceOptionsManager edited;
     int commits = 0;
 };
-
-struct Figures
-{
-    double median = 0.0;
-    double low = 0.0;
-    double high = 0.0;
-};
-
-Figures figuresOf(std::vector<double> values)
-{
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    return Figures{TimingSupport::median(values), *low, *high};
-}
 
 // The averaging duration of apply number i, in ms: never the one before.
 double durationOf(int i)

@@ -28,6 +28,9 @@
 
 namespace {
 
+using TimingSupport::Figures;
+using TimingSupport::figuresOf;
+
 constexpr int editorWidth = 150;
 constexpr int editorHeight = 600;
 constexpr int steps = 2000;
@@ -64,19 +67,6 @@ int dragY(int i)
 {
     const int phase = i % 400;
     return 200 + (phase < 200 ? phase : 400 - phase);
-}
-
-struct Figures
-{
-    double median = 0.0;
-    double low = 0.0;
-    double high = 0.0;
-};
-
-Figures figuresOf(std::vector<double> values)
-{
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    return Figures{TimingSupport::median(values), *low, *high};
 }
 
 } // namespace

@@ -38,6 +38,9 @@
 
 namespace {
 
+using TimingSupport::Figures;
+using TimingSupport::figuresOf;
+
 constexpr int rounds = 5;
 constexpr int movesPerRound = 200;
 constexpr double target = 2.0;
@@ -53,19 +56,6 @@ public:
         return false;
     }
 };
-
-struct Figures
-{
-    double median = 0.0;
-    double low = 0.0;
-    double high = 0.0;
-};
-
-Figures figuresOf(std::vector<double> values)
-{
-    const auto [low, high] = std::minmax_element(values.begin(), values.end());
-    return Figures{TimingSupport::median(values), *low, *high};
-}
 
 void send(QWidget* viewport, QEvent::Type type, QPointF position, Qt::MouseButton button, Qt::MouseButtons buttons)
 {

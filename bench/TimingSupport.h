@@ -51,6 +51,22 @@ inline double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
 }
 
+// The median and the range of a set of timings (all 0 for none).
+struct Figures
+{
+    double median = 0.0;
+    double low = 0.0;
+    double high = 0.0;
+};
+
+inline Figures figuresOf(std::vector<double> values)
+{
+    if (values.empty())
+        return Figures{};
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return Figures{median(values), *low, *high};
+}
+
 // Medians of rounds of measured work and its baseline, run back to back in
 // every round (baseline first), so that a noisy neighbour slows both alike.
 // ratio is the median of the rounds' own ratios.
