@@ -311,6 +311,18 @@ FileSession* AppEngine::getActiveFileSession() const
     return engine->getActiveFileSession();
 }
 
+float AppEngine::getCurrentFundamental() const
+{
+    const FileSession* session = getActiveFileSession();
+    if (!session)
+        return 0.0f;
+    SliderData& sliders = session->getSliderData();
+    const Slider* slider = sliders.getSelectedSlider();
+    if (!slider)
+        slider = sliders.getSlider(0);
+    return slider ? slider->fundamental : 0.0f;
+}
+
 int32_t AppEngine::getFileSessionCount() const
 {
     return engine->getFileSessionCount();

@@ -165,6 +165,9 @@ public:
     bool activateFileSessionByFileId(int64_t fileId);
     virtual bool hasActiveFileSession() const;
     virtual FileSession* getActiveFileSession() const;
+    // The fundamental of the active session's selected overtone slider, else
+    // of its first one; 0 with no active session or no slider.
+    float getCurrentFundamental() const;
     int32_t getFileSessionCount() const;
     bool isFileOpen(int64_t fileId) const;
     // Activates the most recently activated session recording can write

@@ -307,3 +307,26 @@ TEST_F(FormantPlaybackTest, TheTestSignalIsSetUpFromTheOptions)
     engine->stopSignalGenerator();
     EXPECT_FALSE(engine->getSignalPlayer()->isActive(false));
 }
+
+// The vowel chart snaps to the harmonics of the active window's selected
+// slider, else of its first one; without a window or a slider there is none.
+TEST_F(FormantPlaybackTest, TheCurrentFundamentalIsTheActiveWindowsSelectedElseFirstSlider)
+{
+    EXPECT_EQ(handle->getCurrentFundamental(), 0.0f);
+    const struct
+    {
+        std::vector<SliderState> sliders;
+        int32_t selected;
+        float expected;
+    } cases[] = {
+        {{fundamentalSlider(110.0f), fundamentalSlider(220.0f)}, 1, 220.0f},
+        {{fundamentalSlider(110.0f), fundamentalSlider(220.0f)}, -1, 110.0f},
+        {{fundamentalSlider(110.0f)}, 5, 110.0f},  // a stale index names no slider
+        {{}, -1, 0.0f},
+    };
+    for (const auto& c : cases) {
+        FileSession* window = windowWithSliders(c.sliders, c.selected);
+        EXPECT_EQ(handle->getCurrentFundamental(), c.expected) << c.selected << " " << c.sliders.size();
+        engine->closeFileSession(window);
+    }
+}
