@@ -1,6 +1,8 @@
 #include "ToolDialogs/IPAChartView.h"
 #include "Engine/AppEngine.h"
 #include "Graph/Node.h"
+#include "Options/IPAChartData.h"
+#include <QGraphicsScene>
 #include <QPushButton>
 
 // A stand-in: the empty chart with its editing switch; the drawing and the
@@ -54,6 +56,14 @@ void IPAChartView::enterEditVowelPositionsMode()
         return;
     editingVowels = true;
     editButton->show();
+    AppEngine* current = AppEngine::getCurrent();
+    IPAChartData& chart = (current ? *current : AppEngine::getInstance()).getIPAChartData();
+    for (const IPAChartData::Vowel& vowel : chart.vowels) {
+        auto* item = new VowelNode(this, vowel.symbol);
+        item->setDataPosition(vowel.f1, vowel.f2);
+        scene()->addItem(item);
+        vowelItems.push_back(item);
+    }
 }
 
 bool IPAChartView::isEditingVowels() const
@@ -76,5 +86,8 @@ void IPAChartView::leaveEditVowelPositionsMode()
     if (!editingVowels)
         return;
     editButton->hide();
+    setSelectedNode(nullptr);
+    qDeleteAll(vowelItems);
+    vowelItems.clear();
     editingVowels = false;
 }
