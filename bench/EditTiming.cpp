@@ -59,7 +59,7 @@ double timed(const std::function<bool()>& step, bool& ok)
 }
 
 // Medians of one file length, in seconds.
-struct Figures
+struct LengthMedians
 {
     double cut = 0;
     double paste = 0;
@@ -213,9 +213,9 @@ struct Length
         build.push_back(timed([&] { return s.peaks->build(nullptr); }, ok));
     }
 
-    Figures figures() const
+    LengthMedians figures() const
     {
-        Figures f;
+        LengthMedians f;
         f.cut = median(cut);
         f.paste = median(paste);
         f.undoPaste = median(undoPaste);
@@ -251,14 +251,14 @@ int main(int argc, char** argv)
         for (auto& length : lengths)
             length->viewedRound();
 
-    Figures figures[3];
+    LengthMedians figures[3];
     for (size_t i = 0; i < 3; ++i) {
         Length& length = *lengths[i];
         if (!length.ok) {
             std::printf("an edit of the %i-minute file failed\n", length.minutes);
             return 1;
         }
-        const Figures& f = figures[i] = length.figures();
+        const LengthMedians& f = figures[i] = length.figures();
         std::printf("%2i min: cut %.6f  paste %.6f  undo paste %.6f  undo cut %.6f  (sum %.6f)  crop %.6f  undo "
                     "crop %.6f s; peaks after the edits %s a fresh build\n",
                     length.minutes, f.cut, f.paste, f.undoPaste, f.undoCut, f.cutPasteUndoUndo(), f.crop,
