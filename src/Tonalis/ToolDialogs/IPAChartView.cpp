@@ -1,7 +1,6 @@
 #include "ToolDialogs/IPAChartView.h"
 #include "Engine/AppEngine.h"
 #include "Graph/Node.h"
-#include "MainWindow/ContextMenuID.h"
 #include "Options/IPAChartData.h"
 #include "Options/QuillonOptions.h"
 #include "Platform/DpiScale.h"
@@ -35,6 +34,9 @@ constexpr int chartSymbolColor = ColorTable::ScaleFont;
 constexpr int chartBackgroundColor = ColorTable::VowelChartBackground;
 constexpr int chartNormalCrossColor = ColorTable::NormalLine;
 constexpr int chartOctaveCrossColor = ColorTable::OctaveLine;
+// The main window's context menu "Vowel Chart Context" (ContextMenuID);
+// the main window lies above this folder, so the number stands here.
+constexpr int chartContextMenu = 6;
 // Axis titles "First Resonance Frequency" and "Second Resonance Frequency".
 constexpr int chartF1Title = 7;
 constexpr int chartF2Title = 8;
@@ -496,7 +498,7 @@ void IPAChartView::contextMenuEvent(QContextMenuEvent* event)
     // The optional entries (the ruler toggle) belong to the menu of the
     // dock's toolbar, not to the chart's own.
     if (MainApp* app = chartEngine().getMainApp())
-        app->popupMenuAtWidget(ContextMenuID::VowelChartContext, event->pos(), this, false);
+        app->popupMenuAtWidget(chartContextMenu, event->pos(), this, false);
     event->accept();
 }
 
