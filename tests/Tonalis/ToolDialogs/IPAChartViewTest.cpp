@@ -466,6 +466,29 @@ TEST_F(IPAChartViewTest, MoveToTheSamePositionChangesNothing)
     EXPECT_NE(currentF1(), 111.0);
 }
 
+TEST_F(IPAChartViewTest, DoubleClickSetsTheFormantsAgainUnlessItEndsTheNodeInsertMode)
+{
+    struct Case
+    {
+        bool insertMode;
+        bool setsFormants;
+    };
+    const Case cases[] = {{false, true}, {true, false}};
+    openSession({140.0f});
+    makeView();
+    const QPointF at = view->dataToScene(450.0f, 1400.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.insertMode);
+        if (c.insertMode != view->isInsertMode())
+            view->onActivateTool();
+        tone().defaultNode.filters.clear();
+        send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        EXPECT_EQ(!tone().defaultNode.filters.empty(), c.setsFormants);
+        EXPECT_FALSE(view->isInsertMode());
+        release(at);
+    }
+}
+
 TEST_F(IPAChartViewTest, HarmonicVowelsHoldTheDragOnTheLineOfThePressOnlyWhenPressedNearIt)
 {
     options().vowelChartHarmonicVowels = true;
