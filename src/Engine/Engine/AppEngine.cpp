@@ -2,6 +2,8 @@
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/AppEngineState.h"
 #include "Devices/MidiOutDevices.h"
+#include "Sessions/FileSession.h"
+#include "Tones/SliderData.h"
 #include "Util/FrameRange.h"  // view requests
 #include <algorithm>
 #include <vector>
