@@ -21,12 +21,19 @@ std::unique_ptr<CustomizeLinkedColorsCtrl> shownExpansionTree()
     return tree;
 }
 
-std::vector<QTreeWidgetItem*> expansionTreeRows(QTreeWidget& tree)
+// The numbered properties of the tree.
+std::vector<CustomizeUIPropertyCtrl::QtProperty*> expansionTreeRows(CustomizeUIPropertyCtrl& tree)
 {
-    std::vector<QTreeWidgetItem*> rows;
-    for (QTreeWidgetItemIterator it(&tree); *it; ++it)
-        rows.push_back(*it);
+    std::vector<CustomizeUIPropertyCtrl::QtProperty*> rows;
+    for (CustomizeUIPropertyCtrl::QtProperty* property : tree.propertyManager()->properties())
+        if (tree.getPropertyNumber(property) >= 0)
+            rows.push_back(property);
     return rows;
+}
+
+bool expansionRowOpen(CustomizeUIPropertyCtrl& tree, CustomizeUIPropertyCtrl::QtProperty* property)
+{
+    return tree.isExpanded(tree.items(property).first());
 }
 
 // Lets the tree lay out the rows just expanded and run what restore left
@@ -60,15 +67,16 @@ TEST(CustomizeUIPropertyCtrlTest, RestoreAppliesRememberedFlagsAndDefaultsTheRes
         node.states = c.states;
         tree->restoreExpansionState(node);
         settleExpansionTree();
-        for (QTreeWidgetItem* row : expansionTreeRows(*tree)) {
-            const int number = CustomizeUIPropertyCtrl::getPropertyNumber(row);
+        const auto rows = expansionTreeRows(*tree);
+        EXPECT_EQ(rows.size(), static_cast<size_t>(ColorTable::numEntries));
+        for (CustomizeUIPropertyCtrl::QtProperty* row : rows) {
+            const int number = tree->getPropertyNumber(row);
             SCOPED_TRACE(number);
-            ASSERT_GE(number, 0);
-            if (CustomizeUIPropertyCtrl::isGroupProperty(row)) {
-                const int group = tree->indexOfTopLevelItem(row);
-                EXPECT_EQ(row->isExpanded(), c.collapsedGroups.count(group) == 0);
+            if (tree->isGroupProperty(row)) {
+                const int group = tree->properties().indexOf(row);
+                EXPECT_EQ(expansionRowOpen(*tree, row), c.collapsedGroups.count(group) == 0);
             } else {
-                EXPECT_FALSE(row->isExpanded());
+                EXPECT_FALSE(expansionRowOpen(*tree, row));
             }
         }
         EXPECT_EQ(tree->verticalScrollBar()->value(), 0);
@@ -88,7 +96,7 @@ TEST(CustomizeUIPropertyCtrlTest, SavedExpansionAndScrollPositionComeBack)
     settleExpansionTree();
     const std::set<int> closed = {2, 5};
     for (int group : closed)
-        first->topLevelItem(group)->setExpanded(false);
+        first->setExpanded(first->topLevelItems()[group], false);
     settleExpansionTree();
     QScrollBar* bar = first->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 20);
@@ -100,10 +108,9 @@ TEST(CustomizeUIPropertyCtrlTest, SavedExpansionAndScrollPositionComeBack)
     first->saveExpansionState(node);
     EXPECT_EQ(node.scrollPos, scrolled);
     ASSERT_EQ(node.states.size(), 150u);
-    for (QTreeWidgetItem* row : expansionTreeRows(*first)) {
-        const int number = CustomizeUIPropertyCtrl::getPropertyNumber(row);
-        const bool open = CustomizeUIPropertyCtrl::isGroupProperty(row) &&
-                          closed.count(first->indexOfTopLevelItem(row)) == 0;
+    for (CustomizeUIPropertyCtrl::QtProperty* row : expansionTreeRows(*first)) {
+        const int number = first->getPropertyNumber(row);
+        const bool open = first->isGroupProperty(row) && closed.count(first->properties().indexOf(row)) == 0;
         EXPECT_EQ(node.states[number], open ? 1 : 0) << number;
     }
     EXPECT_EQ(node.states[ColorTable::numEntries], 7);
@@ -127,8 +134,8 @@ TEST(CustomizeUIPropertyCtrlTest, SavedExpansionAndScrollPositionComeBack)
     second->setColorTables(ColorTable::ColorTableInstance(false, false), ColorTable::ColorTableInstance(true));
     second->restoreExpansionState(node);
     settleExpansionTree();
-    for (int group = 0; group < second->topLevelItemCount(); ++group)
-        EXPECT_EQ(second->topLevelItem(group)->isExpanded(), closed.count(group) == 0) << group;
+    for (int group = 0; group < second->topLevelItems().size(); ++group)
+        EXPECT_EQ(second->isExpanded(second->topLevelItems()[group]), closed.count(group) == 0) << group;
     EXPECT_EQ(second->verticalScrollBar()->value(), scrolled);
     WidgetTestSupport::saveScreenArea(QRect(second->mapToGlobal(QPoint(0, 0)), second->size()),
                                       QStringLiteral("CustomizeUIPropertyCtrl-restored"));
@@ -137,7 +144,7 @@ TEST(CustomizeUIPropertyCtrlTest, SavedExpansionAndScrollPositionComeBack)
     first->setColorTables(ColorTable::ColorTableInstance(false, false), ColorTable::ColorTableInstance(true));
     first->restoreExpansionState(node);
     settleExpansionTree();
-    EXPECT_FALSE(first->topLevelItem(2)->isExpanded());
-    EXPECT_TRUE(first->topLevelItem(3)->isExpanded());
+    EXPECT_FALSE(first->isExpanded(first->topLevelItems()[2]));
+    EXPECT_TRUE(first->isExpanded(first->topLevelItems()[3]));
     EXPECT_EQ(first->verticalScrollBar()->value(), scrolled);
 }
