@@ -212,6 +212,10 @@ VariantPropertyManager::VariantPropertyManager(QObject* parent) : QObject(parent
 {
     enumTypeId();
     groupTypeId();
+    // The signals' arguments, for queued connections and signal spies.
+    static const int registered = (qRegisterMetaType<PropertyKit::Property*>("PropertyKit::Property*"),
+                                   qRegisterMetaType<PropertyKit::BrowserItem*>("PropertyKit::BrowserItem*"));
+    Q_UNUSED(registered);
 }
 
 VariantPropertyManager::~VariantPropertyManager()

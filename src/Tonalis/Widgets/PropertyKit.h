@@ -362,3 +362,6 @@ using QtTreePropertyBrowser = TreePropertyBrowser;
 using QtVariantEditorFactory = VariantEditorFactory;
 
 } // namespace PropertyKit
+
+Q_DECLARE_METATYPE(PropertyKit::Property*)
+Q_DECLARE_METATYPE(PropertyKit::BrowserItem*)
