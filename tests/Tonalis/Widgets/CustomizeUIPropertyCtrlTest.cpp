@@ -719,3 +719,35 @@ TEST(CustomizeUIPropertyCtrlTest, EveryPropertyTypeShown)
     EXPECT_TRUE(WidgetTestSupport::saveScreenArea(QRect(tree.mapToGlobal(QPoint(0, 0)), tree.size()),
                                                   QStringLiteral("CustomizeUIPropertyCtrl-every-type")));
 }
+
+// A box opened by the client inside a spin box's commit, during which the
+// tree is rebuilt (the editor's row goes): the editor is not destroyed
+// under its own feet, and the client heard the edit once.
+TEST(CustomizeUIPropertyCtrlTest, ATreeRebuiltUnderAnOpenBoxLeavesTheEditorSafe)
+{
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    CustomizeUIPropertyCtrl tree;
+    CtrlTestTree t(tree);
+    CtrlTestClient client;
+    tree.setClient(&client);
+    client.onChange = [&](CtrlProperty*, const QVariant&) {
+        QMessageBox::information(&tree, QStringLiteral("Octaves"), QStringLiteral("Changed"));
+    };
+    ctrlTestShow(tree);
+    ModalDialogs::Answerer answerer;
+    answerer.box(QMessageBox::Ok, [&] { t.build(tree); });
+    tree.editItem(tree.items(t.number).first());
+    auto* spin = ctrlTestEditor<QSpinBox>(tree);
+    ASSERT_NE(spin, nullptr);
+    spin->stepUp();
+    ASSERT_TRUE(ctrlTestWaitFor([&] { return !answerer.shown.empty() && !QApplication::activeModalWidget(); }));
+    for (int i = 0; i < 10; ++i)
+        QTest::qWait(5);
+    EXPECT_EQ(answerer.shown.size(), 1u);
+    ASSERT_EQ(client.calls.size(), 1u);
+    EXPECT_EQ(client.calls[0].second, QVariant(41));
+    // The rebuilt tree holds the built value again and still edits.
+    EXPECT_EQ(t.number->value(), QVariant(40));
+    tree.editItem(tree.items(t.number).first());
+    EXPECT_NE(ctrlTestEditor<QSpinBox>(tree), nullptr);
+}

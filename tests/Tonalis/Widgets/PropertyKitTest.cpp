@@ -9,8 +9,6 @@
 #include <memory>
 #include <vector>
 
-using namespace PropertyKit;
-
 namespace {
 
 // A manager, a factory and a shown browser using them.
@@ -27,11 +25,11 @@ struct KitTestTree
         browser.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&browser));
     }
-    QTreeWidgetItem* row(Property* property) { return browser.treeItem(browser.items(property).value(0)); }
+    QTreeWidgetItem* row(PropertyKit::Property* property) { return browser.treeItem(browser.items(property).value(0)); }
 
-    VariantPropertyManager manager;
-    VariantEditorFactory factory;
-    TreePropertyBrowser browser;
+    PropertyKit::VariantPropertyManager manager;
+    PropertyKit::VariantEditorFactory factory;
+    PropertyKit::TreePropertyBrowser browser;
 };
 
 // Lets queued commits and dialogs run.
@@ -52,23 +50,23 @@ TEST(PropertyKitTest, PropertyTypesAreTheVariantTypeNumbers)
         int number;
     } types[] = {{QVariant::Bool, 1},  {QVariant::Int, 2},   {QVariant::Double, 6},      {QVariant::String, 10},
                  {QVariant::Font, 64}, {QVariant::Color, 67}, {QVariant::KeySequence, 75}};
-    VariantPropertyManager manager;
+    PropertyKit::VariantPropertyManager manager;
     for (const auto& t : types) {
         SCOPED_TRACE(t.number);
         EXPECT_EQ(t.type, t.number);
-        VariantProperty* property = manager.addProperty(t.type, QStringLiteral("p"));
+        PropertyKit::VariantProperty* property = manager.addProperty(t.type, QStringLiteral("p"));
         ASSERT_NE(property, nullptr);
         EXPECT_EQ(property->propertyType(), t.number);
         EXPECT_EQ(manager.propertyType(property), t.number);
         EXPECT_EQ(property->value().userType(), t.number);
     }
-    EXPECT_STREQ(QMetaType::typeName(VariantPropertyManager::enumTypeId()), "QtEnumPropertyType");
-    EXPECT_STREQ(QMetaType::typeName(VariantPropertyManager::groupTypeId()), "QtGroupPropertyType");
-    EXPECT_EQ(QMetaType::type("QtEnumPropertyType"), VariantPropertyManager::enumTypeId());
-    EXPECT_EQ(VariantPropertyManager::valueType(VariantPropertyManager::enumTypeId()), QVariant::Int);
-    VariantProperty* enumProperty = manager.addProperty(VariantPropertyManager::enumTypeId());
+    EXPECT_STREQ(QMetaType::typeName(PropertyKit::VariantPropertyManager::enumTypeId()), "QtEnumPropertyType");
+    EXPECT_STREQ(QMetaType::typeName(PropertyKit::VariantPropertyManager::groupTypeId()), "QtGroupPropertyType");
+    EXPECT_EQ(QMetaType::type("QtEnumPropertyType"), PropertyKit::VariantPropertyManager::enumTypeId());
+    EXPECT_EQ(PropertyKit::VariantPropertyManager::valueType(PropertyKit::VariantPropertyManager::enumTypeId()), QVariant::Int);
+    PropertyKit::VariantProperty* enumProperty = manager.addProperty(PropertyKit::VariantPropertyManager::enumTypeId());
     EXPECT_EQ(enumProperty->value(), QVariant(-1));
-    EXPECT_FALSE(manager.addProperty(VariantPropertyManager::groupTypeId())->value().isValid());
+    EXPECT_FALSE(manager.addProperty(PropertyKit::VariantPropertyManager::groupTypeId())->value().isValid());
     EXPECT_EQ(manager.addProperty(QVariant::Point), nullptr);
     EXPECT_EQ(manager.addProperty(QVariant::Invalid), nullptr);
 }
@@ -77,7 +75,7 @@ TEST(PropertyKitTest, PropertyTypesAreTheVariantTypeNumbers)
 // that cannot be, or equals the current one, changes and tells nothing.
 TEST(PropertyKitTest, SetValueConvertsClampsAndSignalsOnlyRealChanges)
 {
-    const int enumType = VariantPropertyManager::enumTypeId();
+    const int enumType = PropertyKit::VariantPropertyManager::enumTypeId();
     const struct {
         const char* name;
         int type;
@@ -104,21 +102,21 @@ TEST(PropertyKitTest, SetValueConvertsClampsAndSignalsOnlyRealChanges)
         {"enum index", enumType, {{"enumNames", QStringList{"a", "b", "c"}}}, 2, 2, 1},
         {"enum index past the names", enumType, {{"enumNames", QStringList{"a", "b", "c"}}}, 3, 0, 0},
         {"enum index below", enumType, {{"enumNames", QStringList{"a", "b", "c"}}}, -1, 0, 0},
-        {"group", VariantPropertyManager::groupTypeId(), {}, 5, QVariant(), 0},
+        {"group", PropertyKit::VariantPropertyManager::groupTypeId(), {}, 5, QVariant(), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        VariantPropertyManager manager;
-        VariantProperty* property = manager.addProperty(c.type, QStringLiteral("p"));
+        PropertyKit::VariantPropertyManager manager;
+        PropertyKit::VariantProperty* property = manager.addProperty(c.type, QStringLiteral("p"));
         ASSERT_NE(property, nullptr);
         for (auto it = c.attributes.cbegin(); it != c.attributes.cend(); ++it)
             property->setAttribute(it.key(), it.value());
-        QSignalSpy changed(&manager, &VariantPropertyManager::valueChanged);
+        QSignalSpy changed(&manager, &PropertyKit::VariantPropertyManager::valueChanged);
         property->setValue(c.input);
         EXPECT_EQ(property->value(), c.expected);
         ASSERT_EQ(changed.count(), c.told);
         if (c.told) {
-            EXPECT_EQ(changed[0][0].value<Property*>(), property);
+            EXPECT_EQ(changed[0][0].value<PropertyKit::Property*>(), property);
             EXPECT_EQ(changed[0][1].value<QVariant>(), c.expected);
         }
     }
@@ -129,7 +127,7 @@ TEST(PropertyKitTest, SetValueConvertsClampsAndSignalsOnlyRealChanges)
 // index that is still theirs, else 0, or -1 without names.
 TEST(PropertyKitTest, AttributesSetAfterTheValueAdjustIt)
 {
-    const int enumType = VariantPropertyManager::enumTypeId();
+    const int enumType = PropertyKit::VariantPropertyManager::enumTypeId();
     const struct {
         const char* name;
         int type;
@@ -155,13 +153,13 @@ TEST(PropertyKitTest, AttributesSetAfterTheValueAdjustIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        VariantPropertyManager manager;
-        VariantProperty* property = manager.addProperty(c.type);
+        PropertyKit::VariantPropertyManager manager;
+        PropertyKit::VariantProperty* property = manager.addProperty(c.type);
         if (c.type == enumType)
             property->setAttribute(QStringLiteral("enumNames"), QStringList{"a", "b", "c"});
         property->setValue(c.start);
         ASSERT_EQ(property->value(), c.start);
-        QSignalSpy changed(&manager, &VariantPropertyManager::valueChanged);
+        QSignalSpy changed(&manager, &PropertyKit::VariantPropertyManager::valueChanged);
         for (const auto& attribute : c.attributes)
             property->setAttribute(QString::fromLatin1(attribute.first), attribute.second);
         EXPECT_EQ(property->value(), c.expected);
@@ -177,10 +175,10 @@ TEST(PropertyKitTest, AttributesSetAfterTheValueAdjustIt)
 // alone tells of it.
 TEST(PropertyKitTest, ColourAndFontPartsFollowAndEditTheirParent)
 {
-    VariantPropertyManager manager;
-    VariantProperty* color = manager.addProperty(QVariant::Color, QStringLiteral("c"));
+    PropertyKit::VariantPropertyManager manager;
+    PropertyKit::VariantProperty* color = manager.addProperty(QVariant::Color, QStringLiteral("c"));
     color->setValue(QColor(10, 20, 30, 40));
-    const QList<Property*> colorParts = color->subProperties();
+    const QList<PropertyKit::Property*> colorParts = color->subProperties();
     ASSERT_EQ(colorParts.size(), 4);
     const QStringList colorNames{"Red", "Green", "Blue", "Alpha"};
     const QList<int> channels{10, 20, 30, 40};
@@ -195,19 +193,19 @@ TEST(PropertyKitTest, ColourAndFontPartsFollowAndEditTheirParent)
 
     QFont startFont(QStringLiteral("Sans"));
     startFont.setPointSizeF(9.5);
-    VariantProperty* font = manager.addProperty(QVariant::Font, QStringLiteral("f"));
+    PropertyKit::VariantProperty* font = manager.addProperty(QVariant::Font, QStringLiteral("f"));
     font->setValue(startFont);
-    const QList<Property*> fontParts = font->subProperties();
+    const QList<PropertyKit::Property*> fontParts = font->subProperties();
     ASSERT_EQ(fontParts.size(), 6);
     EXPECT_EQ(fontParts[0]->propertyName(), QStringLiteral("Family"));
     EXPECT_EQ(manager.value(fontParts[0]), QVariant(QStringLiteral("Sans")));
     EXPECT_EQ(fontParts[1]->propertyName(), QStringLiteral("Point Size"));
     EXPECT_EQ(fontParts[5]->propertyName(), QStringLiteral("Strikeout"));
 
-    QSignalSpy changed(&manager, &VariantPropertyManager::valueChanged);
+    QSignalSpy changed(&manager, &PropertyKit::VariantPropertyManager::valueChanged);
     manager.setValue(colorParts[1], 200);
     ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed[0][0].value<Property*>(), color);
+    EXPECT_EQ(changed[0][0].value<PropertyKit::Property*>(), color);
     EXPECT_EQ(color->value().value<QColor>(), QColor(10, 200, 30, 40));
     EXPECT_EQ(manager.value(colorParts[1]), QVariant(200));
     manager.setValue(colorParts[0], 999);  // clamped to a channel
@@ -216,7 +214,7 @@ TEST(PropertyKitTest, ColourAndFontPartsFollowAndEditTheirParent)
     changed.clear();
     manager.setValue(fontParts[2], true);
     ASSERT_EQ(changed.count(), 1);
-    EXPECT_EQ(changed[0][0].value<Property*>(), font);
+    EXPECT_EQ(changed[0][0].value<PropertyKit::Property*>(), font);
     const QFont bold = font->value().value<QFont>();
     EXPECT_TRUE(bold.bold());
     EXPECT_DOUBLE_EQ(bold.pointSizeF(), 9.5);  // the other parts untouched
@@ -235,13 +233,13 @@ TEST(PropertyKitTest, ColourAndFontPartsFollowAndEditTheirParent)
 TEST(PropertyKitTest, BrowserRowsFollowTheirProperties)
 {
     KitTestTree t;
-    VariantProperty* group = t.manager.addProperty(VariantPropertyManager::groupTypeId(), QStringLiteral("Group"));
-    VariantProperty* other = t.manager.addProperty(VariantPropertyManager::groupTypeId(), QStringLiteral("Other"));
-    VariantProperty* number = t.manager.addProperty(QVariant::Int, QStringLiteral("Number"));
+    PropertyKit::VariantProperty* group = t.manager.addProperty(PropertyKit::VariantPropertyManager::groupTypeId(), QStringLiteral("Group"));
+    PropertyKit::VariantProperty* other = t.manager.addProperty(PropertyKit::VariantPropertyManager::groupTypeId(), QStringLiteral("Other"));
+    PropertyKit::VariantProperty* number = t.manager.addProperty(QVariant::Int, QStringLiteral("Number"));
     EXPECT_NE(t.browser.addProperty(group), nullptr);
     EXPECT_EQ(t.browser.addProperty(group), nullptr);
     t.browser.insertProperty(other, nullptr);
-    EXPECT_EQ(t.browser.properties(), (QList<Property*>{other, group}));
+    EXPECT_EQ(t.browser.properties(), (QList<PropertyKit::Property*>{other, group}));
 
     group->addSubProperty(number);
     other->addSubProperty(number);
@@ -258,7 +256,7 @@ TEST(PropertyKitTest, BrowserRowsFollowTheirProperties)
     number->setPropertyName(QStringLiteral("Count"));
     number->setModified(true);
     number->setEnabled(false);
-    for (BrowserItem* item : t.browser.items(number)) {
+    for (PropertyKit::BrowserItem* item : t.browser.items(number)) {
         QTreeWidgetItem* shown = t.browser.treeItem(item);
         EXPECT_EQ(shown->text(0), QStringLiteral("Count"));
         EXPECT_EQ(shown->text(1), QStringLiteral("42"));
@@ -274,7 +272,7 @@ TEST(PropertyKitTest, BrowserRowsFollowTheirProperties)
     EXPECT_TRUE(group->subProperties().isEmpty());
 
     t.browser.removeProperty(other);
-    EXPECT_EQ(t.browser.properties(), QList<Property*>{group});
+    EXPECT_EQ(t.browser.properties(), QList<PropertyKit::Property*>{group});
     EXPECT_TRUE(t.manager.contains(other));
     t.manager.clear();
     EXPECT_TRUE(t.browser.properties().isEmpty());
@@ -303,7 +301,7 @@ TEST(PropertyKitTest, DialogButtonsSetTheValueThroughTheInjectedDialogs)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         KitTestTree t;
-        VariantProperty* property = t.manager.addProperty(c.type, QStringLiteral("p"));
+        PropertyKit::VariantProperty* property = t.manager.addProperty(c.type, QStringLiteral("p"));
         property->setValue(c.type == QVariant::Color ? QVariant(QColor(1, 2, 3)) : QVariant(QFont("Sans", 9)));
         const QVariant start = property->value();
         t.browser.addProperty(property);
@@ -329,7 +327,7 @@ TEST(PropertyKitTest, DialogButtonsSetTheValueThroughTheInjectedDialogs)
             value = QFont(QStringLiteral("Serif"), 14);
             return c.choose;
         });
-        QSignalSpy changed(&t.manager, &VariantPropertyManager::valueChanged);
+        QSignalSpy changed(&t.manager, &PropertyKit::VariantPropertyManager::valueChanged);
         t.browser.editItem(t.browser.items(property).first());
         auto* button = t.browser.treeWidget()->viewport()->findChild<QToolButton*>();
         ASSERT_NE(button, nullptr);
@@ -351,11 +349,11 @@ TEST(PropertyKitTest, DialogButtonsSetTheValueThroughTheInjectedDialogs)
 // valueChanged: each change is stored before it is told, and told once.
 TEST(PropertyKitTest, HandlersMaySetValuesInsideValueChanged)
 {
-    VariantPropertyManager manager;
-    VariantProperty* a = manager.addProperty(QVariant::Int, QStringLiteral("a"));
-    VariantProperty* b = manager.addProperty(QVariant::Int, QStringLiteral("b"));
-    std::vector<std::pair<Property*, int>> heard;
-    QObject::connect(&manager, &VariantPropertyManager::valueChanged, [&](Property* p, const QVariant& v) {
+    PropertyKit::VariantPropertyManager manager;
+    PropertyKit::VariantProperty* a = manager.addProperty(QVariant::Int, QStringLiteral("a"));
+    PropertyKit::VariantProperty* b = manager.addProperty(QVariant::Int, QStringLiteral("b"));
+    std::vector<std::pair<PropertyKit::Property*, int>> heard;
+    QObject::connect(&manager, &PropertyKit::VariantPropertyManager::valueChanged, [&](PropertyKit::Property* p, const QVariant& v) {
         heard.emplace_back(p, v.toInt());
         if (p == a && v.toInt() == 5)
             b->setValue(a->value().toInt() * 2);
@@ -366,6 +364,6 @@ TEST(PropertyKitTest, HandlersMaySetValuesInsideValueChanged)
     EXPECT_EQ(b->value(), QVariant(10));
     a->setValue(99);
     EXPECT_EQ(a->value(), QVariant(1));
-    const std::vector<std::pair<Property*, int>> expected{{a, 5}, {b, 10}, {a, 99}, {a, 1}};
+    const std::vector<std::pair<PropertyKit::Property*, int>> expected{{a, 5}, {b, 10}, {a, 99}, {a, 1}};
     EXPECT_EQ(heard, expected);
 }
