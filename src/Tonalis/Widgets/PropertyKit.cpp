@@ -883,12 +883,12 @@ private:
         BrowserItem* item = m_browser->browserItem(view->itemFromIndex(index));
         return item ? item->property() : nullptr;
     }
-    // The property an open editor was made for; null when it went.
+    // The property an open editor was made for; null when it went (looked
+    // up without touching it).
     Property* editorProperty(QWidget* editor) const
     {
         Property* property = m_editorProperty.value(editor);
-        return property && property->propertyManager() && property->propertyManager()->contains(property) ? property
-                                                                                                        : nullptr;
+        return property && m_browser->holds(property) ? property : nullptr;
     }
 
     TreePropertyBrowser* m_browser;
@@ -961,6 +961,16 @@ void TreePropertyBrowser::forgetManager(VariantPropertyManager* manager)
                                     }),
                      m_managers.end());
 }
+
+VariantPropertyManager* TreePropertyBrowser::managerOf(const Property* property) const
+{
+    for (const QPointer<VariantPropertyManager>& known : m_managers)
+        if (known && known->contains(property))
+            return known.data();
+    return nullptr;
+}
+
+bool TreePropertyBrowser::holds(const Property* property) const { return managerOf(property) != nullptr; }
 
 VariantEditorFactory* TreePropertyBrowser::factoryFor(const Property* property) const
 {
@@ -1179,10 +1189,7 @@ void TreePropertyBrowser::commitLater(Property* property, const QVariant& value)
 
 void TreePropertyBrowser::runDialog(Property* property)
 {
-    QPointer<VariantPropertyManager> manager;
-    for (const QPointer<VariantPropertyManager>& known : m_managers)
-        if (known && known->contains(property))
-            manager = known;
+    QPointer<VariantPropertyManager> manager = managerOf(property);
     VariantEditorFactory* factory = manager ? m_factories.value(manager.data()).data() : nullptr;
     if (!factory || !property->isEnabled())
         return;

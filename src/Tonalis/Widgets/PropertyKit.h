@@ -340,6 +340,10 @@ private:
     void onDestroyed(Property* property);
     void onChanged(Property* property);
     void runDialog(Property* property);
+    // The manager of ours holding property (which may be gone: it is only
+    // looked up), or null.
+    VariantPropertyManager* managerOf(const Property* property) const;
+    bool holds(const Property* property) const;
     VariantEditorFactory* factoryFor(const Property* property) const;
     void commitLater(Property* property, const QVariant& value);
 

@@ -273,10 +273,21 @@ TEST(CustomizeUIPropertyCtrlTest, BuildersNumberAndPlaceTheirProperties)
     tree.clearPropertyIds();
     EXPECT_FALSE(tree.hasPropertyId(t.color));
 
+    // A property that goes takes its number and tag along (a later one at
+    // its address must not inherit them).
+    tree.setPropertyId(t.number, 5);
+    CtrlProperty* const gone = t.number;
+    delete t.number;
+    EXPECT_EQ(tree.getPropertyNumber(gone), -1);
+    EXPECT_FALSE(tree.hasPropertyId(gone));
+    EXPECT_EQ(tree.getPropertyNumber(t.choice), 6);
+
     tree.clearPropertyNumbers();
     EXPECT_EQ(tree.getPropertyNumber(t.fonts), -1);
-    tree.numberProperty(t.number);
+    t.number = tree.addValueProperty(nullptr, QStringLiteral("again"), 1);
     EXPECT_EQ(tree.getPropertyNumber(t.number), 0);
+    tree.numberProperty(t.choice);
+    EXPECT_EQ(tree.getPropertyNumber(t.choice), 1);
 }
 
 // Raising m_updating keeps every change from the client, the kit's
