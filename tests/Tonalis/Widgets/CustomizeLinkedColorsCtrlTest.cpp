@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -303,4 +304,42 @@ TEST(CustomizeLinkedColorsCtrlTest, DoubleClickEditsTheRowThroughTheColourDialog
     EXPECT_TRUE(tree.isRowModified(ColorTable::Selected));
     ASSERT_EQ(client.calls.size(), 1u);
     EXPECT_EQ(client.calls[0].row, row);
+}
+
+// The colour's green row, edited in its own spin box, changes the entry:
+// modified, told once (as the colour), written by writeLinkedColors; the
+// rows of the colour's parts carry no number.
+TEST(CustomizeLinkedColorsCtrlTest, AChannelRowEditsTheEntry)
+{
+    StringTableQt strings;
+    const ColorTable::ColorTableInstance base = distinctBaseTable();
+    CustomizeLinkedColorsCtrl tree;
+    LinkedColorsClient client;
+    tree.setColorTables(base, ColorTable::ColorTableInstance(true));
+    tree.setClient(&client);
+    tree.resize(360, 400);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    CustomizeUIPropertyCtrl::QtVariantProperty* playing = tree.getColorRow(ColorTable::Playing);
+    const QList<CustomizeUIPropertyCtrl::QtProperty*> parts = playing->subProperties();
+    ASSERT_EQ(parts.size(), 4);
+    for (CustomizeUIPropertyCtrl::QtProperty* part : parts)
+        EXPECT_EQ(tree.getPropertyNumber(part), -1);
+    tree.setExpanded(tree.items(playing).first(), true);
+    tree.editItem(tree.items(parts[1]).first());
+    auto* spin = tree.treeWidget()->viewport()->findChild<QSpinBox*>();
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->value(), 255 - ColorTable::Playing);
+    spin->setValue(7);
+    for (int i = 0; i < 5; ++i)
+        QTest::qWait(5);
+    const uint32_t expected = linkedTestRgb(ColorTable::Playing, 7, 2 * ColorTable::Playing);
+    ASSERT_EQ(client.calls.size(), 1u);
+    EXPECT_EQ(client.calls[0].row, playing);
+    EXPECT_EQ(tree.getShownColor(ColorTable::Playing), expected);
+    EXPECT_TRUE(tree.isRowModified(ColorTable::Playing));
+    ColorTable::ColorTableInstance out(true);
+    tree.writeLinkedColors(out);
+    EXPECT_EQ(out.getColor(ColorTable::Playing), expected);
+    EXPECT_EQ(out.getColor(ColorTable::Selected), ColorTable::unsetColor);
 }
