@@ -251,6 +251,13 @@ TEST(PropertyKitTest, BrowserRowsFollowTheirProperties)
     EXPECT_EQ(row->child(0)->text(0), QStringLiteral("Number"));
     EXPECT_TRUE(row->isFirstColumnSpanned());
     EXPECT_FALSE(t.row(number)->isFirstColumnSpanned());
+    // Both switches are properties of the browser's meta-object.
+    EXPECT_TRUE(t.browser.setProperty("propertiesWithoutValueMarked", false));
+    EXPECT_FALSE(row->isFirstColumnSpanned());
+    EXPECT_TRUE(t.browser.setProperty("propertiesWithoutValueMarked", true));
+    EXPECT_TRUE(row->isFirstColumnSpanned());
+    EXPECT_TRUE(t.browser.setProperty("rootIsDecorated", false));
+    EXPECT_FALSE(t.browser.treeWidget()->rootIsDecorated());
 
     number->setValue(42);
     number->setPropertyName(QStringLiteral("Count"));
