@@ -196,9 +196,9 @@ void ColorSchemeDialog::OnBnClickedReadOnly()
     readOnlyToggled();
 }
 
-void ColorSchemeDialog::OnPropertyChanged(QTreeWidgetItem* row, const QVariant& value)
+void ColorSchemeDialog::OnPropertyChanged(CustomizeUIPropertyCtrl::QtProperty* property, const QVariant& value)
 {
-    Q_UNUSED(row);
+    Q_UNUSED(property);
     Q_UNUSED(value);
     m_linkedColorsPage.getLinkedColorsCtrl().writeLinkedColors(ui->m_colorGradientEditor->gradient.linkedColors);
     onGradientChanged();

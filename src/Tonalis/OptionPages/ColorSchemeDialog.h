@@ -70,9 +70,9 @@ public:
     void onGradientChanged() override;
 
     // The linked-colour tree's edit.
-    void OnPropertyChanged(QTreeWidgetItem* row, const QVariant& value) override;
+    void OnPropertyChanged(CustomizeUIPropertyCtrl::QtProperty* property, const QVariant& value) override;
     void OnRebuildPropertyControl() override {}
-    void OnSelectionChanged(QTreeWidgetItem* row) override { Q_UNUSED(row); }
+    void OnSelectionChanged(CustomizeUIPropertyCtrl::QtProperty* property) override { Q_UNUSED(property); }
 
     // Only while the page, the editor and the linked-colour tab are shown:
     // the editor's axis style and the tree's colours follow the interface.

@@ -15,10 +15,12 @@
 // writes exactly those rows; every other entry is written unset, so an
 // entry the user never touched keeps following the interface colours.
 //
-// The user edits a row's colour with a double-click on it, through the
-// colour chooser (a colour dialog unless replaced); a new colour marks the
-// row modified and is told to the client once. Colours are packed RGB, red
-// in the low byte.
+// Each entry is a colour property (tagged with the PropertyId kind 1 and
+// the entry's index in the high half). The user edits it in place: the
+// editor's button opens the colour chooser (a colour dialog unless
+// replaced), or the red, green and blue rows below it. A new colour marks
+// the row modified and is told to the client once. Colours are packed RGB,
+// red in the low byte.
 //
 // GUI thread only.
 class CustomizeLinkedColorsCtrl : public CustomizeUIPropertyCtrl
@@ -36,31 +38,40 @@ public:
     // base's) and marks the control initialised. No client call.
     void setColorTables(const ColorTable::ColorTableInstance& base, const ColorTable::ColorTableInstance& linked);
     // Keeps the rows and shows the colours of the new pair (copied); the
-    // modified flags follow the new linked table. Signals blocked, no
-    // client call.
+    // modified flags follow the new linked table. The manager's signals
+    // blocked, no client call.
     void refreshColors(const ColorTable::ColorTableInstance& base, const ColorTable::ColorTableInstance& linked);
     // Each of the entries of linked := the row's colour when the row is
     // modified, else ColorTable::unsetColor (headings included).
     void writeLinkedColors(ColorTable::ColorTableInstance& linked) const;
 
-    // The colour row of the entry; null for a heading, an index outside
-    // 0-101 or before the first build.
-    QTreeWidgetItem* getColorRow(int index) const;
+    // The colour property of the entry; null for a heading, an index
+    // outside 0-101 or before the first build.
+    QtVariantProperty* getColorRow(int index) const;
     // The packed colour the row shows; 0 when there is no row.
     uint32_t getShownColor(int index) const;
     bool isRowModified(int index) const;
 
-    // Opens the colour chooser on the entry's row, as a double-click does.
+    // Opens the colour chooser on the entry's row, as the button of the
+    // row's editor does.
     void editColor(int index);
-    // Replaces the colour dialog (tests answer it this way); an empty
-    // function brings the dialog back.
+    // Replaces the colour dialog, of editColor and of the editors (tests
+    // answer it this way); an empty function brings the dialog back.
     void setColorChooser(ColorChooser chooser);
 
-private:
-    void showColor(int index);
-    void setRowColor(QTreeWidgetItem* row, uint32_t packed, bool modified);
+    // A colour the user gave an entry marks it modified, then the client
+    // is told.
+    void OnPropertyChanged(QtProperty* property, const QVariant& value) override;
 
-    std::array<QTreeWidgetItem*, ColorTable::numEntries> m_colorProperties{};
+private:
+    // The entry a property of this tree shows; -1 for none.
+    int entryOf(const QtProperty* property) const;
+    void showColor(int index);
+
+    std::array<QtVariantProperty*, ColorTable::numEntries> m_colorProperties{};
+    // Per entry the colour value shown as it came (a linked value read
+    // from a settings text keeps its top byte).
+    std::array<uint32_t, ColorTable::numEntries> m_shownValues{};
     ColorTable::ColorTableInstance m_baseColors;
     ColorTable::ColorTableInstance m_linkedColors;
     ColorChooser m_colorChooser;

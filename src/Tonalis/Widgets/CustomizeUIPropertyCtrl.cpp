@@ -1,58 +1,227 @@
 #include "Widgets/CustomizeUIPropertyCtrl.h"
-#include <QHeaderView>
+#include "Text/StringTable.h"
+#include <QColor>
 #include <QScrollBar>
 #include <QTimer>
-#include <QTreeWidgetItemIterator>
 
-namespace {
+using PropertyKit::VariantPropertyManager;
 
-// Item data of column 0: the row's number and whether it is a group.
-constexpr int propertyNumberRole = Qt::UserRole + 1;
-constexpr int groupPropertyRole = Qt::UserRole + 2;
+// ----------------------------------------------------------------- Bindings
 
-} // namespace
+void CustomizeUIPropertyCtrl::BoolPropertyDataBinding::readProperty() { *m_field = m_property->value().toBool(); }
 
-CustomizeUIPropertyCtrl::CustomizeUIPropertyCtrl(QWidget* parent) : QTreeWidget(parent)
+void CustomizeUIPropertyCtrl::BoolPropertyDataBinding::writeProperty() { m_property->setValue(QVariant(*m_field)); }
+
+void CustomizeUIPropertyCtrl::IntPropertyDataBinding::readProperty() { *m_field = m_property->value().toInt(); }
+
+void CustomizeUIPropertyCtrl::IntPropertyDataBinding::writeProperty() { m_property->setValue(QVariant(*m_field)); }
+
+void CustomizeUIPropertyCtrl::DoublePropertyDataBinding::readProperty() { *m_field = m_property->value().toDouble(); }
+
+void CustomizeUIPropertyCtrl::DoublePropertyDataBinding::writeProperty()
 {
-    setColumnCount(2);
-    setHeaderLabels({tr("Property"), tr("Value")});
-    // Caption and value share the width equally.
-    header()->setSectionResizeMode(QHeaderView::Stretch);
+    m_property->setValue(QVariant(*m_field));
+}
+
+void CustomizeUIPropertyCtrl::StringPropertyDataBinding::readProperty()
+{
+    *m_field = m_property->value().toString().toStdWString();
+}
+
+void CustomizeUIPropertyCtrl::StringPropertyDataBinding::writeProperty()
+{
+    m_property->setValue(QString::fromStdWString(*m_field));
+}
+
+void CustomizeUIPropertyCtrl::ColorPropertyDataBinding::readProperty()
+{
+    const QVariant value = m_property->value();
+    QColor color = value.value<QColor>();
+    if (!color.isValid())
+        color = Qt::black;
+    *m_field = color.red() | (color.green() << 8) | (color.blue() << 16);
+}
+
+void CustomizeUIPropertyCtrl::ColorPropertyDataBinding::writeProperty()
+{
+    const int packed = *m_field;
+    m_property->setValue(QColor(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF, 255));
+}
+
+void CustomizeUIPropertyCtrl::KeySequencePropertyDataBinding::readProperty()
+{
+    const QVariant value = m_property->value();
+    *m_field = value.canConvert<QKeySequence>() ? value.value<QKeySequence>() : QKeySequence();
+}
+
+void CustomizeUIPropertyCtrl::KeySequencePropertyDataBinding::writeProperty()
+{
+    m_property->setValue(QVariant::fromValue(*m_field));
+}
+
+// ------------------------------------------------------------------ Control
+
+CustomizeUIPropertyCtrl::CustomizeUIPropertyCtrl(QWidget* parent)
+    : PropertyKit::TreePropertyBrowser(parent), m_propertyManager(new QtVariantPropertyManager(this)),
+      m_editorFactory(nullptr)
+{
+    connect(m_propertyManager, &QtVariantPropertyManager::valueChanged, this,
+            &CustomizeUIPropertyCtrl::OnPropertyChanged);
+    connect(this, &PropertyKit::TreePropertyBrowser::currentItemChanged, this,
+            &CustomizeUIPropertyCtrl::OnSelectionChanged);
+    // A property that goes takes its number and tag with it, so that a
+    // later one at the same address starts without them.
+    connect(m_propertyManager, &QtVariantPropertyManager::propertyDestroyed, this, [this](QtProperty* property) {
+        m_propertyNumbers.remove(property);
+        m_propertyIds.remove(property);
+    });
+    m_editorFactory = new QtVariantEditorFactory(this);
+    setFactoryForManager(m_propertyManager, m_editorFactory);
+    setPropertiesWithoutValueMarked(true);
     setRootIsDecorated(true);
-    setAlternatingRowColors(false);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(this, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current, QTreeWidgetItem*) { onCurrentItemChanged(current); });
 }
 
 CustomizeUIPropertyCtrl::~CustomizeUIPropertyCtrl()
 {
-    // The rows go with the tree's base, after this part of the control: the
-    // current row changing on the way out must not reach it.
-    disconnect(this, &QTreeWidget::currentItemChanged, this, nullptr);
+    // The rows and properties go now, while this part of the control still
+    // exists: neither the current row changing nor a value changing on the
+    // way out may reach it or the client.
+    disconnect(this, &PropertyKit::TreePropertyBrowser::currentItemChanged, this, nullptr);
+    disconnect(m_propertyManager, nullptr, this, nullptr);
+    clear();
+    delete m_propertyManager;
+    m_propertyManager = nullptr;
+    m_propertyIds.clear();
+    m_propertyNumbers.clear();
+    clearBindings();
 }
 
-int CustomizeUIPropertyCtrl::getPropertyNumber(const QTreeWidgetItem* row)
+CustomizeUIPropertyCtrl::QtVariantProperty*
+CustomizeUIPropertyCtrl::addValueProperty(QtProperty* parent, const QString& caption, const QVariant& value)
 {
-    const QVariant number = row ? row->data(0, propertyNumberRole) : QVariant();
-    return number.isValid() ? number.toInt() : -1;
+    QtVariantProperty* property = m_propertyManager->addProperty(value.userType(), caption);
+    if (!property)
+        return nullptr;
+    placeProperty(parent, property);
+    property->setValue(value);
+    return property;
 }
 
-bool CustomizeUIPropertyCtrl::isGroupProperty(const QTreeWidgetItem* row)
+CustomizeUIPropertyCtrl::QtVariantProperty* CustomizeUIPropertyCtrl::addValueProperty(QtProperty* parent,
+                                                                                      int stringId,
+                                                                                      const QVariant& value)
 {
-    return row && row->data(0, groupPropertyRole).toBool();
+    QString caption;
+    if (const StringTable* strings = StringTable::getInstance())
+        strings->getText(stringId, caption);
+    return addValueProperty(parent, caption, value);
+}
+
+CustomizeUIPropertyCtrl::QtVariantProperty* CustomizeUIPropertyCtrl::addGroupProperty(QtProperty* parent,
+                                                                                      const QString& caption)
+{
+    QtVariantProperty* property = m_propertyManager->addProperty(VariantPropertyManager::groupTypeId(), caption);
+    placeProperty(parent, property);
+    return property;
+}
+
+CustomizeUIPropertyCtrl::QtVariantProperty* CustomizeUIPropertyCtrl::addEnumProperty(QtProperty* parent,
+                                                                                     const QString& caption,
+                                                                                     const QStringList& names,
+                                                                                     int index)
+{
+    QtVariantProperty* property = m_propertyManager->addProperty(VariantPropertyManager::enumTypeId(), caption);
+    placeProperty(parent, property);
+    property->setAttribute(QStringLiteral("enumNames"), names);
+    property->setValue(index);
+    return property;
+}
+
+void CustomizeUIPropertyCtrl::placeProperty(QtProperty* parent, QtProperty* property)
+{
+    if (parent)
+        parent->addSubProperty(property);
+    else
+        addProperty(property);
+    numberProperty(property);
+}
+
+void CustomizeUIPropertyCtrl::numberProperty(QtProperty* property)
+{
+    if (property)
+        m_propertyNumbers.insert(property, m_nextPropertyNumber++);
+}
+
+int CustomizeUIPropertyCtrl::getPropertyNumber(const QtProperty* property) const
+{
+    return m_propertyNumbers.value(property, -1);
+}
+
+void CustomizeUIPropertyCtrl::clearPropertyNumbers()
+{
+    m_propertyNumbers.clear();
+    m_nextPropertyNumber = 0;
+}
+
+void CustomizeUIPropertyCtrl::setPropertyId(QtProperty* property, PropertyId id)
+{
+    if (property)
+        m_propertyIds.insert(property, id);
+}
+
+void CustomizeUIPropertyCtrl::getPropertyId(const QtProperty* property, PropertyId& id) const
+{
+    const auto it = m_propertyIds.constFind(property);
+    if (it != m_propertyIds.constEnd())
+        id = it.value();
+}
+
+bool CustomizeUIPropertyCtrl::hasPropertyId(const QtProperty* property) const
+{
+    return m_propertyIds.contains(property);
+}
+
+void CustomizeUIPropertyCtrl::clearPropertyIds() { m_propertyIds.clear(); }
+
+CustomizeUIPropertyCtrl::QtProperty* CustomizeUIPropertyCtrl::findParentProperty(const QtProperty* child) const
+{
+    if (!child)
+        return nullptr;
+    for (QtProperty* property : m_propertyManager->properties())
+        if (property->subProperties().contains(const_cast<QtProperty*>(child)))
+            return property;
+    return nullptr;
+}
+
+bool CustomizeUIPropertyCtrl::isGroupProperty(const QtProperty* property) const
+{
+    return property && m_propertyManager->propertyType(property) == VariantPropertyManager::groupTypeId();
+}
+
+void CustomizeUIPropertyCtrl::clearProperties()
+{
+    clear();
+    m_propertyManager->clear();
+    clearPropertyIds();
+    clearPropertyNumbers();
+}
+
+void CustomizeUIPropertyCtrl::clearBindings()
+{
+    for (IAbstractPropertyDataBinding* binding : m_bindings)
+        delete binding;
+    m_bindings.clear();
 }
 
 void CustomizeUIPropertyCtrl::restoreExpansionState(Options::ExpansionState::Node& node)
 {
-    for (QTreeWidgetItemIterator it(this); *it; ++it) {
-        QTreeWidgetItem* row = *it;
-        const int number = getPropertyNumber(row);
-        if (number < 0)
+    for (QtProperty* property : m_propertyManager->properties()) {
+        const QList<QtBrowserItem*> browserItems = items(property);
+        const int number = getPropertyNumber(property);
+        if (browserItems.isEmpty() || number < 0)
             continue;
         const int32_t state = node.getState(number);
-        row->setExpanded(state >= 0 ? state != 0 : isGroupProperty(row));
+        setExpanded(browserItems.first(), state >= 0 ? state != 0 : isGroupProperty(property));
     }
     m_scrollPos = node.scrollPos;
     verticalScrollBar()->setValue(m_scrollPos);
@@ -63,60 +232,25 @@ void CustomizeUIPropertyCtrl::restoreExpansionState(Options::ExpansionState::Nod
 
 void CustomizeUIPropertyCtrl::saveExpansionState(Options::ExpansionState::Node& node)
 {
-    for (QTreeWidgetItemIterator it(this); *it; ++it) {
-        const int number = getPropertyNumber(*it);
-        if (number >= 0)
-            node.setState(number, (*it)->isExpanded() ? 1 : 0);
+    for (QtProperty* property : m_propertyManager->properties()) {
+        const QList<QtBrowserItem*> browserItems = items(property);
+        const int number = getPropertyNumber(property);
+        if (!browserItems.isEmpty() && number >= 0)
+            node.setState(number, isExpanded(browserItems.first()) ? 1 : 0);
     }
     node.scrollPos = verticalScrollBar()->value();
 }
 
-void CustomizeUIPropertyCtrl::OnUpdateScrollPos()
-{
-    verticalScrollBar()->setValue(m_scrollPos);
-}
-
-QTreeWidgetItem* CustomizeUIPropertyCtrl::addGroupProperty(QTreeWidgetItem* parent, const QString& caption)
-{
-    auto* row = new QTreeWidgetItem(QStringList{caption});
-    row->setData(0, groupPropertyRole, true);
-    placeRow(parent, row);
-    // A header: the caption across both columns on a darker ground.
-    row->setFirstColumnSpanned(true);
-    row->setBackground(0, palette().brush(QPalette::Midlight));
-    return row;
-}
-
-QTreeWidgetItem* CustomizeUIPropertyCtrl::addValueProperty(QTreeWidgetItem* parent, const QString& caption)
-{
-    auto* row = new QTreeWidgetItem(QStringList{caption, QString()});
-    placeRow(parent, row);
-    return row;
-}
-
-void CustomizeUIPropertyCtrl::placeRow(QTreeWidgetItem* parent, QTreeWidgetItem* row)
-{
-    row->setData(0, propertyNumberRole, m_nextPropertyNumber++);
-    if (parent)
-        parent->addChild(row);
-    else
-        addTopLevelItem(row);
-}
-
-void CustomizeUIPropertyCtrl::clearProperties()
-{
-    clear();
-    m_nextPropertyNumber = 0;
-}
-
-void CustomizeUIPropertyCtrl::notifyPropertyChanged(QTreeWidgetItem* row, const QVariant& value)
+void CustomizeUIPropertyCtrl::OnPropertyChanged(QtProperty* property, const QVariant& value)
 {
     if (!m_updating && m_client)
-        m_client->OnPropertyChanged(row, value);
+        m_client->OnPropertyChanged(property, QVariant(value));
 }
 
-void CustomizeUIPropertyCtrl::onCurrentItemChanged(QTreeWidgetItem* current)
+void CustomizeUIPropertyCtrl::OnSelectionChanged(QtBrowserItem* item)
 {
     if (!m_updating && m_client)
-        m_client->OnSelectionChanged(current);
+        m_client->OnSelectionChanged(item ? item->property() : nullptr);
 }
+
+void CustomizeUIPropertyCtrl::OnUpdateScrollPos() { verticalScrollBar()->setValue(m_scrollPos); }

@@ -473,11 +473,11 @@ TEST_F(ColorSchemeDialogTest, TheTabAndTheTreeExpansionAreKept)
             page->getTabWidget().setCurrentIndex(1);
             QCoreApplication::processEvents();
             CustomizeLinkedColorsCtrl& tree = page->getLinkedColorsPage().getLinkedColorsCtrl();
-            ASSERT_GE(tree.topLevelItemCount(), 3);
+            ASSERT_GE(tree.topLevelItems().size(), 3);
             for (int i = 0; i < 3; ++i)
-                ASSERT_TRUE(tree.topLevelItem(i)->isExpanded()) << i;
-            tree.topLevelItem(0)->setExpanded(false);
-            tree.topLevelItem(2)->setExpanded(false);
+                ASSERT_TRUE(tree.isExpanded(tree.topLevelItems()[i])) << i;
+            tree.setExpanded(tree.topLevelItems()[0], false);
+            tree.setExpanded(tree.topLevelItems()[2], false);
             if (cancel)
                 page->OnCancel();
             else
@@ -488,9 +488,9 @@ TEST_F(ColorSchemeDialogTest, TheTabAndTheTreeExpansionAreKept)
         QCoreApplication::processEvents();
         EXPECT_EQ(again->getTabWidget().currentIndex(), 1);
         CustomizeLinkedColorsCtrl& tree = again->getLinkedColorsPage().getLinkedColorsCtrl();
-        EXPECT_FALSE(tree.topLevelItem(0)->isExpanded());
-        EXPECT_TRUE(tree.topLevelItem(1)->isExpanded());
-        EXPECT_FALSE(tree.topLevelItem(2)->isExpanded());
+        EXPECT_FALSE(tree.isExpanded(tree.topLevelItems()[0]));
+        EXPECT_TRUE(tree.isExpanded(tree.topLevelItems()[1]));
+        EXPECT_FALSE(tree.isExpanded(tree.topLevelItems()[2]));
     }
 }
 

@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -18,15 +21,16 @@ constexpr uint32_t linkedTestRgb(int r, int g, int b)
 
 struct LinkedColorsClient : CustomizeUIPropertyCtrl::Client
 {
+    using QtProperty = CustomizeUIPropertyCtrl::QtProperty;
     struct Call
     {
-        QTreeWidgetItem* row;
+        QtProperty* row;
         QVariant value;
     };
-    void OnPropertyChanged(QTreeWidgetItem* row, const QVariant& value) override { calls.push_back({row, value}); }
-    void OnSelectionChanged(QTreeWidgetItem* row) override { selections.push_back(row); }
+    void OnPropertyChanged(QtProperty* row, const QVariant& value) override { calls.push_back({row, value}); }
+    void OnSelectionChanged(QtProperty* row) override { selections.push_back(row); }
     std::vector<Call> calls;
-    std::vector<QTreeWidgetItem*> selections;
+    std::vector<QtProperty*> selections;
 };
 
 // A base table whose entry i (not a heading) holds a colour of its own, so
@@ -63,9 +67,10 @@ struct ScriptedChooser
 
 // A double-click as the window system delivers it: press, release, then a
 // double-click event in place of the second press, and its release.
-void linkedTestDoubleClick(QTreeWidget& tree, QTreeWidgetItem* row)
+void linkedTestDoubleClick(CustomizeLinkedColorsCtrl& control, CustomizeUIPropertyCtrl::QtProperty* property)
 {
-    const QPoint at = tree.visualItemRect(row).center();
+    QTreeWidget& tree = *control.treeWidget();
+    const QPoint at = tree.visualItemRect(control.treeItem(control.items(property).first())).center();
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, at);
     WidgetTestSupport::sendMouse(tree.viewport(), QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
     QTest::mouseRelease(tree.viewport(), Qt::LeftButton, {}, at);
@@ -91,27 +96,30 @@ TEST(CustomizeLinkedColorsCtrlTest, SetColorTablesGroupsByCategoryAndShowsLinked
     EXPECT_TRUE(tree.isInitialized());
 
     int groups = 0;
-    QTreeWidgetItem* group = nullptr;
+    CustomizeUIPropertyCtrl::QtProperty* group = nullptr;
     for (int i = 0; i < ColorTable::numEntries; ++i) {
         SCOPED_TRACE(i);
         QString caption;
         strings.getText(base.nameIds[i], caption);
         if (base.isHeading(i)) {
-            ASSERT_LT(groups, tree.topLevelItemCount());
-            group = tree.topLevelItem(groups++);
-            EXPECT_EQ(group->text(0), caption);
-            EXPECT_TRUE(CustomizeUIPropertyCtrl::isGroupProperty(group));
+            ASSERT_LT(groups, tree.topLevelItems().size());
+            group = tree.topLevelItems()[groups++]->property();
+            EXPECT_EQ(group->propertyName(), caption);
+            EXPECT_TRUE(tree.isGroupProperty(group));
             EXPECT_EQ(tree.getColorRow(i), nullptr);
             continue;
         }
-        QTreeWidgetItem* row = tree.getColorRow(i);
+        CustomizeUIPropertyCtrl::QtVariantProperty* row = tree.getColorRow(i);
         ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->parent(), group);
-        EXPECT_EQ(row->text(0), caption);
-        EXPECT_FALSE(CustomizeUIPropertyCtrl::isGroupProperty(row));
+        EXPECT_EQ(tree.findParentProperty(row), group);
+        EXPECT_EQ(row->propertyName(), caption);
+        EXPECT_EQ(row->propertyType(), QVariant::Color);
+        int32_t id = 0;
+        tree.getPropertyId(row, id);
+        EXPECT_EQ(id, 1 | (i << 16));
     }
-    EXPECT_EQ(groups, tree.topLevelItemCount());
-    EXPECT_EQ(tree.topLevelItem(0)->text(0), QStringLiteral("General"));
+    EXPECT_EQ(groups, tree.topLevelItems().size());
+    EXPECT_EQ(tree.topLevelItems()[0]->property()->propertyName(), QStringLiteral("General"));
 
     const struct {
         int entry;
@@ -128,19 +136,21 @@ TEST(CustomizeLinkedColorsCtrlTest, SetColorTablesGroupsByCategoryAndShowsLinked
         SCOPED_TRACE(c.entry);
         EXPECT_EQ(tree.getShownColor(c.entry), c.shown);
         EXPECT_EQ(tree.isRowModified(c.entry), c.modified);
-        EXPECT_EQ(tree.getColorRow(c.entry)->text(1), QString::fromLatin1(c.text));
+        EXPECT_EQ(tree.getColorRow(c.entry)->valueText(), QString::fromLatin1(c.text));
+        EXPECT_EQ(tree.getColorRow(c.entry)->value().value<QColor>(), ColorTable::toQColor(c.shown));
     }
 
     // Building again replaces the rows rather than adding to them.
     tree.setColorTables(base, ColorTable::ColorTableInstance(true));
-    EXPECT_EQ(tree.topLevelItemCount(), groups);
+    EXPECT_EQ(tree.topLevelItems().size(), groups);
     EXPECT_EQ(tree.getShownColor(ColorTable::Selected), base.getColor(ColorTable::Selected));
     EXPECT_FALSE(tree.isRowModified(ColorTable::Selected));
 }
 
 // A refresh keeps the rows (and so their expansion) and shows the new pair
-// without a word to the client or a signal of the tree; a rebuild with a
-// current row tells the client nothing of the row going either.
+// without a word to the client or a signal of the property manager (the
+// rows follow all the same); a rebuild with a current row tells the client
+// nothing of the row going either.
 TEST(CustomizeLinkedColorsCtrlTest, RefreshColorsUpdatesEveryRowSilently)
 {
     StringTableQt strings;
@@ -150,15 +160,15 @@ TEST(CustomizeLinkedColorsCtrlTest, RefreshColorsUpdatesEveryRowSilently)
     linked.setColor(ColorTable::Selected, linkedTestRgb(1, 2, 3));
     tree.setColorTables(ColorTable::ColorTableInstance(false, false), linked);
     tree.setClient(&client);
-    QTreeWidgetItem* const selectedRow = tree.getColorRow(ColorTable::Selected);
-    tree.topLevelItem(0)->setExpanded(true);
-    tree.setCurrentItem(selectedRow);
-    ASSERT_EQ(client.selections, std::vector<QTreeWidgetItem*>{selectedRow});
+    CustomizeUIPropertyCtrl::QtProperty* const selectedRow = tree.getColorRow(ColorTable::Selected);
+    tree.setExpanded(tree.topLevelItems()[0], true);
+    tree.setCurrentItem(tree.items(selectedRow).first());
+    ASSERT_EQ(client.selections, std::vector<CustomizeUIPropertyCtrl::QtProperty*>{selectedRow});
 
     const ColorTable::ColorTableInstance base = distinctBaseTable();
     ColorTable::ColorTableInstance newLinked(true);
     newLinked.setColor(ColorTable::Playing, linkedTestRgb(9, 8, 7));
-    QSignalSpy changed(&tree, &QTreeWidget::itemChanged);
+    QSignalSpy changed(tree.propertyManager(), &PropertyKit::VariantPropertyManager::valueChanged);
     tree.refreshColors(base, newLinked);
 
     for (int i = 0; i < ColorTable::numEntries; ++i) {
@@ -169,7 +179,9 @@ TEST(CustomizeLinkedColorsCtrlTest, RefreshColorsUpdatesEveryRowSilently)
         EXPECT_EQ(tree.isRowModified(i), i == ColorTable::Playing);
     }
     EXPECT_EQ(tree.getColorRow(ColorTable::Selected), selectedRow);
-    EXPECT_TRUE(tree.topLevelItem(0)->isExpanded());
+    EXPECT_EQ(tree.treeItem(tree.items(tree.getColorRow(ColorTable::Playing)).first())->text(1),
+              QStringLiteral("[9, 8, 7]"));
+    EXPECT_TRUE(tree.isExpanded(tree.topLevelItems()[0]));
     EXPECT_TRUE(client.calls.empty());
     EXPECT_EQ(changed.count(), 0);
 
@@ -238,9 +250,9 @@ TEST(CustomizeLinkedColorsCtrlTest, WriteLinkedColorsWritesOwnColoursAndUnsetsTh
     }
 }
 
-// A double-click on a colour row opens the colour dialog at the row's
-// colour; accepting it sets and reports the colour. A double-click on a
-// group opens nothing.
+// A double-click on a colour row opens its editor, whose button opens the
+// colour dialog at the row's colour; accepting it sets and reports the
+// colour once. A double-click on a group opens nothing.
 TEST(CustomizeLinkedColorsCtrlTest, DoubleClickEditsTheRowThroughTheColourDialog)
 {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
@@ -251,7 +263,7 @@ TEST(CustomizeLinkedColorsCtrlTest, DoubleClickEditsTheRowThroughTheColourDialog
     tree.setColorTables(base, ColorTable::ColorTableInstance(true));
     tree.setClient(&client);
     tree.resize(360, 400);
-    tree.topLevelItem(0)->setExpanded(true);
+    tree.setExpanded(tree.topLevelItems()[0], true);
     tree.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
 
@@ -268,13 +280,23 @@ TEST(CustomizeLinkedColorsCtrlTest, DoubleClickEditsTheRowThroughTheColourDialog
     });
     answer.start(15);
 
-    QTreeWidgetItem* group = tree.topLevelItem(1);
-    linkedTestDoubleClick(tree, group);
+    linkedTestDoubleClick(tree, tree.topLevelItems()[1]->property());
     QTest::qWait(50);
     EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(tree.treeWidget()->viewport()->findChild<QToolButton*>(), nullptr);
 
-    QTreeWidgetItem* row = tree.getColorRow(ColorTable::Selected);
+    CustomizeUIPropertyCtrl::QtProperty* row = tree.getColorRow(ColorTable::Selected);
     linkedTestDoubleClick(tree, row);
+    QToolButton* button = nullptr;
+    for (int i = 0; i < 50 && !button; ++i) {
+        QTest::qWait(10);
+        button = tree.treeWidget()->viewport()->findChild<QToolButton*>();
+    }
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    for (int i = 0; i < 100 && dialogs == 0; ++i)
+        QTest::qWait(10);
+    QTest::qWait(20);
     answer.stop();
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(dialogStart, ColorTable::toQColor(base.getColor(ColorTable::Selected)));
@@ -282,4 +304,42 @@ TEST(CustomizeLinkedColorsCtrlTest, DoubleClickEditsTheRowThroughTheColourDialog
     EXPECT_TRUE(tree.isRowModified(ColorTable::Selected));
     ASSERT_EQ(client.calls.size(), 1u);
     EXPECT_EQ(client.calls[0].row, row);
+}
+
+// The colour's green row, edited in its own spin box, changes the entry:
+// modified, told once (as the colour), written by writeLinkedColors; the
+// rows of the colour's parts carry no number.
+TEST(CustomizeLinkedColorsCtrlTest, AChannelRowEditsTheEntry)
+{
+    StringTableQt strings;
+    const ColorTable::ColorTableInstance base = distinctBaseTable();
+    CustomizeLinkedColorsCtrl tree;
+    LinkedColorsClient client;
+    tree.setColorTables(base, ColorTable::ColorTableInstance(true));
+    tree.setClient(&client);
+    tree.resize(360, 400);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    CustomizeUIPropertyCtrl::QtVariantProperty* playing = tree.getColorRow(ColorTable::Playing);
+    const QList<CustomizeUIPropertyCtrl::QtProperty*> parts = playing->subProperties();
+    ASSERT_EQ(parts.size(), 4);
+    for (CustomizeUIPropertyCtrl::QtProperty* part : parts)
+        EXPECT_EQ(tree.getPropertyNumber(part), -1);
+    tree.setExpanded(tree.items(playing).first(), true);
+    tree.editItem(tree.items(parts[1]).first());
+    auto* spin = tree.treeWidget()->viewport()->findChild<QSpinBox*>();
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->value(), 255 - ColorTable::Playing);
+    spin->setValue(7);
+    for (int i = 0; i < 5; ++i)
+        QTest::qWait(5);
+    const uint32_t expected = linkedTestRgb(ColorTable::Playing, 7, 2 * ColorTable::Playing);
+    ASSERT_EQ(client.calls.size(), 1u);
+    EXPECT_EQ(client.calls[0].row, playing);
+    EXPECT_EQ(tree.getShownColor(ColorTable::Playing), expected);
+    EXPECT_TRUE(tree.isRowModified(ColorTable::Playing));
+    ColorTable::ColorTableInstance out(true);
+    tree.writeLinkedColors(out);
+    EXPECT_EQ(out.getColor(ColorTable::Playing), expected);
+    EXPECT_EQ(out.getColor(ColorTable::Selected), ColorTable::unsetColor);
 }
