@@ -9,12 +9,13 @@
 
 namespace {
 
-// The engine whose chart in use the dock sets: a test's own while it lives,
-// else the program's.
-AppEngine& vowelChartDockEngine()
+// The chart in use that the dock sets: that of a test's own engine while it
+// lives, else the program's; null while no engine is running.
+IPAChartData* vowelChartDockChartInUse()
 {
     AppEngine* current = AppEngine::getCurrent();
-    return current ? *current : AppEngine::getInstance();
+    AppEngine& handle = current ? *current : AppEngine::getInstance();
+    return handle.hasImplementation() ? &handle.getIPAChartData() : nullptr;
 }
 
 } // namespace
@@ -85,8 +86,9 @@ void IPAChartViewFrame::fillSchemaCombo(bool select)
 void IPAChartViewFrame::applySchema(IPAChartData* record)
 {
     getIPAChartSchemaManager() = workingCopy;
-    if (record)
-        vowelChartDockEngine().getIPAChartData() = *record;
+    IPAChartData* inUse = vowelChartDockChartInUse();
+    if (record && inUse)
+        *inUse = *record;
     onCustomUIChanged();
 }
 
@@ -170,6 +172,7 @@ void IPAChartViewFrame::OnDataChanged()
     // Into the current preset, or into a numbered copy of a read-only one;
     // without a current preset the presets stay as they are.
     commitEditedSchema(edited);
-    vowelChartDockEngine().getIPAChartData() = edited;
+    if (IPAChartData* inUse = vowelChartDockChartInUse())
+        *inUse = edited;
     getIPAChartSchemaManager() = workingCopy;
 }
