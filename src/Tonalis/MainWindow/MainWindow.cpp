@@ -274,10 +274,14 @@ void MainWindow::createDockWindows()
                                             getActionFromID(ActionID::ID_TOOLBAR_SHOW_FREQUENCY),
                                             getActionFromID(ActionID::ID_USESHARPACCIDENTAL));
     analysisDock = analysis;
-    // Named "VowelChartDock" by itself, before anything restores the state.
-    auto* chartDock = new IPAChartViewFrame(this, vowelChartLinks());
-    addDockWidget(Qt::RightDockWidgetArea, chartDock);
-    vowelChartDock = chartDock;
+    // The chart edits the engine's tone-generator record: without an engine
+    // there is no vowel chart. The dock names itself "VowelChartDock" before
+    // anything could restore the window state.
+    if (engine()) {
+        auto* chartDock = new IPAChartViewFrame(this, vowelChartLinks());
+        addDockWidget(Qt::RightDockWidgetArea, chartDock);
+        vowelChartDock = chartDock;
+    }
     markerDock = makeDock(this, QStringLiteral("FileMarkerList"), tr("Files / Markers"), createMarkerView());
     const struct
     {

@@ -601,6 +601,8 @@ protected:
     bool selectionEmpty = true;
 
 private:
+    // The analysis, vowel-chart (only with an engine) and marker docks at
+    // the right, tabbed.
     void createDockWindows();
     // The active session's selection is empty (true without one).
     bool activeSelectionIsEmpty() const;

@@ -50,20 +50,26 @@ protected:
         ASSERT_TRUE(dir.isValid());
         savedPresets = getIPAChartSchemaManager();
         engine = EngineTestSupport::makeEngine(dir.path());
-        IPAChartSchemaManager presets;
-        presets.schemas[QStringLiteral("Standard")] =
-            makeChart(QStringLiteral("IPA"), {{"i", 240, 2400}, {"u", 250, 595}}, true, true);
-        presets.schemas[QStringLiteral("Mine")] =
-            makeChart(QStringLiteral("Own"), {{"e", 390, 2300}, {"o", 360, 640}}, false, true);
-        presets.schemas[QStringLiteral("Other")] = makeChart(QStringLiteral("Own"), {{"a", 850, 1610}, {"y", 250, 1750}}, false, false);
-        presets.setCurrentSchema(QStringLiteral("Standard"));
-        getIPAChartSchemaManager() = presets;
+        installPresets();
     }
 
     void TearDown() override
     {
         frame.reset();
         getIPAChartSchemaManager() = savedPresets;
+    }
+
+    static void installPresets()
+    {
+        IPAChartSchemaManager presets;
+        presets.schemas[QStringLiteral("Standard")] =
+            makeChart(QStringLiteral("IPA"), {{"i", 240, 2400}, {"u", 250, 595}}, true, true);
+        presets.schemas[QStringLiteral("Mine")] =
+            makeChart(QStringLiteral("Own"), {{"e", 390, 2300}, {"o", 360, 640}}, false, true);
+        presets.schemas[QStringLiteral("Other")] =
+            makeChart(QStringLiteral("Own"), {{"a", 850, 1610}, {"y", 250, 1750}}, false, false);
+        presets.setCurrentSchema(QStringLiteral("Standard"));
+        getIPAChartSchemaManager() = presets;
     }
 
     IPAChartViewFrame& makeFrame()
@@ -244,7 +250,8 @@ TEST_F(IPAChartViewFrameTest, AMovedVowelGoesIntoTheCurrentPresetOrACopyOfAReadO
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.preset);
-        SetUp();
+        frame.reset();
+        installPresets();
         IPAChartViewFrame& dock = makeFrame();
         const QString preset = QString::fromLatin1(c.preset);
         const QString storedAs = QString::fromLatin1(c.storedAs);
@@ -289,7 +296,6 @@ TEST_F(IPAChartViewFrameTest, AMovedVowelGoesIntoTheCurrentPresetOrACopyOfAReadO
         moveFirstVowel(510.0f, 1510.0f);
         EXPECT_EQ(int(dock.getWorkingCopy().schemas.size()), c.presetsAfter);
         EXPECT_FLOAT_EQ(dock.getWorkingCopy().schemas.at(storedAs).vowels[0].f1, 510.0f);
-        TearDown();
     }
 }
 
