@@ -274,7 +274,14 @@ void MainWindow::createDockWindows()
                                             getActionFromID(ActionID::ID_TOOLBAR_SHOW_FREQUENCY),
                                             getActionFromID(ActionID::ID_USESHARPACCIDENTAL));
     analysisDock = analysis;
-    vowelChartDock = makeDock(this, QStringLiteral("VowelChartDock"), tr("Vowel Chart"), new IPAChartViewFrame);
+    // The chart edits the engine's tone-generator record: without an engine
+    // there is no vowel chart. The dock names itself "VowelChartDock" before
+    // anything could restore the window state.
+    if (engine()) {
+        auto* chartDock = new IPAChartViewFrame(this, vowelChartLinks());
+        addDockWidget(Qt::RightDockWidgetArea, chartDock);
+        vowelChartDock = chartDock;
+    }
     markerDock = makeDock(this, QStringLiteral("FileMarkerList"), tr("Files / Markers"), createMarkerView());
     const struct
     {
@@ -353,5 +360,6 @@ void MainWindow::attachAnalysisView(FileSession& session)
 
 void MainWindow::redrawVowelChart()
 {
-    // The vowel-chart dock draws no chart yet.
+    if (IPAChartView* chart = getVowelChart())
+        chart->refreshScene();
 }

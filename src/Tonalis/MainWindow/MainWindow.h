@@ -10,6 +10,7 @@
 #include "Options/QuillonOptions.h"
 #include "Tabs/MdiChildWidget.h"
 #include "ToolDialogs/ToneGeneratorWindowLinks.h"
+#include "ToolDialogs/VowelChartWindowLinks.h"
 #include "Tabs/MdiParentWidget.h"
 #include "Window/MultiOpenGLMdiParentWindow.h"
 #include "ViewWidgets/TnSlider.h"
@@ -28,6 +29,8 @@
 #include <vector>
 
 class AppEngine;
+class IPAChartView;
+class IPAChartViewFrame;
 struct UnrecoveredRecording;
 class FileSession;
 class PaneStackLayout;
@@ -300,6 +303,22 @@ public slots:
     // actions of its toolbar, the icon size, the vowel chart's node-tool
     // icon and activateVowelChart.
     ToneGeneratorWindowLinks toneGeneratorLinks();
+    // What the vowel-chart dock takes from this window: the actions 240 to
+    // 243 of its panel's toolbar, the icon size, "Generate Sound" and
+    // updateVowelChartToolbar.
+    VowelChartWindowLinks vowelChartLinks();
+    // The vowel-chart dock and its chart view, null without the dock.
+    IPAChartViewFrame* getVowelChartFrame() const;
+    IPAChartView* getVowelChart() const;
+    // The vowel-chart commands (MainWindowVowelChart.cpp): the chart's node
+    // insert mode; deleting its selected (else last) path node, which is
+    // then committed with the chart as sender; the vowel editing switch.
+    void OnVowelChartAddNodes() override;
+    void OnUpdateVowelChartAddNodes(QAction& action) override;
+    void OnVowelChartDeleteNode() override;
+    void OnUpdateVowelChartDeleteNode(QAction& action) override;
+    void OnVowelChartEditVowelPositions() override;
+    void OnUpdateVowelChartEditVowelPositions(QAction& action) override;
     void OnViewAnalysis() override;
     void OnUpdateViewAnalysis(QAction& action) override;
     void OnToolbarScaleLinear() override;
@@ -582,6 +601,8 @@ protected:
     bool selectionEmpty = true;
 
 private:
+    // The analysis, vowel-chart (only with an engine) and marker docks at
+    // the right, tabbed.
     void createDockWindows();
     // The active session's selection is empty (true without one).
     bool activeSelectionIsEmpty() const;

@@ -177,6 +177,9 @@ TEST_F(FileProgressDialogTest, OpensAFileWithProgressAndStopsWhereCancelled)
 
 TEST(EmptyDocksTest, AreWidgetsOfTheirParent)
 {
+    // The vowel chart reads the engine's tone-generator record.
+    QTemporaryDir dir;
+    auto engine = EngineTestSupport::makeEngine(dir.path());
     QWidget parent;
     auto* chart = new IPAChartViewFrame(&parent);
     auto* analysis = new AnalysisViewFrame(&parent);
