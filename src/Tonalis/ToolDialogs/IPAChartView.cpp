@@ -106,8 +106,10 @@ IPAChartView::IPAChartView(QWidget* parent)
     liveChart = this;
 
     editButton = new QPushButton(tr("Stop editing vowels"), this);
+    // The dock connects the button: it switches the mode and its own panel
+    // together. A second connection here would leave the mode before the
+    // dock's switch, which would then enter it again.
     editButton->hide();
-    connect(editButton, &QPushButton::clicked, this, &IPAChartView::leaveEditVowelPositionsMode);
 
     applyOptions();
     rebuildFromModel();

@@ -79,7 +79,8 @@ public:
     bool isEditingVowels() const;
     // The vowel items while editing, in the chart's vowel order.
     const QVector<VowelNode*>& getVowelItems() const;
-    // "Stop editing vowels", visible only while editing.
+    // "Stop editing vowels", visible only while editing; its owner connects
+    // it (the dock switches the mode and its panel together).
     QPushButton* getEditButton() const;
 
     // The unrounded scene point of a formant pair.
