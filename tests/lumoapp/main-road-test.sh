@@ -316,7 +316,21 @@ drag_select_and_cut waveform $(((WAVE_TOP + WAVE_BOTTOM) / 2)) "$file_seconds"
 
 # The timeline still shows the sound after the cut.
 menu_command alt+v y
-locate_views 30 main-road-strip-blank-after-cut.png
+# The views fit the shorter sound a moment after the cut (later on a loaded
+# machine): measure them once three looks a second apart agree.
+locate_views_settled() {
+  local seconds="$1" name="$2" deadline=$((SECONDS + $1)) last="" now same=0
+  while :; do
+    locate_views "$seconds" "$name"
+    now="$VIEW_LEFT $VIEW_RIGHT $(fill_run_in_row $(((STRIP_TOP + STRIP_BOTTOM) / 2)))"
+    if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; fi
+    [ $same -ge 2 ] && return 0
+    last="$now"
+    [ $SECONDS -ge $deadline ] && return 0
+    sleep 1
+  done
+}
+locate_views_settled 30 main-road-strip-blank-after-cut.png
 lumo_screenshot main-road-after-cut.png
 [ $((VIEW_RIGHT - VIEW_LEFT)) -gt 300 ] || lumo_fail "the views show only columns $VIEW_LEFT-$VIEW_RIGHT of the sound after the cut"
 strip_run="$(fill_run_in_row $(((STRIP_TOP + STRIP_BOTTOM) / 2)))"
