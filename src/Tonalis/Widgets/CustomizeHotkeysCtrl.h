@@ -82,7 +82,10 @@ private:
     // The key rows of the command among the sub-properties of parent, in
     // row order.
     QList<QtVariantProperty*> keyRowsOf(QtProperty* parent, int command) const;
-    QKeySequence& placeOf(int command, int slot) { return m_schema.table.keys[size_t(command * 10 + slot)]; }
+    QKeySequence& placeOf(int command, int slot)
+    {
+        return m_schema.table.keys[size_t(command * HotkeyTable::keysPerCommand + slot)];
+    }
     // Takes the row out of the tree with its binding, tag and index entries.
     void removeKeyRow(QtProperty* parent, QtVariantProperty* row);
 
