@@ -1,4 +1,5 @@
 #include "OptionPages/CustomizeHotkeysDialog.h"
+#include "OptionPages/OptionsSheet.h"
 #include "Engine/AppEngine.h"
 #include "Options/AuxWindowLayout.h"
 #include "Options/QuillonOptions.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -453,4 +455,39 @@ TEST_F(CustomizeHotkeysDialogTest, TheReadOnlyBoxFollowsAndGuardsThePreset)
     EXPECT_FALSE(box.isEnabled());
     EXPECT_FALSE(del.isEnabled());
     EXPECT_TRUE(p.renameCopyButton->isEnabled());
+}
+
+// In the options sheet: the page is listed, armed by the sheet, and an edit
+// younger than the apply timer still reaches the presets and the table
+// when the sheet closes.
+TEST_F(CustomizeHotkeysDialogTest, TheSheetAppliesAnEditWhenItCloses)
+{
+    int saves = 0;
+    OptionsSheet::setUserSettingsSaver([&saves] { ++saves; });
+    {
+        OptionsSheet sheet(QStringLiteral("Options"), nullptr, OptionsSheet::KeyboardShortcutsPage);
+        auto* shortcuts = qobject_cast<CustomizeHotkeysDialog*>(sheet.getStack()->currentWidget());
+        ASSERT_NE(shortcuts, nullptr);
+        EXPECT_TRUE(shortcuts->isArmed());
+        EXPECT_FALSE(shortcuts->isModified());
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        hotkeyPageSpin(20);
+        saveScreenshot(sheet, QStringLiteral("CustomizeHotkeysDialog-in-sheet"));
+        CustomizeHotkeysCtrl& tree = shortcuts->getTree();
+        for (CustomizeUIPropertyCtrl::QtProperty* property : tree.propertyManager()->properties()) {
+            int command = -1;
+            int slot = -1;
+            if (tree.keyRowPlace(property, command, slot) && command == pageCmdCut && slot == 0)
+                static_cast<HotkeyPageRow*>(property)->setValue(QVariant::fromValue(pageKeys("Ctrl+K")));
+        }
+        EXPECT_TRUE(shortcuts->isModified());
+        sheet.close();
+        EXPECT_EQ(getHotkeySchemaManager().schemas.at(QStringLiteral("Standard")).table.getKey(pageCmdCut, 0),
+                  pageKeys("Ctrl+K"));
+        EXPECT_EQ(HotkeyTable::getInstance().getKey(pageCmdCut, 0), pageKeys("Ctrl+K"));
+        EXPECT_EQ(app.refreshes, 1);
+    }
+    OptionsSheet::setUserSettingsSaver({});
+    EXPECT_EQ(saves, 1);
 }
