@@ -135,6 +135,11 @@ void Property::setModified(bool modified)
 
 void Property::addSubProperty(Property* property)
 {
+    insertSubProperty(property, m_subProperties.isEmpty() ? nullptr : m_subProperties.last());
+}
+
+void Property::insertSubProperty(Property* property, Property* after)
+{
     if (!property || property == this || property->m_manager != m_manager || m_subProperties.contains(property))
         return;
     // A property cannot hold one of its own ancestors.
@@ -145,7 +150,8 @@ void Property::addSubProperty(Property* property)
             return;
         ancestors += ancestor->m_parents;
     }
-    m_subProperties.append(property);
+    // Browsers place the new row by its index here.
+    m_subProperties.insert(m_subProperties.indexOf(after) + 1, property);
     property->m_parents.append(this);
     m_manager->tellBrowsers([this, property](TreePropertyBrowser* b) { b->onInserted(property, this); });
     emit m_manager->propertyInserted(property, this);

@@ -78,6 +78,10 @@ public:
     // Appends property at the end of the sub-properties (nothing when it
     // is this property, already one of them, or from another manager).
     void addSubProperty(Property* property);
+    // Puts property among the sub-properties directly after after (first
+    // when after is null or not one of them); refused as addSubProperty
+    // refuses.
+    void insertSubProperty(Property* property, Property* after);
     // Removes property from the sub-properties; the property lives on.
     void removeSubProperty(Property* property);
     QList<Property*> subProperties() const { return m_subProperties; }

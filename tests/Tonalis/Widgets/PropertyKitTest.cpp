@@ -286,6 +286,48 @@ TEST(PropertyKitTest, BrowserRowsFollowTheirProperties)
     EXPECT_EQ(t.browser.treeWidget()->topLevelItemCount(), 0);
 }
 
+// A sub-property inserted after another goes directly below it, in the
+// property and in every row showing the parent; null or a stranger as the
+// place puts it first; what addSubProperty refuses is refused here too.
+TEST(PropertyKitTest, InsertedSubPropertiesGoDirectlyAfterTheirPlace)
+{
+    KitTestTree t;
+    using Kit = PropertyKit::VariantPropertyManager;
+    PropertyKit::VariantProperty* group = t.manager.addProperty(Kit::groupTypeId(), QStringLiteral("Group"));
+    PropertyKit::VariantProperty* other = t.manager.addProperty(Kit::groupTypeId(), QStringLiteral("Other"));
+    t.browser.addProperty(group);
+    t.browser.addProperty(other);
+    other->addSubProperty(group);  // the group is shown twice: at the top and under "Other"
+    const auto make = [&](const char* name) { return t.manager.addProperty(QVariant::Int, QString::fromLatin1(name)); };
+    PropertyKit::VariantProperty* a = make("a");
+    PropertyKit::VariantProperty* c = make("c");
+    group->addSubProperty(a);
+    group->addSubProperty(c);
+    PropertyKit::VariantProperty* b = make("b");
+    group->insertSubProperty(b, a);
+    PropertyKit::VariantProperty* d = make("d");
+    group->insertSubProperty(d, c);
+    PropertyKit::VariantProperty* first = make("first");
+    group->insertSubProperty(first, nullptr);
+    PropertyKit::VariantProperty* stranger = make("stranger");
+    PropertyKit::VariantProperty* front = make("front");
+    group->insertSubProperty(front, stranger);
+    EXPECT_EQ(group->subProperties(), (QList<PropertyKit::Property*>{front, first, a, b, c, d}));
+
+    group->insertSubProperty(a, d);      // already one of them
+    group->insertSubProperty(group, a);  // itself
+    group->insertSubProperty(other, a);  // its own ancestor
+    EXPECT_EQ(group->subProperties().size(), 6);
+    ASSERT_EQ(t.browser.items(group).size(), 2);
+    for (PropertyKit::BrowserItem* item : t.browser.items(group)) {
+        QTreeWidgetItem* row = t.browser.treeItem(item);
+        QStringList shown;
+        for (int i = 0; i < row->childCount(); ++i)
+            shown << row->child(i)->text(0);
+        EXPECT_EQ(shown, (QStringList{"front", "first", "a", "b", "c", "d"}));
+    }
+}
+
 // The colour and font editors' buttons run the dialogs outside the editor:
 // the dialog starts at the value, a choice sets it (telling once), a
 // cancel changes nothing, and a property gone while the dialog was open is
