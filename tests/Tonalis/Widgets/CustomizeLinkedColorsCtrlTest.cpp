@@ -343,3 +343,49 @@ TEST(CustomizeLinkedColorsCtrlTest, AChannelRowEditsTheEntry)
     EXPECT_EQ(out.getColor(ColorTable::Playing), expected);
     EXPECT_EQ(out.getColor(ColorTable::Selected), ColorTable::unsetColor);
 }
+
+// Only the entries holding a linked colour of their own are written with a
+// colour: one the table linked at build (or at the last updateValues) and
+// one the user edited. Every other entry stays unset, so it goes on
+// following the interface colours of whatever preset is current later.
+TEST(CustomizeLinkedColorsCtrlTest, GetLinkedColorsLeavesUntouchedEntriesUnset)
+{
+    StringTableQt strings;
+    const ColorTable::ColorTableInstance base = distinctBaseTable();
+    ColorTable::ColorTableInstance onlyNormalLine(true);
+    onlyNormalLine.setColor(ColorTable::NormalLine, linkedTestRgb(36, 36, 36));
+    const struct {
+        const char* name;
+        bool linkedAtBuild;  // else built unlinked, then updateValues
+    } cases[] = {{"linked at build", true}, {"linked by updateValues", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CustomizeLinkedColorsCtrl tree;
+        LinkedColorsClient client;
+        ScriptedChooser chooser{{QColor(45, 45, 45)}, {}};
+        tree.setColorChooser(chooser.function());
+        if (c.linkedAtBuild) {
+            tree.buildTree(base, onlyNormalLine);
+        } else {
+            ColorTable::ColorTableInstance other(true);
+            other.setColor(ColorTable::Selected, linkedTestRgb(1, 1, 1));
+            tree.buildTree(base, other);
+            tree.updateValues(base, onlyNormalLine);
+        }
+        tree.setClient(&client);
+        tree.editColor(ColorTable::RulerLine);
+        ASSERT_EQ(client.calls.size(), 1u);
+
+        ColorTable::ColorTableInstance out(true);
+        tree.getLinkedColors(out);
+        for (int i = 0; i < ColorTable::numEntries; ++i) {
+            SCOPED_TRACE(i);
+            uint32_t expected = ColorTable::unsetColor;
+            if (i == ColorTable::NormalLine)
+                expected = linkedTestRgb(36, 36, 36);
+            else if (i == ColorTable::RulerLine)
+                expected = linkedTestRgb(45, 45, 45);
+            EXPECT_EQ(out.getColor(i), expected);
+        }
+    }
+}
