@@ -16,6 +16,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -443,4 +445,86 @@ TEST_F(CustomizeFontsAndColorsDialogTest, ReadOnlyBoxProtectsThePreset)
     page->OnBnClickedReadOnly();
     EXPECT_TRUE(page->getWorkingCopy().currentSchema->readOnly);
     EXPECT_FALSE(deleteButton->isEnabled());
+}
+
+// The font and colour dialogs, opened by the button of a row's editor as
+// the user does, carry their choice into the preset; OK then makes the
+// chosen font the one in use. A cancelled dialog changes nothing.
+TEST_F(CustomizeFontsAndColorsDialogTest, TheRowDialogsEditThePreset)
+{
+    global().setCurrentSchema(QStringLiteral("Alto"));
+    auto page = openPage();
+    CustomizeFontsAndColorsCtrl& tree = *page->m_propertyControl;
+    std::vector<bool> answers;
+    std::vector<QVariant> starts;
+    tree.editorFactory()->setFontDialog([&](QFont& font, QWidget*) {
+        starts.push_back(font);
+        font = QFont(QStringLiteral("Chosen"));
+        font.setPointSizeF(12.5);
+        font.setBold(true);
+        const bool answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    });
+    tree.editorFactory()->setColorDialog([&](QColor& color, QWidget*) {
+        starts.push_back(color);
+        color = QColor(9, 8, 7);
+        const bool answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    });
+    const FontAndColorSchema alto = global().schemas.at(QStringLiteral("Alto"));
+    const auto runDialogOf = [&](CustomizeUIPropertyCtrl::QtProperty* row) {
+        QTreeWidget& rows = *tree.treeWidget();
+        rows.scrollToItem(tree.treeItem(tree.items(row).first()));
+        tree.editItem(tree.items(row).first());
+        // The button of this row's editor (an earlier row's may linger).
+        const QRect rowRect = rows.visualItemRect(tree.treeItem(tree.items(row).first()));
+        QToolButton* button = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            for (QToolButton* candidate : rows.viewport()->findChildren<QToolButton*>())
+                if (candidate->isVisible()
+                    && rowRect.contains(candidate->mapTo(rows.viewport(), candidate->rect().center())))
+                    button = candidate;
+            return button != nullptr;
+        }));
+        const size_t before = starts.size();
+        button->click();
+        ASSERT_TRUE(waitFor([&] { return starts.size() > before; }));
+        QTest::qWait(20);
+    };
+
+    answers = {false, true, true};
+    runDialogOf(tree.getFontRow(FontTable::Piano));
+    EXPECT_EQ(page->getWorkingCopy().currentSchema->fontTable.fonts[FontTable::Piano],
+              alto.fontTable.fonts[FontTable::Piano]);
+    EXPECT_FALSE(page->isModified());
+    runDialogOf(tree.getFontRow(FontTable::Piano));
+    runDialogOf(tree.getColorRow(ColorTable::Playing));
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[0].value<QFont>().family(), alto.fontTable.fonts[FontTable::Piano].face);
+    EXPECT_EQ(starts[2].value<QColor>(), ColorTable::toQColor(alto.colorTable.getColor(ColorTable::Playing)));
+
+    const FontAndColorSchema& current = *page->getWorkingCopy().currentSchema;
+    EXPECT_EQ(current.fontTable.fonts[FontTable::Piano], FontTable::FontSpec(QStringLiteral("Chosen"), 12.5, true));
+    EXPECT_EQ(current.colorTable.getColor(ColorTable::Playing), fontsPageRgb(9, 8, 7));
+    page->OnOK();
+    EXPECT_EQ(FontTable::getInstance().fonts[FontTable::Piano], FontTable::FontSpec(QStringLiteral("Chosen"), 12.5, true));
+    EXPECT_EQ(ColorTable::getColor(ColorTable::Playing), fontsPageRgb(9, 8, 7));
+}
+
+// Without any preset the tree shows the built-in values and takes no
+// edit; OK then has nothing to install.
+TEST_F(CustomizeFontsAndColorsDialogTest, WithoutPresetsTheTreeIsNotEditable)
+{
+    global().schemas.clear();
+    global().setCurrentSchema(QString());
+    ColorTable::getInstance().setColor(ColorTable::Selected, 0x123456u);
+    auto page = openPage();
+    EXPECT_FALSE(page->m_propertyControl->isEnabled());
+    EXPECT_EQ(page->schemeListCombo->count(), 0);
+    EXPECT_TRUE(showsPreset(*page, FontAndColorSchema()));
+    page->OnOK();
+    EXPECT_EQ(ColorTable::getColor(ColorTable::Selected), 0x123456u);
+    EXPECT_EQ(listener->calls, 0);
 }
