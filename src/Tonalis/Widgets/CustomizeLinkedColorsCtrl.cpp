@@ -84,11 +84,11 @@ void CustomizeLinkedColorsCtrl::updateValues(const ColorTable::ColorTableInstanc
         showColor(i);
 }
 
-void CustomizeLinkedColorsCtrl::getLinkedColors(ColorTable::ColorTableInstance& linked) const
+void CustomizeLinkedColorsCtrl::getLinkedColors(ColorTable::ColorTableInstance& out) const
 {
     for (int i = 0; i < ColorTable::numEntries; ++i) {
         const QtVariantProperty* property = m_colorProperties[i];
-        linked.setColor(i, property && property->isModified() ? m_shownValues[i] : ColorTable::unsetColor);
+        out.setColor(i, property && property->isModified() ? m_shownValues[i] : ColorTable::unsetColor);
     }
 }
 

@@ -41,9 +41,10 @@ public:
     // modified flags follow the new linked table. The manager's signals
     // blocked, no client call.
     void updateValues(const ColorTable::ColorTableInstance& base, const ColorTable::ColorTableInstance& linked);
-    // Each of the entries of linked := the row's colour when the row is
-    // modified, else ColorTable::unsetColor (headings included).
-    void getLinkedColors(ColorTable::ColorTableInstance& linked) const;
+    // Each entry of out := the row's colour when the row is modified (it
+    // held a linked colour at the last build or refresh, or the user gave
+    // it one), else ColorTable::unsetColor (headings included).
+    void getLinkedColors(ColorTable::ColorTableInstance& out) const;
 
     // The colour property of the entry; null for a heading, an index
     // outside 0-101 or before the first build.
