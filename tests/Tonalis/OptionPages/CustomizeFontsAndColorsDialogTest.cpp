@@ -7,12 +7,15 @@
 #include "Settings/FontTable.h"
 #include "Shell/StringTableQt.h"
 #include "Support/EngineTestSupport.h"
+#include "Tonalis/DocumentView/ModalDialogTestSupport.h"
 #include "Ui/MainAppWindow.h"
+#include "ViewWidgets/SaveSchemaDialog.h"
 #include "Views/ViewWidgets/WidgetTestSupport.h"
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -527,4 +530,54 @@ TEST_F(CustomizeFontsAndColorsDialogTest, WithoutPresetsTheTreeIsNotEditable)
     page->OnOK();
     EXPECT_EQ(ColorTable::getColor(ColorTable::Selected), 0x123456u);
     EXPECT_EQ(listener->calls, 0);
+}
+
+// Rename / Copy: an editable preset may be renamed, a read-only one only
+// copied; either way the result becomes current and is shown, in the combo
+// and in the tree. Cancel changes nothing.
+TEST_F(CustomizeFontsAndColorsDialogTest, RenameOrCopyShowsTheResult)
+{
+    const struct {
+        const char* what;
+        QString current;
+        bool rename;  // else copy; an empty name cancels
+        QString name;
+        std::vector<QString> names;  // afterwards, in name order
+    } cases[] = {
+        {"rename Alto", "Alto", true, "Tenor", {"Bass", "Standard", "Tenor"}},
+        {"copy Standard", "Standard", false, "Mine", {"Alto", "Bass", "Mine", "Standard"}},
+        {"cancelled", "Alto", true, "", {"Alto", "Bass", "Standard"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepare();
+        global().setCurrentSchema(c.current);
+        const FontAndColorSchema original = global().schemas.at(c.current);
+        auto page = openPage();
+        // Another preset shown first: the result must be shown again.
+        page->m_propertyControl->updateValues(global().schemas.at(QStringLiteral("Bass")));
+        ModalDialogs::Answerer answerer;
+        answerer.dialog<SaveSchemaDialog>([&](SaveSchemaDialog& dialog) {
+            if (c.name.isEmpty()) {
+                dialog.reject();
+                return;
+            }
+            dialog.form().m_schemaName->setText(c.name);
+            (c.rename ? dialog.form().m_renameAction : dialog.form().m_copyAction)->setChecked(true);
+            dialog.tryToSave();
+        });
+        page->renameCopyButton->click();
+        ASSERT_EQ(answerer.shown.size(), 1u);
+
+        const FontAndColorSchemaManager& working = page->getWorkingCopy();
+        std::vector<QString> names;
+        for (const auto& entry : working.schemas)
+            names.push_back(entry.first);
+        EXPECT_EQ(names, c.names);
+        const QString expected = c.name.isEmpty() ? c.current : c.name;
+        EXPECT_EQ(working.currentName, expected);
+        EXPECT_EQ(shownPreset(*page), expected);
+        if (!c.name.isEmpty())
+            EXPECT_TRUE(showsPreset(*page, original));
+    }
 }
