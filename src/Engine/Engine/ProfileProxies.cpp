@@ -258,11 +258,7 @@ void FontAndColorSchemeProxy::read(Element& element)
 {
     LocaleGuard guard;
     readScheme(element);
-    if (options)
-        scheme.colorTable.applyWithOverrides(options->getColorGradient().linkedColors);
-    else
-        ColorTable::getInstance() = scheme.colorTable;
-    FontTable::getInstance() = scheme.fontTable;
+    scheme.makeCurrent(options ? &options->getColorGradient().linkedColors : nullptr);
 }
 
 ToolbarSchemeProxy::ToolbarSchemeProxy(ToolbarSchemaManager* manager) : SchemaManagerProxy(manager) {}

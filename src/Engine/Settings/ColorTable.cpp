@@ -442,6 +442,17 @@ bool FontAndColorSchema::isNotDefault() const
     return true;
 }
 
+void FontAndColorSchema::makeCurrent(const ColorTable::ColorTableInstance* overrides) const
+{
+    if (overrides)
+        colorTable.applyWithOverrides(*overrides);
+    else if (&ColorTable::getInstance() != &colorTable)
+        ColorTable::getInstance() = colorTable;
+    FontTable::FontTableInstance& fonts = FontTable::getInstance();
+    if (&fonts != &fontTable)
+        fonts = fontTable;
+}
+
 // --- Scheme manager -----------------------------------------------------------
 
 FontAndColorSchemaManager& getFontAndColorSchemaManager()
@@ -449,3 +460,4 @@ FontAndColorSchemaManager& getFontAndColorSchemaManager()
     static FontAndColorSchemaManager manager(QStringLiteral("FontAndColorTable"));
     return manager;
 }
+

@@ -240,6 +240,13 @@ public:
     QString getElementName() const override;
     bool isNotDefault() const override;
 
+    // Makes this scheme the one everything draws with: the current colour
+    // table becomes its colours with overrides (a colour map's linked
+    // colours) laid over them, or its colours alone when overrides is null,
+    // and the process-wide font table a copy of its fonts. Callers tell the
+    // views themselves.
+    void makeCurrent(const ColorTable::ColorTableInstance* overrides) const;
+
     ColorTable::ColorTableInstance colorTable;
     FontTable::FontTableInstance fontTable;
     bool isStandard = false;

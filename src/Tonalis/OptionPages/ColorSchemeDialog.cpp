@@ -80,7 +80,7 @@ void ColorSchemeDialog::OnInitDialog()
     ColorGradientEditor& editor = *ui->m_colorGradientEditor;
     editor.gradient = options.getColorGradient();
     CustomizeLinkedColorsCtrl& tree = m_linkedColorsPage.getLinkedColorsCtrl();
-    tree.setColorTables(schemeColorTable(), editor.gradient.linkedColors);
+    tree.buildTree(schemeColorTable(), editor.gradient.linkedColors);
     editor.listener = this;
     editor.resizeEvent(nullptr);
     tree.restoreExpansionState(options.getExpansionState().getNode(linkedColorsTree));
@@ -107,7 +107,7 @@ void ColorSchemeDialog::applySchema(ColorGradientModel* record)
     ColorGradientEditor& editor = *ui->m_colorGradientEditor;
     if (record)
         editor.gradient = *record;
-    m_linkedColorsPage.getLinkedColorsCtrl().refreshColors(schemeColorTable(), editor.gradient.linkedColors);
+    m_linkedColorsPage.getLinkedColorsCtrl().updateValues(schemeColorTable(), editor.gradient.linkedColors);
     {
         const QSignalBlocker blocker(m_settingsPage.form().m_interpolateColorsCtrl);
         m_settingsPage.form().m_interpolateColorsCtrl->setChecked(editor.gradient.interpolateColors);
@@ -200,7 +200,7 @@ void ColorSchemeDialog::OnPropertyChanged(CustomizeUIPropertyCtrl::QtProperty* p
 {
     Q_UNUSED(property);
     Q_UNUSED(value);
-    m_linkedColorsPage.getLinkedColorsCtrl().writeLinkedColors(ui->m_colorGradientEditor->gradient.linkedColors);
+    m_linkedColorsPage.getLinkedColorsCtrl().getLinkedColors(ui->m_colorGradientEditor->gradient.linkedColors);
     onGradientChanged();
 }
 
@@ -209,7 +209,7 @@ void ColorSchemeDialog::onCustomUIChanged()
     if (!isVisible() || !ui->m_colorGradientEditor->isVisible() || !m_linkedColorsPage.isVisible())
         return;
     ui->m_colorGradientEditor->refreshAxisStyle();
-    m_linkedColorsPage.getLinkedColorsCtrl().refreshColors(schemeColorTable(),
+    m_linkedColorsPage.getLinkedColorsCtrl().updateValues(schemeColorTable(),
                                                            ui->m_colorGradientEditor->gradient.linkedColors);
     ui->m_colorGradientEditor->update();
 }

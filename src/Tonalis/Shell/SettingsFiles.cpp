@@ -285,10 +285,8 @@ void applyCurrentPresets()
 
     if (const ColorGradientModel* gradient = getColorGradientSchemaManager().currentSchema)
         options.getColorGradient() = *gradient;
-    if (const FontAndColorSchema* scheme = getFontAndColorSchemaManager().currentSchema) {
-        scheme->colorTable.applyWithOverrides(options.getColorGradient().linkedColors);
-        FontTable::getInstance() = scheme->fontTable;
-    }
+    if (const FontAndColorSchema* scheme = getFontAndColorSchemaManager().currentSchema)
+        scheme->makeCurrent(&options.getColorGradient().linkedColors);
     if (const Options::AmbitusData* ranges = getAmbitusSchemaManager().currentSchema)
         getActiveAmbitusData() = *ranges;
     if (const IPAChartData* chart = getIPAChartSchemaManager().currentSchema) engine.getIPAChartData() = *chart;

@@ -46,7 +46,7 @@ CustomizeLinkedColorsCtrl::CustomizeLinkedColorsCtrl(QWidget* parent)
 
 CustomizeLinkedColorsCtrl::~CustomizeLinkedColorsCtrl() = default;
 
-void CustomizeLinkedColorsCtrl::setColorTables(const ColorTable::ColorTableInstance& base,
+void CustomizeLinkedColorsCtrl::buildTree(const ColorTable::ColorTableInstance& base,
                                                const ColorTable::ColorTableInstance& linked)
 {
     QScopedValueRollback<bool> updating(m_updating, true);
@@ -73,7 +73,7 @@ void CustomizeLinkedColorsCtrl::setColorTables(const ColorTable::ColorTableInsta
     setInitialized();
 }
 
-void CustomizeLinkedColorsCtrl::refreshColors(const ColorTable::ColorTableInstance& base,
+void CustomizeLinkedColorsCtrl::updateValues(const ColorTable::ColorTableInstance& base,
                                               const ColorTable::ColorTableInstance& linked)
 {
     QScopedValueRollback<bool> updating(m_updating, true);
@@ -84,11 +84,11 @@ void CustomizeLinkedColorsCtrl::refreshColors(const ColorTable::ColorTableInstan
         showColor(i);
 }
 
-void CustomizeLinkedColorsCtrl::writeLinkedColors(ColorTable::ColorTableInstance& linked) const
+void CustomizeLinkedColorsCtrl::getLinkedColors(ColorTable::ColorTableInstance& out) const
 {
     for (int i = 0; i < ColorTable::numEntries; ++i) {
         const QtVariantProperty* property = m_colorProperties[i];
-        linked.setColor(i, property && property->isModified() ? m_shownValues[i] : ColorTable::unsetColor);
+        out.setColor(i, property && property->isModified() ? m_shownValues[i] : ColorTable::unsetColor);
     }
 }
 

@@ -11,7 +11,7 @@
 // table's (base) colour where the linked entry holds ColorTable::unsetColor.
 //
 // A row is "modified" while it holds a linked colour of its own: the
-// linked table gave it one, or the user chose one. writeLinkedColors
+// linked table gave it one, or the user chose one. getLinkedColors
 // writes exactly those rows; every other entry is written unset, so an
 // entry the user never touched keeps following the interface colours.
 //
@@ -36,14 +36,15 @@ public:
 
     // Rebuilds the tree from copies of both tables (the categories are
     // base's) and marks the control initialised. No client call.
-    void setColorTables(const ColorTable::ColorTableInstance& base, const ColorTable::ColorTableInstance& linked);
+    void buildTree(const ColorTable::ColorTableInstance& base, const ColorTable::ColorTableInstance& linked);
     // Keeps the rows and shows the colours of the new pair (copied); the
     // modified flags follow the new linked table. The manager's signals
     // blocked, no client call.
-    void refreshColors(const ColorTable::ColorTableInstance& base, const ColorTable::ColorTableInstance& linked);
-    // Each of the entries of linked := the row's colour when the row is
-    // modified, else ColorTable::unsetColor (headings included).
-    void writeLinkedColors(ColorTable::ColorTableInstance& linked) const;
+    void updateValues(const ColorTable::ColorTableInstance& base, const ColorTable::ColorTableInstance& linked);
+    // Each entry of out := the row's colour when the row is modified (it
+    // held a linked colour at the last build or refresh, or the user gave
+    // it one), else ColorTable::unsetColor (headings included).
+    void getLinkedColors(ColorTable::ColorTableInstance& out) const;
 
     // The colour property of the entry; null for a heading, an index
     // outside 0-101 or before the first build.

@@ -533,3 +533,33 @@ TEST_F(ColorTableTest, ProcessWideSchemeManager)
     local.schemas.at(QStringLiteral("Mine")).readOnly = true;
     EXPECT_FALSE(local.deleteCurrentSchema(true));
 }
+
+// Making a scheme current installs its colours, with the overrides laid
+// over them when there are any, and its fonts; the scheme itself does not
+// change.
+TEST_F(ColorTableTest, MakingASchemeCurrentInstallsItsColoursAndFonts)
+{
+    const FontTable::FontTableInstance savedFonts = FontTable::getInstance();
+    FontAndColorSchema scheme;
+    scheme.colorTable.setColor(ColorTable::Selected, 0x102030u);
+    scheme.colorTable.setColor(ColorTable::Playing, 0x405060u);
+    scheme.fontTable.fonts[FontTable::Piano] = FontTable::FontSpec(QStringLiteral("Serif"), 13.5, true);
+    ColorTableInstance overrides(true);
+    overrides.setColor(ColorTable::Playing, 0xAABBCCu);
+    const struct {
+        const char* name;
+        const ColorTableInstance* overrides;
+        uint32_t playing;
+    } cases[] = {{"no overrides", nullptr, 0x405060u}, {"linked colours over", &overrides, 0xAABBCCu}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ColorTable::getInstance() = ColorTableInstance(false, false);
+        FontTable::getInstance() = FontTable::FontTableInstance();
+        scheme.makeCurrent(c.overrides);
+        EXPECT_EQ(ColorTable::getColor(ColorTable::Selected), 0x102030u);
+        EXPECT_EQ(ColorTable::getColor(ColorTable::Playing), c.playing);
+        EXPECT_EQ(scheme.colorTable.getColor(ColorTable::Playing), 0x405060u);
+        EXPECT_EQ(FontTable::getFont(FontTable::Piano), FontTable::FontSpec(QStringLiteral("Serif"), 13.5, true));
+    }
+    FontTable::getInstance() = savedFonts;
+}

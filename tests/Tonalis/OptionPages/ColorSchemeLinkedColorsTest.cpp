@@ -21,7 +21,7 @@ TEST(ColorSchemeLinkedColorsTest, HoldsTheLinkedColourTreeAlone)
 
     ColorTable::ColorTableInstance linked(true);
     linked.setColor(ColorTable::Selected, 0x3020D0u);
-    tree.setColorTables(ColorTable::ColorTableInstance(false, false), linked);
+    tree.buildTree(ColorTable::ColorTableInstance(false, false), linked);
     Options::ExpansionState::Node node;
     tree.restoreExpansionState(node);
     tab.resize(420, 520);

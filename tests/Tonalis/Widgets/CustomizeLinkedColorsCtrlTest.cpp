@@ -83,7 +83,7 @@ void linkedTestDoubleClick(CustomizeLinkedColorsCtrl& control, CustomizeUIProper
 // table's text of the entry's name id. A row shows the linked colour where
 // the linked table holds one (top byte of a read value ignored) and the base
 // colour where it holds unsetColor.
-TEST(CustomizeLinkedColorsCtrlTest, SetColorTablesGroupsByCategoryAndShowsLinkedOverBase)
+TEST(CustomizeLinkedColorsCtrlTest, BuildTreeGroupsByCategoryAndShowsLinkedOverBase)
 {
     StringTableQt strings;
     const ColorTable::ColorTableInstance base = distinctBaseTable();
@@ -92,7 +92,7 @@ TEST(CustomizeLinkedColorsCtrlTest, SetColorTablesGroupsByCategoryAndShowsLinked
     linked.setColor(ColorTable::Background, 0xFF000000u | linkedTestRgb(200, 100, 50));
     CustomizeLinkedColorsCtrl tree;
     ASSERT_FALSE(tree.isInitialized());
-    tree.setColorTables(base, linked);
+    tree.buildTree(base, linked);
     EXPECT_TRUE(tree.isInitialized());
 
     int groups = 0;
@@ -141,7 +141,7 @@ TEST(CustomizeLinkedColorsCtrlTest, SetColorTablesGroupsByCategoryAndShowsLinked
     }
 
     // Building again replaces the rows rather than adding to them.
-    tree.setColorTables(base, ColorTable::ColorTableInstance(true));
+    tree.buildTree(base, ColorTable::ColorTableInstance(true));
     EXPECT_EQ(tree.topLevelItems().size(), groups);
     EXPECT_EQ(tree.getShownColor(ColorTable::Selected), base.getColor(ColorTable::Selected));
     EXPECT_FALSE(tree.isRowModified(ColorTable::Selected));
@@ -151,14 +151,14 @@ TEST(CustomizeLinkedColorsCtrlTest, SetColorTablesGroupsByCategoryAndShowsLinked
 // without a word to the client or a signal of the property manager (the
 // rows follow all the same); a rebuild with a current row tells the client
 // nothing of the row going either.
-TEST(CustomizeLinkedColorsCtrlTest, RefreshColorsUpdatesEveryRowSilently)
+TEST(CustomizeLinkedColorsCtrlTest, UpdateValuesUpdatesEveryRowSilently)
 {
     StringTableQt strings;
     CustomizeLinkedColorsCtrl tree;
     LinkedColorsClient client;
     ColorTable::ColorTableInstance linked(true);
     linked.setColor(ColorTable::Selected, linkedTestRgb(1, 2, 3));
-    tree.setColorTables(ColorTable::ColorTableInstance(false, false), linked);
+    tree.buildTree(ColorTable::ColorTableInstance(false, false), linked);
     tree.setClient(&client);
     CustomizeUIPropertyCtrl::QtProperty* const selectedRow = tree.getColorRow(ColorTable::Selected);
     tree.setExpanded(tree.topLevelItems()[0], true);
@@ -169,7 +169,7 @@ TEST(CustomizeLinkedColorsCtrlTest, RefreshColorsUpdatesEveryRowSilently)
     ColorTable::ColorTableInstance newLinked(true);
     newLinked.setColor(ColorTable::Playing, linkedTestRgb(9, 8, 7));
     QSignalSpy changed(tree.propertyManager(), &PropertyKit::VariantPropertyManager::valueChanged);
-    tree.refreshColors(base, newLinked);
+    tree.updateValues(base, newLinked);
 
     for (int i = 0; i < ColorTable::numEntries; ++i) {
         if (base.isHeading(i))
@@ -185,17 +185,17 @@ TEST(CustomizeLinkedColorsCtrlTest, RefreshColorsUpdatesEveryRowSilently)
     EXPECT_TRUE(client.calls.empty());
     EXPECT_EQ(changed.count(), 0);
 
-    tree.setColorTables(base, newLinked);
+    tree.buildTree(base, newLinked);
     EXPECT_TRUE(client.calls.empty());
     EXPECT_EQ(client.selections.size(), 1u);
 }
 
-// writeLinkedColors writes every entry: a row's colour where the row holds
+// getLinkedColors writes every entry: a row's colour where the row holds
 // one of its own (from the linked table or the user), unsetColor for all
 // others and for the headings. A user's new colour tells the client once,
 // with the row and the colour; a cancelled or unchanged choice changes and
 // tells nothing. The chooser starts at the colour shown.
-TEST(CustomizeLinkedColorsCtrlTest, WriteLinkedColorsWritesOwnColoursAndUnsetsTheRest)
+TEST(CustomizeLinkedColorsCtrlTest, GetLinkedColorsWritesOwnColoursAndUnsetsTheRest)
 {
     StringTableQt strings;
     const ColorTable::ColorTableInstance base = distinctBaseTable();
@@ -221,7 +221,7 @@ TEST(CustomizeLinkedColorsCtrlTest, WriteLinkedColorsWritesOwnColoursAndUnsetsTh
         LinkedColorsClient client;
         ScriptedChooser chooser{c.answers, {}};
         tree.setColorChooser(chooser.function());
-        tree.setColorTables(base, linked);
+        tree.buildTree(base, linked);
         tree.setClient(&client);
         for (size_t run = 0; run < c.answers.size(); ++run)
             tree.editColor(ColorTable::Playing);
@@ -237,7 +237,7 @@ TEST(CustomizeLinkedColorsCtrlTest, WriteLinkedColorsWritesOwnColoursAndUnsetsTh
 
         // A normal table as the target: every entry must be written.
         ColorTable::ColorTableInstance out(false, false);
-        tree.writeLinkedColors(out);
+        tree.getLinkedColors(out);
         for (int i = 0; i < ColorTable::numEntries; ++i) {
             SCOPED_TRACE(i);
             uint32_t expected = ColorTable::unsetColor;
@@ -260,7 +260,7 @@ TEST(CustomizeLinkedColorsCtrlTest, DoubleClickEditsTheRowThroughTheColourDialog
     const ColorTable::ColorTableInstance base = distinctBaseTable();
     CustomizeLinkedColorsCtrl tree;
     LinkedColorsClient client;
-    tree.setColorTables(base, ColorTable::ColorTableInstance(true));
+    tree.buildTree(base, ColorTable::ColorTableInstance(true));
     tree.setClient(&client);
     tree.resize(360, 400);
     tree.setExpanded(tree.topLevelItems()[0], true);
@@ -307,7 +307,7 @@ TEST(CustomizeLinkedColorsCtrlTest, DoubleClickEditsTheRowThroughTheColourDialog
 }
 
 // The colour's green row, edited in its own spin box, changes the entry:
-// modified, told once (as the colour), written by writeLinkedColors; the
+// modified, told once (as the colour), written by getLinkedColors; the
 // rows of the colour's parts carry no number.
 TEST(CustomizeLinkedColorsCtrlTest, AChannelRowEditsTheEntry)
 {
@@ -315,7 +315,7 @@ TEST(CustomizeLinkedColorsCtrlTest, AChannelRowEditsTheEntry)
     const ColorTable::ColorTableInstance base = distinctBaseTable();
     CustomizeLinkedColorsCtrl tree;
     LinkedColorsClient client;
-    tree.setColorTables(base, ColorTable::ColorTableInstance(true));
+    tree.buildTree(base, ColorTable::ColorTableInstance(true));
     tree.setClient(&client);
     tree.resize(360, 400);
     tree.show();
@@ -339,7 +339,53 @@ TEST(CustomizeLinkedColorsCtrlTest, AChannelRowEditsTheEntry)
     EXPECT_EQ(tree.getShownColor(ColorTable::Playing), expected);
     EXPECT_TRUE(tree.isRowModified(ColorTable::Playing));
     ColorTable::ColorTableInstance out(true);
-    tree.writeLinkedColors(out);
+    tree.getLinkedColors(out);
     EXPECT_EQ(out.getColor(ColorTable::Playing), expected);
     EXPECT_EQ(out.getColor(ColorTable::Selected), ColorTable::unsetColor);
+}
+
+// Only the entries holding a linked colour of their own are written with a
+// colour: one the table linked at build (or at the last updateValues) and
+// one the user edited. Every other entry stays unset, so it goes on
+// following the interface colours of whatever preset is current later.
+TEST(CustomizeLinkedColorsCtrlTest, GetLinkedColorsLeavesUntouchedEntriesUnset)
+{
+    StringTableQt strings;
+    const ColorTable::ColorTableInstance base = distinctBaseTable();
+    ColorTable::ColorTableInstance onlyNormalLine(true);
+    onlyNormalLine.setColor(ColorTable::NormalLine, linkedTestRgb(36, 36, 36));
+    const struct {
+        const char* name;
+        bool linkedAtBuild;  // else built unlinked, then updateValues
+    } cases[] = {{"linked at build", true}, {"linked by updateValues", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CustomizeLinkedColorsCtrl tree;
+        LinkedColorsClient client;
+        ScriptedChooser chooser{{QColor(45, 45, 45)}, {}};
+        tree.setColorChooser(chooser.function());
+        if (c.linkedAtBuild) {
+            tree.buildTree(base, onlyNormalLine);
+        } else {
+            ColorTable::ColorTableInstance other(true);
+            other.setColor(ColorTable::Selected, linkedTestRgb(1, 1, 1));
+            tree.buildTree(base, other);
+            tree.updateValues(base, onlyNormalLine);
+        }
+        tree.setClient(&client);
+        tree.editColor(ColorTable::RulerLine);
+        ASSERT_EQ(client.calls.size(), 1u);
+
+        ColorTable::ColorTableInstance out(true);
+        tree.getLinkedColors(out);
+        for (int i = 0; i < ColorTable::numEntries; ++i) {
+            SCOPED_TRACE(i);
+            uint32_t expected = ColorTable::unsetColor;
+            if (i == ColorTable::NormalLine)
+                expected = linkedTestRgb(36, 36, 36);
+            else if (i == ColorTable::RulerLine)
+                expected = linkedTestRgb(45, 45, 45);
+            EXPECT_EQ(out.getColor(i), expected);
+        }
+    }
 }

@@ -27,7 +27,7 @@ namespace {
 std::unique_ptr<CustomizeLinkedColorsCtrl> shownExpansionTree()
 {
     auto tree = std::make_unique<CustomizeLinkedColorsCtrl>();
-    tree->setColorTables(ColorTable::ColorTableInstance(false, false), ColorTable::ColorTableInstance(true));
+    tree->buildTree(ColorTable::ColorTableInstance(false, false), ColorTable::ColorTableInstance(true));
     tree->resize(320, 260);
     tree->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
@@ -134,7 +134,7 @@ TEST(CustomizeUIPropertyCtrlTest, SavedExpansionAndScrollPositionComeBack)
     // scroll yet); the sheet's layout gives the tree its size before it
     // shows, and the event loop then scrolls it.
     CustomizeLinkedColorsCtrl hidden;
-    hidden.setColorTables(ColorTable::ColorTableInstance(false, false), ColorTable::ColorTableInstance(true));
+    hidden.buildTree(ColorTable::ColorTableInstance(false, false), ColorTable::ColorTableInstance(true));
     hidden.resize(320, 3000);
     hidden.restoreExpansionState(node);
     hidden.resize(320, 260);
@@ -144,7 +144,7 @@ TEST(CustomizeUIPropertyCtrlTest, SavedExpansionAndScrollPositionComeBack)
     EXPECT_EQ(hidden.verticalScrollBar()->value(), scrolled);
 
     auto second = shownExpansionTree();
-    second->setColorTables(ColorTable::ColorTableInstance(false, false), ColorTable::ColorTableInstance(true));
+    second->buildTree(ColorTable::ColorTableInstance(false, false), ColorTable::ColorTableInstance(true));
     second->restoreExpansionState(node);
     settleExpansionTree();
     for (int group = 0; group < second->topLevelItems().size(); ++group)
@@ -154,7 +154,7 @@ TEST(CustomizeUIPropertyCtrlTest, SavedExpansionAndScrollPositionComeBack)
                                       QStringLiteral("CustomizeUIPropertyCtrl-restored"));
 
     // Restoring into the same tree after a rebuild of the same shape.
-    first->setColorTables(ColorTable::ColorTableInstance(false, false), ColorTable::ColorTableInstance(true));
+    first->buildTree(ColorTable::ColorTableInstance(false, false), ColorTable::ColorTableInstance(true));
     first->restoreExpansionState(node);
     settleExpansionTree();
     EXPECT_FALSE(first->isExpanded(first->topLevelItems()[2]));
