@@ -10,6 +10,8 @@
 #include "Settings/SettingsSchema.h"
 #include "Shell/StringTableQt.h"
 #include "TimingSupport.h"
+#include "Settings/ColorTable.h"
+#include "Widgets/CustomizeFontsAndColorsCtrl.h"
 #include "Widgets/CustomizeHotkeysCtrl.h"
 
 #include <QApplication>
@@ -151,6 +153,18 @@ std::unique_ptr<CustomizeUIPropertyCtrl> buildShortcutTree(Options::ExpansionSta
     return control;
 }
 
+// The built-in table: 144 numbered rows, and the kit's own parts of every
+// font and colour under them.
+std::unique_ptr<CustomizeUIPropertyCtrl> buildFontsTree(Options::ExpansionState::Node& node)
+{
+    auto control = std::make_unique<CustomizeFontsAndColorsCtrl>();
+    control->resize(500, 600);
+    control->buildTree(FontAndColorSchema());
+    control->restoreExpansionState(node);
+    control->show();
+    return control;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -174,6 +188,7 @@ int main(int argc, char** argv)
 
     const TreeCase cases[] = {
         {"shortcut tree (14 groups, 160 key rows, 43 profile rows)", buildShortcutTree},
+        {"fonts and colours tree (144 numbered rows)", buildFontsTree},
     };
     bool ok = true;
     for (const TreeCase& c : cases)
