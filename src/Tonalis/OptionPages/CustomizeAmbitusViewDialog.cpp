@@ -133,8 +133,10 @@ void CustomizeAmbitusViewDialog::OnCbnSelchangeScheme()
     ui->renameCopyButton->setEnabled(true);
     m_rebuildPending = true;
     onSchemaSelected(false);
-    // Back from a category row to the preset that was current, nothing is
-    // shown again: "Show in list" and the range buttons follow the preset.
+    // Back from a category row to the preset that was current, nothing was
+    // shown again: the tree still shows that preset and needs no new build,
+    // and "Show in list" and the range buttons return to the preset.
+    m_rebuildPending = false;
     {
         const QSignalBlocker blocker(ui->isVisibleCheckBox);
         ui->isVisibleCheckBox->setChecked(workingCopy.isNotHidden(workingCopy.currentName));

@@ -399,13 +399,14 @@ TEST_F(CustomizeAmbitusViewDialogTest, MoveSwapsWithTheNeighbourAndFollowsIt)
 // would act on a preset; "Show in list" shows and changes the category's
 // hidden state, which OK hands to the global presets while the page keeps
 // listing the category. Back on a preset row the tree returns.
-TEST_F(CustomizeAmbitusViewDialogTest, CategoryRowShowsTheExplanationAndToggled)
+TEST_F(CustomizeAmbitusViewDialogTest, CategoryRowShowsTheExplanationAndTogglesItsHiddenName)
 {
     global().hiddenNames.insert(QStringLiteral("Spectral"));
     auto page = openPage();
     EXPECT_FALSE(explanation(*page)->isVisible());
     EXPECT_TRUE(page->getPropertyControl().isVisible());
     const int rows = page->getSchemeList().count();
+    selectRange(*page, 1);
 
     chooseRow(*page, QStringLiteral("Choir"));
     EXPECT_FALSE(page->getPropertyControl().isVisible());
@@ -443,6 +444,12 @@ TEST_F(CustomizeAmbitusViewDialogTest, CategoryRowShowsTheExplanationAndToggled)
     EXPECT_TRUE(button(*page, "deleteButton")->isEnabled());
     EXPECT_TRUE(checkBox(*page, "isVisibleCheckBox")->isChecked());
     EXPECT_EQ(page->getPropertyControl().properties().first()->propertyName(), QStringLiteral("Mixed"));
+    // The same preset as before: the tree was kept, its current range too.
+    EXPECT_FALSE(page->isRebuildPending());
+    EXPECT_EQ(currentProperty(*page), page->getPropertyControl().rangeGroups()[1]);
+    EXPECT_TRUE(button(*page, "removeButton")->isEnabled());
+    EXPECT_TRUE(button(*page, "moveUpButton")->isEnabled());
+    EXPECT_TRUE(button(*page, "moveDownButton")->isEnabled());
 }
 
 // "Range type" and "Color Type" decide which rows the tree has, so their
