@@ -4,12 +4,15 @@
 #include "Options/QuillonOptions.h"
 #include "Shell/StringTableQt.h"
 #include "Support/EngineTestSupport.h"
+#include "Tonalis/DocumentView/ModalDialogTestSupport.h"
 #include "Ui/MainApp.h"
 #include "Ui/MainAppWindow.h"
+#include "ViewWidgets/SaveSchemaDialog.h"
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -671,4 +674,44 @@ TEST_F(CustomizeAmbitusViewDialogTest, TheFormAndItsPanelWidth)
     EXPECT_EQ(panel->width(), 200);
     chooseRow(*page, QStringLiteral("Light"));
     saveScreenshot(*page, QStringLiteral("CustomizeAmbitusViewDialog-period"));
+}
+
+// Rename / Copy: a renamed preset keeps its ranges and the tree's top row
+// takes the new name; a copy of the read-only preset becomes current under
+// its own name.
+TEST_F(CustomizeAmbitusViewDialogTest, RenameOrCopyRetitlesTheTree)
+{
+    const struct {
+        const char* what;
+        QString preset;
+        bool rename;
+        QString newName;
+        size_t presets;
+    } cases[] = {
+        {"rename Mixed", "Mixed", true, "Voices", 3},
+        {"copy Standard", "Standard", false, "Mine", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        prepare(c.preset);
+        auto page = openPage();
+        const QStringList ranges = ambPageNames(shown(*page));
+        ModalDialogs::Answerer answerer;
+        answerer.dialog<SaveSchemaDialog>([&c](SaveSchemaDialog& dialog) {
+            dialog.form().m_schemaName->setText(c.newName);
+            if (c.rename)
+                dialog.form().m_renameAction->click();
+            else
+                dialog.form().m_copyAction->click();
+            dialog.tryToSave();
+        });
+        button(*page, "renameCopyButton")->click();
+        const AmbitusSchemaManager& working = page->getWorkingCopy();
+        EXPECT_EQ(working.currentName, c.newName);
+        EXPECT_EQ(working.schemas.size(), c.presets);
+        EXPECT_EQ(working.schemas.count(c.preset), c.rename ? 0u : 1u);
+        EXPECT_EQ(page->getPropertyControl().properties().first()->propertyName(), c.newName);
+        EXPECT_EQ(groupCaptions(*page), ranges);
+        EXPECT_EQ(answerer.unexpected, 0);
+    }
 }
