@@ -1,4 +1,5 @@
 #include "OptionPages/CustomizeOtherDialog.h"
+#include "OptionPages/OptionsSheet.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Devices/MidiOutDevices.h"
 #include "Devices/PortAudioSystem.h"
@@ -17,7 +18,10 @@
 #include "Ui/MainApp.h"
 #include "Ui/MainAppWindow.h"
 #include "Views/ViewWidgets/WidgetTestSupport.h"
+#include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -252,6 +256,17 @@ TEST_F(CustomizeOtherDialogTest, RowsShowTheStoredSettings)
     EXPECT_FALSE(page->isModified());
     EXPECT_FALSE(page->isApplyPending());
     EXPECT_EQ(row(QStringLiteral("Number of uncompressed files to cache"))->value(), QVariant(25));
+
+    // The build puts back the flag it found.
+    {
+        QScopedValueRollback<bool> outer(tree().m_updating, true);
+        tree().buildProperties();
+        EXPECT_TRUE(tree().m_updating);
+    }
+    tree().buildProperties();
+    EXPECT_FALSE(tree().m_updating);
+    edit(QStringLiteral("Show Timeline on top"), true);
+    EXPECT_TRUE(page->isModified());
 }
 
 // What an apply stores for an edited row, by the rules of its setting;
@@ -670,6 +685,53 @@ TEST_F(CustomizeOtherDialogTest, ScrollingToTheVowelChartOptions)
     EXPECT_TRUE(widget->hasFocus());
     EXPECT_TRUE(WidgetTestSupport::saveScreenArea(QRect(page->mapToGlobal(QPoint(0, 0)), page->size()),
                                                   QStringLiteral("CustomizeOtherDialog-vowel-chart")));
+}
+
+// In the options sheet: opened at its vowel-chart entry the page shows
+// the vowel chart's group; an edit younger than the apply timer is applied
+// when the sheet closes, and the sheet closed again without an edit
+// changes nothing.
+TEST_F(CustomizeOtherDialogTest, TheSheetScrollsToTheVowelChartAndAppliesOnClose)
+{
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    QStandardPaths::setTestModeEnabled(true);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    int saves = 0;
+    OptionsSheet::setUserSettingsSaver([&saves] { ++saves; });
+    AdvancedPageCountingListener listener;
+    {
+        OptionsSheet sheet(QStringLiteral("Options"), nullptr, OptionsSheet::VowelChartOptionsPage);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        CustomizeOtherDialog* advanced = sheet.getAdvancedSettingsPage();
+        ASSERT_TRUE(WidgetTestSupport::waitFor([&] { return advanced->vowelChartScrollCount() == 1; }));
+        CustomizeOtherOptionsCtrl& shown = *advanced->m_propertyControl;
+        ASSERT_NE(shown.currentItem(), nullptr);
+        EXPECT_EQ(shown.currentItem()->property(), shown.getVowelChartGroup());
+        EXPECT_TRUE(WidgetTestSupport::saveScreenArea(QRect(sheet.mapToGlobal(QPoint(0, 0)), sheet.size()),
+                                                      QStringLiteral("CustomizeOtherDialog-in-sheet")));
+        for (AdvProperty* property : shown.getVowelChartGroup()->subProperties())
+            if (property->propertyName() == QStringLiteral("fR1 Min (Hz)"))
+                static_cast<AdvVariantProperty*>(property)->setValue(1500);
+        EXPECT_TRUE(advanced->isApplyPending());
+        EXPECT_TRUE(sheet.close());
+        EXPECT_FALSE(advanced->isModified());
+    }
+    EXPECT_EQ(options().vowelChartF1Min, 1200);
+    EXPECT_EQ(options().vowelChartF1Max, 1500);
+    EXPECT_EQ(listener.calls, 1);
+    {
+        OptionsSheet sheet(QStringLiteral("Options"), nullptr, OptionsSheet::AdvancedSettingsPage);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        EXPECT_TRUE(sheet.close());
+    }
+    EXPECT_EQ(listener.calls, 1);
+    EXPECT_EQ(saves, 2);
+    OptionsSheet::setUserSettingsSaver({});
+    QStandardPaths::setTestModeEnabled(false);
 }
 
 // Before any tree is built the scroll does nothing.
