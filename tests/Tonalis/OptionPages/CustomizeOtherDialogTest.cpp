@@ -693,7 +693,9 @@ TEST_F(CustomizeOtherDialogTest, ScrollingToTheVowelChartOptions)
 // changes nothing.
 TEST_F(CustomizeOtherDialogTest, TheSheetScrollsToTheVowelChartAndAppliesOnClose)
 {
-    QTemporaryDir settings;
+    // The settings store of the test's own, kept to the end of the run: the
+    // store's path stays set for the tests after this one.
+    static QTemporaryDir settings;
     ASSERT_TRUE(settings.isValid());
     QStandardPaths::setTestModeEnabled(true);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
