@@ -267,6 +267,9 @@ public:
     // are written with. The start-up sets the field alone to 0 for its own
     // run; that does not reach the files, which keep the value read last.
     void setInitialNumSliders(int32_t count);
+    // The number the settings are written with (what setInitialNumSliders
+    // or the last read gave), whatever this run uses.
+    int32_t getStoredInitialNumSliders() const { return storedInitialNumSliders; }
     // Only 0 and 1 are taken.
     void setMidiExport(uint32_t mode);
     // logLevel when it is 0..5, else 3.

@@ -17,6 +17,7 @@
 #include "Settings/Profile.h"
 #include "Settings/SettingsSchema.h"
 #include "Shell/LanguageManager.h"
+#include "Shell/MainWindowToolBars.h"
 #include "Shell/SettingsFiles.h"
 #include "Shell/WebHelp.h"
 #include "Engine/TestSignalWriter.h"
@@ -352,14 +353,7 @@ bool CQuillonApp::saveUserSettings()
 
 void CQuillonApp::applySettingsSchema(SettingsSchema& schema)
 {
-    // The main window sits in a layer above this one: its tool bars are
-    // rebuilt through the slot's name.
-    profileSections.applySettingsSchema(schema, [] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == QLatin1String("MainWindow"))
-                QMetaObject::invokeMethod(widget, "createToolBars");
-        }
-    });
+    profileSections.applySettingsSchema(schema, rebuildMainWindowToolBars);
 }
 
 void CQuillonApp::captureSettingsSchema(SettingsSchema& schema)
