@@ -16,6 +16,7 @@
 // offscreen unless QT_QPA_PLATFORM says otherwise.
 //   AnalyzerApplyTiming
 #include "TimingSupport.h"
+#include "WidgetTimingSupport.h"
 
 #include "Devices/DeviceOptionsManager.h"
 #include "Engine/AppEngine.h"
@@ -42,6 +43,8 @@
 
 namespace {
 
+using WidgetTimingSupport::BenchApp;
+
 using TimingSupport::Figures;
 using TimingSupport::figuresOf;
 
@@ -52,18 +55,6 @@ constexpr int rounds = 5;
 constexpr double target = 1.2;
 // Applies a round, enough for a round of a few tenths of a second.
 constexpr int appliesPerRound = 50;
-
-class BenchApp : public MainApp
-{
-public:
-    void saveDockLayout(Options::AuxWindowLayout&) override {}
-    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
-    bool openMarkerFile(const FileMarker&, bool& opened) override
-    {
-        opened = false;
-        return false;
-    }
-};
 
 // The options sheet's part the page uses: the engine's device options and
 // an edited copy of them that no one edits.
@@ -91,10 +82,9 @@ double durationOf(int i)
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    WidgetTimingSupport::useOffscreenUnlessSet();
     QApplication application(argc, argv);
-    QLocale::setDefault(QLocale::c());
+    WidgetTimingSupport::quietFigures();
     StringTableQt strings;
 
     QTemporaryDir dir;

@@ -13,6 +13,7 @@
 // offscreen unless QT_QPA_PLATFORM says otherwise.
 //   FormantTimelineTiming
 #include "TimingSupport.h"
+#include "WidgetTimingSupport.h"
 
 #include "Engine/AppEngine.h"
 #include "Shell/StringTableQt.h"
@@ -38,30 +39,15 @@
 
 namespace {
 
+using WidgetTimingSupport::BenchApp;
+using WidgetTimingSupport::send;
+
 using TimingSupport::Figures;
 using TimingSupport::figuresOf;
 
 constexpr int rounds = 5;
 constexpr int movesPerRound = 200;
 constexpr double target = 2.0;
-
-class BenchApp : public MainApp
-{
-public:
-    void saveDockLayout(Options::AuxWindowLayout&) override {}
-    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
-    bool openMarkerFile(const FileMarker&, bool& opened) override
-    {
-        opened = false;
-        return false;
-    }
-};
-
-void send(QWidget* viewport, QEvent::Type type, QPointF position, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, position, viewport->mapToGlobal(position.toPoint()), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &event);
-}
 
 // Three path nodes at the start, the middle and the end, each with six
 // enabled resonances apart from the others.
@@ -85,15 +71,10 @@ void makePath(Options::ToneGeneratorOptions& options)
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    WidgetTimingSupport::useOffscreenUnlessSet();
     QApplication application(argc, argv);
-    QLocale::setDefault(QLocale::c());
     // The pages trace every handler they run; the figures are all we print.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    WidgetTimingSupport::quietFigures();
     StringTableQt strings;
 
     BenchApp app;

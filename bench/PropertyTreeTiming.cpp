@@ -10,6 +10,7 @@
 #include "Settings/SettingsSchema.h"
 #include "Shell/StringTableQt.h"
 #include "TimingSupport.h"
+#include "WidgetTimingSupport.h"
 #include "Settings/ColorTable.h"
 #include "Widgets/CustomizeFontsAndColorsCtrl.h"
 #include "Widgets/CustomizeHotkeysCtrl.h"
@@ -169,14 +170,9 @@ std::unique_ptr<CustomizeUIPropertyCtrl> buildFontsTree(Options::ExpansionState:
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    WidgetTimingSupport::useOffscreenUnlessSet();
     QApplication application(argc, argv);
-    QLocale::setDefault(QLocale::c());
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    WidgetTimingSupport::quietFigures();
     StringTableQt strings;
 
     // 45 saved profiles: the shortcut tree shows the first 43 under

@@ -12,6 +12,7 @@
 // offscreen unless QT_QPA_PLATFORM says otherwise.
 //   VowelChartDragTiming
 #include "TimingSupport.h"
+#include "WidgetTimingSupport.h"
 
 #include "Devices/DeviceOptionsManager.h"
 #include "Engine/AppEngine.h"
@@ -35,6 +36,9 @@
 
 namespace {
 
+using WidgetTimingSupport::BenchApp;
+using WidgetTimingSupport::send;
+
 using TimingSupport::Figures;
 using TimingSupport::figuresOf;
 
@@ -42,37 +46,14 @@ constexpr int rounds = 5;
 constexpr int movesPerRound = 200;
 constexpr double target = 2.0;
 
-class BenchApp : public MainApp
-{
-public:
-    void saveDockLayout(Options::AuxWindowLayout&) override {}
-    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
-    bool openMarkerFile(const FileMarker&, bool& opened) override
-    {
-        opened = false;
-        return false;
-    }
-};
-
-void send(QWidget* viewport, QEvent::Type type, QPointF position, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, position, viewport->mapToGlobal(position.toPoint()), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &event);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    WidgetTimingSupport::useOffscreenUnlessSet();
     QApplication application(argc, argv);
-    QLocale::setDefault(QLocale::c());
     // The matrix traces every drawing; the figures are all we print.
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(message));
-    });
+    WidgetTimingSupport::quietFigures();
 
     QTemporaryDir folder;
     const QString wav = folder.filePath(QStringLiteral("chart.wav"));
