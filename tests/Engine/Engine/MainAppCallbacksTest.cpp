@@ -1,6 +1,7 @@
 // What the engine asks of the application through MainApp: the layout
 // update that ends an update of level 3, and the new document a recording
 // goes into when no open session can take it.
+#include "Support/SilentMainApp.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Sessions/FileSession.h"
@@ -46,13 +47,7 @@ public:
 };
 
 // Only what every application must answer: the rest keeps its defaults.
-class MinimalMainApp : public MainApp
-{
-public:
-    bool openMarkerFile(const FileMarker&, bool&) override { return false; }
-    void saveDockLayout(Options::AuxWindowLayout&) override {}
-    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
-};
+using MinimalMainApp = SilentMainApp;
 
 class MainAppCallbacksTest : public ::testing::Test
 {

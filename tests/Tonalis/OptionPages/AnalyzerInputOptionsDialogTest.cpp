@@ -1,3 +1,4 @@
+#include "Support/SilentMainApp.h"
 #include "OptionPages/AnalyzerInputOptionsDialog.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Engine/AppEngine.h"
@@ -29,17 +30,7 @@ using WidgetTestSupport::waitFor;
 
 namespace {
 
-class AnalyzerPageApp : public MainApp
-{
-public:
-    void saveDockLayout(Options::AuxWindowLayout&) override {}
-    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
-    bool openMarkerFile(const FileMarker&, bool& opened) override
-    {
-        opened = false;
-        return false;
-    }
-};
+using AnalyzerPageApp = SilentMainApp;
 
 // Stands in for the options sheet: its working copy of the device options
 // and a record of every commit.

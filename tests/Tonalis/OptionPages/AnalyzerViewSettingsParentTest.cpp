@@ -1,3 +1,4 @@
+#include "Support/SilentMainApp.h"
 #include "OptionPages/AnalyzerViewSettingsParent.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
@@ -26,17 +27,7 @@ using WidgetTestSupport::waitFor;
 
 namespace {
 
-class AnalyzerViewPageApp : public MainApp
-{
-public:
-    void saveDockLayout(Options::AuxWindowLayout&) override {}
-    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
-    bool openMarkerFile(const FileMarker&, bool& opened) override
-    {
-        opened = false;
-        return false;
-    }
-};
+using AnalyzerViewPageApp = SilentMainApp;
 
 // A real engine with a test's application and an active session on a short
 // generated WAV. View updates are held back, so the level a tab asks for

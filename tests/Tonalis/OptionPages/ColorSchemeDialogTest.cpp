@@ -1,3 +1,4 @@
+#include "Support/SilentMainApp.h"
 #include "OptionPages/ColorSchemeDialog.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
@@ -31,17 +32,7 @@ using WidgetTestSupport::waitFor;
 
 namespace {
 
-class ColorPageFakeMainApp : public MainApp
-{
-public:
-    bool openMarkerFile(const FileMarker&, bool& opened) override
-    {
-        opened = false;
-        return false;
-    }
-    void saveDockLayout(Options::AuxWindowLayout&) override {}
-    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
-};
+using ColorPageFakeMainApp = SilentMainApp;
 
 constexpr int colorPagePacked(int r, int g, int b)
 {

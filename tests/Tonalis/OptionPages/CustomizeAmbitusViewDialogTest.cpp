@@ -1,3 +1,4 @@
+#include "Support/SilentMainApp.h"
 #include "OptionPages/CustomizeAmbitusViewDialog.h"
 #include "Engine/AppEngine.h"
 #include "Options/AuxWindowLayout.h"
@@ -28,17 +29,7 @@ using AmbPageRange = Options::AmbitusData::Range;
 using AmbPageProperty = CustomizeUIPropertyCtrl::QtProperty;
 using AmbPageVariant = CustomizeUIPropertyCtrl::QtVariantProperty;
 
-class AmbPageFakeMainApp : public MainApp
-{
-public:
-    bool openMarkerFile(const FileMarker&, bool& opened) override
-    {
-        opened = false;
-        return false;
-    }
-    void saveDockLayout(Options::AuxWindowLayout&) override {}
-    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
-};
+using AmbPageFakeMainApp = SilentMainApp;
 
 class AmbPageListener : public CustomUIListener
 {

@@ -1,3 +1,4 @@
+#include "Support/SilentMainApp.h"
 #include "OptionPages/CustomizeOtherDialog.h"
 #include "OptionPages/OptionsSheet.h"
 #include "Devices/DeviceOptionsManager.h"
@@ -36,17 +37,7 @@ namespace {
 using AdvProperty = CustomizeUIPropertyCtrl::QtProperty;
 using AdvVariantProperty = CustomizeUIPropertyCtrl::QtVariantProperty;
 
-class AdvancedPageFakeMainApp : public MainApp
-{
-public:
-    bool openMarkerFile(const FileMarker&, bool& opened) override
-    {
-        opened = false;
-        return false;
-    }
-    void saveDockLayout(Options::AuxWindowLayout&) override {}
-    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
-};
+using AdvancedPageFakeMainApp = SilentMainApp;
 
 // Stands in for the application's main window: found by its name, counts
 // the tool-bar rebuilds asked of it by the slot's name.

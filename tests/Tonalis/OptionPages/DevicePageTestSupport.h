@@ -1,4 +1,5 @@
 #pragma once
+#include "Support/SilentMainApp.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Engine/AppEngine.h"
 #include "OptionPages/DeviceOptionsDialogListener.h"
@@ -13,13 +14,7 @@
 
 namespace DevicePageTestSupport {
 
-class DevicePageApp : public MainApp
-{
-public:
-    void saveDockLayout(Options::AuxWindowLayout&) override {}
-    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
-    bool openMarkerFile(const FileMarker&, bool&) override { return false; }
-};
+using DevicePageApp = SilentMainApp;
 
 // Stands in for the options sheet: holds the working copy and records every
 // commit (the folder handed over, or none) and every notice, applying the

@@ -1,3 +1,4 @@
+#include "Support/SilentMainApp.h"
 #include "OptionPages/NavigationOptionsDialog.h"
 #include "Engine/AppEngine.h"
 #include "Options/QuillonOptions.h"
@@ -26,13 +27,7 @@ void saveNavigationPageScreenshot(QWidget& widget, const QString& name)
     widget.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
 }
 
-class NavigationPageApp : public MainApp
-{
-public:
-    void saveDockLayout(Options::AuxWindowLayout&) override {}
-    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
-    bool openMarkerFile(const FileMarker&, bool&) override { return false; }
-};
+using NavigationPageApp = SilentMainApp;
 
 // Stands in for the main window: records the record's two switches, and
 // the time, at every refresh of its actions.

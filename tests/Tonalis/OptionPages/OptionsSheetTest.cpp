@@ -1,3 +1,4 @@
+#include "Support/SilentMainApp.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Engine/AppEngine.h"
 #include "OptionPages/AnalyzerViewSettingsParent.h"
@@ -26,17 +27,7 @@
 
 namespace {
 
-class SheetFakeMainApp : public MainApp
-{
-public:
-    bool openMarkerFile(const FileMarker&, bool& opened) override
-    {
-        opened = false;
-        return false;
-    }
-    void saveDockLayout(Options::AuxWindowLayout&) override {}
-    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
-};
+using SheetFakeMainApp = SilentMainApp;
 
 // A page of the test's own: counts what the sheet asks of it and refuses to
 // be closed when told to.

@@ -1,3 +1,4 @@
+#include "Support/SilentMainApp.h"
 #include "OptionPages/ScaleOptionsDialog.h"
 #include "Ambitus/MusicFont.h"
 #include "Analysis/FrequencyConversion.h"
@@ -29,17 +30,7 @@
 
 namespace {
 
-class ScalePageFakeMainApp : public MainApp
-{
-public:
-    void saveDockLayout(Options::AuxWindowLayout&) override {}
-    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
-    bool openMarkerFile(const FileMarker&, bool& opened) override
-    {
-        opened = false;
-        return false;
-    }
-};
+using ScalePageFakeMainApp = SilentMainApp;
 
 // The main window as far as the page reaches it: a widget holding the two
 // shared label actions under their stored names, counting their triggers.

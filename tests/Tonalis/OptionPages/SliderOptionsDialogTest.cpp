@@ -1,3 +1,4 @@
+#include "Support/SilentMainApp.h"
 #include "OptionPages/SliderOptionsDialog.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
@@ -19,17 +20,7 @@
 
 namespace {
 
-class SliderPageFakeMainApp : public MainApp
-{
-public:
-    void saveDockLayout(Options::AuxWindowLayout&) override {}
-    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
-    bool openMarkerFile(const FileMarker&, bool& opened) override
-    {
-        opened = false;
-        return false;
-    }
-};
+using SliderPageFakeMainApp = SilentMainApp;
 
 // Clicks a check box or radio button on its indicator (the middle of a
 // stretched button may lie beyond its text, where a click does nothing).
