@@ -54,6 +54,10 @@ PlaybackSettingsDialog::PlaybackSettingsDialog(DeviceOptionsDialogParent* parent
 
 PlaybackSettingsDialog::~PlaybackSettingsDialog()
 {
+    // The combos are hidden, closing an open list, after this page has
+    // become a plain QWidget: they must not call it back by then.
+    for (MidiInstrumentCombo* combo : {ui->m_midiOutInstrument, ui->m_overtoneInstrument})
+        combo->m_parent = nullptr;
     m_testPlayer.stopTones(true);
 }
 

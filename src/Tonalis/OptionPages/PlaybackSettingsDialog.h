@@ -2,7 +2,7 @@
 #include "OptionPages/DeviceOptionsDialogListener.h"
 #include "OptionPages/OptionsPage.h"
 #include "Tones/MidiTonePlayers.h"
-#include "Widgets/MidiInstrumentCombo.h"
+#include "ToolDialogs/MidiInstrumentCombo.h"
 #include <memory>
 
 class DeviceOptionsDialogParent;

@@ -1,8 +1,10 @@
-#include "Widgets/MidiInstrumentCombo.h"
+#include "ToolDialogs/MidiInstrumentCombo.h"
 #include "Text/StringTable.h"
+#include "Text/TextUtils.h"
 #include <QAbstractItemView>
 #include <QColor>
 #include <QFont>
+#include <QTimerEvent>
 
 namespace {
 
@@ -24,6 +26,8 @@ QString instrumentText(int id)
 MidiInstrumentCombo::MidiInstrumentCombo(QWidget* parent) : FontStyleComboBox(parent)
 {
     connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MidiInstrumentCombo::OnCbnSelchange);
+    // The list's frame, the popup window that holds the view.
+    view()->window()->installEventFilter(this);
 }
 
 void MidiInstrumentCombo::OnCbnSelchange(int row)
@@ -35,6 +39,78 @@ void MidiInstrumentCombo::OnCbnSelchange(int row)
     }
     if (m_parent)
         m_parent->instrumentChanged();
+}
+
+void MidiInstrumentCombo::stopSounding()
+{
+    if (m_parent)
+        m_parent->stopPreview(false);
+}
+
+void MidiInstrumentCombo::OnCbnDropdown()
+{
+    m_popupOpen = true;
+    // The chosen row is painted highlighted first; it is not previewed.
+    m_highlightedRow = currentIndex();
+    stopSounding();
+}
+
+bool MidiInstrumentCombo::eventFilter(QObject* watched, QEvent* event)
+{
+    // The list can also be closed without hidePopup (the window losing the
+    // focus): the sound and the timer still stop.
+    if (event->type() == QEvent::Hide && watched == view()->window() && m_popupOpen)
+        OnCbnCloseup();
+    return FontStyleComboBox::eventFilter(watched, event);
+}
+
+void MidiInstrumentCombo::OnCbnCloseup()
+{
+    m_popupOpen = false;
+    m_previewTimer.stop();
+    stopSounding();
+}
+
+void MidiInstrumentCombo::showPopup()
+{
+    OnCbnDropdown();
+    FontStyleComboBox::showPopup();
+}
+
+void MidiInstrumentCombo::hidePopup()
+{
+    // Hiding the combo hides its list too, also while the owner is being
+    // destroyed: a list that is not open has nothing to stop.
+    if (m_popupOpen)
+        OnCbnCloseup();
+    FontStyleComboBox::hidePopup();
+}
+
+void MidiInstrumentCombo::onItemHighlighted(int row)
+{
+    // The list may still be painted while it closes: a closed list starts
+    // no preview.
+    if (!m_popupOpen || row == m_highlightedRow)
+        return;
+    stopSounding();
+    m_highlightedRow = row;
+    m_previewTimer.start(previewDelayMs, this);
+}
+
+void MidiInstrumentCombo::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_previewTimer.timerId()) {
+        FontStyleComboBox::timerEvent(event);
+        return;
+    }
+    m_previewTimer.stop();
+    if (!m_parent)
+        return;
+    m_parent->stopPreview(false);
+    const QVariant program = itemData(m_highlightedRow, programRole);
+    m_previewProgram = program.isValid() ? program.toInt() : m_highlightedRow;
+    m_parent->setPreviewInstrument(m_previewProgram != -1, m_previewProgram);
+    m_parent->playPreviewNote(m_parent->getPreviewPitch());
 }
 
 void fillMidiInstrumentList(QComboBox* combo, int program)
@@ -52,7 +128,8 @@ void fillMidiInstrumentList(QComboBox* combo, int program)
         combo->setItemData(row, QColor(Qt::white), Qt::ForegroundRole);
         combo->setItemData(row, QColor(0, 204, 0), Qt::BackgroundRole);
     }
-    const QStringList names = instrumentText(108).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QStringList names;
+    tokenizeString(instrumentText(108), QStringLiteral(";"), names);
     int colour = -1;
     int counter = 0;
     for (int i = 0; i < names.size(); ++i) {

@@ -1,4 +1,4 @@
-#include "Widgets/MidiInstrumentCombo.h"
+#include "ToolDialogs/MidiInstrumentCombo.h"
 #include "Shell/StringTableQt.h"
 #include <QColor>
 #include <QComboBox>
