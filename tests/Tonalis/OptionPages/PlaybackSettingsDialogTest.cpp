@@ -8,6 +8,10 @@
 #include "Support/EngineTestSupport.h"
 #include "Tones/ToneSources.h"
 #include "ui_PlaybackSettingsForm.h"
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -208,6 +212,38 @@ TEST_F(PlaybackSettingsDialogTest, TheSpeakerTestSoundIsAmongTheResources)
     EXPECT_FALSE(p.form().m_testWaveOutputButton->icon().isNull());
     SoundFilePlayer player(engine->getDeviceOptionsManager(), QString());
     EXPECT_TRUE(player.open(getResourcePathString(QStringLiteral("speakertest.ogg"))));
+}
+
+// Resting the mouse on a row of the open instrument list sounds F4 with
+// that instrument through the MIDI output (the sine row on the sine
+// player); the preview changes nothing on the page. The page may then be
+// destroyed with the list still open.
+TEST_F(PlaybackSettingsDialogTest, TheInstrumentUnderTheMouseIsPreviewed)
+{
+    QCursor::setPos(1270, 1010);
+    engine->getDeviceOptionsManager().midiOutInstrument = 0;
+    PlaybackSettingsDialog& p = openPage();
+    MidiInstrumentCombo* combo = p.form().m_midiOutInstrument;
+    combo->showPopup();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(combo->view()->window()));
+    midi->log.clear();
+    QAbstractItemView* view = combo->view();
+    const QModelIndex violin = view->model()->index(combo->findText(QStringLiteral("Violin")), 0);
+    view->scrollTo(violin);
+    const QPoint at = view->visualRect(violin).center();
+    QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QTRY_VERIFY_WITH_TIMEOUT(!midi->of('n').empty(), 5000);
+    const auto programs = midi->of('p');
+    ASSERT_FALSE(programs.empty());
+    EXPECT_EQ(programs.back().value, 40);
+    EXPECT_EQ(programs.back().channel, 14);
+    EXPECT_EQ(midi->of('n').size(), 1u);
+    EXPECT_EQ(p.testPlayer().getSounding().size(), 1u);
+    EXPECT_EQ(getSelectedMidiProgram(combo), 0) << "a preview chooses nothing";
+    EXPECT_FALSE(p.isModified());
+    page.reset();
 }
 
 }  // namespace
