@@ -8,6 +8,7 @@
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionOperations.h"
 #include "Sessions/PaneStackLayout.h"
+#include "Shell/ProfileFiles.h"
 #include "Shell/StartFolders.h"
 #include "ToolDialogs/FileProgressDialog.h"
 #include <QAction>
@@ -70,6 +71,14 @@ bool MainWindow::openFileByPath(const QString& path)
     AppEngine* handle = engine();
     if (!handle || path.isEmpty() || !fileExists(path))
         return false;
+    // A settings profile is no sound file: it joins the profiles and is
+    // applied at once.
+    if (QFileInfo(path).suffix().compare(QLatin1String("tnpr"), Qt::CaseInsensitive) == 0) {
+        const bool imported = ProfileFiles::importAndApplyProfile(path, true);
+        if (imported)
+            OnUpdateSelectProfile();
+        return imported;
+    }
     FileSessionOperations::MatchesFileName match(path);
     if (handle->queryFileSessions(match)) {
         handle->activateFileSession(match.sessionId);
