@@ -30,6 +30,11 @@ const QString sessionFilesKey = QStringLiteral("sessionFiles");
 const QString activeSessionFileKey = QStringLiteral("activeSessionFile");
 constexpr int recentFileCount = 10;
 
+bool isSettingsProfileFile(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("tnpr"), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 void MainWindow::OnFileOpen()
@@ -56,7 +61,7 @@ void MainWindow::open(const QString& folder)
         return;
     const QList<QUrl> urls = dialog.selectedUrls();
     const QString file = urls.isEmpty() ? QString() : urls.first().toLocalFile();
-    if (!openFileByPath(file))
+    if (!openFileByPath(file) || isSettingsProfileFile(file))
         return;
     QSettings settings;
     // The file's own folder: a path typed into the name field leaves the
@@ -73,7 +78,7 @@ bool MainWindow::openFileByPath(const QString& path)
         return false;
     // A settings profile is no sound file: it joins the profiles and is
     // applied at once.
-    if (QFileInfo(path).suffix().compare(QLatin1String("tnpr"), Qt::CaseInsensitive) == 0) {
+    if (isSettingsProfileFile(path)) {
         const bool imported = ProfileFiles::importAndApplyProfile(path, true);
         if (imported)
             OnUpdateSelectProfile();
