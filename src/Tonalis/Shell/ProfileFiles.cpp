@@ -88,7 +88,7 @@ bool exportProfileToFile(SettingsSchema& schema, const QString& name, const QStr
     try {
         schema.exportToFile(name, path);
         AppEngine* engine = AppEngine::getCurrent();
-        if (engine && engine->getOptions().showExportedFilesInExplorer)
+        if (engine && engine->hasImplementation() && engine->getOptions().showExportedFilesInExplorer)
             showInExplorer(path);
         const QString text = profileFilesText("The profile \"%1\" was written to the file\n\"%2\".").arg(name, path);
         Logger::logMessageString(text);
