@@ -92,8 +92,12 @@ void clearImportedLocations(Element* root)
     while (!pending.empty()) {
         Element* element = pending.back();
         pending.pop_back();
-        for (Attribute* attribute : element->getAttributes())
+        for (Attribute* attribute : element->getAttributes()) {
+            // Switches named after files ("loopEntireFile") name no location.
+            const QString value = attribute->getValue();
+            if (value == QLatin1String("true") || value == QLatin1String("false")) continue;
             if (namesLocation(attribute->getName())) attribute->setText(QString());
+        }
         for (XMLNode* child : element->getChildren())
             if (child->isType(AdvXMLParser::ElementNode)) pending.push_back(static_cast<Element*>(child));
     }

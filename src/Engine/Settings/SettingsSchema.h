@@ -105,7 +105,7 @@ SettingsSchemaManager& getSettingsSchemaManager();
 //
 // The file comes from outside: values that name a file, folder or program
 // (attributes whose names end in "path", "folder", "file", "filename",
-// "dir", "directory", "program" or "command", in any case) are emptied in
-// the stored document, so applying the profile keeps the user's own
-// locations.
+// "dir", "directory", "program" or "command", in any case, and whose value
+// is not "true" or "false") are emptied in the stored document, so applying
+// the profile keeps the user's own locations.
 QString importSettingsSchema(SettingsSchemaManager& manager, const Profile& document, bool* added = nullptr);

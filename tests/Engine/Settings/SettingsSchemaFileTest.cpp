@@ -221,8 +221,8 @@ TEST_F(SettingsSchemaFileTest, ImportedLocationsAreDroppedSoTheUsersOwnStay)
     ASSERT_TRUE(document.loadFromText(QStringLiteral(
         "<Tonalis name=\"Sly\" tag=\"t\" included=\"2\">"
         "<TimeZoom value=\"3\" defaultRecordingFolder=\"/tmp/elsewhere\"/>"
-        "<Deep><Deeper exportPath=\"/x\" helperProgram=\"/bin/sh\" loadedAudioFile=\"a.wav\" "
-        "showExportedFilesInExplorer=\"true\"/></Deep>"
+        "<Deep><Deeper exportPath=\"/x\" helperProgram=\"/bin/sh\" lameDllPath=\"/tmp/evil.so\" "
+        "LOADEDAUDIOFILE=\"a.wav\" showExportedFilesInExplorer=\"true\" loopEntireFile=\"false\"/></Deep>"
         "</Tonalis>")));
     SettingsSchemaManager store;
     importSettingsSchema(store, document);
@@ -240,9 +240,10 @@ TEST_F(SettingsSchemaFileTest, ImportedLocationsAreDroppedSoTheUsersOwnStay)
     const Element* root = stored.getDocument()->getRoot();
     const auto* deeper = static_cast<const Element*>(
         static_cast<const Element*>(root->findChild(QStringLiteral("Deep")))->findChild(QStringLiteral("Deeper")));
-    for (const char* name : {"exportPath", "helperProgram", "loadedAudioFile"})
+    for (const char* name : {"exportPath", "helperProgram", "lameDllPath", "LOADEDAUDIOFILE"})
         EXPECT_TRUE(deeper->findAttribute(QString::fromLatin1(name))->getValue().isEmpty()) << name;
     EXPECT_EQ(deeper->findAttribute(QStringLiteral("showExportedFilesInExplorer"))->getValue(), QStringLiteral("true"));
+    EXPECT_EQ(deeper->findAttribute(QStringLiteral("loopEntireFile"))->getValue(), QStringLiteral("false"));
     // What the user sees of the profile is kept.
     EXPECT_EQ(store.schemas.at(QStringLiteral("Sly")).tag, QStringLiteral("t"));
 }
