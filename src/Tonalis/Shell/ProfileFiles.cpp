@@ -74,12 +74,9 @@ bool importAndApplyProfile(const QString& path, bool apply, const ProfileApplier
     } else {
         return true;
     }
-    {
-        showProfileFileBox(QMessageBox::Information, profileFilesText("Success"),
-                           profileFilesText("The settings from the profile \"%1\" were applied.")
-                               .arg(manager.currentName),
-                           nullptr);
-    }
+    showProfileFileBox(QMessageBox::Information, profileFilesText("Success"),
+                       profileFilesText("The settings from the profile \"%1\" were applied.").arg(manager.currentName),
+                       nullptr);
     return true;
 }
 
