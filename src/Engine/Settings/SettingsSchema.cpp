@@ -3,7 +3,9 @@
 #include "Settings/SettingsSections.h"
 #include "Text/StringTable.h"
 #include "Xml/AdvXMLParser.h"
+#include <QCoreApplication>
 #include <algorithm>
+#include <vector>
 
 using AdvXMLParser::Attribute;
 using AdvXMLParser::Element;
@@ -68,6 +70,37 @@ void readSchemaFlag(const Element& element, const QString& name, bool& flag)
 {
     const Attribute* attribute = element.findAttribute(name);
     if (!AdvXMLParser::isNull(attribute)) flag = attribute->getValue() == QLatin1String("true");
+}
+
+// Whether an attribute of an imported document names a location.
+bool namesLocation(const QString& attributeName)
+{
+    static const char* const endings[] = {"path", "folder", "file", "filename", "dir", "directory", "program",
+                                          "command"};
+    for (const char* ending : endings)
+        if (attributeName.endsWith(QLatin1String(ending), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+// Empties every location-naming attribute below the root (the root's own
+// header attributes included). Walks with its own stack: the document's
+// depth is whatever the file gave.
+void clearImportedLocations(Element* root)
+{
+    std::vector<Element*> pending;
+    if (!AdvXMLParser::isNull(root)) pending.push_back(root);
+    while (!pending.empty()) {
+        Element* element = pending.back();
+        pending.pop_back();
+        for (Attribute* attribute : element->getAttributes()) {
+            // Switches named after files ("loopEntireFile") name no location.
+            const QString value = attribute->getValue();
+            if (value == QLatin1String("true") || value == QLatin1String("false")) continue;
+            if (namesLocation(attribute->getName())) attribute->setText(QString());
+        }
+        for (XMLNode* child : element->getChildren())
+            if (child->isType(AdvXMLParser::ElementNode)) pending.push_back(static_cast<Element*>(child));
+    }
 }
 
 } // namespace
@@ -230,6 +263,44 @@ void SettingsSchema::syncProfileHeader(const QString& name)
     profile.included = included;
     profile.contentDescription = contentDescription;
     profile.tag = tag;
+}
+
+void SettingsSchema::exportToFile(const QString& name, const QString& path)
+{
+    if (!profile.getDocument() || !profile.getDocument()->getRoot()) {
+        // Without a document the file would come out empty and could not be
+        // imported again.
+        AdvXMLParser::Document empty(QStringLiteral("Tonalis"));
+        profile.readDocument(*empty.getRoot(), false);
+    }
+    syncProfileHeader(name);
+    profile.saveToFile(path);
+}
+
+QString importSettingsSchema(SettingsSchemaManager& manager, const Profile& document, bool* added)
+{
+    SettingsSchema imported(document);
+    imported.readOnly = true;
+    imported.isDefault = false;
+    imported.isVisible = true;
+    if (imported.tag.isEmpty()) imported.tag = createUuidText();
+    if (AdvXMLParser::Document* copy = imported.profile.getDocument()) clearImportedLocations(copy->getRoot());
+
+    QString name = document.name;
+    if (name.isEmpty()) name = QCoreApplication::translate("SettingsSchema", "New profile");
+
+    for (auto& entry : manager.schemas) {
+        if (!entry.second.tag.isEmpty() && entry.second.tag == imported.tag) {
+            manager.setCurrentSchema(entry.first);
+            if (added) *added = false;
+            return entry.first;
+        }
+    }
+    name = manager.makeUniqueName(name);
+    manager.schemas[name] = imported;
+    manager.setCurrentSchema(name);
+    if (added) *added = true;
+    return name;
 }
 
 SettingsSchemaManager& getSettingsSchemaManager()

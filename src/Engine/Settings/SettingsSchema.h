@@ -68,6 +68,12 @@ public:
     // descriptions and tag into the embedded document's header before it is
     // saved as a file of its own.
     void syncProfileHeader(const QString& name);
+    // Writes the profile as a file of its own ("releaseVersion", "build"
+    // and the header of syncProfileHeader with the given name on the
+    // root, UTF-16 with a byte-order mark), creating missing folders. A
+    // profile that never held settings is written with an empty document.
+    // IOException when the file cannot be written.
+    void exportToFile(const QString& name, const QString& path);
 
     bool readOnly = false;
     bool isDefault = false;
@@ -87,3 +93,19 @@ using SettingsSchemaManager = SchemaManager<SettingsSchema, IsCategorized, Trans
 // application registers it as HotkeyTable::profileManager, through which the
 // profile hotkeys find their profiles.
 SettingsSchemaManager& getSettingsSchemaManager();
+
+// Takes the document of a loaded profile file into the manager and makes
+// the profile current; returns its name in the manager. The profile is
+// read-only, not default, visible, named by the document's "name" (or
+// "New profile"). When a profile of the manager has the document's tag,
+// that one becomes current and nothing is added (added false). Otherwise
+// it is stored under a unique variant of the name (added true). A document
+// without a tag gets a new one: an empty tag never matches, so two
+// untagged files are two profiles.
+//
+// The file comes from outside: values that name a file, folder or program
+// (attributes whose names end in "path", "folder", "file", "filename",
+// "dir", "directory", "program" or "command", in any case, and whose value
+// is not "true" or "false") are emptied in the stored document, so applying
+// the profile keeps the user's own locations.
+QString importSettingsSchema(SettingsSchemaManager& manager, const Profile& document, bool* added = nullptr);

@@ -211,7 +211,9 @@ public slots:
     // Opens the file into a document view (an unused empty one when the
     // active view is one) and shows it; a file already open only gets its
     // session activated (false then). False, with nothing shown, when no
-    // file is at path; false after telling why when the open failed.
+    // file is at path; false after telling why when the open failed. A
+    // settings profile file (".tnpr") is imported and applied instead
+    // (ProfileFiles::importAndApplyProfile); true when it was.
     bool openFileByPath(const QString& path) override;
     // The file of the recent-file entry that sent this.
     void openRecentFile();

@@ -8,6 +8,7 @@
 #include "Sessions/FileSession.h"
 #include "Sessions/FileSessionOperations.h"
 #include "Sessions/PaneStackLayout.h"
+#include "Shell/ProfileFiles.h"
 #include "Shell/StartFolders.h"
 #include "ToolDialogs/FileProgressDialog.h"
 #include <QAction>
@@ -28,6 +29,11 @@ const QString windowGroup = QStringLiteral("mainwindow");
 const QString sessionFilesKey = QStringLiteral("sessionFiles");
 const QString activeSessionFileKey = QStringLiteral("activeSessionFile");
 constexpr int recentFileCount = 10;
+
+bool isSettingsProfileFile(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("tnpr"), Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -55,7 +61,7 @@ void MainWindow::open(const QString& folder)
         return;
     const QList<QUrl> urls = dialog.selectedUrls();
     const QString file = urls.isEmpty() ? QString() : urls.first().toLocalFile();
-    if (!openFileByPath(file))
+    if (!openFileByPath(file) || isSettingsProfileFile(file))
         return;
     QSettings settings;
     // The file's own folder: a path typed into the name field leaves the
@@ -70,6 +76,14 @@ bool MainWindow::openFileByPath(const QString& path)
     AppEngine* handle = engine();
     if (!handle || path.isEmpty() || !fileExists(path))
         return false;
+    // A settings profile is no sound file: it joins the profiles and is
+    // applied at once.
+    if (isSettingsProfileFile(path)) {
+        const bool imported = ProfileFiles::importAndApplyProfile(path, true);
+        if (imported)
+            OnUpdateSelectProfile();
+        return imported;
+    }
     FileSessionOperations::MatchesFileName match(path);
     if (handle->queryFileSessions(match)) {
         handle->activateFileSession(match.sessionId);

@@ -4,6 +4,7 @@
 #include "DocumentView/VantorView.h"
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSession.h"
+#include "Settings/SettingsSchema.h"
 #include "Shell/StartFolders.h"
 #include "Support/AudioTestSupport.h"
 #include "Tabs/MdiParentWidget.h"
@@ -649,3 +650,49 @@ TEST_F(MainWindowFilesTest, SessionRestoreSkipsWhatFailsAndObeysTheOption)
 }
 
 } // namespace
+
+TEST_F(MainWindowFilesTest, ProfileFileJoinsTheProfilesInsteadOfOpeningAsSound)
+{
+    const SettingsSchemaManager savedProfiles = getSettingsSchemaManager();
+    SettingsSchema loud;
+    loud.included = int64_t(1) << 1;
+    loud.tag = QStringLiteral("main-window-loud");
+    // The suffix is told apart in any case.
+    const QString profilePath = dir.filePath(QStringLiteral("Loud.TNPR"));
+    loud.exportToFile(QStringLiteral("Loud"), profilePath);
+
+    FilesWindow window;
+    window.initMainWindow();
+    {
+        ModalDialogs::Answerer answers;
+        EXPECT_TRUE(window.openFileByPath(profilePath));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(engine->getFileSessionCount(), 0);
+        EXPECT_TRUE(recentFiles().isEmpty());
+        for (const ModalDialogs::Shown& shown : answers.shown)
+            EXPECT_NE(shown.title, QStringLiteral("Open Error")) << ModalDialogs::describe(answers.shown);
+        const SettingsSchemaManager& global = getSettingsSchemaManager();
+        ASSERT_NE(global.currentSchema, nullptr);
+        EXPECT_EQ(global.currentSchema->tag, QStringLiteral("main-window-loud"));
+        EXPECT_TRUE(global.currentSchema->readOnly);
+        saveScreenshot(window, QStringLiteral("MainWindowFiles-profile"));
+    }
+    {
+        // A broken profile file says so once, as a profile file.
+        const QString broken = dir.filePath(QStringLiteral("broken.tnpr"));
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<Tonalis name=");
+        file.close();
+        const size_t before = getSettingsSchemaManager().schemas.size();
+        ModalDialogs::Answerer answers;
+        answers.box(QMessageBox::Ok);
+        EXPECT_FALSE(window.openFileByPath(broken));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
+        EXPECT_EQ(answers.shown[0].text, QStringLiteral("The file %1 could not be loaded.").arg(broken));
+        EXPECT_EQ(getSettingsSchemaManager().schemas.size(), before);
+        EXPECT_EQ(engine->getFileSessionCount(), 0);
+    }
+    getSettingsSchemaManager() = savedProfiles;
+}
