@@ -5,7 +5,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStringList>
 #include <atomic>
 
@@ -36,14 +35,21 @@ int timeLimit()
 
 bool NewVersionChecker::parseVersion(const QString& version, int (&segments)[4])
 {
-    // \A and \z: "$" would also let a trailing line end through.
-    static const QRegularExpression form(QStringLiteral("\\A[0-9]{1,6}(\\.[0-9]{1,6}){3}\\z"));
-    if (!form.match(version).hasMatch())
+    // Digits and dots only (ASCII: QChar::isDigit would also pass other
+    // scripts' digits). Empty pieces (doubled, leading or trailing dots) are
+    // dropped, and nine digits at most keep every piece within an int.
+    if (version.isEmpty() || version.size() > maxVersionLength)
         return false;
-    const QStringList parts = version.split(QLatin1Char('.'));
+    for (const QChar c : version) {
+        if (c != QLatin1Char('.') && (c < QLatin1Char('0') || c > QLatin1Char('9')))
+            return false;
+    }
+    const QStringList parts = version.split(QLatin1Char('.'), Qt::SkipEmptyParts);
+    if (parts.size() != 4)
+        return false;
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
-        segments[i] = parts[i].toInt(&ok);
+        segments[i] = parts[i].size() <= maxPieceDigits ? parts[i].toInt(&ok) : 0;
         if (!ok)
             return false;
     }
@@ -53,9 +59,11 @@ bool NewVersionChecker::parseVersion(const QString& version, int (&segments)[4])
 int NewVersionChecker::handleResult(const QString& ownVersion, const QByteArray& reply, QString& newVersion)
 {
     newVersion.clear();
+    // The first of each tag; a closing tag before the first opening one
+    // means the reply is not of the helper's form.
     const int begin = reply.indexOf(openingTag);
-    const int end = begin < 0 ? -1 : reply.indexOf(closingTag, begin + openingTag.size());
-    if (end < 0 || reply.count(openingTag) != 1 || reply.count(closingTag) != 1) {
+    const int end = reply.indexOf(closingTag);
+    if (begin < 0 || end < begin + openingTag.size()) {
         warnUnusable("No version tags in reply", reply);
         return UnusableReply;
     }

@@ -7,11 +7,13 @@
 #include <QTimer>
 
 // Reads the update helper's reply and compares its version with the
-// program's own. The reply is untrusted text from another program: it must
-// hold exactly one "<version>" and, after it, one "</version>", and between
-// them four dot-separated decimal numbers of one to six digits each; only
-// the fourth numbers (the build numbers) are compared. A reply that does not
-// keep to that is unusable. Thread-safe (no state).
+// program's own. The reply is untrusted text from another program: the text
+// between its first "<version>" and its first "</version>" (which must come
+// after it) must be digits and dots only, at most 40 characters, and split
+// at the dots, empty pieces dropped, give four numbers of at most nine
+// digits each; only the fourth numbers (the build numbers) are compared.
+// Anything around the tags, later blocks included, is ignored. A reply that
+// does not keep to that is unusable. Thread-safe (no state).
 class NewVersionChecker
 {
 public:
@@ -34,9 +36,12 @@ public:
     static QString logExcerpt(const QByteArray& reply);
     static constexpr int logExcerptLength = 200;
 
-    // The four numbers of a version text, or false when it is not exactly
-    // four dot-separated numbers of one to six digits.
+    // The four numbers of a version text, or false when it is not of the
+    // form above (digits and dots, at most maxVersionLength characters,
+    // four non-empty pieces of at most maxPieceDigits digits).
     static bool parseVersion(const QString& version, int (&segments)[4]);
+    static constexpr int maxVersionLength = 40;
+    static constexpr int maxPieceDigits = 9;
 };
 
 // Asks the update helper program whether a newer version exists, off the GUI

@@ -3,6 +3,7 @@
 // tool-bar drop-down lists, the action states and the file-information box.
 #include "Audio/Command.h"
 #include "Audio/DataSources.h"
+#include "Audio/PeakPyramid.h"
 #include "DocumentView/UndoRedoMenu.h"
 #include "DocumentView/VantorView.h"
 #include "Engine/AppEngine.h"
@@ -10,10 +11,13 @@
 #include "Options/WindowLayout.h"
 #include "Sessions/FileSession.h"
 #include "Shell/StringTableQt.h"
+#include "Tonalis/DocumentView/ModalDialogTestSupport.h"
 #include "Tonalis/DocumentView/VantorViewTestSupport.h"
+#include "ToolDialogs/NormalizeDialog.h"
 #include "Tones/SliderData.h"
 #include "Util/FrameRange.h"
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
@@ -22,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -276,6 +281,50 @@ TEST_F(VantorViewEditTest, CropSilenceAndReinsertEditTheSession)
 
 // The box shows rich text; a file name with markup characters must show as
 // written.
+TEST_F(VantorViewEditTest, NormalizeRunsTheDialogAndBringsTheRangeToTheChosenLevel)
+{
+    const FrameRange range(11025, 22050);
+    PeakPyramid& peaks = *session().getPeakData();
+    const float outsideBefore = peaks.getMaxAbsAmplitude(FrameRange(30000, toneFrames));
+    options().normalizeToDB = -1.5;
+    struct Case
+    {
+        const char* entry; // empty: cancelled
+        int32_t commands;
+        double storedAfter;
+    };
+    const Case cases[] = {{"", 0, -1.5}, {"-3.0 dB", 1, -3.0}, {"-0.1 dB", 2, -0.1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        select(range.start, range.end);
+        ModalDialogs::Answerer answers;
+        const QString entry = QString::fromLatin1(c.entry);
+        answers.dialog<NormalizeDialog>([entry](NormalizeDialog& dialog) {
+            if (entry.isEmpty()) {
+                dialog.reject();
+                return;
+            }
+            dialog.getNewAmplitudeCtrl()->setCurrentIndex(dialog.getNewAmplitudeCtrl()->findText(entry));
+            dialog.accept();
+        });
+        view->OnEditNormalizevolume();
+        ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
+        EXPECT_EQ(history().getCount(), c.commands);
+        EXPECT_DOUBLE_EQ(options().normalizeToDB, c.storedAfter);
+        if (c.commands > 0)
+            EXPECT_NEAR(peaks.getMaxAbsAmplitude(range), std::pow(10.0, c.storedAfter / 20.0), 1e-3);
+        EXPECT_FLOAT_EQ(peaks.getMaxAbsAmplitude(FrameRange(30000, toneFrames)), outsideBefore);
+    }
+
+    // An empty file has nothing to normalize: no dialog.
+    select(0, toneFrames);
+    view->OnEditClear();
+    ASSERT_EQ(frames(), 0);
+    ModalDialogs::Answerer answers;
+    view->OnEditNormalizevolume();
+    EXPECT_TRUE(answers.shown.empty()) << ModalDialogs::describe(answers.shown);
+}
+
 TEST_F(VantorViewEditTest, TheFileInformationBoxShowsAMarkupNameAsWritten)
 {
     StringTableQt strings;

@@ -143,7 +143,7 @@ protected:
 
 // ---------------------------------------------------------------- the reply
 
-TEST(NewVersionCheckerTest, OnlyOneWellFormedVersionBetweenTheTagsCounts)
+TEST(NewVersionCheckerTest, TheFirstWellFormedVersionBetweenTheTagsCounts)
 {
     struct Case
     {
@@ -156,24 +156,40 @@ TEST(NewVersionCheckerTest, OnlyOneWellFormedVersionBetweenTheTagsCounts)
         {newerReply, 0, newer},
         {"<version>5.2.0.4300</version>", 0, QStringLiteral("5.2.0.4300")},
         {"<version>5.2.0.4203</version>", 0, QStringLiteral("5.2.0.4203")},
+        {"download failed, retrying\n<version>5.2.0.4203</version>\n", 0, QStringLiteral("5.2.0.4203")},
+        {"<version>5.2.0.999999999</version>", 0, QStringLiteral("5.2.0.999999999")},
+        {"<version>5.2.1.1234567</version>", 0, QStringLiteral("5.2.1.1234567")},
         {"<version>1.0.0.999999</version>", 0, QStringLiteral("1.0.0.999999")},
         // Only the build numbers are compared.
         {"<version>5.2.0.4202</version>", 1, QStringLiteral("5.2.0.4202")},
         {"<version>5.2.0.4100</version>", 1, QStringLiteral("5.2.0.4100")},
         {"<version>4.0.0.4202</version>", 1, QStringLiteral("4.0.0.4202")},
         {"<version>6.0.0.1</version>", 1, QStringLiteral("6.0.0.1")},
+        {"<version>9.9.9.4202</version>", 1, QStringLiteral("9.9.9.4202")},
         {"<version>5.3.0.4100</version>", 1, QStringLiteral("5.3.0.4100")},
         {"<version>0.0.0.0</version>", 1, QStringLiteral("0.0.0.0")},
         // The helper puts its download errors before the line.
         {"connection refused\r\nretrying\n" + newerReply, 0, newer},
-        // Not four numbers of one to six digits.
+        // Empty pieces are dropped: still four numbers.
+        {"<version>5.2.0..4300</version>", 0, QStringLiteral("5.2.0..4300")},
+        {"<version>5.2..1.5000</version>", 0, QStringLiteral("5.2..1.5000")},
+        {"<version>.5.2.1.5000</version>", 0, QStringLiteral(".5.2.1.5000")},
+        {"<version>5.2.0.4300.</version>", 0, QStringLiteral("5.2.0.4300.")},
+        // 40 characters at most.
+        {"<version>5" + QByteArray(31, '.') + "2.0.4300</version>", 0,
+         QStringLiteral("5") + QString(31, QLatin1Char('.')) + QStringLiteral("2.0.4300")},
+        {"<version>5" + QByteArray(32, '.') + "2.0.4300</version>", 2, QString()},
+        // Not four numbers of one to nine digits, or not digits and dots only.
+        {"<version>1.2.3.4.5</version>", 2, QString()},
+        {"<version>5.2.0.4300abc</version>", 2, QString()},
+        {"<version>5.2.0.12345678901</version>", 2, QString()},
+        {"<version>5.2.0.0000004300</version>", 2, QString()},
+        {"<version>....</version>", 2, QString()},
+        {"<version>5.2..4300</version>", 2, QString()},
         {"<version>5.2.0</version>", 2, QString()},
         {"<version>5.3</version>", 2, QString()},
         {"<version>5.2.1.5000.1</version>", 2, QString()},
-        {"<version>5.2..1.5000</version>", 2, QString()},
         {"<version>5.2.1.</version>", 2, QString()},
-        {"<version>.5.2.1.5000</version>", 2, QString()},
-        {"<version>5.2.1.1234567</version>", 2, QString()},
         {"<version>5.2.1.123456789012345678901234567890</version>", 2, QString()},
         {"<version>5.2.1.-5000</version>", 2, QString()},
         {"<version>5.2.1.+5000</version>", 2, QString()},
@@ -182,11 +198,15 @@ TEST(NewVersionCheckerTest, OnlyOneWellFormedVersionBetweenTheTagsCounts)
         {"<version>5.2.1.5000<b>!</b></version>", 2, QString()},
         {"<version>5.2.1.\xef\xbc\x95\xef\xbc\x90</version>", 2, QString()}, // full-width digits
         {"<version></version>", 2, QString()},
-        // The tags: exactly one of each, the opening one first.
+        // The tags: the first of each, the opening one first; later blocks
+        // are ignored.
+        {"<version>5.2.0.4300</version>\n<version>1.0.0.1</version>", 0, QStringLiteral("5.2.0.4300")},
+        {"<version>5.2.0.4100</version><version>5.2.1.6000</version>", 1, QStringLiteral("5.2.0.4100")},
+        {"<version>5.2.0.4300abc</version><version>5.2.0.4300</version>", 2, QString()},
+        {"</version><version>5.2.0.4300</version>", 2, QString()},
         {"<version>5.2.1.5000", 2, QString()},
         {"5.2.1.5000</version>", 2, QString()},
         {"</version>5.2.1.5000<version>", 2, QString()},
-        {"<version>5.2.1.5000</version><version>5.2.1.6000</version>", 2, QString()},
         {"<version><version>5.2.1.5000</version>", 2, QString()},
         {"<VERSION>5.2.1.5000</VERSION>", 2, QString()},
         {"", 2, QString()},
