@@ -89,6 +89,10 @@ lumo_sanitizer_environment() {
   # The JACK MIDI input of RtMidi keeps its ring buffers when no JACK
   # server answers; the program's own code is not in those stacks.
   printf '%s\n' "leak:jack_ringbuffer_create" "leak:librtmidi.so" "leak:libjack.so" >>"$suppressions"
+  # Berkeley DB, which a system library loads (the program does not call
+  # it), keeps its environment when a write of its own fails ("File too
+  # large" under the failed-save test's file-size limit).
+  printf '%s\n' "leak:libdb-" >>"$suppressions"
   # The software GL driver is unloaded when the program closes its display,
   # before the leak check at exit: its frames were "<unknown module>" then,
   # which no suppression by name matches (two allocations of 56 bytes of
