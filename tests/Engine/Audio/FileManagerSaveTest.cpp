@@ -330,12 +330,12 @@ bool addUnknownChunk(const QString& path)
 class BlockingSink : public AudioTestSupport::RecordingSink
 {
 public:
-    bool setProgress(double percent) override
+    bool reportProgress(double percent) override
     {
         if (!blocked && !path.isEmpty()) {
             blocked = QFile::remove(path) && QDir().mkpath(path + QStringLiteral("/inside"));
         }
-        return RecordingSink::setProgress(percent);
+        return RecordingSink::reportProgress(percent);
     }
     QString path;
     bool blocked = false;
