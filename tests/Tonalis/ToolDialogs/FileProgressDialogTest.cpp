@@ -69,12 +69,12 @@ protected:
 
 // A clock that moves on by stepMs at every reading: every report of a long
 // operation then passes the throttle once the first second is over.
-std::function<qint64()> steppingClock(qint64 stepMs)
+std::function<qint64()> steppingProgressClock(qint64 stepMs)
 {
     return [now = qint64(0), stepMs]() mutable { return now += stepMs; };
 }
 
-void saveShot(QWidget& widget, const char* name)
+void saveProgressShot(QWidget& widget, const char* name)
 {
     QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     widget.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + QLatin1String(name) + QStringLiteral(".png"));
@@ -88,7 +88,7 @@ TEST_F(FileProgressDialogTest, SavesTheSessionWithProgressAndAnswersOne)
     // Saving over another file replaces it.
     ASSERT_TRUE(writeAll(target, "an older file"));
     FileProgressDialog dialog(session, target, FileProgressDialog::SaveMode, nullptr, true);
-    dialog.getWorker()->setClockForTesting(steppingClock(300));
+    dialog.getWorker()->setClockForTesting(steppingProgressClock(300));
     auto* bar = dialog.findChild<QProgressBar*>();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Larkspire Video Pro"));
@@ -102,7 +102,7 @@ TEST_F(FileProgressDialogTest, SavesTheSessionWithProgressAndAnswersOne)
         if (value >= 50 && !shot) {
             shot = true;
             shownLabel = dialog.getLabelText();
-            saveShot(dialog, "FileProgressDialog-saving");
+            saveProgressShot(dialog, "FileProgressDialog-saving");
         }
     });
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
@@ -199,7 +199,7 @@ TEST_F(FileProgressDialogTest, ASaveWithoutTheFlagCannotBeStopped)
         const QString target = dir.filePath(QLatin1String(c.name).left(5) + QString::number(c.cancellable) +
                                             QStringLiteral(".wav"));
         FileProgressDialog dialog(session, target, FileProgressDialog::SaveMode, nullptr, c.cancellable);
-        dialog.getWorker()->setClockForTesting(steppingClock(300));
+        dialog.getWorker()->setClockForTesting(steppingProgressClock(300));
         auto* cancel = dialog.findChild<QPushButton*>();
         EXPECT_EQ(cancel != nullptr && !cancel->isHidden(), c.cancellable);
         EXPECT_EQ(dialog.windowFlags().testFlag(Qt::WindowCloseButtonHint), c.cancellable);
@@ -240,7 +240,7 @@ TEST_F(FileProgressDialogTest, OpensAFileWithProgressAndStopsWhereCancelled)
         SCOPED_TRACE(c.name);
         FileSession* target = engine->getImplementation()->createFileSession(false, nullptr);
         FileProgressDialog dialog(target, other, FileProgressDialog::OpenMode, nullptr, false);
-        dialog.getWorker()->setClockForTesting(steppingClock(300));
+        dialog.getWorker()->setClockForTesting(steppingProgressClock(300));
         EXPECT_EQ(dialog.getLabelText(), QStringLiteral("Opening file <b>other.wav</b><br/>"));
         auto* bar = dialog.findChild<QProgressBar*>();
         auto* cancel = dialog.findChild<QPushButton*>();
@@ -362,7 +362,7 @@ TEST_F(FileProgressDialogTest, StatusLineShowsThePhaseAndTheTimeLeft)
     }
     dialog->updateProgressStatus(34, 125);
     dialog->show();
-    saveShot(*dialog, "FileProgressDialog-status");
+    saveProgressShot(*dialog, "FileProgressDialog-status");
 
     // Driven from outside, the dialog goes when the operation ends.
     QPointer<FileProgressDialog> guard(dialog);
