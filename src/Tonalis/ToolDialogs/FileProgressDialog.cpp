@@ -237,10 +237,17 @@ void FileProgressDialog::updateProgressStatus(int percentCompleted, int remainin
 void FileProgressDialog::complete(bool success)
 {
     m_finished = true;
+    const bool wasActive = isActiveWindow();
+    QPointer<QWidget> owner = parentWidget();
     if (success)
         accept();
     else
         QDialog::reject();
+    // Hidden while still transparent, the dialog does not reliably hand the
+    // keyboard back to its window (no window manager does it for it); the
+    // window takes it back.
+    if (wasActive && owner)
+        owner->activateWindow();
 }
 
 void FileProgressDialog::setActionText(const QString& text)
