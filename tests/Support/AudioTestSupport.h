@@ -31,9 +31,9 @@ int32_t framesOnDisk(const QString& path);
 class RecordingSink : public WaveViewLoadListener
 {
 public:
-    void setActionText(const QString&, bool) override {}
-    void setActionTextById(int id) override { textIds.push_back(id); }
-    bool setProgress(double percent) override
+    void beginAction(const QString&, bool) override {}
+    void beginActionById(unsigned id) override { textIds.push_back(static_cast<int>(id)); }
+    bool reportProgress(double percent) override
     {
         progress.push_back(percent);
         cancelled = cancelled || (cancelAtCall > 0 && static_cast<int>(progress.size()) >= cancelAtCall) ||
@@ -41,7 +41,7 @@ public:
         return !cancelled;
     }
     bool isCancelled() override { return cancelled; }
-    void completed(int) override {}
+    void completed(bool) override {}
 
     int cancelAtCall = 0;
     double cancelAtPercent = -1;

@@ -177,7 +177,7 @@ bool exportMp3Unguarded(const QString& path, FileManagerReader& reader, int32_t 
 
     std::vector<short> buffer(static_cast<size_t>(channels) * mp3BlockFrames);
     if (sink)
-        sink->setActionTextById(encodingTextId);
+        sink->beginActionById(encodingTextId);
     // Float files are read scaled to the full 16-bit range.
     reader.setFloatScaling(true);
     reader.rewind();
@@ -193,7 +193,7 @@ bool exportMp3Unguarded(const QString& path, FileManagerReader& reader, int32_t 
         if (!writer->encode(buffer.data(), static_cast<int32_t>(got) * channels * 2))
             return false;
         remaining -= static_cast<int32_t>(got);
-        if (sink && !sink->setProgress(percentOf(int64_t(frames) - remaining, frames))) {
+        if (sink && !sink->reportProgress(percentOf(int64_t(frames) - remaining, frames))) {
             Logger::logMessageString(QStringLiteral("Mp3 encoding cancelled by user."));
             return false;
         }
@@ -240,7 +240,7 @@ bool exportOggUnguarded(const QString& path, FileManagerReader& reader, int32_t 
     const int channels = out.info.channels;
     std::vector<float> buffer(static_cast<size_t>(channels) * oggBlockFrames);
     if (sink)
-        sink->setActionTextById(encodingTextId);
+        sink->beginActionById(encodingTextId);
     if (comment && !comment->isEmpty()) {
         const QByteArray text = comment->toUtf8();
         if (sf_set_string(out.handle, SF_STR_COMMENT, text.constData()) != 0) {
@@ -263,7 +263,7 @@ bool exportOggUnguarded(const QString& path, FileManagerReader& reader, int32_t 
             Logger::logErrorWithReason(QStringLiteral("Could not write"), path, sf_strerror(out.handle));
             return false;
         }
-        if (sink && !sink->setProgress(percentOf(int64_t(frames) + got - remaining, frames))) {
+        if (sink && !sink->reportProgress(percentOf(int64_t(frames) + got - remaining, frames))) {
             Logger::logMessageString(QStringLiteral("File encoding cancelled by user."));
             return false;
         }

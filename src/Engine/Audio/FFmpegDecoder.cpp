@@ -312,7 +312,7 @@ private:
         double percent = 0.0;
         if (expectedBytes > 0.0)
             percent = std::min(100.0, decodedBytes * 100.0 / expectedBytes);
-        if (!progress->setProgress(percent)) {
+        if (!progress->reportProgress(percent)) {
             stopped = true;
             Logger::printMessageW(3, QStringLiteral("Conversion into %s cancelled"), targetName);
         }
@@ -559,7 +559,7 @@ bool FFmpegDecoder::decodeToSoundFile(const char* targetPath, WaveViewLoadListen
         sf_command(target.handle, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
         if (progress)
-            progress->setActionTextById(61);   // "Decoding compressed file"
+            progress->beginActionById(61);   // "Decoding compressed file"
         // Expected decoded size, from the stream's duration or, when the
         // container keeps the duration only for the whole file (Matroska),
         // from that one; 0 when neither is known.

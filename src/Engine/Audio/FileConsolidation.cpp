@@ -163,6 +163,10 @@ bool copyChecked(FileManagerBase& owner, int32_t srcId, int32_t srcFrame, int32_
     owner.copyFrames(srcId, srcFrame, dstId, dstFrame, count, &adapter);
     if (adapter.done - before == count)
         return true;
+    if (adapter.sink && adapter.sink->isCancelled()) {
+        Logger::printMessage(3, "Copying into source %i stopped: cancelled", dstId);
+        return false;
+    }
     Logger::printMessage(1, "Could not copy %i frames from source %i into source %i (%i copied)", count, srcId,
                          dstId, adapter.done - before);
     return false;

@@ -358,7 +358,7 @@ bool FileConverterCache::copyToWav(const QString& source, const QString& target,
     else
         shorts.resize(static_cast<size_t>(copyBlockFrames * channels));
     if (progress)
-        progress->setActionTextById(61);
+        progress->beginActionById(61);
 
     const sf_count_t total = input.info.frames;
     sf_count_t done = 0;
@@ -381,7 +381,7 @@ bool FileConverterCache::copyToWav(const QString& source, const QString& target,
             break;
         }
         done += got;
-        if (progress && !progress->setProgress(static_cast<double>(done) * 100.0 / static_cast<double>(total))) {
+        if (progress && !progress->reportProgress(static_cast<double>(done) * 100.0 / static_cast<double>(total))) {
             ok = false;
             break;
         }

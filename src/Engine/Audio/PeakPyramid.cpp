@@ -359,7 +359,7 @@ bool PeakPyramid::build(WaveViewLoadListener* progress)
     const size_t n = static_cast<size_t>(frameCount / baseBlock);
     if (n > 0 && source) {
         if (progress)
-            progress->setActionTextById(loadingPeakDataTextId);
+            progress->beginActionById(loadingPeakDataTextId);
         auto base = std::make_shared<Blocks>();
         float smallest = FLT_MAX;
         float largest = -FLT_MAX;
@@ -413,7 +413,7 @@ bool PeakPyramid::computeBaseBlocks(Blocks& out, size_t first, size_t end, WaveV
             out.rms[i] = std::sqrt(s.sumOfSquares * scale);
             smallest = std::min(smallest, s.smallest);
             largest = std::max(largest, s.largest);
-            if (progress && !progress->setProgress(static_cast<double>(index) * 100.0 / static_cast<double>(end)))
+            if (progress && !progress->reportProgress(static_cast<double>(index) * 100.0 / static_cast<double>(end)))
                 return false;
         }
     }

@@ -668,14 +668,14 @@ bool AudioFileInsertGeneratedSoundCommand::render()
     if (session->mainWindow)
         progress = session->mainWindow->createProgress(QString());
     if (progress)
-        progress->setActionTextById(RenderingSoundText);
+        progress->beginActionById(RenderingSoundText);
     auto report = [&progress](int32_t done, int32_t of) {
-        return !progress || of <= 0 || progress->setProgress(done * 100.0 / of);
+        return !progress || of <= 0 || progress->reportProgress(done * 100.0 / of);
     };
     // The generator reports while it sums the partials of a long block.
     SoundGeneratorState::ProgressReporter whileSumming;
     if (progress)
-        whileSumming = [&progress](double percent) { return progress->setProgress(percent); };
+        whileSumming = [&progress](double percent) { return progress->reportProgress(percent); };
 
     bool ok = true;
     bool cancelled = false;
@@ -726,7 +726,7 @@ bool AudioFileInsertGeneratedSoundCommand::render()
     const double level = generator.getLevelValue() / provisionalLevel;
     if (ok && !cancelled && generator.postScale && level > 0.0 && std::isfinite(level)) {
         if (progress)
-            progress->setActionTextById(NormalizingSoundText);
+            progress->beginActionById(NormalizingSoundText);
         std::vector<float> block(static_cast<size_t>(levelPassBlockFrames) * static_cast<size_t>(channels));
         for (int32_t done = 0; ok && done < written;) {
             const int32_t n = std::min(levelPassBlockFrames, written - done);
@@ -755,7 +755,7 @@ bool AudioFileInsertGeneratedSoundCommand::render()
     }
     finishSource(*file);
     if (progress)
-        progress->completed(0);
+        progress->completed(ok && !cancelled);
     return ok && !cancelled;
 }
 

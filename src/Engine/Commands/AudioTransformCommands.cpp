@@ -82,7 +82,7 @@ bool AudioFileTransformCommand::perform()
     }
 
     if (progress)
-        progress->setActionText(getDescription(), true);
+        progress->beginAction(getDescription(), true);
     bool rendered = false;
     {
         QMutexLocker lock(fileManager->getMutex());
@@ -105,7 +105,7 @@ bool AudioFileTransformCommand::perform()
             fileManager->truncateSource(sourceId, 0);
     }
     if (progress)
-        progress->completed(0);
+        progress->completed(rendered);
     if (!rendered)
         return false;
     applied = true;
@@ -176,7 +176,7 @@ bool AudioFileTransformCommand::reportProgress(int64_t framesDone)
 {
     if (!progress || range.length() <= 0)
         return true;
-    const bool goOn = progress->setProgress(static_cast<double>(framesDone) * 100.0 / range.length());
+    const bool goOn = progress->reportProgress(static_cast<double>(framesDone) * 100.0 / range.length());
     if (goOn || !cancellable)
         return true;
     Logger::printMessage(3, "Cancelled: %s", getText());

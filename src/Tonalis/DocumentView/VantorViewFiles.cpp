@@ -98,7 +98,10 @@ bool VantorView::save(bool saveAs, bool askFirst)
         }
     }
 
-    FileProgressDialog progress(session, QDir::toNativeSeparators(path), nullptr, parentWidget, saveAs);
+    // Only a save under a new name may be cancelled: a save over the file
+    // itself runs to its end.
+    FileProgressDialog progress(session, QDir::toNativeSeparators(path), FileProgressDialog::SaveMode, parentWidget,
+                                saveAs);
     if (progress.exec() == QDialog::Accepted) {
         session->setMarkerTrackingFlag();
         options().defaultRecordingFolder = QDir::toNativeSeparators(QFileInfo(path).absolutePath());
@@ -110,7 +113,7 @@ bool VantorView::save(bool saveAs, bool askFirst)
         }
         return true;
     }
-    if (progress.wasCancelledByUser())
+    if (progress.wasCanceled())
         return false;
     QString message = tr("There was an error saving the file: %1").arg(path);
     if (!progress.getFailureReason().isEmpty())

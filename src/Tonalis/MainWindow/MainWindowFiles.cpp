@@ -99,13 +99,12 @@ bool MainWindow::openFileByPath(const QString& path)
     bool accepted = false;
     if (VantorView* view = createDocumentView(false, getFileName(path, true), nullptr)) {
         FileSession* session = view->getSession();
-        int kind = FileProgressDialog::OpenSession;
-        FileProgressDialog dialog(session, QDir::toNativeSeparators(path), &kind, this, false);
+        FileProgressDialog dialog(session, QDir::toNativeSeparators(path), FileProgressDialog::OpenMode, this, true);
         accepted = dialog.exec() == QDialog::Accepted;
         if (accepted) {
             addRecentFile(path);
         } else {
-            const bool cancelled = dialog.wasCancelledByUser();
+            const bool cancelled = dialog.wasCanceled();
             const QString reason = dialog.getFailureReason();
             dialog.close();
             // The window is put back before the message comes: behind the

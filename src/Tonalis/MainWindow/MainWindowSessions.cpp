@@ -16,6 +16,7 @@
 #include <QDebug>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <new>
 
@@ -293,15 +294,57 @@ void MainWindow::showActiveFileInExplorer()
         showInExplorer(view->getSession()->getFilePath());
 }
 
+namespace {
+
+// The engine's handle on an edit's progress dialog: reports go to the
+// dialog's worker; the dialog closes and deletes itself when the edit
+// reports completed, and at the latest when the engine lets go of the
+// handle (an edit that ends early must not leave a modal window behind).
+class EditProgressHandle : public WaveViewLoadListener
+{
+public:
+    explicit EditProgressHandle(FileProgressDialog* dialog) : dialog(dialog) {}
+    ~EditProgressHandle() override
+    {
+        if (dialog)
+            dialog->complete(false);
+    }
+    void beginAction(const QString& text, bool resetProgress) override
+    {
+        if (dialog)
+            dialog->getListener()->beginAction(text, resetProgress);
+    }
+    void beginActionById(unsigned stringId) override
+    {
+        if (dialog)
+            dialog->getListener()->beginActionById(stringId);
+    }
+    bool reportProgress(double percent) override
+    {
+        return !dialog || dialog->getListener()->reportProgress(percent);
+    }
+    bool isCancelled() override { return dialog && dialog->getListener()->isCancelled(); }
+    void completed(bool success) override
+    {
+        if (dialog)
+            dialog->getListener()->completed(success);
+        dialog = nullptr;
+    }
+
+    QPointer<FileProgressDialog> dialog;
+};
+
+} // namespace
+
 std::unique_ptr<WaveViewLoadListener> MainWindow::createProgress(const QString& title)
 {
     AppEngine* handle = engine();
     if (!handle || !handle->hasActiveFileSession())
         return nullptr;
-    auto dialog = std::make_unique<FileProgressDialog>(handle->getActiveFileSession(), QString(), nullptr, this,
-                                                       false);
+    auto* dialog = new FileProgressDialog(handle->getActiveFileSession(), QString(), FileProgressDialog::ExternalMode,
+                                          this, true);
     const QString label = title.isEmpty() ? tr("Edit file") : title;
     dialog->setWindowTitle(label);
-    dialog->setActionText(label, true);
-    return dialog;
+    dialog->getListener()->beginAction(label, true);
+    return std::make_unique<EditProgressHandle>(dialog);
 }

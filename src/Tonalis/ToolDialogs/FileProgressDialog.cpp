@@ -3,134 +3,280 @@
 #include "Sessions/FileSession.h"
 #include "Text/StringTable.h"
 #include "Util/Rounding.h"
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
-FileProgressDialog::FileProgressDialog(FileSession* session, const QString& nativePath, int* operationKind,
-                                       QWidget* parent, bool saveAs)
-    : QDialog(parent), session(session), path(nativePath), kind(operationKind ? *operationKind : SaveSession)
+namespace {
+
+QString progressStringText(unsigned id)
 {
-    setModal(true);
-    const QString name = QFileInfo(nativePath).fileName();
-    if (kind == OpenSession)
-        setWindowTitle(QStringLiteral("Opening %1").arg(name));
-    else
-        setWindowTitle(saveAs ? QStringLiteral("Saving %1 as").arg(name) : QStringLiteral("Saving %1").arg(name));
+    QString text;
+    if (const StringTable* table = StringTable::getInstance())
+        table->getText(static_cast<int>(id), text);
+    return text;
+}
 
-    actionLabel = new QLabel(this);
-    progressBar = new QProgressBar(this);
-    progressBar->setRange(0, 100);
-    progressBar->setValue(0);
-    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    connect(cancelButton, &QPushButton::clicked, this, &FileProgressDialog::reject);
+// Fills "%i", "%d" and "%02i" of a (translated) format with the values in
+// order; anything else is copied as it stands, so a translation with other
+// or more conversions than values cannot read past them.
+QString fillCountFormat(const QString& format, std::initializer_list<int> values)
+{
+    QString out;
+    auto next = values.begin();
+    for (int i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c != QLatin1Char('%') || i + 1 >= format.size()) {
+            out += c;
+            continue;
+        }
+        if (format[i + 1] == QLatin1Char('%')) {
+            out += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        int j = i + 1;
+        const bool zeroPadded = format[j] == QLatin1Char('0');
+        if (zeroPadded)
+            ++j;
+        int width = 0;
+        while (j < format.size() && format[j].isDigit() && width < 10)
+            width = width * 10 + format[j++].digitValue();
+        if (j < format.size() && (format[j] == QLatin1Char('i') || format[j] == QLatin1Char('d')) &&
+            next != values.end()) {
+            out += QStringLiteral("%1").arg(*next++, width, 10, zeroPadded ? QLatin1Char('0') : QLatin1Char(' '));
+            i = j;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancelButton);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(actionLabel);
-    layout->addWidget(progressBar);
-    layout->addLayout(buttons);
-    setMinimumWidth(360);
+constexpr int maxTimeTextLength = 120;
+constexpr int widthMargin = 50;
+
+} // namespace
+
+FileProgressWorker::FileProgressWorker(FileSession* session, const QString& nativePath, int mode, QObject* parent)
+    : QObject(parent), m_session(session), m_path(nativePath), m_mode(mode)
+{
+    m_clock.start();
+}
+
+qint64 FileProgressWorker::nowMs() const
+{
+    return m_testClock ? m_testClock() : m_clock.elapsed();
+}
+
+void FileProgressWorker::restartClock()
+{
+    m_phaseStartMs = nowMs();
+    m_lastReportMs = 0;
+}
+
+void FileProgressWorker::beginAction(const QString& text, bool resetProgress)
+{
+    emit actionTextChanged(text);
+    restartClock();
+    if (resetProgress)
+        emit progressChanged(0, -1);
+}
+
+void FileProgressWorker::beginActionById(unsigned stringId)
+{
+    beginAction(progressStringText(stringId), false);
+}
+
+bool FileProgressWorker::reportProgress(double percent)
+{
+    const double elapsed = static_cast<double>(nowMs() - m_phaseStartMs);
+    if (elapsed - m_lastReportMs >= 250 && elapsed >= 1000) {
+        m_lastReportMs = elapsed;
+        if (percent > 0 && std::isfinite(percent)) {
+            const double clamped = std::min(percent, 100.0);
+            const int remaining = static_cast<int>(std::lround(elapsed / clamped * (100 - clamped) / 1000));
+            emit progressChanged(static_cast<int>(roundHalfUp(clamped)), remaining);
+        }
+    }
+    return !m_cancelled;
+}
+
+void FileProgressWorker::onCancel()
+{
+    m_cancelled = true;
+}
+
+void FileProgressWorker::doWork()
+{
+    QCoreApplication::processEvents();
+    restartClock();
+    if (m_mode != FileProgressDialog::OpenMode && m_mode != FileProgressDialog::SaveMode)
+        return;
+    // Cancelled before it began (Escape while the dialog came up): nothing
+    // is touched.
+    bool success = false;
+    if (m_session && !m_cancelled) {
+        const bool open = m_mode == FileProgressDialog::OpenMode;
+        QString reason;
+        success = open ? m_session->openFile(m_path, this, &reason) : m_session->saveFile(m_path, this, &reason);
+        if (!success && !m_cancelled) {
+            // The engine replaces a saved file only with a complete new
+            // one: a save that does not complete leaves it as it was.
+            Logger::printMessage(2, open ? "Opening %s did not complete: %s" : "Saving %s did not complete: %s",
+                                 m_path, reason);
+            m_failureReason = reason;
+        }
+    }
+    emit completed(success);
+}
+
+FileProgressDialog::FileProgressDialog(FileSession* session, const QString& nativePath, int mode, QWidget* parent,
+                                       bool cancellable)
+    : QProgressDialog(parent), m_mode(mode), m_cancellable(cancellable)
+{
+    setRange(0, 100);
+    setValue(0);
+    setMinimumDuration(0);
+    setAutoClose(false);
+    // At 100 the bar would otherwise empty itself and forget a cancel.
+    setAutoReset(false);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    QString modeText;
+    if (mode == OpenMode) {
+        modeText = progressStringText(549);
+    } else if (mode == SaveMode) {
+        modeText = progressStringText(548);
+        if (!cancellable) {
+            setCancelButton(nullptr);
+            setWindowFlag(Qt::WindowCloseButtonHint, false);
+        }
+    } else if (mode == ExternalMode) {
+        setWindowFlag(Qt::WindowCloseButtonHint, false);
+        setAttribute(Qt::WA_DeleteOnClose);
+    }
+    setWindowTitle(QStringLiteral("Larkspire Video Pro"));
+
+    m_minutesFormat = tr("%i:%02i minutes");
+    m_secondsFormat = tr("%i seconds");
+    m_baseText = modeText + QStringLiteral(" <b>%1</b><br/>").arg(QFileInfo(nativePath).fileName().toHtmlEscaped());
+
+    setWindowModality(Qt::WindowModal);
+    setWindowOpacity(0);
+
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::RichText);
+    m_label = label;
+    setLabel(label);
+    label->setText(m_baseText);
+    widenToFit(m_baseText);
+
+    m_worker = new FileProgressWorker(session, nativePath, mode, this);
+    connect(m_worker, &FileProgressWorker::progressChanged, this, &FileProgressDialog::updateProgressStatus);
+    connect(m_worker, &FileProgressWorker::completed, this, &FileProgressDialog::complete);
+    connect(m_worker, &FileProgressWorker::actionTextChanged, this, &FileProgressDialog::setActionText);
+    connect(this, &QProgressDialog::canceled, m_worker, &FileProgressWorker::onCancel);
+
+    if (mode != ExternalMode)
+        QTimer::singleShot(0, m_worker, &FileProgressWorker::doWork);
 }
 
 FileProgressDialog::~FileProgressDialog() = default;
 
-void FileProgressDialog::setActionText(const QString& text, bool resetProgress)
+QString FileProgressDialog::getLabelText() const
 {
-    actionLabel->setText(text);
-    if (resetProgress)
-        progressBar->setValue(0);
-    QCoreApplication::processEvents();
+    return m_label ? m_label->text() : QString();
 }
 
-void FileProgressDialog::setActionTextById(int stringId)
+void FileProgressDialog::widenToFit(const QString& text)
 {
-    QString text;
-    if (const StringTable* table = StringTable::getInstance())
-        table->getText(stringId, text);
-    setActionText(text, true);
+    if (!m_label)
+        return;
+    // Measured in the font the label is shown in, not the one it had
+    // before its first show.
+    ensurePolished();
+    const int needed = QFontMetrics(m_label->font()).horizontalAdvance(text) + widthMargin;
+    m_neededWidth = std::max(m_neededWidth, needed);
+    if (needed > width())
+        resize(needed, height());
 }
 
-bool FileProgressDialog::setProgress(double percent)
+void FileProgressDialog::updateProgressStatus(int percentCompleted, int remainingSeconds)
 {
-    progressBar->setValue(static_cast<int>(std::clamp<long>(roundHalfUp(percent), 0, 100)));
-    // The operation runs on this thread: the Cancel button is served here.
-    QCoreApplication::processEvents();
-    return !cancelRequested;
+    if (!m_shown) {
+        m_shown = true;
+        setWindowOpacity(1);
+    }
+    QString status = m_actionText;
+    if (remainingSeconds != -1) {
+        const int seconds = std::max(remainingSeconds, 0);
+        QString time = seconds > 59 ? fillCountFormat(m_minutesFormat, {seconds / 60, seconds % 60})
+                                    : fillCountFormat(m_secondsFormat, {seconds});
+        time.truncate(maxTimeTextLength);
+        status += QStringLiteral(" (%1 left)").arg(time);
+    }
+    if (status.size() > m_baseText.size())
+        widenToFit(status);
+    if (m_label)
+        m_label->setText(m_baseText + status);
+    // A window-modal progress dialog serves pending events here: this is
+    // where the user's Cancel gets through while the operation runs.
+    setValue(std::clamp(percentCompleted, 0, 100));
+    // Showing itself on the first value, the base dialog sizes itself to
+    // its size hint, which knows nothing of the widening.
+    if (width() < m_neededWidth)
+        resize(m_neededWidth, height());
 }
 
-bool FileProgressDialog::isCancelled()
+void FileProgressDialog::complete(bool success)
 {
-    return cancelRequested;
+    m_finished = true;
+    const bool wasActive = isActiveWindow();
+    QPointer<QWidget> owner = parentWidget();
+    if (success)
+        accept();
+    else
+        QDialog::reject();
+    // Hidden while still transparent, the dialog does not reliably hand the
+    // keyboard back to its window (no window manager does it for it); the
+    // window takes it back.
+    if (wasActive && owner)
+        owner->activateWindow();
 }
 
-void FileProgressDialog::completed(int)
+void FileProgressDialog::setActionText(const QString& text)
 {
-    progressBar->setValue(100);
+    m_actionText = text;
+}
+
+bool FileProgressDialog::canCancel() const
+{
+    return m_mode != SaveMode || m_cancellable;
 }
 
 void FileProgressDialog::reject()
 {
-    cancelRequested = true;
-    if (state == State::Running)
-        return;
-    if (state == State::Waiting) {
-        state = State::Finished;
-        canceled = true;
-    }
-    QDialog::reject();
-}
-
-void FileProgressDialog::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (state == State::Waiting)
-        QTimer::singleShot(0, this, &FileProgressDialog::runOperation);
-}
-
-void FileProgressDialog::runOperation()
-{
-    if (state != State::Waiting)
-        return;
-    state = State::Running;
-    const bool done = session && (kind == OpenSession ? openSession() : saveSession());
-    state = State::Finished;
-    canceled = !done;
-    if (done)
-        accept();
-    else
+    if (m_finished) {
         QDialog::reject();
+        return;
+    }
+    // The Cancel button's signal: the operation is asked to stop and the
+    // base dialog notes wasCanceled.
+    if (canCancel() && !wasCanceled())
+        emit canceled();
 }
 
-bool FileProgressDialog::saveSession()
+void FileProgressDialog::closeEvent(QCloseEvent* event)
 {
-    // The engine writes a new file beside the target and renames it over
-    // the target only when it is complete: a save that does not complete
-    // leaves whatever stood there as it was.
-    QString reason;
-    const bool saved = session->saveFile(path, this, &reason);
-    if (!saved) {
-        Logger::printMessage(2, "Saving %s did not complete: %s", path, reason);
-        failureReason = reason;
+    if (!m_finished && !canCancel()) {
+        event->ignore();
+        return;
     }
-    return saved;
-}
-
-bool FileProgressDialog::openSession()
-{
-    QString reason;
-    const bool opened = session->openFile(path, this, &reason);
-    if (!opened) {
-        Logger::printMessage(2, "Opening %s did not complete: %s", path, reason);
-        failureReason = reason;
-    }
-    return opened;
+    QProgressDialog::closeEvent(event);
 }

@@ -314,11 +314,11 @@ TEST(FileManagerPoliciesTest, CopyFileToFileMovesThirtyTwoBitSamplesExactlyInChu
     ASSERT_TRUE(target.open(fixture.file(QStringLiteral("out.wav")), SFM_WRITE));
 
     struct CountingSink : WaveViewLoadListener {
-        void setActionText(const QString&, bool) override {}
-        void setActionTextById(int) override {}
-        bool setProgress(double) override { ++calls; return true; }
+        void beginAction(const QString&, bool) override {}
+        void beginActionById(unsigned) override {}
+        bool reportProgress(double) override { ++calls; return true; }
         bool isCancelled() override { return false; }
-        void completed(int) override {}
+        void completed(bool) override {}
         int calls = 0;
     } sink;
     TransferProgress progress(&sink, frames);

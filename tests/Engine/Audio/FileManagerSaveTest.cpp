@@ -330,12 +330,12 @@ bool addUnknownChunk(const QString& path)
 class BlockingSink : public AudioTestSupport::RecordingSink
 {
 public:
-    bool setProgress(double percent) override
+    bool reportProgress(double percent) override
     {
         if (!blocked && !path.isEmpty()) {
             blocked = QFile::remove(path) && QDir().mkpath(path + QStringLiteral("/inside"));
         }
-        return RecordingSink::setProgress(percent);
+        return RecordingSink::reportProgress(percent);
     }
     QString path;
     bool blocked = false;
@@ -711,4 +711,29 @@ TEST(FileManagerSaveTest, AnExportOverAnExistingFileReplacesItOnlyWhenTheEncoded
         }
         EXPECT_EQ(replacementTemporariesIn(s.dir.path()), QStringList());
     }
+}
+
+// A save told to stop halfway through copying a long file stops there: it
+// answers false, the target is not made and nothing stays beside it, and
+// the document still reads as before.
+TEST(FileManagerSaveTest, ACancelStopsTheCopyAndLeavesNothingAtTheTarget)
+{
+    EditedStore s;
+    const std::vector<float> longSignal = AudioTestSupport::makeSignal(10 * documentFrames, 1, 5);
+    const QString longPath = s.file(QStringLiteral("long.wav"));
+    ASSERT_TRUE(AudioTestSupport::writeSoundFile(longPath, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, documentRate,
+                                                 longSignal));
+    ASSERT_TRUE(s.store->openFile(longPath, false, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(apply(s, del(0, documentRate), -1));
+    const std::vector<float> edited = s.timeLine();
+    AudioTestSupport::RecordingSink sink;
+    sink.cancelAtCall = 1;
+    const QString target = s.file(QStringLiteral("copy.wav"));
+    EXPECT_FALSE(s.store->saveFile(target, nullptr, &sink, nullptr));
+    ASSERT_FALSE(sink.progress.empty());
+    EXPECT_LT(sink.progress.back(), 100.0) << "the copy went on after the cancel";
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_EQ(QDir(s.dir.path()).entryList({QStringLiteral("*copy.wav*")}, QDir::Files | QDir::Hidden),
+              QStringList());
+    EXPECT_EQ(s.timeLine(), edited);
 }

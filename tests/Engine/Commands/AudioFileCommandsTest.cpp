@@ -59,7 +59,7 @@ public:
             owner.textIds = textIds;
             owner.reports = static_cast<int>(progress.size());
         }
-        void completed(int) override { owner.completed = true; }
+        void completed(bool) override { owner.completed = true; }
         FakeMainWindow& owner;
     };
 

@@ -161,7 +161,7 @@ class LockProbe : public RecordingSink
 {
 public:
     explicit LockProbe(QRecursiveMutex* mutex) : mutex(mutex) {}
-    bool setProgress(double percent) override
+    bool reportProgress(double percent) override
     {
         std::thread reader([this] {
             if (mutex->tryLock()) {
@@ -170,7 +170,7 @@ public:
             }
         });
         reader.join();
-        return RecordingSink::setProgress(percent);
+        return RecordingSink::reportProgress(percent);
     }
 
     QRecursiveMutex* mutex;

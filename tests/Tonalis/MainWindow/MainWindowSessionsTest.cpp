@@ -8,12 +8,14 @@
 #include "Settings/CommandNameTable.h"
 #include "Sessions/PaneStackLayout.h"
 #include "Tabs/MdiParentWidget.h"
+#include "ToolDialogs/FileProgressDialog.h"
 #include "Ui/MainView.h"
 #include "Audio/WaveViewLoadListener.h"
 #include "Util/FrameRange.h"
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QMessageBox>
 #include <QTabBar>
 #include <QTest>
@@ -366,12 +368,20 @@ TEST_F(MainWindowSessionsTest, EditProgressOnlyForAnActiveSessionWithItsLabel)
                                        {QStringLiteral("Generating"), QStringLiteral("Generating")}}) {
         std::unique_ptr<WaveViewLoadListener> progress = window.createProgress(title);
         ASSERT_NE(progress, nullptr);
-        auto* dialog = dynamic_cast<QWidget*>(progress.get());
-        ASSERT_NE(dialog, nullptr);
+        const auto dialogs = window.findChildren<FileProgressDialog*>();
+        ASSERT_EQ(dialogs.size(), 1);
+        QPointer<FileProgressDialog> dialog = dialogs.front();
         EXPECT_EQ(dialog->windowTitle(), label);
         EXPECT_EQ(dialog->parentWidget(), &window);
         EXPECT_FALSE(dialog->isVisible());
-        EXPECT_TRUE(progress->setProgress(50.0));
+        EXPECT_TRUE(progress->reportProgress(50.0));
+        // The edit's end closes the dialog and it goes; so it does when the
+        // engine drops the reporter without an end.
+        if (title.isEmpty())
+            progress->completed(true);
+        progress.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialog.isNull());
     }
 }
 
