@@ -126,6 +126,12 @@ TEST_F(SplashScreenTest, FadesByTheWindowOpacityProperty)
         QTest::qWait(20);
     EXPECT_FALSE(window.isFadingOut());
     EXPECT_EQ(window.windowOpacity(), 0.0);
+    // The end of the fade asks the application to quit. Outside exec() that
+    // request stays and makes every later event loop of the process end at
+    // once (signal waits in the tests after this one returned at once): one
+    // short exec() takes it and clears it.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
 TEST_F(SplashScreenTest, ShownMainWindowFadesTheSplashOutAndEnds)
