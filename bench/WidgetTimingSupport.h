@@ -2,7 +2,7 @@
 // Pieces shared by the timed programs that drive the program's windows:
 // the platform and messages they run with, a main application that
 // answers nothing, and mouse events sent straight to a widget.
-#include "Ui/MainApp.h"
+#include "Support/SilentMainApp.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -34,18 +34,9 @@ inline void quietFigures()
     });
 }
 
-// The application the engine asks for docks and marker files: it has none.
-class BenchApp : public MainApp
-{
-public:
-    void saveDockLayout(Options::AuxWindowLayout&) override {}
-    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
-    bool openMarkerFile(const FileMarker&, bool& opened) override
-    {
-        opened = false;
-        return false;
-    }
-};
+// The application the engine asks for docks and marker files: it has none
+// (the tests' own).
+using BenchApp = SilentMainApp;
 
 // A mouse event at the widget position, delivered at once.
 inline void send(QWidget* viewport, QEvent::Type type, QPointF position, Qt::MouseButton button,
