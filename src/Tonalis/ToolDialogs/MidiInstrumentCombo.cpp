@@ -94,7 +94,9 @@ void MidiInstrumentCombo::onItemHighlighted(int row)
         return;
     stopSounding();
     m_highlightedRow = row;
-    m_previewTimer.start(previewDelayMs, this);
+    // A precise timer: a coarse one may fire up to 5 % early, and the
+    // preview must wait the whole delay after the last row the mouse passed.
+    m_previewTimer.start(previewDelayMs, Qt::PreciseTimer, this);
 }
 
 void MidiInstrumentCombo::timerEvent(QTimerEvent* event)
