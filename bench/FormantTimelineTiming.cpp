@@ -31,7 +31,6 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -141,28 +140,24 @@ int main(int argc, char** argv)
     drag();
     bare();
 
-    std::vector<double> measured, baseline, ratios;
     int draws = 0;
-    for (int round = 0; round < rounds; ++round) {
-        auto begin = std::chrono::steady_clock::now();
-        bare();
-        const double b = TimingSupport::secondsSince(begin) / movesPerRound;
-        const int drawsBefore = timeline->getBackgroundDrawCount();
-        begin = std::chrono::steady_clock::now();
-        drag();
-        const double m = TimingSupport::secondsSince(begin) / movesPerRound;
-        draws = std::max(draws, timeline->getBackgroundDrawCount() - drawsBefore);
-        baseline.push_back(b);
-        measured.push_back(m);
-        ratios.push_back(m / b);
-    }
-    const Figures move = figuresOf(measured);
-    const Figures relayout = figuresOf(baseline);
-    const Figures ratio = figuresOf(ratios);
-    std::printf("timeline move (dialog open, 3-node path): %.3f ms median (%.3f .. %.3f)\n", 1e3 * move.median,
-                1e3 * move.low, 1e3 * move.high);
-    std::printf("bare relayout:                             %.3f ms median (%.3f .. %.3f)\n", 1e3 * relayout.median,
-                1e3 * relayout.low, 1e3 * relayout.high);
+    const TimingSupport::PairedFigures timing = TimingSupport::pairedFigures(
+        rounds,
+        [&] {
+            const int drawsBefore = timeline->getBackgroundDrawCount();
+            drag();
+            draws = std::max(draws, timeline->getBackgroundDrawCount() - drawsBefore);
+        },
+        bare);
+    // Per move, in milliseconds.
+    const double perMove = 1e3 / movesPerRound;
+    const Figures& move = timing.measured;
+    const Figures& relayout = timing.baseline;
+    const Figures& ratio = timing.ratio;
+    std::printf("timeline move (dialog open, 3-node path): %.3f ms median (%.3f .. %.3f)\n", perMove * move.median,
+                perMove * move.low, perMove * move.high);
+    std::printf("bare relayout:                             %.3f ms median (%.3f .. %.3f)\n", perMove * relayout.median,
+                perMove * relayout.low, perMove * relayout.high);
     std::printf("ratio: %.2f median (%.2f .. %.2f), target <= %.1f\n", ratio.median, ratio.low, ratio.high, target);
     std::printf("background images a move: %.2f (at most 1; %d over the %d moves and release of a round)\n",
                 static_cast<double>(draws) / movesPerRound, draws, movesPerRound);

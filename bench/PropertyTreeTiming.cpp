@@ -19,7 +19,6 @@
 #include <QLocale>
 #include <QTreeWidget>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -115,24 +114,16 @@ bool runCase(const TreeCase& c)
         first->saveExpansionState(node);
         shape = shapeOf(*tree);
     }
-    std::vector<double> measured, baseline, ratios;
-    for (int round = 0; round < rounds; ++round) {
-        auto begin = std::chrono::steady_clock::now();
-        buildBareTree(shape);
-        const double bare = secondsSince(begin);
-        begin = std::chrono::steady_clock::now();
-        {
+    const PairedFigures timing = pairedFigures(
+        rounds,
+        [&] {
             std::unique_ptr<CustomizeUIPropertyCtrl> control = c.build(node);
             QCoreApplication::processEvents();
-        }
-        const double kit = secondsSince(begin);
-        baseline.push_back(bare);
-        measured.push_back(kit);
-        ratios.push_back(kit / bare);
-    }
-    const Figures kit = figuresOf(measured);
-    const Figures bare = figuresOf(baseline);
-    const Figures ratio = figuresOf(ratios);
+        },
+        [&] { buildBareTree(shape); });
+    const Figures& kit = timing.measured;
+    const Figures& bare = timing.baseline;
+    const Figures& ratio = timing.ratio;
     std::printf("%s (%d rows with the kit's own):\n", c.name, countRows(shape));
     std::printf("  property tree: %.2f ms median (%.2f .. %.2f)\n", kit.median * 1e3, kit.low * 1e3,
                 kit.high * 1e3);

@@ -77,8 +77,16 @@ struct PairedTiming
     double ratio = 0.0;
 };
 
-inline PairedTiming pairedMedians(int rounds, const std::function<void()>& measuredWork,
-                                  const std::function<void()>& baselineWork)
+// The medians and ranges of the same rounds.
+struct PairedFigures
+{
+    Figures measured;
+    Figures baseline;
+    Figures ratio;
+};
+
+inline PairedFigures pairedFigures(int rounds, const std::function<void()>& measuredWork,
+                                   const std::function<void()>& baselineWork)
 {
     std::vector<double> measured, baseline, ratios;
     for (int i = 0; i < rounds; ++i) {
@@ -92,7 +100,14 @@ inline PairedTiming pairedMedians(int rounds, const std::function<void()>& measu
         measured.push_back(m);
         ratios.push_back(m / b);
     }
-    return PairedTiming{median(measured), median(baseline), median(ratios)};
+    return PairedFigures{figuresOf(measured), figuresOf(baseline), figuresOf(ratios)};
+}
+
+inline PairedTiming pairedMedians(int rounds, const std::function<void()>& measuredWork,
+                                  const std::function<void()>& baselineWork)
+{
+    const PairedFigures figures = pairedFigures(rounds, measuredWork, baselineWork);
+    return PairedTiming{figures.measured.median, figures.baseline.median, figures.ratio.median};
 }
 
 // One figure line: the measured time next to its baseline, the ratio and

@@ -27,7 +27,6 @@
 #include <QMouseEvent>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -116,28 +115,24 @@ int main(int argc, char** argv)
     drag();
     hover();
 
-    std::vector<double> measured, baseline, ratios;
     int renders = 0;
-    for (int round = 0; round < rounds; ++round) {
-        auto begin = std::chrono::steady_clock::now();
-        hover();
-        const double b = TimingSupport::secondsSince(begin) / movesPerRound;
-        const int rendersBefore = chart.getBackgroundRenderCount();
-        begin = std::chrono::steady_clock::now();
-        drag();
-        const double m = TimingSupport::secondsSince(begin) / movesPerRound;
-        renders += chart.getBackgroundRenderCount() - rendersBefore;
-        baseline.push_back(b);
-        measured.push_back(m);
-        ratios.push_back(m / b);
-    }
-    const Figures move = figuresOf(measured);
-    const Figures still = figuresOf(baseline);
-    const Figures ratio = figuresOf(ratios);
-    std::printf("chart drag move (session, rulers, matrix): %.3f ms median (%.3f .. %.3f)\n", 1e3 * move.median,
-                1e3 * move.low, 1e3 * move.high);
-    std::printf("chart hover move (foreground only):        %.3f ms median (%.3f .. %.3f)\n", 1e3 * still.median,
-                1e3 * still.low, 1e3 * still.high);
+    const TimingSupport::PairedFigures timing = TimingSupport::pairedFigures(
+        rounds,
+        [&] {
+            const int rendersBefore = chart.getBackgroundRenderCount();
+            drag();
+            renders += chart.getBackgroundRenderCount() - rendersBefore;
+        },
+        hover);
+    // Per move, in milliseconds.
+    const double perMove = 1e3 / movesPerRound;
+    const Figures& move = timing.measured;
+    const Figures& still = timing.baseline;
+    const Figures& ratio = timing.ratio;
+    std::printf("chart drag move (session, rulers, matrix): %.3f ms median (%.3f .. %.3f)\n", perMove * move.median,
+                perMove * move.low, perMove * move.high);
+    std::printf("chart hover move (foreground only):        %.3f ms median (%.3f .. %.3f)\n", perMove * still.median,
+                perMove * still.low, perMove * still.high);
     std::printf("ratio: %.2f median (%.2f .. %.2f), target <= %.1f %s\n", ratio.median, ratio.low, ratio.high, target,
                 ratio.median <= target ? "ok" : "OVER TARGET");
     std::printf("background drawings during the drags: %d (none expected)\n", renders);
