@@ -40,6 +40,14 @@ wait "$idle_pid" || idle_status=$?
 echo "== the idle program test (run beside the others) =="
 cat build/test/ctest-idle.log
 if [ "$status" != 0 ] || [ "$idle_status" != 0 ]; then
+  # The failures once more at the very end, where a reader of a long log
+  # looks first: each failed assertion, sanitizer report or crash with a few
+  # lines of its context, and CTest's list of the entries that failed.
+  echo "== what failed =="
+  grep -h -a -E -A 12 'Failure$|ERROR: (Address|Leak|Thread)Sanitizer|runtime error:|Segmentation fault|terminate called|Aborted|\*\*\*Timeout' \
+    build/test/ctest.log build/test/ctest-idle.log | head -n 400 || true
+  grep -h -a -E '^\[  FAILED  \] [A-Za-z]|\*\*\*(Failed|Timeout|Exception)|^[[:space:]]+[0-9]+ - ' \
+    build/test/ctest.log build/test/ctest-idle.log | head -n 100 || true
   echo "CTest failed: exit value $status of the main run, $idle_status of the idle test"
   exit 1
 fi
