@@ -1177,9 +1177,18 @@ void TreePropertyBrowser::onChanged(Property* property)
 // The edit reaches the manager once the editor's own signal (and the
 // view's handling of it) has returned: a handler that opens a modal box,
 // or rebuilds the tree, then never runs with the editor on the stack.
-// Several commits of one property before then send its latest value once.
+// Several commits of one property before then send its latest value once;
+// a commit of the value the property holds already cancels a pending one.
 void TreePropertyBrowser::commitLater(Property* property, const QVariant& value)
 {
+    // An editor commits again when it loses the focus, as it does to a box
+    // that its first commit opened: that value is already the property's.
+    // Queued, it would land after the box's answer and undo it.
+    const VariantPropertyManager* manager = managerOf(property);
+    if (manager && manager->value(property) == value) {
+        m_pendingCommits.remove(property);
+        return;
+    }
     const bool queued = m_pendingCommits.contains(property);
     m_pendingCommits.insert(property, value);
     if (queued)

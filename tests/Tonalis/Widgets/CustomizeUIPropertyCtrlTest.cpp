@@ -654,7 +654,12 @@ TEST(CustomizeUIPropertyCtrlTest, AModalBoxInsideAnEditorCommitIsSafe)
         tree.activateWindow();
         QTest::qWaitForWindowActive(&tree);
         ModalDialogs::Answerer answerer;
-        answerer.box(c.answer);
+        // A user answers only once the box has the focus, after the open
+        // editor lost it (and its view committed the edit once more).
+        answerer.box(c.answer, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                QTest::qWaitForWindowActive(box);
+        });
         tree.editItem(tree.items(tree.first).first());
         auto* keys = ctrlTestEditor<QKeySequenceEdit>(tree);
         ASSERT_NE(keys, nullptr);
