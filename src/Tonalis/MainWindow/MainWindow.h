@@ -681,7 +681,8 @@ private:
     QList<QPointer<QWidget>> toolbarSpacers;
     QPointer<QComboBox> profileCombo;
     QPointer<QWidget> profileSpacer;
-    QStringList profileNames;
+    // The row names of the last refill: combo row r stands for entry r - 1.
+    std::vector<QString> profileNames;
     QPointer<QAction> undoToolAction;
     QPointer<QAction> redoToolAction;
     QPointer<UndoRedoMenu> undoHistoryMenu;
