@@ -207,18 +207,21 @@ TEST_F(SaveProfileDialogTest, ATypedNameCreatesOverwritesOrIsRenamedExactlyByIts
 {
     struct Case
     {
+        const char* picked;  // the profile picked before typing, if any
         const char* typed;
         const char* stored;  // the profile written
         bool conflict;       // the "Profile Name Conflict" box came
         size_t profiles;     // the store's size afterwards (three before)
     };
     const Case cases[] = {
-        {"Fresh", "Fresh", false, 4},
-        {"Mine", "Mine", false, 3},       // writable: overwritten
-        {"mine", "mine", false, 4},       // another name
-        {"Shipped", "Shipped1", true, 4}, // read-only: renamed
-        {"shipped", "shipped", false, 4},
-        {"  Fresh ", "Fresh", false, 4},  // the blanks are not part of the name
+        {nullptr, "Fresh", "Fresh", false, 4},
+        {nullptr, "Mine", "Mine", false, 3},       // writable: overwritten
+        {"Shipped", "Mine", "Mine", false, 3},     // with what the picked one held
+        {nullptr, "mine", "mine", false, 4},       // another name
+        {nullptr, "Shipped", "Shipped1", true, 4}, // read-only: renamed
+        {"Shipped", "Shipped", "Shipped1", true, 4},
+        {nullptr, "shipped", "shipped", false, 4},
+        {nullptr, "  Fresh ", "Fresh", false, 4},  // the blanks are not part of the name
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -228,6 +231,8 @@ TEST_F(SaveProfileDialogTest, ATypedNameCreatesOverwritesOrIsRenamedExactlyByIts
             answers.box(QMessageBox::Ok);
         answers.box(QMessageBox::Ok);
         RecordingSaveProfileDialog dialog;
+        if (c.picked)
+            pick(dialog, QString::fromUtf8(c.picked));
         // Only the time zoom and the fonts and colours.
         for (int i = 0; i < dialog.m_properties->count(); ++i) {
             const int section = dialog.m_properties->item(i)->data(Qt::UserRole).toInt();
@@ -250,13 +255,15 @@ TEST_F(SaveProfileDialogTest, ATypedNameCreatesOverwritesOrIsRenamedExactlyByIts
         EXPECT_EQ(written.included, (int64_t(1) << 1) | (int64_t(1) << 7));
         EXPECT_FALSE(written.readOnly);
         EXPECT_FALSE(written.isDefault);
-        // What the current profile held comes along.
-        EXPECT_EQ(written.description, "My voice");
+        // What the last picked profile (at first the current one) held
+        // comes along.
+        EXPECT_EQ(written.description, c.picked ? "Factory voice" : "My voice");
         // An overwritten profile keeps its tag, a new one has its own.
         if (stored == "Mine")
             EXPECT_EQ(written.tag, "{mine}");
         else
-            EXPECT_TRUE(written.tag != "{mine}" && !written.tag.isEmpty()) << written.tag.toStdString();
+            EXPECT_TRUE(written.tag != "{mine}" && written.tag != "{shipped}" && !written.tag.isEmpty())
+                << written.tag.toStdString();
         EXPECT_EQ(store().currentName, stored);
         ASSERT_EQ(dialog.captures.size(), 1u);
         EXPECT_EQ(dialog.captures[0].name, stored);
