@@ -281,6 +281,14 @@ TEST_F(SaveProfileDialogTest, TheNameFieldIsTrimmedOnAPickAndNeverLeftBlank)
     pick(dialog, "Mine");
     EXPECT_EQ(edit->text(), "Mine");
     EXPECT_EQ(dialog.getComposedProfile().tag, "{mine}");
+    // A category header hands the pick to the profile below it.
+    const int header = dialog.schemeList->findText(QStringLiteral("Voice"));
+    ASSERT_GE(header, 0);
+    dialog.schemeList->setCurrentIndex(header);
+    emit dialog.schemeList->activated(header);
+    EXPECT_EQ(dialog.schemeList->currentIndex(), header + 1);
+    EXPECT_EQ(edit->text(), "Shipped1");
+    EXPECT_EQ(dialog.getComposedProfile().tag, "{shipped}");
     for (const QString& blank : {QString(), QStringLiteral("   "), QStringLiteral("\t")}) {
         edit->setText(QStringLiteral("Something"));
         edit->setText(blank);
