@@ -477,8 +477,9 @@ public slots:
     // full-screen mode or without a current scheme.
     void createToolBars() override;
     const QList<QToolBar*>& getToolBars() const { return toolBars; }
-    // Applies the profile chosen in the profile combo (the last entry opens
-    // the profile manager; headers and the resting entry do nothing).
+    // Applies the profile chosen in the profile combo (the last row,
+    // "Manage Profiles", opens the profile manager; headers and the title
+    // row "Settings Profiles" do nothing).
     virtual void OnSelectProfile();
     // The bubble that names the profile just applied, for 2 s or until the
     // next mouse press.
@@ -492,6 +493,9 @@ public slots:
     // Refills the profile combo from the profile store, keeping its index.
     virtual void OnUpdateSelectProfile();
     void OnToolsManageprofiles() override;
+    // Runs the save-profile dialog and, when it ended through its advanced
+    // button, the profile manager; then the combo is back on its title row
+    // and refilled.
     void OnToolsSaveprofile();
     // The value controls follow the engine, their signals blocked, so a
     // refresh never feeds back into it.
@@ -681,7 +685,8 @@ private:
     QList<QPointer<QWidget>> toolbarSpacers;
     QPointer<QComboBox> profileCombo;
     QPointer<QWidget> profileSpacer;
-    QStringList profileNames;
+    // The row names of the last refill: combo row r stands for entry r - 1.
+    std::vector<QString> profileNames;
     QPointer<QAction> undoToolAction;
     QPointer<QAction> redoToolAction;
     QPointer<UndoRedoMenu> undoHistoryMenu;

@@ -6,6 +6,7 @@
 #include "Sessions/FileSession.h"
 #include "Shell/QuillonApp.h"
 #include "Tones/SliderData.h"
+#include "ViewWidgets/FontStyleComboBox.h"
 #include "ViewWidgets/NumericEditButton.h"
 #include "ViewWidgets/NumericEditSpinBox.h"
 #include "ViewWidgets/TnSlider.h"
@@ -38,7 +39,7 @@ void MainWindow::OnSelectProfile()
         return;
     bool openManager = false;
     int index = 0;
-    SettingsSchema* profile = ProfileList::getSelectedSchema(profileNames, profileCombo, openManager, index);
+    SettingsSchema* profile = ProfileList::getSelectedProfile(profileNames, profileCombo, openManager, index);
     if (profile) {
         applySettingsProfile(*profile);
         // Applying may have rebuilt the tool bars, and the combo with them.
@@ -88,9 +89,14 @@ void MainWindow::OnUpdateSelectProfile()
 {
     if (!profileCombo)
         return;
+    auto* styled = qobject_cast<FontStyleComboBox*>(profileCombo.data());
+    if (!styled)
+        return;
     const int index = profileCombo->currentIndex();
-    const ProfileList list(profileCombo);
-    profileNames = list.getNames();
+    {
+        const ProfileList list(styled);
+        profileNames = list.getRowNames();
+    }
     setComboIndexSilently(profileCombo, index == -1 ? 0 : std::min(index, profileCombo->count() - 1));
 }
 
@@ -108,7 +114,7 @@ void MainWindow::OnToolsSaveprofile()
     {
         SaveProfileDialog dialog(this);
         dialog.exec();
-        manage = dialog.wantsProfileManager();
+        manage = dialog.m_openAdvanced;
     }
     if (manage) {
         ProfileManagerDlg dialog(this);

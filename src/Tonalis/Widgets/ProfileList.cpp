@@ -1,77 +1,63 @@
 #include "Widgets/ProfileList.h"
-#include "Settings/SettingsSchema.h"
+#include <QColor>
 #include <QComboBox>
-#include <QFont>
+#include <QIcon>
+#include <QObject>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
-#include <map>
-#include <vector>
 
-ProfileList::ProfileList(QComboBox* box)
+ProfileList::ProfileList(FontStyleComboBox* combo)
+    : SchemaEditorBase<SettingsSchema, FontStyleComboBox, SettingsSchemaManager>(getSettingsSchemaManager(), combo)
 {
-    if (!box)
+    // Hidden profiles stay listed: the tool bar offers every profile.
+    showHiddenSchemas = true;
+    workingCopy.fallbackCategory = QObject::tr("Uncategorized");
+    fillSchemaCombo(true);
+    if (!combo)
         return;
-    const QSignalBlocker blocker(box);
-    box->clear();
-    box->addItem(tr("Profiles"));
-
-    SettingsSchemaManager& store = getSettingsSchemaManager();
-    // Categories in the store's order first, the rest by name.
-    std::map<QString, std::vector<QString>> byCategory;
-    for (const auto& entry : store.schemas) {
-        if (!entry.second.isVisible || !store.isNotHidden(entry.first))
-            continue;
-        byCategory[store.getCategoryOrUncategorized(entry.second)].push_back(entry.first);
-    }
-    QStringList categories;
-    for (const QString& category : store.categoryOrder) {
-        if (byCategory.count(category) && !categories.contains(category))
-            categories << category;
-    }
-    for (const auto& entry : byCategory) {
-        if (!categories.contains(entry.first))
-            categories << entry.first;
-    }
-
-    auto* model = qobject_cast<QStandardItemModel*>(box->model());
-    for (const QString& category : categories) {
-        box->addItem(category);
-        const int header = box->count() - 1;
-        box->setItemData(header, true, HeaderRole);
-        if (model) {
-            QStandardItem* item = model->item(header);
-            item->setFlags(item->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
-            QFont font = box->font();
-            font.setBold(true);
-            item->setFont(font);
-        }
-        names << QString();
-        for (const QString& name : byCategory[category]) {
-            box->addItem(QStringLiteral("  ") + store.getDisplayName(name));
-            box->setItemData(box->count() - 1, name, NameRole);
-            names << name;
-        }
-    }
-    box->addItem(tr("Manage Profiles..."));
+    const QSignalBlocker blocker(combo);
+    combo->insertItem(0, QIcon(), QObject::tr("Settings Profiles"));
+    combo->setItemData(0, true, SchemaEditorRoles::NotSelectable);
+    combo->addItem(QObject::tr("Manage Profiles"));
+    const int manage = combo->count() - 1;
+    combo->setItemData(manage, QColor(200, 200, 200, 255), Qt::BackgroundRole);
+    combo->setItemData(manage, QColor(0, 0, 0, 255), Qt::ForegroundRole);
 }
 
-SettingsSchema* ProfileList::getSelectedSchema(const QStringList& names, QComboBox* box, bool& openManager,
-                                               int& index)
+QString ProfileList::getItemText(const QString& displayName, const SettingsSchema& record)
 {
-    openManager = false;
-    index = box ? box->currentIndex() : -1;
-    if (!box || index <= 0)
+    (void)record;
+    return QStringLiteral("  ") + displayName;
+}
+
+void ProfileList::decorateItem(int row, const QString& name, const SettingsSchema& record)
+{
+    (void)name;
+    if (!record.description.isEmpty())
+        combo->setItemData(row, record.getDescriptionFirstLine(), SchemaEditorRoles::Description);
+}
+
+SettingsSchema* ProfileList::getSelectedProfile(const std::vector<QString>& rowNames, QComboBox* combo,
+                                                bool& manageChosen, int& row)
+{
+    manageChosen = false;
+    if (!combo)
         return nullptr;
-    if (box->itemData(index, HeaderRole).toBool())
+    const int current = combo->currentIndex();
+    if (current >= 0 && combo->itemData(current, SchemaEditorRoles::NotSelectable).toBool())
         return nullptr;
-    if (index - 1 >= names.size()) {
-        openManager = true;
+    row = current;
+    const int entry = current - 1;
+    if (entry >= int(rowNames.size())) {
+        manageChosen = true;
         return nullptr;
     }
-    QString name = box->itemData(index, NameRole).toString();
-    if (name.isEmpty())
-        name = names.at(index - 1);
-    SettingsSchemaManager& store = getSettingsSchemaManager();
-    const auto found = store.schemas.find(name);
-    return found == store.schemas.end() ? nullptr : &found->second;
+    QString name = combo->itemData(current, SchemaEditorRoles::SchemaName).toString();
+    if (name.isEmpty()) {
+        if (entry < 0)
+            return nullptr;
+        name = rowNames[size_t(entry)];
+    }
+    SettingsSchemaManager& manager = getSettingsSchemaManager();
+    const auto found = manager.schemas.find(name);
+    return found == manager.schemas.end() ? nullptr : &found->second;
 }

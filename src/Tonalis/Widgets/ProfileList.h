@@ -1,37 +1,49 @@
 #pragma once
-#include <QCoreApplication>
+#include "Settings/SettingsSchema.h"
+#include "ViewWidgets/FontStyleComboBox.h"
+#include "ViewWidgets/SchemaEditorBase.h"
 #include <QString>
-#include <QStringList>
+#include <vector>
 
 class QComboBox;
-class SettingsSchema;
 
-// The tool bar's profile chooser: fills a combo box with the profiles of the
-// process-wide profile store, grouped under their categories, between a
-// resting entry (index 0) and the entry that opens the profile manager (the
-// last one). Headers cannot be chosen; profile items carry their stored
-// name. The list of names runs parallel to the items between the two
-// fixed entries (an empty name for a header). GUI thread only.
-class ProfileList
+// The tool bar's profile chooser. Constructing one over a combo fills the
+// combo with the profiles of the process-wide settings-profile manager,
+// grouped under their categories (hidden profiles included, read-only ones
+// bold, a description's first line beside its profile), between the title
+// row "Settings Profiles" (row 0, cannot be chosen) and the row "Manage
+// Profiles" (the last one, grey). The list itself is short-lived: the main
+// window builds one to refill its combo, keeps a copy of getRowNames and
+// discards it; its working copy of the manager is never written back, so
+// the selection made while filling changes nothing outside.
+//
+// Row r of the combo stands for getRowNames()[r - 1]: the title row is not
+// among the row names, the manage row comes after them. GUI thread only.
+class ProfileList : public SchemaEditorBase<SettingsSchema, FontStyleComboBox, SettingsSchemaManager>
 {
-    Q_DECLARE_TR_FUNCTIONS(ProfileList)
-
 public:
-    // Item data roles: a category header, and the profile's stored name.
-    static constexpr int HeaderRole = Qt::UserRole + 100;
-    static constexpr int NameRole = Qt::UserRole + 106;
+    explicit ProfileList(FontStyleComboBox* combo);
+    ~ProfileList() override = default;
 
-    // Refills the box (its signals blocked) and the list of names.
-    explicit ProfileList(QComboBox* box);
+    // Per row after the title row: the profile name or the category text.
+    const std::vector<QString>& getRowNames() const { return rowNames; }
 
-    const QStringList& getNames() const { return names; }
+    // The profile of the global manager behind the combo's current row, or
+    // null: for the title row and category headers (rows that cannot be
+    // chosen), for the manage row (which sets manageChosen) and for a name
+    // the manager no longer holds. rowNames is the copy the caller kept.
+    // row gets the current row, except for rows that cannot be chosen,
+    // where it keeps the caller's value.
+    static SettingsSchema* getSelectedProfile(const std::vector<QString>& rowNames, QComboBox* combo,
+                                              bool& manageChosen, int& row);
 
-    // The profile behind the box's current item: null for a header, the
-    // resting entry, a name the store no longer holds, and the manage entry
-    // (which sets openManager). index gets the current index.
-    static SettingsSchema* getSelectedSchema(const QStringList& names, QComboBox* box, bool& openManager,
-                                             int& index);
-
-private:
-    QStringList names;
+protected:
+    void applySchema(SettingsSchema* record) override { (void)record; }
+    void onSchemaModified() override { onProfileChanged(); }
+    void onNoSchemaSelected() override {}
+    QString getItemText(const QString& displayName, const SettingsSchema& record) override;
+    void decorateItem(int row, const QString& name, const SettingsSchema& record) override;
+    // Called after a profile was picked while filling; nothing to do in a
+    // list that is thrown away.
+    virtual void onProfileChanged() {}
 };

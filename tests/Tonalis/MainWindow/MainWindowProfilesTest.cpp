@@ -2,9 +2,11 @@
 #include "Analysis/FrequencyConversion.h"
 #include "Analysis/LinLogConverter.h"
 #include "Dialogs/ProfileManagerDlg.h"
+#include "Dialogs/SaveProfileDialog.h"
 #include "Engine/AppEngine.h"
 #include "Settings/HotkeyTable.h"
 #include "Settings/SettingsSchema.h"
+#include "Tonalis/DocumentView/ModalDialogTestSupport.h"
 #include "ViewWidgets/NumericEditButton.h"
 #include "ViewWidgets/NumericEditSpinBox.h"
 #include "ViewWidgets/TnSlider.h"
@@ -124,11 +126,20 @@ TEST_F(ProfilesTest, TheComboListsTheProfilesUnderTheirCategoriesBetweenTheFixed
     QStringList texts;
     for (int i = 0; i < box->count(); ++i)
         texts << box->itemText(i).trimmed();
-    EXPECT_EQ(texts, (QStringList{"Profiles", "Voice", "Alto", "Tenor", "Speech", "Lecture", "Manage Profiles..."}));
-    EXPECT_TRUE(box->itemData(1, ProfileList::HeaderRole).toBool());
-    EXPECT_TRUE(box->itemData(4, ProfileList::HeaderRole).toBool());
-    EXPECT_EQ(box->itemData(5, ProfileList::NameRole).toString(), "Lecture");
+    EXPECT_EQ(texts,
+              (QStringList{"Settings Profiles", "Voice", "Alto", "Tenor", "Speech", "Lecture", "Manage Profiles"}));
+    for (int row : {0, 1, 4})
+        EXPECT_TRUE(box->itemData(row, SchemaEditorRoles::NotSelectable).toBool()) << row;
+    EXPECT_EQ(box->itemData(5, SchemaEditorRoles::SchemaName).toString(), "Lecture");
     EXPECT_EQ(box->currentIndex(), 0);
+
+    // The open list, for a look.
+    box->showPopup();
+    QWidget* popup = box->view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    QTest::qWait(50);
+    saveScreenshot(*popup, QStringLiteral("MainWindowProfileList-open"));
+    box->hidePopup();
 }
 
 TEST_F(ProfilesTest, AChosenProfileIsAppliedAndNamedForTwoSeconds)
@@ -180,7 +191,7 @@ TEST_F(ProfilesTest, AMousePressTakesTheMessageDownAtOnce)
 
 TEST_F(ProfilesTest, HeadersTheRestingEntryAndVanishedProfilesApplyNothing)
 {
-    for (const QString& text : {QStringLiteral("Voice"), QStringLiteral("Speech"), QStringLiteral("Profiles")}) {
+    for (const QString& text : {QStringLiteral("Voice"), QStringLiteral("Speech"), QStringLiteral("Settings Profiles")}) {
         SCOPED_TRACE(text.toStdString());
         choose(indexOf(text));
         EXPECT_TRUE(window->applied.isEmpty());
@@ -252,7 +263,65 @@ TEST_F(ProfilesTest, TheLastEntryOpensTheManagerAndTheComboFollowsItsChanges)
     EXPECT_EQ(indexOf("Lecture"), -1);
     EXPECT_EQ(getSettingsSchemaManager().schemas.count(QStringLiteral("Lecture")), 0u);
     // The manage entry is still the last one and still opens the manager.
-    EXPECT_EQ(combo()->itemText(combo()->count() - 1), "Manage Profiles...");
+    EXPECT_EQ(combo()->itemText(combo()->count() - 1), "Manage Profiles");
+}
+
+TEST_F(ProfilesTest, AfterTheSaveCommandTheComboShowsTheStoreOnItsTitleRow)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(SaveProfileDialog&)> act;
+        bool boxShown;       // the success box
+        bool managerOpened;
+        const char* added;   // the profile the store gained, if any
+    };
+    const Case cases[] = {
+        {"save",
+         [](SaveProfileDialog& dialog) {
+             dialog.getNameEdit()->setText(QStringLiteral("Bass"));
+             dialog.OnBnClickedWriteSettingsToProfile();
+         },
+         true, false, "Bass"},
+        {"advanced",
+         [](SaveProfileDialog& dialog) {
+             dialog.getNameEdit()->setText(QStringLiteral("Bass"));
+             dialog.m_advancedButton->click();
+         },
+         false, true, "Bass"},
+        {"escape", [](SaveProfileDialog& dialog) { dialog.reject(); }, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        getSettingsSchemaManager().schemas.erase(QStringLiteral("Bass"));
+        window->OnUpdateSelectProfile();
+        {
+            const QSignalBlocker blocker(combo());
+            combo()->setCurrentIndex(indexOf("Lecture"));
+        }
+        ModalDialogs::Answerer answers;
+        answers.dialog<SaveProfileDialog>(c.act);
+        if (c.boxShown)
+            answers.box(QMessageBox::Ok);
+        if (c.managerOpened)
+            answers.dialog<ProfileManagerDlg>([](ProfileManagerDlg& dialog) { dialog.reject(); });
+        window->OnToolsSaveprofile();
+
+        QStringList kinds;
+        for (const ModalDialogs::Shown& shown : answers.shown)
+            kinds << (shown.kind == "dialog" ? shown.text : shown.kind + ":" + shown.title);
+        QStringList expected{"SaveProfileDialog"};
+        if (c.boxShown)
+            expected << "box:Success";
+        if (c.managerOpened)
+            expected << "ProfileManagerDlg";
+        EXPECT_EQ(kinds, expected);
+        EXPECT_EQ(answers.unexpected, 0);
+        EXPECT_EQ(combo()->currentIndex(), 0);
+        EXPECT_EQ(getSettingsSchemaManager().schemas.count(QStringLiteral("Bass")), c.added ? 1u : 0u);
+        EXPECT_EQ(indexOf("Bass") > 0, c.added != nullptr);
+        EXPECT_TRUE(window->applied.isEmpty());
+    }
 }
 
 TEST_F(ProfilesTest, RefreshingTheValueControlsFeedsNothingBack)
