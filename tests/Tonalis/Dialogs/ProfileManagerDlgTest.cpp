@@ -435,6 +435,7 @@ TEST_F(ProfileManagerDlgTest, ClosingKeepsTheEditsAndTheShortcutReachesTheMenu)
     for (const char* way : ways) {
         SCOPED_TRACE(way);
         getSettingsSchemaManager().schemas["Own"].description.clear();
+        getSettingsSchemaManager().schemas["Own"].category.clear();
         HotkeyTable::getInstance().setKey(HotkeyTable::firstProfileCommand, 0, QKeySequence());
         window = std::make_unique<TestMainWindow>();
         window->initMainWindow();
@@ -442,10 +443,17 @@ TEST_F(ProfileManagerDlgTest, ClosingKeepsTheEditsAndTheShortcutReachesTheMenu)
         app.refreshes = 0;
 
         ProfileManagerDlg& dlg = open();
-        dlg.m_descriptionCtrl->setPlainText(QStringLiteral("Edited"));
-        dlg.OnEnKillfocusDescription();
-        typeCategory(QStringLiteral("Voice"));
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
         typeShortcut("Ctrl+Shift+F9");
+        // Both text fields still being edited: closing finishes them.
+        dlg.m_descriptionCtrl->setFocus();
+        QTest::keyClicks(dlg.m_descriptionCtrl, QStringLiteral("Edited"));
+        dlg.m_categoryCtrl->setFocus();
+        EXPECT_EQ(working("Own").description, "Edited") << "the description is stored when it loses the focus";
+        dlg.m_categoryCtrl->selectAll();
+        QTest::keyClicks(dlg.m_categoryCtrl, QStringLiteral("Voice"));
+        ASSERT_TRUE(working("Own").category.isEmpty());
         EXPECT_EQ(app.refreshes, 0) << "the menu follows when the dialog closes";
         if (QLatin1String(way) == QLatin1String("close button"))
             dlg.close();
