@@ -290,7 +290,24 @@ bool ProfileManagerDlg::eventFilter(QObject* watched, QEvent* event)
 
 void ProfileManagerDlg::OnBnClickedSaveScheme()
 {
+    const QString before = workingCopy.currentName;
     saveSchemaAs();
+    const QString after = workingCopy.currentName;
+    if (after == before || workingCopy.schemas.count(before) != 0)
+        return;
+    // Renamed: the profile keeps its command and shortcut under the new
+    // name, and the old name holds no command any more. Showing it under the
+    // new name may have given it a fresh command; that one goes back.
+    HotkeyTable::HotkeyTableInstance& table = HotkeyTable::getInstance();
+    const int command = table.findProfileCommandIndex(before);
+    if (command == HotkeyTable::noProfileCommand)
+        return;
+    table.releaseProfile(after);
+    table.profileToIndex.erase(before);
+    table.profileToIndex[after] = command;
+    table.indexToProfile[command] = after;
+    applyHotkeyTableToCurrentScheme(table);
+    m_hotkey->setKeySequence(table.getKey(command, 0));
 }
 
 void ProfileManagerDlg::OnCbnSelchangeScheme()

@@ -79,6 +79,8 @@ public slots:
     virtual void OnOK();
     virtual void OnCancel();
 
+    // Renames or copies the current profile; a renamed one keeps its
+    // profile command and shortcut.
     void OnBnClickedSaveScheme();
     // Deletes the current profile (the last one too, without asking) and
     // frees its profile command.

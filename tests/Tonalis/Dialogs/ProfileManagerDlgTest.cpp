@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -196,6 +197,10 @@ TEST_F(ProfileManagerDlgTest, ShowsTheCurrentProfileWithItsSectionsInListOrder)
     SettingsSchema& own = getSettingsSchemaManager().schemas["Own"];
     own.contentDescription[12] = QStringLiteral("FFT 4096");
     own.contentDescription[1] = QStringLiteral("not included, not shown");
+    SettingsSchema secret;
+    secret.category = QStringLiteral("Hidden");
+    getSettingsSchemaManager().schemas["Secret"] = secret;
+    getSettingsSchemaManager().hiddenNames.insert(QStringLiteral("Secret"));
     ProfileManagerDlg& dlg = open();
 
     EXPECT_EQ(dlg.windowTitle(), "Profile Settings");
@@ -585,6 +590,54 @@ TEST_F(ProfileManagerDlgTest, CreateNewAddsAnEmptyProfileUnderTheEnteredName)
             EXPECT_EQ(dlg.getCheckedSections(), 0);
             EXPECT_NE(dlg.schemeList->findText(QStringLiteral("Fresh Ones")), -1);
             EXPECT_EQ(dlg.schemeList->currentText(), QStringLiteral("  ") + c.stored);
+        }
+        dialog.reset();
+    }
+}
+
+// Rename / Copy: a renamed profile keeps its command with its shortcut and
+// the old name holds none; a copy is a profile of its own with a command
+// of its own and no shortcut.
+TEST_F(ProfileManagerDlgTest, ARenamedProfileKeepsItsShortcut)
+{
+    const struct
+    {
+        bool rename;
+        const char* ownAfter;  // the command "Own" holds afterwards
+    } cases[] = {{true, "none"}, {false, "its own"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rename ? "rename" : "copy");
+        HotkeyTable::HotkeyTableInstance& table = HotkeyTable::getInstance();
+        table.clear();
+        ProfileManagerDlg& dlg = open();
+        typeShortcut("F8");
+        const int command = table.findProfileCommandIndex(QStringLiteral("Own"));
+        ASSERT_LT(command, HotkeyTable::commandCount);
+        ModalDialogs::Answerer answers;
+        answers.dialog<SaveSchemaDialog>([c](SaveSchemaDialog& save) {
+            save.form().m_schemaName->setText(QStringLiteral("Solo"));
+            (c.rename ? save.form().m_renameAction : save.form().m_copyAction)->click();
+            save.form().buttonBox->button(QDialogButtonBox::Ok)->click();
+        });
+        dlg.saveSchemeButton->click();
+        ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
+        ASSERT_EQ(dlg.getWorkingCopy().currentName, "Solo");
+        EXPECT_EQ(dlg.getWorkingCopy().schemas.count(QStringLiteral("Own")), c.rename ? 0u : 1u);
+        const int solo = table.findProfileCommandIndex(QStringLiteral("Solo"));
+        ASSERT_LT(solo, HotkeyTable::commandCount);
+        if (c.rename) {
+            EXPECT_EQ(solo, command);
+            EXPECT_EQ(table.findProfileCommandIndex(QStringLiteral("Own")), HotkeyTable::noProfileCommand);
+            EXPECT_EQ(table.getProfileCommandName(command), "Solo");
+            EXPECT_EQ(dlg.m_hotkey->keySequence(), QKeySequence(Qt::Key_F8));
+            // The fresh command the new name was given is free again.
+            table.assignProfileSlot(QStringLiteral("Next"));
+            EXPECT_EQ(table.findProfileCommandIndex(QStringLiteral("Next")), command + 1);
+        } else {
+            EXPECT_NE(solo, command);
+            EXPECT_EQ(table.findProfileCommandIndex(QStringLiteral("Own")), command);
+            EXPECT_EQ(table.getKey(command, 0), QKeySequence(Qt::Key_F8));
+            EXPECT_TRUE(dlg.m_hotkey->keySequence().isEmpty());
         }
         dialog.reset();
     }
