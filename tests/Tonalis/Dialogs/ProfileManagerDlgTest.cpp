@@ -144,9 +144,9 @@ protected:
         combo.setCurrentIndex(index);
     }
 
-    SettingsSchema& working(const char* name)
+    const SettingsSchema& working(const char* name) const
     {
-        return const_cast<SettingsSchema&>(dialog->getWorkingCopy().schemas.at(QString::fromLatin1(name)));
+        return dialog->getWorkingCopy().schemas.at(QString::fromLatin1(name));
     }
 
     QStringList rowTexts() const
