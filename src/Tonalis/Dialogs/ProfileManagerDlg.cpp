@@ -1,67 +1,34 @@
 #include "Dialogs/ProfileManagerDlg.h"
-#include "Settings/SettingsSchema.h"
+#include "Engine/AppEngine.h"
+#include "Options/QuillonOptions.h"
 #include "Shell/ProfileFiles.h"
+#include "Shell/QuillonApp.h"
+#include "Ui/MainApp.h"
+#include "ViewWidgets/SaveSchemaDialog.h"
+#include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFileDialog>
-#include <QUrl>
-#include <QHBoxLayout>
+#include <QKeySequenceEdit>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
-#include <QVBoxLayout>
+#include <QSignalBlocker>
+#include <QTextEdit>
+#include <QUrl>
 
-ProfileManagerDlg::ProfileManagerDlg(QWidget* parent)
-    : QDialog(parent),
-      list(new QListWidget(this)),
-      deleteButton(new QPushButton(tr("&Delete"), this)),
-      exportButton(new QPushButton(tr("&Export..."), this)),
-      importButton(new QPushButton(tr("&Import..."), this))
-{
-    setWindowTitle(tr("Manage Profiles"));
-    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setModal(true);
-    list->setObjectName(QStringLiteral("ProfileNames"));
-    deleteButton->setObjectName(QStringLiteral("DeleteProfile"));
-    exportButton->setObjectName(QStringLiteral("ExportProfile"));
-    importButton->setObjectName(QStringLiteral("ImportProfile"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->addButton(deleteButton, QDialogButtonBox::ActionRole);
-    buttons->addButton(exportButton, QDialogButtonBox::ActionRole);
-    buttons->addButton(importButton, QDialogButtonBox::ActionRole);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(list);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(deleteButton, &QPushButton::clicked, this, &ProfileManagerDlg::deleteSelected);
-    connect(exportButton, &QPushButton::clicked, this, &ProfileManagerDlg::OnBnClickedExporttofile);
-    connect(importButton, &QPushButton::clicked, this, &ProfileManagerDlg::OnBnClickedImportfromfile);
-    connect(list, &QListWidget::currentRowChanged, this, &ProfileManagerDlg::updateButtons);
-    fill();
-}
-
-void ProfileManagerDlg::fill()
-{
-    list->clear();
-    SettingsSchemaManager& store = getSettingsSchemaManager();
-    for (const auto& entry : store.schemas) {
-        auto* item = new QListWidgetItem(store.getDisplayName(entry.first), list);
-        item->setData(Qt::UserRole, entry.first);
-    }
-    updateButtons();
-}
-
-void ProfileManagerDlg::updateButtons()
-{
-    const QListWidgetItem* item = list->currentItem();
-    SettingsSchemaManager& store = getSettingsSchemaManager();
-    const auto found = item ? store.schemas.find(item->data(Qt::UserRole).toString()) : store.schemas.end();
-    deleteButton->setEnabled(found != store.schemas.end() && !SettingsSchemaManager::isReadOnly(found->second)
-                             && !SettingsSchemaManager::isDefaultSchema(found->second));
-    exportButton->setEnabled(found != store.schemas.end());
-}
+const int ProfileManagerDlg::sectionOrder[13] = {1, 3, 12, 2, 4, 0, 11, 9, 10, 13, 14, 7, 15};
 
 namespace {
 
-QString askProfileFile(QWidget* parent, const QString& title, QFileDialog::AcceptMode mode)
+AppEngine& profileManagerEngine()
+{
+    AppEngine* current = AppEngine::getCurrent();
+    return current ? *current : AppEngine::getInstance();
+}
+
+QString askProfileManagerFile(QWidget* parent, const QString& title, QFileDialog::AcceptMode mode)
 {
     const QString filter = ProfileManagerDlg::tr("Tonalis Settings (*.tnpr *.tn);;All Files (*.*)");
     QFileDialog dialog(parent, title, QString(), filter);
@@ -73,50 +40,458 @@ QString askProfileFile(QWidget* parent, const QString& title, QFileDialog::Accep
     return urls.isEmpty() ? QString() : urls.first().toLocalFile();
 }
 
+// Profile names and descriptions come from files too: never rich text.
+void showProfileManagerSuccess(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, ProfileManagerDlg::tr("Success"), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+// Blanks, tabs, carriage returns and line feeds at both ends removed.
+QString trimProfileCategory(const QString& text)
+{
+    const auto isBlank = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    };
+    int begin = 0;
+    int end = text.size();
+    while (begin < end && isBlank(text.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+void updateMainWindowShortcuts()
+{
+    if (MainApp* app = profileManagerEngine().getMainApp())
+        app->updateAcceleratorTable();
+}
+
 } // namespace
 
-void ProfileManagerDlg::OnBnClickedExporttofile()
+ProfileManagerDlg::ProfileManagerDlg(QWidget* parent)
+    : QDialog(parent), SchemaEditorBase(getSettingsSchemaManager())
 {
-    const QListWidgetItem* item = list->currentItem();
-    SettingsSchemaManager& store = getSettingsSchemaManager();
-    const QString name = item ? item->data(Qt::UserRole).toString() : QString();
-    if (store.schemas.find(name) == store.schemas.end())
+    setupUi(this);
+    mainLayout->setSpacing(6);
+    secondRowLayout->setSpacing(6);
+    contentLayout->setSpacing(6);
+    setDeleteButton(deleteSchemeButton);
+    setSaveButton(saveSchemeButton);
+    setReadOnlyCheckBox(isReadOnlyCheckbox);
+    setCombo(schemeList);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    showHiddenSchemas = false;
+    OnInitDialog();
+    m_descriptionCtrl->installEventFilter(this);
+    helpButtonMac->hide();
+    if (QPushButton* help = helpButtonWin->button(QDialogButtonBox::Help)) {
+        // Return in a text field finishes the edit and presses no button.
+        help->setAutoDefault(false);
+        connect(help, &QPushButton::clicked, this, &ProfileManagerDlg::OnShowHelp);
+    }
+}
+
+ProfileManagerDlg::~ProfileManagerDlg()
+{
+    // The form's widgets outlive this part of the dialog: their late
+    // focus-outs (a line edit then finishes its edit) must not reach the
+    // handlers or the filter of a half-destroyed dialog.
+    m_descriptionCtrl->removeEventFilter(this);
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+}
+
+void ProfileManagerDlg::OnInitDialog()
+{
+    workingCopy.fallbackCategory = tr("Uncategorized");
+    fillSchemaCombo(true);
+    fillSectionList();
+    m_profileName->setReadOnly(true);
+
+    connect(m_activateProfileButton, &QPushButton::clicked, this, &ProfileManagerDlg::OnBnClickedActivateProfile);
+    connect(m_writeSettingsToProfileButton, &QPushButton::clicked, this,
+            &ProfileManagerDlg::OnBnClickedWriteSettingsToProfile);
+    connect(createSchemeButton, &QPushButton::clicked, this, &ProfileManagerDlg::OnBnClickedCreateNew);
+    connect(m_categoryCtrl, &QLineEdit::editingFinished, this, &ProfileManagerDlg::OnEnKillfocusCategory);
+    connect(m_importFromFileButton, &QPushButton::clicked, this, &ProfileManagerDlg::OnBnClickedImportfromfile);
+    connect(m_exportToFileButton, &QPushButton::clicked, this, &ProfileManagerDlg::OnBnClickedExporttofile);
+    connect(m_hotkey, &QKeySequenceEdit::editingFinished, this, &ProfileManagerDlg::OnHotkeyChanged);
+    connect(m_clearKeyButton, &QPushButton::clicked, this, &ProfileManagerDlg::OnBnClickedClearhotkey);
+    connect(saveSchemeButton, &QPushButton::clicked, this, &ProfileManagerDlg::OnBnClickedSaveScheme);
+    connect(deleteSchemeButton, &QPushButton::clicked, this, &ProfileManagerDlg::OnBnClickedDeleteScheme);
+    connect(isReadOnlyCheckbox, &QCheckBox::toggled, this, &ProfileManagerDlg::OnBnClickedReadOnly);
+    connect(schemeList, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ProfileManagerDlg::OnCbnSelchangeScheme);
+    connect(this, &QDialog::finished, this, &ProfileManagerDlg::OnOK);
+    connect(m_properties, &QListWidget::itemChanged, this, &ProfileManagerDlg::OnNMClickProperties);
+}
+
+void ProfileManagerDlg::OnOK()
+{
+    saveData();
+}
+
+void ProfileManagerDlg::OnCancel()
+{
+    saveData();
+}
+
+SettingsSchema* ProfileManagerDlg::editableCurrent() const
+{
+    SettingsSchema* record = workingCopy.currentSchema;
+    return record && !SettingsSchemaManager::isReadOnly(*record) ? record : nullptr;
+}
+
+// --- Editor hooks ---------------------------------------------------------
+
+void ProfileManagerDlg::applySchema(SettingsSchema* record)
+{
+    if (!record) {
+        onNoSchemaSelected();
         return;
-    const QString path = askProfileFile(this, tr("Export File"), QFileDialog::AcceptSave);
-    if (path.isEmpty())
+    }
+    m_profileName->setText(workingCopy.currentName);
+    fillSectionList();
+    m_categoryCtrl->setText(record->getCategoryOrSections());
+    categoryEdited = !record->category.isEmpty();
+    m_descriptionCtrl->setPlainText(record->description);
+
+    HotkeyTable::HotkeyTableInstance& table = HotkeyTable::getInstance();
+    table.assignProfileSlot(workingCopy.currentName);
+    const int command = table.findProfileCommandIndex(workingCopy.currentName);
+    m_hotkey->setKeySequence(command < HotkeyTable::commandCount ? table.getKey(command, 0) : QKeySequence());
+
+    enableProfileEditing(!SettingsSchemaManager::isReadOnly(*record));
+}
+
+void ProfileManagerDlg::onNoSchemaSelected()
+{
+    // Nothing is shown of a profile that is gone.
+    m_profileName->clear();
+    m_categoryCtrl->clear();
+    categoryEdited = false;
+    m_descriptionCtrl->clear();
+    m_hotkey->clear();
+    fillSectionList();
+    enableProfileEditing(false);
+}
+
+QString ProfileManagerDlg::getItemText(const QString& displayName, const SettingsSchema& record)
+{
+    (void)record;
+    return QStringLiteral("  ") + displayName;
+}
+
+void ProfileManagerDlg::decorateItem(int row, const QString& name, const SettingsSchema& record)
+{
+    (void)name;
+    if (!record.description.isEmpty())
+        combo->setItemData(row, record.getDescriptionFirstLine(), SchemaEditorRoles::Description);
+}
+
+void ProfileManagerDlg::enableProfileEditing(bool enable)
+{
+    m_categoryCtrl->setEnabled(enable);
+    m_descriptionCtrl->setEnabled(enable);
+    m_properties->setEnabled(enable);
+    m_writeSettingsToProfileButton->setEnabled(enable);
+    const bool hasCurrent = workingCopy.currentSchema != nullptr;
+    m_exportToFileButton->setEnabled(hasCurrent);
+    m_activateProfileButton->setEnabled(hasCurrent);
+    isReadOnlyCheckbox->setEnabled(hasCurrent);
+}
+
+// --- Sections ---------------------------------------------------------------
+
+void ProfileManagerDlg::fillSectionList()
+{
+    {
+        const QSignalBlocker blocker(m_properties);
+        m_properties->clear();
+    }
+    for (int bit : sectionOrder)
+        addSectionItem(bit);
+    const int rows = m_properties->count();
+    const int rowHeight = rows > 0 ? m_properties->sizeHintForRow(0) : 0;
+    m_properties->setFixedHeight((rowHeight + 1) * rows);
+}
+
+void ProfileManagerDlg::addSectionItem(int bit)
+{
+    const QSignalBlocker blocker(m_properties);
+    const SettingsSchema* record = workingCopy.currentSchema;
+    const bool included = record && record->includes(bit);
+    QString text = SettingsSchema::describeSections(int64_t(1) << bit);
+    if (included) {
+        const QString description = record->getSectionDescription(bit);
+        if (!description.isEmpty())
+            text += QStringLiteral(": ") + description;
+    }
+    auto* item = new QListWidgetItem(text, m_properties);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setData(Qt::UserRole, bit);
+    item->setCheckState(included ? Qt::Checked : Qt::Unchecked);
+}
+
+int64_t ProfileManagerDlg::getCheckedSections() const
+{
+    int64_t mask = 0;
+    for (int row = 0; row < m_properties->count(); ++row) {
+        const QListWidgetItem* item = m_properties->item(row);
+        if (item->checkState() == Qt::Checked)
+            mask |= int64_t(1) << item->data(Qt::UserRole).toInt();
+    }
+    return mask;
+}
+
+void ProfileManagerDlg::OnNMClickProperties(QListWidgetItem* item)
+{
+    (void)item;
+    if (!categoryEdited)
+        m_categoryCtrl->setText(SettingsSchema::describeSections(getCheckedSections()));
+}
+
+// --- Texts ------------------------------------------------------------------
+
+void ProfileManagerDlg::OnEnKillfocusCategory()
+{
+    SettingsSchema* record = editableCurrent();
+    if (!record)
         return;
-    // The dialog ran its own event loop: the profile is looked up again.
-    const auto found = store.schemas.find(name);
-    if (found != store.schemas.end())
-        ProfileFiles::exportProfileToFile(found->second, name, path, this);
+    const QString text = trimProfileCategory(m_categoryCtrl->text());
+    const QString built = SettingsSchema::describeSections(getCheckedSections());
+    if (!text.isEmpty() && text != built) {
+        record->category = text;
+        categoryEdited = true;
+    } else {
+        // The category keeps following the sections.
+        record->category.clear();
+        categoryEdited = false;
+    }
+}
+
+void ProfileManagerDlg::OnEnKillfocusDescription()
+{
+    if (SettingsSchema* record = editableCurrent())
+        record->description = m_descriptionCtrl->toPlainText();
+}
+
+bool ProfileManagerDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_descriptionCtrl && event->type() == QEvent::FocusOut)
+        OnEnKillfocusDescription();
+    return QDialog::eventFilter(watched, event);
+}
+
+// --- Profiles ---------------------------------------------------------------
+
+void ProfileManagerDlg::OnBnClickedSaveScheme()
+{
+    const QString before = workingCopy.currentName;
+    saveSchemaAs();
+    const QString after = workingCopy.currentName;
+    if (after == before || workingCopy.schemas.count(before) != 0)
+        return;
+    // Renamed: the profile keeps its command and shortcut under the new
+    // name, and the old name holds no command any more. Showing it under the
+    // new name may have given it a fresh command; that one goes back.
+    HotkeyTable::HotkeyTableInstance& table = HotkeyTable::getInstance();
+    const int command = table.findProfileCommandIndex(before);
+    if (command == HotkeyTable::noProfileCommand)
+        return;
+    table.releaseProfile(after);
+    table.profileToIndex.erase(before);
+    table.profileToIndex[after] = command;
+    table.indexToProfile[command] = after;
+    applyHotkeyTableToCurrentScheme(table);
+    m_hotkey->setKeySequence(table.getKey(command, 0));
+}
+
+void ProfileManagerDlg::OnCbnSelchangeScheme()
+{
+    onSchemaSelected(false);
+}
+
+void ProfileManagerDlg::OnBnClickedSelectall() {}
+
+void ProfileManagerDlg::OnBnClickedReadOnly()
+{
+    // The refill below sets the box again; that is no new toggle.
+    if (togglingReadOnly)
+        return;
+    togglingReadOnly = true;
+    if (workingCopy.currentSchema)
+        readOnlyToggled();
+    togglingReadOnly = false;
+    enableProfileEditing(editableCurrent() != nullptr);
+}
+
+void ProfileManagerDlg::OnBnClickedCreateNew()
+{
+    const QString name = workingCopy.makeUniqueName(tr("New profile"));
+    SaveSchemaDialog dialog(name, QString(), QString(), false, false, true, this);
+    dialog.setTitleMode(true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // A name of blanks only names nothing.
+    const QString entered = dialog.getSchemaName().trimmed();
+    if (!workingCopy.addSchema(entered, SettingsSchema(), false))
+        return;
+    if (SettingsSchema* created = workingCopy.currentSchema) {
+        created->description = dialog.getDescription();
+        created->category = dialog.getCategory();
+    }
+    forceApply = true;
+    fillSchemaCombo(true);
+}
+
+void ProfileManagerDlg::OnBnClickedDeleteScheme()
+{
+    const QString name = workingCopy.currentName;
+    if (!workingCopy.deleteCurrentSchema(true))
+        return;
+    HotkeyTable::HotkeyTableInstance& table = HotkeyTable::getInstance();
+    table.releaseProfile(name);
+    applyHotkeyTableToCurrentScheme(table);
+    forceApply = true;
+    fillSchemaCombo(true);
+}
+
+void ProfileManagerDlg::OnBnClickedActivateProfile()
+{
+    SettingsSchema* record = workingCopy.currentSchema;
+    if (!record)
+        return;
+    if (CQuillonApp* application = CQuillonApp::instance())
+        application->applySettingsSchema(*record);
+    showProfileManagerSuccess(
+        this, tr("The settings from the profile \"%1\" were applied.").arg(workingCopy.currentName));
+}
+
+void ProfileManagerDlg::OnBnClickedWriteSettingsToProfile()
+{
+    SettingsSchema* record = editableCurrent();
+    if (!record)
+        return;
+    record->included = getCheckedSections();
+    CQuillonApp* application = CQuillonApp::instance();
+    if (application)
+        application->captureSettingsSchema(*record);
+    // Pending edits of the text fields finish before the copy is taken.
+    setFocus(Qt::OtherFocusReason);
+    getSettingsSchemaManager() = workingCopy;
+    updateMainWindowShortcuts();
+    profileManagerEngine().getOptions().notifyOptionsChanged();
+    if (application)
+        application->saveUserSettings();
+    lastSavedState = savedState();
+    savedOnce = true;
+    fillSectionList();
+    const QString name = workingCopy.currentName;
+    showProfileManagerSuccess(this, tr("The current settings were saved into the profile\n\"%1\".").arg(name));
 }
 
 void ProfileManagerDlg::OnBnClickedImportfromfile()
 {
-    const QString path = askProfileFile(this, tr("Import File"), QFileDialog::AcceptOpen);
+    const QString path = askProfileManagerFile(this, tr("Import File"), QFileDialog::AcceptOpen);
     if (path.isEmpty())
         return;
-    SettingsSchemaManager& store = getSettingsSchemaManager();
-    ProfileFiles::importProfileFromFile(path, store, true);
-    fill();
-    for (int row = 0; row < list->count(); ++row)
-        if (list->item(row)->data(Qt::UserRole).toString() == store.currentName)
-            list->setCurrentRow(row);
+    ProfileFiles::importProfileFromFile(path, workingCopy, true);
+    forceApply = true;
+    fillSchemaCombo(true);
 }
 
-void ProfileManagerDlg::deleteSelected()
+void ProfileManagerDlg::OnBnClickedExporttofile()
 {
-    const QListWidgetItem* item = list->currentItem();
-    if (!item)
+    if (!workingCopy.currentSchema)
         return;
-    SettingsSchemaManager& store = getSettingsSchemaManager();
-    // The store deletes only its current profile; the one that was current
-    // stays so when it is another.
-    const QString previous = store.currentName;
-    const QString name = item->data(Qt::UserRole).toString();
-    store.setCurrentSchema(name);
-    store.deleteCurrentSchema(false);
-    if (previous != name)
-        store.setCurrentSchema(previous);
-    fill();
+    const QString name = workingCopy.currentName;
+    const QString path = askProfileManagerFile(this, tr("Export File"), QFileDialog::AcceptSave);
+    if (path.isEmpty())
+        return;
+    // The file dialog ran an event loop of its own: the profile is looked up
+    // again.
+    const auto found = workingCopy.schemas.find(name);
+    if (found != workingCopy.schemas.end())
+        ProfileFiles::exportProfileToFile(found->second, name, path, this);
+}
+
+// --- Shortcut ---------------------------------------------------------------
+
+void ProfileManagerDlg::OnHotkeyChanged()
+{
+    const QKeySequence sequence = m_hotkey->keySequence();
+    HotkeyTable::HotkeyTableInstance& table = HotkeyTable::getInstance();
+    const int command = table.findProfileCommandIndex(workingCopy.currentName);
+    if (command == HotkeyTable::noProfileCommand || command >= HotkeyTable::commandCount)
+        return;
+    // The field also finishes without a change; a read-only keyboard preset
+    // is then not copied for nothing.
+    if (table.getKey(command, 0) == sequence)
+        return;
+    if (!sequence.isEmpty())
+        table.removeKeySequenceEverywhere(sequence);
+    table.setKey(command, 0, sequence);
+    applyHotkeyTableToCurrentScheme(table);
+}
+
+void ProfileManagerDlg::OnBnClickedClearhotkey()
+{
+    m_hotkey->setKeySequence(QKeySequence());
+    OnHotkeyChanged();
+}
+
+void ProfileManagerDlg::applyHotkeyTableToCurrentScheme(const HotkeyTable::HotkeyTableInstance& table)
+{
+    HotkeySchemaManager& presets = getHotkeySchemaManager();
+    HotkeySchema* current = presets.currentSchema;
+    if (!current)
+        return;
+    if (HotkeySchemaManager::isReadOnly(*current)) {
+        HotkeySchema copy = *current;
+        copy.table = table;
+        presets.addSchema(presets.currentName, copy, false);
+        return;
+    }
+    current->table = table;
+    current->readOnly = false;
+    current->isDefault = false;
+}
+
+// --- Finishing --------------------------------------------------------------
+
+QString ProfileManagerDlg::savedState() const
+{
+    QString profiles;
+    getSettingsSchemaManager().writeToText(profiles, false);
+    QString keys;
+    HotkeyTable::getInstance().writeToText(keys, false);
+    QString presets;
+    getHotkeySchemaManager().writeToText(presets, false);
+    return profiles + keys + presets;
+}
+
+void ProfileManagerDlg::saveData()
+{
+    // Pending edits of the category, description and shortcut finish first.
+    setFocus(Qt::OtherFocusReason);
+    getSettingsSchemaManager() = workingCopy;
+    // finished runs this after OnOK or OnCancel may have: the notifications
+    // go out once per change.
+    const QString state = savedState();
+    if (savedOnce && state == lastSavedState)
+        return;
+    lastSavedState = state;
+    savedOnce = true;
+    updateMainWindowShortcuts();
+    profileManagerEngine().getOptions().notifyOptionsChanged();
+}
+
+void ProfileManagerDlg::OnShowHelp()
+{
+    if (CQuillonApp* application = CQuillonApp::instance())
+        application->showWebHelp(QStringLiteral("main_profile-manager.html"));
 }

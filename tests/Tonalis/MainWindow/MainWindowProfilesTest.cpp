@@ -55,6 +55,8 @@ protected:
     {
         ToolbarFixture::SetUp();
         savedProfiles = getSettingsSchemaManager();
+        // The profile manager gives the profiles it shows profile commands.
+        savedHotkeys = HotkeyTable::getInstance();
         SettingsSchemaManager& store = getSettingsSchemaManager();
         store.schemas.clear();
         store.hiddenNames.clear();
@@ -85,6 +87,7 @@ protected:
         window.reset();
         flushDeletions();
         getSettingsSchemaManager() = savedProfiles;
+        HotkeyTable::getInstance() = savedHotkeys;
         ToolbarFixture::TearDown();
     }
 
@@ -116,6 +119,7 @@ protected:
     }
 
     SettingsSchemaManager savedProfiles;
+    HotkeyTable::HotkeyTableInstance savedHotkeys;
     std::unique_ptr<ProfilesWindow> window;
 };
 
@@ -248,11 +252,10 @@ private:
 TEST_F(ProfilesTest, TheLastEntryOpensTheManagerAndTheComboFollowsItsChanges)
 {
     ModalAnswer<ProfileManagerDlg> answer([](ProfileManagerDlg& dialog) {
-        QListWidget* list = dialog.getList();
-        const QList<QListWidgetItem*> found = list->findItems(QStringLiteral("Lecture"), Qt::MatchExactly);
-        if (!found.isEmpty()) {
-            list->setCurrentItem(found.front());
-            dialog.getDeleteButton()->click();
+        const int row = dialog.schemeList->findText(QStringLiteral("Lecture"), Qt::MatchContains);
+        if (row >= 0) {
+            dialog.schemeList->setCurrentIndex(row);
+            dialog.deleteSchemeButton->click();
         }
         dialog.reject();
     });
