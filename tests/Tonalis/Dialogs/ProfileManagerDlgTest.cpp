@@ -675,7 +675,7 @@ TEST_F(ProfileManagerDlgTest, ActivatingAndWritingSayWhatTheyDid)
     app.refreshes = 0;
     {
         ModalDialogs::Answerer answers;
-        answers.box(QMessageBox::Ok, [this] {
+        answers.box(QMessageBox::Ok, [] {
             if (QWidget* box = QApplication::activeModalWidget())
                 box->grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/ProfileManagerDlg-written.png"));
         });

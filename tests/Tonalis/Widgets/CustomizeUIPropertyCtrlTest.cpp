@@ -419,7 +419,7 @@ TEST(CustomizeUIPropertyCtrlTest, AUserEditThroughTheEditorTellsTheClientOnce)
         tree.setClient(&client);
         ctrlTestShow(tree);
         tree.activateWindow();
-        QTest::qWaitForWindowActive(&tree);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&tree));
         tree.editItem(tree.items(property).first());
         ASSERT_TRUE(c.edit(tree));
         for (int i = 0; i < 10; ++i)
@@ -652,13 +652,13 @@ TEST(CustomizeUIPropertyCtrlTest, AModalBoxInsideAnEditorCommitIsSafe)
         tree.setClient(&client);
         ctrlTestShow(tree);
         tree.activateWindow();
-        QTest::qWaitForWindowActive(&tree);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&tree));
         ModalDialogs::Answerer answerer;
         // A user answers only once the box has the focus, after the open
         // editor lost it (and its view committed the edit once more).
         answerer.box(c.answer, [] {
             if (QWidget* box = QApplication::activeModalWidget())
-                QTest::qWaitForWindowActive(box);
+                (void)QTest::qWaitForWindowActive(box);
         });
         tree.editItem(tree.items(tree.first).first());
         auto* keys = ctrlTestEditor<QKeySequenceEdit>(tree);
