@@ -3,6 +3,7 @@
 #include "Options/QuillonOptions.h"
 #include "Shell/ProfileFiles.h"
 #include "Shell/QuillonApp.h"
+#include "Text/TextUtils.h"
 #include "Ui/MainApp.h"
 #include "ViewWidgets/SaveSchemaDialog.h"
 #include <QCheckBox>
@@ -48,21 +49,6 @@ void showProfileManagerSuccess(QWidget* parent, const QString& text)
     box.exec();
 }
 
-// Blanks, tabs, carriage returns and line feeds at both ends removed.
-QString trimProfileCategory(const QString& text)
-{
-    const auto isBlank = [](QChar c) {
-        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
-    };
-    int begin = 0;
-    int end = text.size();
-    while (begin < end && isBlank(text.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 void updateMainWindowShortcuts()
 {
     if (MainApp* app = profileManagerEngine().getMainApp())
@@ -72,7 +58,7 @@ void updateMainWindowShortcuts()
 } // namespace
 
 ProfileManagerDlg::ProfileManagerDlg(QWidget* parent)
-    : QDialog(parent), SchemaEditorBase(getSettingsSchemaManager())
+    : QDialog(parent), SettingsProfileEditor(getSettingsSchemaManager())
 {
     setupUi(this);
     mainLayout->setSpacing(6);
@@ -179,19 +165,6 @@ void ProfileManagerDlg::onNoSchemaSelected()
     enableProfileEditing(false);
 }
 
-QString ProfileManagerDlg::getItemText(const QString& displayName, const SettingsSchema& record)
-{
-    (void)record;
-    return QStringLiteral("  ") + displayName;
-}
-
-void ProfileManagerDlg::decorateItem(int row, const QString& name, const SettingsSchema& record)
-{
-    (void)name;
-    if (!record.description.isEmpty())
-        combo->setItemData(row, record.getDescriptionFirstLine(), SchemaEditorRoles::Description);
-}
-
 void ProfileManagerDlg::enableProfileEditing(bool enable)
 {
     m_categoryCtrl->setEnabled(enable);
@@ -261,7 +234,7 @@ void ProfileManagerDlg::OnEnKillfocusCategory()
     SettingsSchema* record = editableCurrent();
     if (!record)
         return;
-    const QString text = trimProfileCategory(m_categoryCtrl->text());
+    const QString text = trimWhitespace(m_categoryCtrl->text());
     const QString built = SettingsSchema::describeSections(getCheckedSections());
     if (!text.isEmpty() && text != built) {
         record->category = text;

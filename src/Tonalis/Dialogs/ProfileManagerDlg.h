@@ -2,7 +2,7 @@
 #include "Settings/HotkeyTable.h"
 #include "Settings/SettingsSchema.h"
 #include "ViewWidgets/FontStyleComboBox.h"
-#include "ViewWidgets/SchemaEditorBase.h"
+#include "Widgets/SettingsProfileEditor.h"
 #include "ui_ProfileManagerDlg.h"
 #include <QDialog>
 #include <QString>
@@ -43,7 +43,7 @@ class QListWidgetItem;
 // Names and descriptions come from files as well: message boxes show them
 // as plain text. GUI thread only.
 class ProfileManagerDlg : public QDialog,
-                          public SchemaEditorBase<SettingsSchema, FontStyleComboBox, SettingsSchemaManager>,
+                          public SettingsProfileEditor,
                           public Ui::ProfileManagerDlg
 {
     Q_OBJECT
@@ -122,8 +122,6 @@ protected:
     void applySchema(SettingsSchema* record) override;
     void onSchemaModified() override {}
     void onNoSchemaSelected() override;
-    QString getItemText(const QString& displayName, const SettingsSchema& record) override;
-    void decorateItem(int row, const QString& name, const SettingsSchema& record) override;
 
     void enableProfileEditing(bool enable);
     void fillSectionList();

@@ -26,7 +26,7 @@ void showSaveProfileInformation(QWidget* parent, const QString& title, const QSt
 
 SaveProfileDialog::SaveProfileDialog(QWidget* parent)
     : QDialog(parent),
-      SchemaEditorBase<SettingsSchema, FontStyleComboBox, SettingsSchemaManager>(getSettingsSchemaManager(), nullptr)
+      SettingsProfileEditor(getSettingsSchemaManager(), nullptr)
 {
     setupUi(this);
     setCombo(schemeList);
@@ -118,13 +118,6 @@ void SaveProfileDialog::applySchema(SettingsSchema* record)
     if (workingCopy.currentSchema)
         m_composedProfile = *workingCopy.currentSchema;
     fillSectionList();
-}
-
-void SaveProfileDialog::decorateItem(int row, const QString& name, const SettingsSchema& record)
-{
-    (void)name;
-    if (!record.description.isEmpty())
-        combo->setItemData(row, record.getDescriptionFirstLine(), SchemaEditorRoles::Description);
 }
 
 bool SaveProfileDialog::findProfile(const QString& name, bool& readOnly) const

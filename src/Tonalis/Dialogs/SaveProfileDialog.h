@@ -1,7 +1,7 @@
 #pragma once
 #include "Settings/SettingsSchema.h"
 #include "ViewWidgets/FontStyleComboBox.h"
-#include "ViewWidgets/SchemaEditorBase.h"
+#include "Widgets/SettingsProfileEditor.h"
 #include "ui_SaveProfileDialog.h"
 #include <QDialog>
 #include <array>
@@ -36,7 +36,7 @@ class QListWidgetItem;
 // Created, run with exec(), read for m_openAdvanced and destroyed by the
 // caller. GUI thread only.
 class SaveProfileDialog : public QDialog,
-                          public SchemaEditorBase<SettingsSchema, FontStyleComboBox, SettingsSchemaManager>,
+                          public SettingsProfileEditor,
                           public Ui_SaveProfileDialog
 {
     Q_OBJECT
@@ -106,7 +106,6 @@ protected:
     // section list shows it.
     void applySchema(SettingsSchema* record) override;
     void onSchemaModified() override {}
-    void decorateItem(int row, const QString& name, const SettingsSchema& record) override;
 
     // The application's part (tests replace them): capturing the current
     // settings of the included sections into the profile, writing the

@@ -6,7 +6,7 @@
 #include <QSignalBlocker>
 
 ProfileList::ProfileList(FontStyleComboBox* combo)
-    : SchemaEditorBase<SettingsSchema, FontStyleComboBox, SettingsSchemaManager>(getSettingsSchemaManager(), combo)
+    : SettingsProfileEditor(getSettingsSchemaManager(), combo)
 {
     // Hidden profiles stay listed: the tool bar offers every profile.
     showHiddenSchemas = true;
@@ -21,19 +21,6 @@ ProfileList::ProfileList(FontStyleComboBox* combo)
     const int manage = combo->count() - 1;
     combo->setItemData(manage, QColor(200, 200, 200, 255), Qt::BackgroundRole);
     combo->setItemData(manage, QColor(0, 0, 0, 255), Qt::ForegroundRole);
-}
-
-QString ProfileList::getItemText(const QString& displayName, const SettingsSchema& record)
-{
-    (void)record;
-    return QStringLiteral("  ") + displayName;
-}
-
-void ProfileList::decorateItem(int row, const QString& name, const SettingsSchema& record)
-{
-    (void)name;
-    if (!record.description.isEmpty())
-        combo->setItemData(row, record.getDescriptionFirstLine(), SchemaEditorRoles::Description);
 }
 
 SettingsSchema* ProfileList::getSelectedProfile(const std::vector<QString>& rowNames, QComboBox* combo,

@@ -1,7 +1,7 @@
 #pragma once
 #include "Settings/SettingsSchema.h"
 #include "ViewWidgets/FontStyleComboBox.h"
-#include "ViewWidgets/SchemaEditorBase.h"
+#include "Widgets/SettingsProfileEditor.h"
 #include <QString>
 #include <vector>
 
@@ -19,7 +19,7 @@ class QComboBox;
 //
 // Row r of the combo stands for getRowNames()[r - 1]: the title row is not
 // among the row names, the manage row comes after them. GUI thread only.
-class ProfileList : public SchemaEditorBase<SettingsSchema, FontStyleComboBox, SettingsSchemaManager>
+class ProfileList : public SettingsProfileEditor
 {
 public:
     explicit ProfileList(FontStyleComboBox* combo);
@@ -41,8 +41,6 @@ protected:
     void applySchema(SettingsSchema* record) override { (void)record; }
     void onSchemaModified() override { onProfileChanged(); }
     void onNoSchemaSelected() override {}
-    QString getItemText(const QString& displayName, const SettingsSchema& record) override;
-    void decorateItem(int row, const QString& name, const SettingsSchema& record) override;
     // Called after a profile was picked while filling; nothing to do in a
     // list that is thrown away.
     virtual void onProfileChanged() {}

@@ -38,28 +38,6 @@ int64_t bits(std::initializer_list<int> sections)
     return mask;
 }
 
-// The engine's calls into the application, passed on to the window as the
-// application object does; counts the shortcut refreshes.
-class ProfileManagerApp : public MainApp
-{
-public:
-    bool openMarkerFile(const FileMarker&, bool& opened) override
-    {
-        opened = false;
-        return false;
-    }
-    void saveDockLayout(Options::AuxWindowLayout&) override {}
-    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
-    void updateAcceleratorTable() override
-    {
-        ++refreshes;
-        if (window)
-            window->updateAcceleratorTable();
-    }
-    MainWindow* window = nullptr;
-    int refreshes = 0;
-};
-
 // The process-wide stores replaced by the test's own (and put back):
 //  - profiles "Shipped" (default, read-only, category "Factory"), "Own"
 //    (sections 3 and 12, no category, a two-line description, current) and
@@ -179,7 +157,7 @@ protected:
     }
 
     StringTableQt strings;
-    ProfileManagerApp app;
+    MainWindowTestSupport::ShortcutRelayApp app;
     std::unique_ptr<TestMainWindow> window;
     std::unique_ptr<ProfileManagerDlg> dialog;
     SettingsSchemaManager savedProfiles{QStringLiteral("SettingsSchemaTable")};

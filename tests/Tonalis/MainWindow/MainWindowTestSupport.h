@@ -2,6 +2,7 @@
 #include "MainWindow/MainWindow.h"
 #include "Shell/ShownSignal.h"
 #include "Support/EngineTestSupport.h"
+#include "Support/SilentMainApp.h"
 #include "TestSupport.h"
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +24,21 @@ const QString product = QStringLiteral("Larkspire Video Pro");
 // the post-start-up work is taken as done (it is the start-up's own tests'),
 // opening a file only records the path, and a new file's initialisation can
 // be made to run out of memory.
+// The engine's calls into the application: the shortcut refreshes are
+// passed on to the window, as the application object does, and counted.
+class ShortcutRelayApp : public SilentMainApp
+{
+public:
+    void updateAcceleratorTable() override
+    {
+        ++refreshes;
+        if (window)
+            window->updateAcceleratorTable();
+    }
+    MainWindow* window = nullptr;
+    int refreshes = 0;
+};
+
 class TestMainWindow : public MainWindow
 {
 public:

@@ -34,28 +34,6 @@ QKeySequence pageKeys(const char* text)
     return QKeySequence(QString::fromLatin1(text));
 }
 
-// The engine's calls into the application, passed on to the window as the
-// application object does; counts the shortcut refreshes.
-class HotkeyPageApp : public MainApp
-{
-public:
-    bool openMarkerFile(const FileMarker&, bool& opened) override
-    {
-        opened = false;
-        return false;
-    }
-    void saveDockLayout(Options::AuxWindowLayout&) override {}
-    void restoreDockLayout(const Options::AuxWindowLayout&) override {}
-    void updateAcceleratorTable() override
-    {
-        ++refreshes;
-        if (window)
-            window->updateAcceleratorTable();
-    }
-    MainWindow* window = nullptr;
-    int refreshes = 0;
-};
-
 void hotkeyPageSpin(int ms)
 {
     QElapsedTimer timer;
@@ -185,7 +163,7 @@ public:
     }
 
     StringTableQt strings;
-    HotkeyPageApp app;
+    MainWindowTestSupport::ShortcutRelayApp app;
     std::unique_ptr<TestMainWindow> window;
     std::unique_ptr<CustomizeHotkeysDialog> page;
     HotkeySchemaManager savedPresets{QStringLiteral("HotkeySchemaTable")};
