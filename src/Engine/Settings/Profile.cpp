@@ -144,7 +144,12 @@ void Profile::writeRegisteredRecords(bool all, bool recreate)
 {
     LocaleGuard guard;
     if (!document || recreate || !document->getRoot()) document = std::make_unique<Document>(rootElementName);
-    writeRecordsInto(*document->getRoot(), all);
+    Element& root = *document->getRoot();
+    writeRecordsInto(root, all);
+    // The document is now what was written: the found flags follow it, so
+    // that a profile captured in this run is applied like one read from a
+    // file (an applier defaults the sections its document lacks).
+    for (auto& [elementName, entry] : registry) entry.found = findChildElement(root, elementName) != nullptr;
 }
 
 void Profile::writeRegisteredRecordsInto(Element& element, bool all)

@@ -53,7 +53,7 @@ public:
     // Lets the records (all, or only found ones) that answer isNotDefault
     // replace their children; they then stand after the kept children, in
     // registry order. Without a document, or with recreate, starts from an
-    // empty "Tonalis" root.
+    // empty "Tonalis" root. The found flags then follow the new document.
     void writeRegisteredRecords(bool all, bool recreate);
     // The same loop, writing into the element; the document is not touched.
     void writeRegisteredRecordsInto(AdvXMLParser::Element& element, bool all);

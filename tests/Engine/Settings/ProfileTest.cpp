@@ -365,6 +365,10 @@ TEST_F(ProfileTest, RecordAtItsDefaultKeepsItsOldChild)
     EXPECT_EQ(childAttributeValue(root, QStringLiteral("D"), QStringLiteral("value")), QStringLiteral("old"));
     EXPECT_EQ(d.writes, 0);
     EXPECT_EQ(e.writes, 0);
+    // The found flags say what the document holds: the kept child, not the
+    // record at its default that was never written.
+    EXPECT_TRUE(profile.isSectionFound(QStringLiteral("D")));
+    EXPECT_FALSE(profile.isSectionFound(QStringLiteral("E")));
 }
 
 TEST_F(ProfileTest, UnknownSectionsAreCarriedThroughUnchanged)
@@ -452,6 +456,30 @@ TEST_F(ProfileTest, RecreateStartsFromAnEmptyDocument)
     const Element& root = *profile.getDocument()->getRoot();
     EXPECT_EQ(root.getName(), QStringLiteral("Tonalis"));
     EXPECT_EQ(childElementNames(root), QStringList({"A"}));
+}
+
+// A profile written in this run (never loaded) knows its sections as one
+// read from a file does: an applier that defaults the sections a document
+// lacks would otherwise reset every section it had just written.
+TEST_F(ProfileTest, WritingFromScratchMarksTheWrittenSectionsFound)
+{
+    CountingSection a(QStringLiteral("A"), QStringLiteral("1"));
+    CountingSection b(QStringLiteral("B"), QStringLiteral("2"), false);
+    Profile profile;
+    profile.registerRecord(&a);
+    profile.registerRecord(&b);
+    profile.writeRegisteredRecords(true, true);
+    EXPECT_TRUE(profile.isSectionFound(QStringLiteral("A")));
+    EXPECT_FALSE(profile.isSectionFound(QStringLiteral("B")));
+    // A copy carries the flags with the document.
+    const Profile copy(profile, true);
+    EXPECT_TRUE(copy.isSectionFound(QStringLiteral("A")));
+    // Written again from scratch without A's record bound, A is gone.
+    Profile later;
+    later.registerRecord(&b);
+    later.loadFromText(QStringLiteral("<Tonalis><B value=\"x\"/></Tonalis>"));
+    later.writeRegisteredRecords(true, true);
+    EXPECT_FALSE(later.isSectionFound(QStringLiteral("B")));
 }
 
 TEST_F(ProfileTest, WriteRegisteredRecordsIntoAnElement)

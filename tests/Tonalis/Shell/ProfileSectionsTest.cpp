@@ -289,3 +289,29 @@ TEST_F(ProfileSectionsTest, CapturingStoresTheIncludedSectionsAndRenewsTheTagOnC
         EXPECT_EQ(lastColor(engine->getOptions().getColorGradient()), lastColor(store.schemas[c.gradient]));
     }
 }
+
+// A profile captured in this run, never saved and loaded again, applies the
+// settings it holds: a profile made from another captured one used to
+// apply the defaults of every section instead (an analyser of 1024 points,
+// the open file's spectrogram gone).
+TEST_F(ProfileSectionsTest, AProfileCapturedInThisRunAppliesWhatItHolds)
+{
+    Options::QuillonOptions& options = engine->getOptions();
+    options.analyzerData.numPointsPerTransform = 8192;
+    ProfileSections sections(engine.get());
+    SettingsSchema first;
+    first.included = (1 << 1) | (1 << 2);
+    sections.captureSettingsSchema(first);
+    // The save-profile dialog composes a new profile from the selected one.
+    SettingsSchema composed = first;
+    composed.included = (1 << 12) | (1 << 2) | (1 << 0);
+    sections.captureSettingsSchema(composed);
+
+    options.analyzerData.numPointsPerTransform = 2048;
+    sections.applySettingsSchema(composed, {});
+    EXPECT_EQ(options.analyzerData.numPointsPerTransform, 8192);
+    // A section the profile holds no element for still takes its defaults.
+    SettingsSchema lacking = makeSchema(1 << 12, QString());
+    sections.applySettingsSchema(lacking, {});
+    EXPECT_NE(options.analyzerData.numPointsPerTransform, 8192);
+}
