@@ -178,11 +178,17 @@ void SettingsSchema::write(Element& element)
     }
 }
 
-QString SettingsSchema::describeSections(int64_t bits)
+QStringList SettingsSchema::sectionTitles(int64_t bits)
 {
     QStringList texts;
     for (int i = 0; i < SettingsSections::count; ++i)
         if (bits & (int64_t(1) << i)) texts.append(sectionText(SettingsSections::textId(i)));
+    return texts;
+}
+
+QString SettingsSchema::describeSections(int64_t bits)
+{
+    const QStringList texts = sectionTitles(bits);
     if (texts.size() >= 4) return sectionText(SettingsSections::manyComponentsTextId);
     return texts.join(QLatin1Char('+'));
 }

@@ -38,6 +38,9 @@ public:
     // order, joined by "+" (one to three sections); "many components" for
     // four or more; an empty text for none.
     static QString describeSections(int64_t bits);
+    // The display texts of the sections whose bits are set, one each, in
+    // section order.
+    static QStringList sectionTitles(int64_t bits);
     // The category, or the sections' description when it is empty.
     QString getCategoryOrSections() const;
     // The stored value description of section i while it is included;

@@ -43,6 +43,46 @@ bool loadProfileFile(const QString& path, Profile& document)
     return false;
 }
 
+// The whole user settings: the audio devices, the export and recording
+// folders and whether recording starts with the program among them.
+constexpr int allUserSettingsBit = 6;
+
+bool includesAllUserSettings(int64_t included)
+{
+    return (included & (int64_t(1) << allUserSettingsBit)) != 0;
+}
+
+bool askProfileFileQuestion(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, nullptr);
+    // Names and descriptions come from the file.
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+// A file's profile that the manager holds already (by its tag) only
+// becomes current on import.
+bool holdsProfileTagged(const SettingsSchemaManager& manager, const QString& tag)
+{
+    if (tag.isEmpty())
+        return false;
+    for (const auto& entry : manager.schemas)
+        if (entry.second.tag == tag)
+            return true;
+    return false;
+}
+
+// What applying the profile changes, one section a line: the whole user
+// settings stand alone, since the other sections are then not looked at.
+QString appliedSectionsText(const SettingsSchema& schema)
+{
+    if (includesAllUserSettings(schema.included))
+        return SettingsSchema::sectionTitles(int64_t(1) << allUserSettingsBit).join(QLatin1Char('\n'));
+    const QStringList titles = SettingsSchema::sectionTitles(schema.included);
+    return titles.isEmpty() ? profileFilesText("(no settings)") : titles.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 namespace ProfileFiles {
@@ -52,6 +92,18 @@ bool importProfileFromFile(const QString& path, SettingsSchemaManager& manager, 
     Profile document;
     if (!loadProfileFile(path, document))
         return false;
+    // A file from elsewhere could otherwise replace the devices and folders
+    // and start a recording at every start of the program: the whole user
+    // settings come along only when the user says so.
+    if (includesAllUserSettings(document.included) && !holdsProfileTagged(manager, document.tag)) {
+        const QString text =
+            profileFilesText("The profile \"%1\" holds all user settings: the audio devices, the export and "
+                             "recording folders, and whether recording starts with the program, among them.\n\n"
+                             "Import all user settings with it?")
+                .arg(document.name);
+        if (!askProfileFileQuestion(profileFilesText("Import Profile"), text))
+            document.included &= ~(int64_t(1) << allUserSettingsBit);
+    }
     importSettingsSchema(manager, document);
     if (showMessage)
         showProfileFileBox(QMessageBox::Information, profileFilesText("Success"),
@@ -67,13 +119,19 @@ bool importAndApplyProfile(const QString& path, bool apply, const ProfileApplier
         return false;
     if (!apply || !manager.currentSchema)
         return true;
-    if (applier) {
-        applier(*manager.currentSchema);
-    } else if (CQuillonApp* application = CQuillonApp::instance()) {
-        application->applySettingsSchema(*manager.currentSchema);
-    } else {
+    CQuillonApp* application = CQuillonApp::instance();
+    if (!applier && !application)
         return true;
-    }
+    // Opening a file is no consent to what it changes: the user sees the
+    // sections first.
+    const QString question = profileFilesText("Apply the settings profile \"%1\" now? It sets:\n\n%2")
+                                 .arg(manager.currentName, appliedSectionsText(*manager.currentSchema));
+    if (!askProfileFileQuestion(profileFilesText("Apply Profile"), question))
+        return true;
+    if (applier)
+        applier(*manager.currentSchema);
+    else
+        application->applySettingsSchema(*manager.currentSchema);
     showProfileFileBox(QMessageBox::Information, profileFilesText("Success"),
                        profileFilesText("The settings from the profile \"%1\" were applied.").arg(manager.currentName),
                        nullptr);

@@ -14,16 +14,19 @@ namespace ProfileFiles {
 
 // Loads the profile file and takes its profile into the manager (see
 // importSettingsSchema: read-only, the same tag only selects, a taken name
-// is numbered). With showMessage a "Success" box names the profile now
+// is numbered). A new profile holding the whole user settings keeps them
+// only when the user says so in a question box; otherwise it is imported
+// without them. With showMessage a "Success" box names the profile now
 // current. A file that cannot be read or parsed (a missing, empty or broken
 // file, a newer format) is logged, shown as "The file <path> could not be
 // loaded." and answered with false; the manager is then unchanged.
 bool importProfileFromFile(const QString& path, SettingsSchemaManager& manager, bool showMessage);
 
 // importProfileFromFile into the process-wide store without the success
-// box; when that succeeded and apply is set, the store's current profile is
-// applied (by applier when given, else by the application object) and a
-// "Success" box says so. With neither nothing is applied and nothing said.
+// box; when that succeeded and apply is set, a question box names the
+// sections the store's current profile sets, and only on Yes is it applied
+// (by applier when given, else by the application object) and a "Success"
+// box says so. With neither nothing is asked, applied or said.
 // The store is written with the next saving of the user settings.
 using ProfileApplier = std::function<void(SettingsSchema&)>;
 bool importAndApplyProfile(const QString& path, bool apply, const ProfileApplier& applier = {});

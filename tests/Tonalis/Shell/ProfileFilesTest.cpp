@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -111,19 +112,26 @@ TEST_F(ProfileFilesTest, ImportTellsWhichProfileIsCurrentAndAddsItOnce)
     EXPECT_TRUE(quiet.shown.empty()) << ModalDialogs::describe(quiet.shown);
 }
 
-TEST_F(ProfileFilesTest, ImportAndApplyTakesTheFileIntoTheGlobalStoreAndAppliesIt)
+TEST_F(ProfileFilesTest, ImportAndApplyTakesTheFileIntoTheGlobalStoreAndAppliesItWhenTheUserAgrees)
 {
     const struct
     {
         const char* name;
         bool apply;
-    } cases[] = {{"applied", true}, {"only imported", false}};
+        QMessageBox::StandardButton answer; // NoButton: no question expected
+    } cases[] = {
+        {"applied", true, QMessageBox::Yes},
+        {"declined: imported, not applied", true, QMessageBox::No},
+        {"only imported", false, QMessageBox::NoButton},
+    };
     for (const auto& one : cases) {
         SCOPED_TRACE(one.name);
         getSettingsSchemaManager() = savedGlobal;
         const size_t before = getSettingsSchemaManager().schemas.size();
         QStringList appliedTags;
         ModalDialogs::Answerer answers;
+        if (one.answer != QMessageBox::NoButton)
+            answers.box(one.answer, [&] { saveActiveBox(QStringLiteral("ProfileFiles_apply_question")); });
         answers.box(QMessageBox::Ok, [&] { saveActiveBox(QStringLiteral("ProfileFiles_applied")); });
         EXPECT_TRUE(ProfileFiles::importAndApplyProfile(loudPath, one.apply,
                                                         [&](SettingsSchema& schema) { appliedTags << schema.tag; }));
@@ -133,15 +141,27 @@ TEST_F(ProfileFilesTest, ImportAndApplyTakesTheFileIntoTheGlobalStoreAndAppliesI
         EXPECT_EQ(global.schemas.size(), before + 1);
         ASSERT_NE(global.currentSchema, nullptr);
         EXPECT_EQ(global.currentSchema->tag, QStringLiteral("loud-tag"));
-        if (one.apply) {
+        if (!one.apply) {
+            EXPECT_TRUE(appliedTags.isEmpty());
+            EXPECT_TRUE(answers.shown.empty()) << ModalDialogs::describe(answers.shown);
+            continue;
+        }
+        // The question names what the profile sets, one section a line.
+        ASSERT_GE(answers.shown.size(), 1u);
+        EXPECT_EQ(answers.shown[0].title, QStringLiteral("Apply Profile"));
+        EXPECT_EQ(answers.shown[0].text,
+                  QStringLiteral("Apply the settings profile \"%1\" now? It sets:\n\n"
+                                 "Time Zoom\nInner Window Layout\nAnalyzer Settings")
+                      .arg(global.currentName));
+        if (one.answer == QMessageBox::Yes) {
             EXPECT_EQ(appliedTags, QStringList{QStringLiteral("loud-tag")});
-            ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
-            EXPECT_EQ(answers.shown[0].title, QStringLiteral("Success"));
-            EXPECT_EQ(answers.shown[0].text,
+            ASSERT_EQ(answers.shown.size(), 2u) << ModalDialogs::describe(answers.shown);
+            EXPECT_EQ(answers.shown[1].title, QStringLiteral("Success"));
+            EXPECT_EQ(answers.shown[1].text,
                       QStringLiteral("The settings from the profile \"%1\" were applied.").arg(global.currentName));
         } else {
             EXPECT_TRUE(appliedTags.isEmpty());
-            EXPECT_TRUE(answers.shown.empty()) << ModalDialogs::describe(answers.shown);
+            EXPECT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
         }
     }
 
@@ -154,4 +174,68 @@ TEST_F(ProfileFilesTest, ImportAndApplyTakesTheFileIntoTheGlobalStoreAndAppliesI
                                                      [&](SettingsSchema&) { applied = true; }));
     EXPECT_FALSE(applied);
     EXPECT_EQ(getSettingsSchemaManager().schemas.size(), savedGlobal.schemas.size());
+}
+
+// A file holding the whole user settings (devices, folders, recording at
+// start) brings them only when the user agrees; the apply question then
+// names them alone, since the other sections are not looked at.
+TEST_F(ProfileFilesTest, TheWholeUserSettingsComeAlongOnlyWhenTheUserAgrees)
+{
+    constexpr int64_t whole = int64_t(1) << 6;
+    SettingsSchema everything;
+    everything.included = whole | (int64_t(1) << 1);
+    everything.tag = QStringLiteral("whole-tag");
+    const QString path = dir.filePath(QStringLiteral("Whole.tnpr"));
+    everything.exportToFile(QStringLiteral("<b>Whole</b>"), path);
+
+    const struct
+    {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        int64_t kept;
+    } cases[] = {
+        {"agreed", QMessageBox::Yes, whole | (int64_t(1) << 1)},
+        {"declined", QMessageBox::No, int64_t(1) << 1},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        SettingsSchemaManager store;
+        ModalDialogs::Answerer answers;
+        Qt::TextFormat format = Qt::AutoText;
+        answers.box(one.answer, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                format = box->textFormat();
+            saveActiveBox(QStringLiteral("ProfileFiles_whole_question"));
+        });
+        EXPECT_TRUE(ProfileFiles::importProfileFromFile(path, store, false));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
+        EXPECT_EQ(answers.shown[0].title, QStringLiteral("Import Profile"));
+        // The name from the file is shown as it is, not as markup.
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_TRUE(answers.shown[0].text.startsWith(QStringLiteral("The profile \"<b>Whole</b>\" holds all user settings")))
+            << answers.shown[0].text.toStdString();
+        ASSERT_NE(store.currentSchema, nullptr);
+        EXPECT_EQ(store.currentSchema->included, one.kept);
+
+        // The same file again only selects the profile: nothing is asked.
+        ModalDialogs::Answerer again;
+        EXPECT_TRUE(ProfileFiles::importProfileFromFile(path, store, false));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(again.shown.empty()) << ModalDialogs::describe(again.shown);
+        EXPECT_EQ(store.schemas.size(), 1u);
+    }
+
+    getSettingsSchemaManager() = savedGlobal;
+    ModalDialogs::Answerer answers;
+    answers.box(QMessageBox::Yes);
+    answers.box(QMessageBox::No);
+    bool applied = false;
+    EXPECT_TRUE(ProfileFiles::importAndApplyProfile(path, true, [&](SettingsSchema&) { applied = true; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(answers.shown.size(), 2u) << ModalDialogs::describe(answers.shown);
+    EXPECT_EQ(answers.shown[1].title, QStringLiteral("Apply Profile"));
+    EXPECT_TRUE(answers.shown[1].text.endsWith(QStringLiteral("It sets:\n\nAll user settings")))
+        << answers.shown[1].text.toStdString();
+    EXPECT_FALSE(applied);
 }
