@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <map>
 #include <csignal>
 #include <functional>
 #include <thread>
@@ -271,11 +272,16 @@ TEST(TerminationSignalNotifierTest, AFloodOfSignalsNeverBlocksTheSender)
 
 TEST(TerminationSignalNotifierTest, OneInstanceAtATimeAndTheEarlierDispositionsComeBack)
 {
-    const struct sigaction before = dispositionOf(SIGTERM);
+    // Each signal's own: a process started in the background of a shell
+    // begins with SIGINT ignored, and the others at their defaults.
+    const int caught[] = {SIGINT, SIGTERM, SIGHUP};
+    std::map<int, void (*)(int)> before;
+    for (const int signalNumber : caught)
+        before[signalNumber] = dispositionOf(signalNumber).sa_handler;
     {
         TerminationSignalNotifier first;
         ASSERT_TRUE(first.isInstalled());
-        EXPECT_NE(dispositionOf(SIGTERM).sa_handler, before.sa_handler);
+        EXPECT_NE(dispositionOf(SIGTERM).sa_handler, before[SIGTERM]);
         {
             TerminationSignalNotifier second;
             EXPECT_FALSE(second.isInstalled());
@@ -288,8 +294,8 @@ TEST(TerminationSignalNotifierTest, OneInstanceAtATimeAndTheEarlierDispositionsC
         // Caught, but never read before the notifier goes.
         ::raise(SIGTERM);
     }
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-        EXPECT_EQ(dispositionOf(signalNumber).sa_handler, before.sa_handler) << signalNumber;
+    for (const int signalNumber : caught)
+        EXPECT_EQ(dispositionOf(signalNumber).sa_handler, before[signalNumber]) << signalNumber;
 
     // The signal the first one caught but never read is no request to the
     // next.
