@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 #include <unistd.h>
@@ -310,10 +311,26 @@ bool MarkerDatabase::openConnection(const QString& path)
     }
 
     // The tables existed already when the file comes from elsewhere or was
-    // damaged: markers and files are found by their ids, so ids that are no
-    // row keys would let a save report success and read nothing back.
-    // Such a file is refused and left as it is.
-    if (!idIsRowKey(db, "markers", "marker_id") || !idIsRowKey(db, "files", "file_id")) {
+    // damaged: markers and files are found by their ids, and the full-text
+    // tables' own tables keep the descriptions and paths by their row keys,
+    // so ids that are no row keys would let a save report success and read
+    // nothing back. Such a file is refused and left as it is.
+    const char* const keyedTables[][2] = {
+        {"markers", "marker_id"},
+        {"files", "file_id"},
+        {"marker_desc_content", "docid"},
+        {"marker_desc_docsize", "docid"},
+        {"marker_desc_segments", "blockid"},
+        {"marker_desc_stat", "id"},
+        {"file_desc_content", "docid"},
+        {"file_desc_docsize", "docid"},
+        {"file_desc_segments", "blockid"},
+        {"file_desc_stat", "id"},
+    };
+    const bool keysHold = std::all_of(std::begin(keyedTables), std::end(keyedTables), [&db](const auto& table) {
+        return idIsRowKey(db, table[0], table[1]);
+    });
+    if (!keysHold) {
         closeConnection();
         logError("The marker database %s has tables of another layout and is not used.", path);
         return false;

@@ -117,6 +117,32 @@ TEST_F(MarkerDatabaseTest, TablesWhoseIdsAreNoRowKeysAreRefusedAndLeftAsTheyAre)
     }
 }
 
+// The same for the tables the full-text index keeps its texts in: with a
+// damaged key the descriptions were saved and read back empty.
+TEST_F(MarkerDatabaseTest, FullTextTablesWhoseIdsAreNoRowKeysAreRefused)
+{
+    for (const char* table : {"marker_desc_content", "file_desc_content"}) {
+        SCOPED_TRACE(table);
+        QFile::remove(dbPath);
+        {
+            MarkerDatabase made;
+            ASSERT_TRUE(made.open(dbPath));
+        }
+        {
+            sqlite3x::sqlite3_connection damaged;
+            damaged.open16(dbPath);
+            damaged.executenonquery("PRAGMA writable_schema = ON;");
+            damaged.executenonquery(std::string("UPDATE sqlite_master SET sql = replace(sql, 'docid INTEGER PRIMARY "
+                                                "KEY', 'docid INTEGER PRILARY KEY') WHERE name = '")
+                                    + table + "';");
+        }
+        EXPECT_FALSE(db.open(dbPath));
+        EXPECT_TRUE(log.contains(QStringLiteral("The marker database ") + QFileInfo(dbPath).absoluteFilePath()
+                                 + QStringLiteral(" has tables of another layout and is not used.")))
+            << log.entries().join('\n').toStdString();
+    }
+}
+
 // Writes an old-version database the way earlier program versions left it:
 // full-text tables of the older module, one file with one marker.
 void writeOldDatabase(const QString& path, int version)
