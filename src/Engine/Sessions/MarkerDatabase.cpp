@@ -211,6 +211,23 @@ bool idIsRowKey(sqlite3x::sqlite3_connection& connection, const char* table, con
     return connection.executeint("SELECT COUNT(*) " + columns + " WHERE name='" + column + "' AND pk=1;") == 1;
 }
 
+// True when SQLite's own check of the file's pages finds nothing wrong. A
+// damaged file lets a save report success and read back less than it
+// wrote, so it must be known before anything is read or written.
+bool passesQuickCheck(sqlite3x::sqlite3_connection& connection)
+{
+    try {
+        sqlite3_command command(connection, "PRAGMA quick_check;");
+        sqlite3_cursor cursor = command.executecursor();
+        if (!cursor.step() || cursor.getstring(0) != "ok")
+            return false;
+        return !cursor.step();
+    } catch (const std::exception&) {
+        // SQLite refuses to read the file at all.
+        return false;
+    }
+}
+
 void executeWithId(sqlite3x::sqlite3_connection& connection, const char* sql, int64_t id)
 {
     sqlite3_command command(connection, sql);
@@ -294,6 +311,11 @@ bool MarkerDatabase::openConnection(const QString& path)
     connection.reset(new sqlite3x::sqlite3_connection());
     connection->open16(absolutePath);   // SQLite takes the path as UTF-8: no short form needed
     sqlite3x::sqlite3_connection& db = *connection;
+    if (!passesQuickCheck(db)) {
+        closeConnection();
+        logError("The marker database %s is damaged and is not used.", path);
+        return false;
+    }
 
     execute(db, "PRAGMA foreign_keys = ON;");
     execute(db, createMeta);

@@ -143,6 +143,37 @@ TEST_F(MarkerDatabaseTest, FullTextTablesWhoseIdsAreNoRowKeysAreRefused)
     }
 }
 
+// A file with damaged pages (a disk fault, a crash of another writer) let a
+// save report success and read back fewer markers than it wrote: it is
+// refused before anything is read or written, and left as it is.
+TEST_F(MarkerDatabaseTest, AFileWithDamagedPagesIsRefusedAndLeftAsItIs)
+{
+    {
+        MarkerDatabase made;
+        ASSERT_TRUE(made.open(dbPath));
+    }
+    QFile file(dbPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray intact = file.readAll();
+    const int pageSize = (uint8_t(intact[16]) << 8) | uint8_t(intact[17]);
+    ASSERT_GT(intact.size(), 3 * pageSize);
+    // The second page (the first table's) gets a header no page can have.
+    ASSERT_TRUE(file.seek(pageSize));
+    file.write(QByteArray(16, char(0x7f)));
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    EXPECT_FALSE(db.open(dbPath));
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_TRUE(log.contains(QStringLiteral("The marker database ") + QFileInfo(dbPath).absoluteFilePath()
+                             + QStringLiteral(" is damaged and is not used.")))
+        << log.entries().join('\n').toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
 // Writes an old-version database the way earlier program versions left it:
 // full-text tables of the older module, one file with one marker.
 void writeOldDatabase(const QString& path, int version)
