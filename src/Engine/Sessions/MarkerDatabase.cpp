@@ -202,6 +202,19 @@ void execute(sqlite3x::sqlite3_connection& connection, const char* sql)
     connection.executenonquery(sql);
 }
 
+// True when the table does not exist yet, or has every one of the columns
+// (a null-terminated list) the program reads and writes.
+bool hasColumns(sqlite3x::sqlite3_connection& connection, const char* table, const char* const* columns)
+{
+    const std::string info = std::string("FROM pragma_table_info('") + table + "')";
+    if (connection.executeint("SELECT COUNT(*) " + info + ";") == 0)
+        return true;
+    for (const char* const* column = columns; *column; ++column)
+        if (connection.executeint("SELECT COUNT(*) " + info + " WHERE name='" + *column + "';") != 1)
+            return false;
+    return true;
+}
+
 // True when the table does not exist yet, or its id column is its row key.
 bool idIsRowKey(sqlite3x::sqlite3_connection& connection, const char* table, const char* column)
 {
@@ -211,13 +224,15 @@ bool idIsRowKey(sqlite3x::sqlite3_connection& connection, const char* table, con
     return connection.executeint("SELECT COUNT(*) " + columns + " WHERE name='" + column + "' AND pk=1;") == 1;
 }
 
-// True when SQLite's own check of the file's pages finds nothing wrong. A
-// damaged file lets a save report success and read back less than it
-// wrote, so it must be known before anything is read or written.
-bool passesQuickCheck(sqlite3x::sqlite3_connection& connection)
+// True when SQLite's own check of the file finds nothing wrong: its pages,
+// and its indexes against their tables. A damaged file lets a save report
+// success and read back less, or more, than it wrote (an index that misses
+// rows hides them from the deletes), so it must be known before anything
+// is read or written.
+bool passesIntegrityCheck(sqlite3x::sqlite3_connection& connection)
 {
     try {
-        sqlite3_command command(connection, "PRAGMA quick_check;");
+        sqlite3_command command(connection, "PRAGMA integrity_check;");
         sqlite3_cursor cursor = command.executecursor();
         if (!cursor.step() || cursor.getstring(0) != "ok")
             return false;
@@ -311,7 +326,7 @@ bool MarkerDatabase::openConnection(const QString& path)
     connection.reset(new sqlite3x::sqlite3_connection());
     connection->open16(absolutePath);   // SQLite takes the path as UTF-8: no short form needed
     sqlite3x::sqlite3_connection& db = *connection;
-    if (!passesQuickCheck(db)) {
+    if (!passesIntegrityCheck(db)) {
         closeConnection();
         logError("The marker database %s is damaged and is not used.", path);
         return false;
@@ -352,7 +367,16 @@ bool MarkerDatabase::openConnection(const QString& path)
     const bool keysHold = std::all_of(std::begin(keyedTables), std::end(keyedTables), [&db](const auto& table) {
         return idIsRowKey(db, table[0], table[1]);
     });
-    if (!keysHold) {
+    // A column missing (renamed in a damaged file) makes every read of the
+    // markers fail, and the saved markers look lost.
+    const char* const fileColumns[] = {"file_id", "fullpath", "filename", "size", "lastchange", "lastaccess",
+                                       "samplingrate", "numframes", "xml", nullptr};
+    const char* const markerColumns[] = {"marker_id", "file_id", "startFrame", "endFrame", "color", "rtfContent",
+                                         "xml", nullptr};
+    const char* const metaColumns[] = {"key", "value", nullptr};
+    const bool columnsHold = hasColumns(db, "files", fileColumns) && hasColumns(db, "markers", markerColumns)
+                             && hasColumns(db, "meta", metaColumns);
+    if (!keysHold || !columnsHold) {
         closeConnection();
         logError("The marker database %s has tables of another layout and is not used.", path);
         return false;

@@ -82,14 +82,19 @@ TEST_F(MarkerDatabaseTest, FreshFileIsVersion4AndPrivate)
 
 // A file whose tables were made with another layout (as a damaged or foreign
 // file may hold them): ids that are no row keys would let a save report
-// success and read nothing back, so the file is refused and left as it is.
-TEST_F(MarkerDatabaseTest, TablesWhoseIdsAreNoRowKeysAreRefusedAndLeftAsTheyAre)
+// success and read nothing back, a missing column makes every read fail and
+// the markers look lost, so the file is refused and left as it is.
+TEST_F(MarkerDatabaseTest, TablesOfAnotherLayoutAreRefusedAndLeftAsTheyAre)
 {
     const char* layouts[] = {
         "CREATE TABLE markers (marker_id INTEGER, file_id INTEGER, startFrame INTEGER, endFrame INTEGER, "
         "color INTEGER, rtfContent BLOB, xml TEXT);",
         "CREATE TABLE files (file_id INTEGER, fullpath TEXT UNIQUE, filename TEXT, size INTEGER, lastchange "
         "INTEGER, lastaccess DATETIME, samplingrate INTEGER, numframes INTEGER, xml TEXT);",
+        "CREATE TABLE files (file_id INTEGER PRIMARY KEY, fullpath TEXT UNIQUE, fklename TEXT, size INTEGER, "
+        "lastchange INTEGER, lastaccess DATETIME, samplingrate INTEGER, numframes INTEGER, xml TEXT);",
+        "CREATE TABLE markers (marker_id INTEGER PRIMARY KEY, file_id INTEGER, startFrame INTEGER, "
+        "endFrame INTEGER, color INTEGER, rtfContent BLOB);",
     };
     for (const char* layout : layouts) {
         SCOPED_TRACE(layout);
@@ -172,6 +177,40 @@ TEST_F(MarkerDatabaseTest, AFileWithDamagedPagesIsRefusedAndLeftAsItIs)
         << log.entries().join('\n').toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+}
+
+// An index that misses rows of its table passes SQLite's quick check of the
+// pages, but hides the rows from the deletes that go through it: a save
+// reported success and the file's old markers came back beside the new ones.
+TEST_F(MarkerDatabaseTest, AnIndexThatDisagreesWithItsTableIsDamage)
+{
+    {
+        MarkerDatabase made;
+        ASSERT_TRUE(made.open(dbPath));
+    }
+    {
+        sqlite3x::sqlite3_connection damaged;
+        damaged.open16(dbPath);
+        damaged.executenonquery("INSERT INTO files (file_id, fullpath, filename) VALUES (1, '/a.wav', 'a.wav');");
+        damaged.executenonquery("INSERT INTO markers (marker_id, file_id, startFrame, endFrame) VALUES (1, 1, 0, 9);");
+        // The index is declared afresh over another column: its entries no
+        // longer match the rows they point at.
+        damaged.executenonquery("PRAGMA writable_schema = ON;");
+        damaged.executenonquery("UPDATE sqlite_master SET sql = replace(sql, 'file_id', 'startFrame') "
+                                "WHERE name = 'fileID_index';");
+    }
+    {
+        sqlite3x::sqlite3_connection check;
+        check.open16(dbPath);
+        sqlite3x::sqlite3_command quick(check, "PRAGMA quick_check;");
+        sqlite3x::sqlite3_cursor cursor = quick.executecursor();
+        ASSERT_TRUE(cursor.step());
+        ASSERT_EQ(cursor.getstring(0), "ok");
+    }
+    EXPECT_FALSE(db.open(dbPath));
+    EXPECT_TRUE(log.contains(QStringLiteral("The marker database ") + QFileInfo(dbPath).absoluteFilePath()
+                             + QStringLiteral(" is damaged and is not used.")))
+        << log.entries().join('\n').toStdString();
 }
 
 // Writes an old-version database the way earlier program versions left it:
