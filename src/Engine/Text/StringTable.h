@@ -45,6 +45,9 @@ public:
     // The registered table, or null before the user interface has built it and
     // after it has destroyed it.
     static StringTable* getInstance();
+    // The text of the id in the registered table; whenNoTable while none is
+    // registered (tests, the engine before the user interface).
+    static QString textOf(int id, const QString& whenNoTable = QString());
 
 protected:
     StringTable() = default;

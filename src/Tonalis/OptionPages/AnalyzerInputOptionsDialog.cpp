@@ -24,16 +24,6 @@ Options::QuillonOptions* analyzerPageOptions()
     return engine && engine->hasImplementation() ? &engine->getOptions() : nullptr;
 }
 
-// The text of the id from the program's string table; the English text
-// while no table is registered.
-QString analyzerPageText(int id, const char* english)
-{
-    QString text = QString::fromLatin1(english);
-    if (const StringTable* table = StringTable::getInstance())
-        table->getText(id, text);
-    return text;
-}
-
 template <typename... Args>
 QString analyzerPageFormat(int id, const char* english, const Args&... args)
 {
@@ -116,7 +106,8 @@ bool AnalyzerInputOptionsDialog::OnInitDialog()
     ui->m_avgSpectrumDuration->linkButton(ui->m_avgSpectrumDurationBtn, 0.0, 2000.0, 0.0, -1, 0, 1.0, false);
     ui->m_avgPitchDuration->linkButton(ui->m_avgPitchDurationBtn, 0.0, 2000.0, 0.0, -1, 0, 1.0, false);
     for (const AnalyzerPageWindowFunction& entry : analyzerPageWindowFunctions)
-        ui->m_windowFunction->addItem(analyzerPageText(entry.textId, entry.english), entry.value);
+        ui->m_windowFunction->addItem(StringTable::textOf(entry.textId, QString::fromLatin1(entry.english)),
+                                      entry.value);
     ui->m_lowestFrequency->linkButton(ui->m_lowestFrequencyBtn, 0.0, 100.0, workingCopy.lowestFrequency, -1, 0, 1.0,
                                       false);
     ui->m_lowestFrequency->setSuffix(tr(" Hz"));

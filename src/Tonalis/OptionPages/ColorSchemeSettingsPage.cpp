@@ -25,10 +25,7 @@ constexpr int tilePixels = 256;
 // The spin boxes' unit.
 QString decibelSuffix()
 {
-    QString suffix = QStringLiteral(" dB");
-    if (StringTable* table = StringTable::getInstance())
-        table->getText(547, suffix);
-    return suffix;
+    return StringTable::textOf(547, QStringLiteral(" dB"));
 }
 
 } // namespace

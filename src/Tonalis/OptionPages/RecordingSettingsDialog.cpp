@@ -26,14 +26,6 @@ AppEngine& recordingPageEngine()
     return current ? *current : AppEngine::getInstance();
 }
 
-QString recordingPageText(int id)
-{
-    QString text;
-    if (StringTable* table = StringTable::getInstance())
-        table->getText(id, text);
-    return text;
-}
-
 // Texts with a "%s" for the folder.
 QString recordingFolderText(int id, const QString& folder)
 {
@@ -69,13 +61,13 @@ RecordingSettingsDialog::RecordingSettingsDialog(DeviceOptionsDialogParent* pare
     m_inputVolumeControl = recordingPageEngine().getInputVolumeControl();
     static const int channelIds[6] = {94, 95, 97, 98, 99, 100};
     static const int displayIds[6] = {94, 96, 97, 98, 99, 100};
-    const QString display = recordingPageText(101);
+    const QString display = StringTable::textOf(101);
     for (int v = 0; v < 6; ++v) {
-        m_channelNames[v] = recordingPageText(channelIds[v]);
-        m_displayNames[v] = display.arg(recordingPageText(displayIds[v]), 0, QLatin1Char(' '));
+        m_channelNames[v] = StringTable::textOf(channelIds[v]);
+        m_displayNames[v] = display.arg(StringTable::textOf(displayIds[v]), 0, QLatin1Char(' '));
     }
     for (int c = 0; c < 4; ++c)
-        m_bitDepthNames[c] = recordingPageText(12 + c);
+        m_bitDepthNames[c] = StringTable::textOf(12 + c);
     OnInitDialog();
     setWindowTitle(tr("Recording"));
     if (FileSessionManager::MainAppWindow* window = FileSessionManager::MainAppWindow::getRegistered())
@@ -201,7 +193,7 @@ void RecordingSettingsDialog::fillChannelCombo()
 {
     const QSignalBlocker blocker(ui->m_channels);
     ui->m_channels->clear();
-    const QString record = recordingPageText(102);
+    const QString record = StringTable::textOf(102);
     int current = 0;
     const std::vector<int32_t>& formats = m_editedDeviceOptions->supportedChannelFormats;
     for (size_t i = 0; i < formats.size(); ++i) {
@@ -310,7 +302,7 @@ void RecordingSettingsDialog::OnBnClickedSelectTempFolder()
 {
     const QString current = ui->m_tempFolderControl->text();
     const QString chosen = QDir::toNativeSeparators(
-        QFileDialog::getExistingDirectory(this, recordingPageText(103), current, QFileDialog::ShowDirsOnly));
+        QFileDialog::getExistingDirectory(this, StringTable::textOf(103), current, QFileDialog::ShowDirsOnly));
     if (!chosen.isEmpty() && chosen != current) {
         ui->m_tempFolderControl->setText(chosen);
         SetModified();

@@ -14,14 +14,6 @@
 
 namespace {
 
-QString progressStringText(unsigned id)
-{
-    QString text;
-    if (const StringTable* table = StringTable::getInstance())
-        table->getText(static_cast<int>(id), text);
-    return text;
-}
-
 // Fills "%i", "%d" and "%02i" of a (translated) format with the values in
 // order; anything else is copied as it stands, so a translation with other
 // or more conversions than values cannot read past them.
@@ -90,7 +82,7 @@ void FileProgressWorker::beginAction(const QString& text, bool resetProgress)
 
 void FileProgressWorker::beginActionById(unsigned stringId)
 {
-    beginAction(progressStringText(stringId), false);
+    beginAction(StringTable::textOf(static_cast<int>(stringId)), false);
 }
 
 bool FileProgressWorker::reportProgress(double percent)
@@ -150,9 +142,9 @@ FileProgressDialog::FileProgressDialog(FileSession* session, const QString& nati
 
     QString modeText;
     if (mode == OpenMode) {
-        modeText = progressStringText(549);
+        modeText = StringTable::textOf(549);
     } else if (mode == SaveMode) {
-        modeText = progressStringText(548);
+        modeText = StringTable::textOf(548);
         if (!cancellable) {
             setCancelButton(nullptr);
             setWindowFlag(Qt::WindowCloseButtonHint, false);

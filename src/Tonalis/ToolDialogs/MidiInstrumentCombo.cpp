@@ -13,14 +13,6 @@ const QColor instrumentCategoryColours[8] = {
     QColor(255, 255, 204), QColor(204, 255, 204), QColor(255, 204, 204), QColor(204, 204, 204),
 };
 
-QString instrumentText(int id)
-{
-    QString text;
-    if (StringTable* table = StringTable::getInstance())
-        table->getText(id, text);
-    return text;
-}
-
 }  // namespace
 
 MidiInstrumentCombo::MidiInstrumentCombo(QWidget* parent) : FontStyleComboBox(parent)
@@ -123,7 +115,7 @@ void fillMidiInstrumentList(QComboBox* combo, int program)
     bold.setBold(true);
     const auto* instrumentCombo = qobject_cast<MidiInstrumentCombo*>(combo);
     if (instrumentCombo && instrumentCombo->m_withSineEntry) {
-        combo->addItem(instrumentText(107));
+        combo->addItem(StringTable::textOf(107));
         const int row = combo->count() - 1;
         combo->setItemData(row, bold, Qt::FontRole);
         combo->setItemData(row, -1, MidiInstrumentCombo::programRole);
@@ -131,7 +123,7 @@ void fillMidiInstrumentList(QComboBox* combo, int program)
         combo->setItemData(row, QColor(0, 204, 0), Qt::BackgroundRole);
     }
     QStringList names;
-    tokenizeString(instrumentText(108), QStringLiteral(";"), names);
+    tokenizeString(StringTable::textOf(108), QStringLiteral(";"), names);
     int colour = -1;
     int counter = 0;
     for (int i = 0; i < names.size(); ++i) {

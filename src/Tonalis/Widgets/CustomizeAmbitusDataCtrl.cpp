@@ -7,14 +7,6 @@
 
 namespace {
 
-QString ambitusCtrlText(int id)
-{
-    QString text;
-    if (const StringTable* strings = StringTable::getInstance())
-        strings->getText(id, text);
-    return text;
-}
-
 // A tag of the given kind and index; index -1 gives the high half 0xFFFF.
 CustomizeUIPropertyCtrl::PropertyId ambitusCtrlTag(int32_t kind, int32_t index)
 {
@@ -87,7 +79,7 @@ bool CustomizeAmbitusDataCtrl::sameShape(const Options::AmbitusData& a, const Op
 QString CustomizeAmbitusDataCtrl::periodCaption(const Options::AmbitusData::Range& range)
 {
     // A negative octave makes the value a frequency rather than a period.
-    return ambitusCtrlText(range.octave < 0 ? 144 : 543);
+    return StringTable::textOf(range.octave < 0 ? 144 : 543);
 }
 
 void CustomizeAmbitusDataCtrl::buildTree(const Options::AmbitusData& set, const QString& presetName)
@@ -107,9 +99,9 @@ void CustomizeAmbitusDataCtrl::buildTree(const Options::AmbitusData& set, const 
     m_presetGroup = addGroupProperty(nullptr, presetName);
     bind<QStringPropertyDataBinding>(&data.category, addValueProperty(m_presetGroup, 536, data.category));
     bind<QStringPropertyDataBinding>(&data.description, addValueProperty(m_presetGroup, 545, data.description));
-    QtVariantProperty* rangeType = addEnumProperty(m_presetGroup, ambitusCtrlText(531),
-                                                   {ambitusCtrlText(532), ambitusCtrlText(533), ambitusCtrlText(535)},
-                                                   data.displayMode);
+    QtVariantProperty* rangeType =
+        addEnumProperty(m_presetGroup, StringTable::textOf(531),
+                        {StringTable::textOf(532), StringTable::textOf(533), StringTable::textOf(535)}, data.displayMode);
     setPropertyId(rangeType, ambitusCtrlTag(rebuildKind, -1));
     bind<IntPropertyDataBinding>(&data.displayMode, rangeType);
     bind<BoolPropertyDataBinding>(&data.displayVoiceRanges,
@@ -137,8 +129,9 @@ void CustomizeAmbitusDataCtrl::buildTree(const Options::AmbitusData& set, const 
 
         if (mode == 0) {
             QtVariantProperty* colorType =
-                addEnumProperty(group, ambitusCtrlText(523),
-                                {ambitusCtrlText(529), ambitusCtrlText(528), ambitusCtrlText(530)}, range.color);
+                addEnumProperty(group, StringTable::textOf(523),
+                                {StringTable::textOf(529), StringTable::textOf(528), StringTable::textOf(530)},
+                                range.color);
             setPropertyId(colorType, ambitusCtrlTag(rebuildKind, index));
             bind<IntPropertyDataBinding>(&range.color, colorType);
         }

@@ -11,14 +11,6 @@ constexpr int fontsGroupTextId = 520;
 constexpr int colorsGroupTextId = 521;
 constexpr int thicknessTextId = 179;
 
-QString fontsTreeText(int32_t id)
-{
-    QString text;
-    if (const StringTable* strings = StringTable::getInstance())
-        strings->getText(id, text);
-    return text;
-}
-
 uint32_t fontsTreePackedColor(const QVariant& value)
 {
     const QColor color = value.value<QColor>();
@@ -66,23 +58,23 @@ void CustomizeFontsAndColorsCtrl::buildTree(const FontAndColorSchema& schema)
     clearProperties();
     m_schema = schema;
 
-    QtProperty* fonts = addGroupProperty(nullptr, fontsTreeText(fontsGroupTextId));
+    QtProperty* fonts = addGroupProperty(nullptr, StringTable::textOf(fontsGroupTextId));
     for (int slot = 0; slot < FontTable::numFonts; ++slot)
         addFontProperty(fonts, slot);
 
-    QtProperty* colors = addGroupProperty(nullptr, fontsTreeText(colorsGroupTextId));
+    QtProperty* colors = addGroupProperty(nullptr, StringTable::textOf(colorsGroupTextId));
     const ColorTable::ColorTableInstance& table = m_schema.colorTable;
     QtProperty* category = nullptr;
     for (int i = 0; i < ColorTable::numEntries; ++i) {
         if (table.isHeading(i)) {
-            category = addGroupProperty(colors, fontsTreeText(table.nameIds[i]));
+            category = addGroupProperty(colors, StringTable::textOf(table.nameIds[i]));
             continue;
         }
         // Rows before the first heading stand at the top level.
         if (table.hasWidth(i)) {
             addColorAndThicknessProperties(category, i);
         } else if (table.isSwitch(i)) {
-            m_flagProperties[i] = addValueProperty(category, fontsTreeText(table.nameIds[i]), table.getFlag(i));
+            m_flagProperties[i] = addValueProperty(category, StringTable::textOf(table.nameIds[i]), table.getFlag(i));
         } else {
             addColorProperty(category, i);
         }
@@ -93,7 +85,7 @@ void CustomizeFontsAndColorsCtrl::addFontProperty(QtProperty* fonts, int slot)
 {
     const FontTable::FontTableInstance& table = m_schema.fontTable;
     QtVariantProperty* property =
-        addValueProperty(fonts, fontsTreeText(table.nameIds[slot]), fontsTreeFont(table.fonts[slot]));
+        addValueProperty(fonts, StringTable::textOf(table.nameIds[slot]), fontsTreeFont(table.fonts[slot]));
     m_fontProperties[slot] = property;
     collapseFirstItem(property);
 }
@@ -102,8 +94,8 @@ CustomizeFontsAndColorsCtrl::QtVariantProperty* CustomizeFontsAndColorsCtrl::add
                                                                                            int index)
 {
     const ColorTable::ColorTableInstance& table = m_schema.colorTable;
-    QtVariantProperty* property =
-        addValueProperty(parent, fontsTreeText(table.nameIds[index]), ColorTable::toQColor(table.getColor(index)));
+    QtVariantProperty* property = addValueProperty(parent, StringTable::textOf(table.nameIds[index]),
+                                                   ColorTable::toQColor(table.getColor(index)));
     m_colorProperties[index] = property;
     collapseFirstItem(property);
     return property;
@@ -114,7 +106,7 @@ void CustomizeFontsAndColorsCtrl::addColorAndThicknessProperties(QtProperty* par
     addColorProperty(parent, index);
     const ColorTable::ColorTableInstance& table = m_schema.colorTable;
     QtVariantProperty* thickness =
-        addValueProperty(parent, fontsTreeText(table.nameIds[index]) + fontsTreeText(thicknessTextId),
+        addValueProperty(parent, StringTable::textOf(table.nameIds[index]) + StringTable::textOf(thicknessTextId),
                          static_cast<double>(table.getWidth(index)));
     m_thicknessProperties[index] = thickness;
     collapseFirstItem(thickness);

@@ -11,14 +11,6 @@ namespace {
 constexpr int hotkeyRowsPerCommand = HotkeyTable::keysPerCommand;
 constexpr int hotkeyReassignQuestionId = 546;
 
-QString hotkeyCaption(int stringId)
-{
-    QString text;
-    if (const StringTable* strings = StringTable::getInstance())
-        strings->getText(stringId, text);
-    return text;
-}
-
 // The value of a row as the key it stands for: converted when it is of
 // another type, empty when it does not convert, and passed through the
 // native text so that a key typed on this platform and one read from a
@@ -87,7 +79,7 @@ void CustomizeHotkeysCtrl::buildTree(const HotkeySchema& schema)
         if (table.isHeading[size_t(command)]) {
             skipping = isHiddenCommand(command);
             if (!skipping)
-                group = addGroupProperty(nullptr, hotkeyCaption(table.nameIds[size_t(command)]));
+                group = addGroupProperty(nullptr, StringTable::textOf(table.nameIds[size_t(command)]));
             continue;
         }
         if (skipping || isHiddenCommand(command) || !group)
@@ -107,7 +99,7 @@ CustomizeHotkeysCtrl::QtVariantProperty* CustomizeHotkeysCtrl::addKeyRow(QtPrope
         return nullptr;
     QString caption;
     if (command < HotkeyTable::firstProfileCommand)
-        caption = hotkeyCaption(m_schema.table.nameIds[size_t(command)]);
+        caption = StringTable::textOf(m_schema.table.nameIds[size_t(command)]);
     else if (name)
         caption = *name;
     else

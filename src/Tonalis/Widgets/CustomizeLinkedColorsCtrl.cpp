@@ -19,12 +19,7 @@ uint32_t packLinkedColor(const QColor& color)
 
 QString linkedEntryCaption(const ColorTable::ColorTableInstance& table, int index)
 {
-    if (const StringTable* strings = StringTable::getInstance()) {
-        QString text;
-        strings->getText(table.nameIds[index], text);
-        return text;
-    }
-    return ColorTable::getEntryName(index);
+    return StringTable::textOf(table.nameIds[index], ColorTable::getEntryName(index));
 }
 
 bool chooseWithColorDialog(QColor& color, QWidget* parent)

@@ -58,10 +58,7 @@ QString CustomizeOtherOptionsCtrl::Caption::resolve() const
 {
     if (stringId < 0)
         return text;
-    QString caption;
-    if (const StringTable* strings = StringTable::getInstance())
-        strings->getText(stringId, caption);
-    return caption;
+    return StringTable::textOf(stringId);
 }
 
 CustomizeOtherOptionsCtrl::CustomizeOtherOptionsCtrl(QWidget* parent) : CustomizeUIPropertyCtrl(parent) {}

@@ -111,10 +111,7 @@ CustomizeUIPropertyCtrl::QtVariantProperty* CustomizeUIPropertyCtrl::addValuePro
                                                                                       int stringId,
                                                                                       const QVariant& value)
 {
-    QString caption;
-    if (const StringTable* strings = StringTable::getInstance())
-        strings->getText(stringId, caption);
-    return addValueProperty(parent, caption, value);
+    return addValueProperty(parent, StringTable::textOf(stringId), value);
 }
 
 CustomizeUIPropertyCtrl::QtVariantProperty* CustomizeUIPropertyCtrl::addGroupProperty(QtProperty* parent,

@@ -65,13 +65,10 @@ EggHistoryView::~EggHistoryView()
 
 QString EggHistoryView::channelHintText()
 {
-    if (const StringTable* table = StringTable::getInstance()) {
-        QString text;
-        table->getText(channelHintTextId, text);
-        return text;
-    }
-    return QStringLiteral(
-        "Please change the channel display to \"L:Audio R:EGG\" or \"L:EGG R:Audio\" to view EGG content.");
+    return StringTable::textOf(
+        channelHintTextId,
+        QStringLiteral(
+            "Please change the channel display to \"L:Audio R:EGG\" or \"L:EGG R:Audio\" to view EGG content."));
 }
 
 bool EggHistoryView::getBackgroundColor(uint32_t& rgba)

@@ -37,17 +37,6 @@ uint32_t opaqueOverlayColor(uint32_t colour)
     return colour | 0xFF000000u;
 }
 
-// A text of the string table, or the English one before the table exists.
-QString tableText(int id, const char* fallback)
-{
-    if (const StringTable* table = StringTable::getInstance()) {
-        QString text;
-        table->getText(id, text);
-        return text;
-    }
-    return QString::fromLatin1(fallback);
-}
-
 QColor packedColor(int entry)
 {
     return ColorTable::getQColor(entry);
@@ -137,8 +126,8 @@ void FrequencyViewRenderer::applyColorsAndFonts()
     selectedBackgroundColor = ColorTable::getColor(9);
 
     textHeight = QFontMetrics(deviceContext->font).boundingRect(QStringLiteral("M")).height();
-    pitchLabel = tableText(87, "Pitch:");
-    cursorLabel = tableText(88, "Cursor:");
+    pitchLabel = StringTable::textOf(87, QStringLiteral("Pitch:"));
+    cursorLabel = StringTable::textOf(88, QStringLiteral("Cursor:"));
     if (painter)
         painter->applyColors();
 }
