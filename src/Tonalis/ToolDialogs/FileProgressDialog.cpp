@@ -1,6 +1,7 @@
 #include "ToolDialogs/FileProgressDialog.h"
 #include "Platform/LogFile.h"
 #include "Sessions/FileSession.h"
+#include "Text/Format.h"
 #include "Text/StringTable.h"
 #include "Util/Rounding.h"
 #include <QCloseEvent>
@@ -13,42 +14,6 @@
 #include <cmath>
 
 namespace {
-
-// Fills "%i", "%d" and "%02i" of a (translated) format with the values in
-// order; anything else is copied as it stands, so a translation with other
-// or more conversions than values cannot read past them.
-QString fillCountFormat(const QString& format, std::initializer_list<int> values)
-{
-    QString out;
-    auto next = values.begin();
-    for (int i = 0; i < format.size(); ++i) {
-        const QChar c = format[i];
-        if (c != QLatin1Char('%') || i + 1 >= format.size()) {
-            out += c;
-            continue;
-        }
-        if (format[i + 1] == QLatin1Char('%')) {
-            out += QLatin1Char('%');
-            ++i;
-            continue;
-        }
-        int j = i + 1;
-        const bool zeroPadded = format[j] == QLatin1Char('0');
-        if (zeroPadded)
-            ++j;
-        int width = 0;
-        while (j < format.size() && format[j].isDigit() && width < 10)
-            width = width * 10 + format[j++].digitValue();
-        if (j < format.size() && (format[j] == QLatin1Char('i') || format[j] == QLatin1Char('d')) &&
-            next != values.end()) {
-            out += QStringLiteral("%1").arg(*next++, width, 10, zeroPadded ? QLatin1Char('0') : QLatin1Char(' '));
-            i = j;
-            continue;
-        }
-        out += c;
-    }
-    return out;
-}
 
 constexpr int maxTimeTextLength = 120;
 constexpr int widthMargin = 50;
@@ -208,8 +173,10 @@ void FileProgressDialog::updateProgressStatus(int percentCompleted, int remainin
     QString status = m_actionText;
     if (remainingSeconds != -1) {
         const int seconds = std::max(remainingSeconds, 0);
-        QString time = seconds > 59 ? fillCountFormat(m_minutesFormat, {seconds / 60, seconds % 60})
-                                    : fillCountFormat(m_secondsFormat, {seconds});
+        // The formats are translations: typed formatting, so that a
+        // translation with other conversions cannot read past the values.
+        QString time = seconds > 59 ? formatW(m_minutesFormat, seconds / 60, seconds % 60)
+                                    : formatW(m_secondsFormat, seconds);
         time.truncate(maxTimeTextLength);
         status += QStringLiteral(" (%1 left)").arg(time);
     }
