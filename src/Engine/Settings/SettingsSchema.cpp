@@ -283,6 +283,14 @@ void SettingsSchema::exportToFile(const QString& name, const QString& path)
     profile.saveToFile(path);
 }
 
+const QString* findSettingsSchemaByTag(const SettingsSchemaManager& manager, const QString& tag)
+{
+    if (tag.isEmpty()) return nullptr;
+    for (const auto& entry : manager.schemas)
+        if (entry.second.tag == tag) return &entry.first;
+    return nullptr;
+}
+
 QString importSettingsSchema(SettingsSchemaManager& manager, const Profile& document, bool* added)
 {
     SettingsSchema imported(document);
@@ -295,12 +303,11 @@ QString importSettingsSchema(SettingsSchemaManager& manager, const Profile& docu
     QString name = document.name;
     if (name.isEmpty()) name = QCoreApplication::translate("SettingsSchema", "New profile");
 
-    for (auto& entry : manager.schemas) {
-        if (!entry.second.tag.isEmpty() && entry.second.tag == imported.tag) {
-            manager.setCurrentSchema(entry.first);
-            if (added) *added = false;
-            return entry.first;
-        }
+    if (const QString* known = findSettingsSchemaByTag(manager, imported.tag)) {
+        const QString knownName = *known;
+        manager.setCurrentSchema(knownName);
+        if (added) *added = false;
+        return knownName;
     }
     name = manager.makeUniqueName(name);
     manager.schemas[name] = imported;

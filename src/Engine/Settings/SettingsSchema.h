@@ -97,6 +97,10 @@ using SettingsSchemaManager = SchemaManager<SettingsSchema, IsCategorized, Trans
 // profile hotkeys find their profiles.
 SettingsSchemaManager& getSettingsSchemaManager();
 
+// The name of the manager's profile whose tag is tag, or null; an empty tag
+// matches none. Valid until the manager's profiles change.
+const QString* findSettingsSchemaByTag(const SettingsSchemaManager& manager, const QString& tag);
+
 // Takes the document of a loaded profile file into the manager and makes
 // the profile current; returns its name in the manager. The profile is
 // read-only, not default, visible, named by the document's "name" (or

@@ -61,18 +61,6 @@ bool askProfileFileQuestion(const QString& title, const QString& text)
     return box.exec() == QMessageBox::Yes;
 }
 
-// A file's profile that the manager holds already (by its tag) only
-// becomes current on import.
-bool holdsProfileTagged(const SettingsSchemaManager& manager, const QString& tag)
-{
-    if (tag.isEmpty())
-        return false;
-    for (const auto& entry : manager.schemas)
-        if (entry.second.tag == tag)
-            return true;
-    return false;
-}
-
 // What applying the profile changes, one section a line: the whole user
 // settings stand alone, since the other sections are then not looked at.
 QString appliedSectionsText(const SettingsSchema& schema)
@@ -94,8 +82,9 @@ bool importProfileFromFile(const QString& path, SettingsSchemaManager& manager, 
         return false;
     // A file from elsewhere could otherwise replace the devices and folders
     // and start a recording at every start of the program: the whole user
-    // settings come along only when the user says so.
-    if (includesAllUserSettings(document.included) && !holdsProfileTagged(manager, document.tag)) {
+    // settings come along only when the user says so. A profile the manager
+    // holds already (by its tag) only becomes current: nothing to ask.
+    if (includesAllUserSettings(document.included) && !findSettingsSchemaByTag(manager, document.tag)) {
         const QString text =
             profileFilesText("The profile \"%1\" holds all user settings: the audio devices, the export and "
                              "recording folders, and whether recording starts with the program, among them.\n\n"
