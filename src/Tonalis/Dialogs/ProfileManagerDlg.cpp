@@ -41,12 +41,9 @@ QString askProfileManagerFile(QWidget* parent, const QString& title, QFileDialog
     return urls.isEmpty() ? QString() : urls.first().toLocalFile();
 }
 
-// Profile names and descriptions come from files too: never rich text.
 void showProfileManagerSuccess(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::Information, ProfileManagerDlg::tr("Success"), text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ProfileFiles::showProfileMessage(QMessageBox::Information, ProfileManagerDlg::tr("Success"), text, parent);
 }
 
 void updateMainWindowShortcuts()

@@ -2,6 +2,7 @@
 #include "Options/QuillonOptions.h"
 #include "Platform/FileUtils.h"
 #include "Settings/SettingsSections.h"
+#include "Shell/ProfileFiles.h"
 #include "Shell/QuillonApp.h"
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,14 +14,6 @@ namespace {
 
 // The section that stands for all of the user's settings at once.
 constexpr int allUserSettingsSection = 6;
-
-void showSaveProfileInformation(QWidget* parent, const QString& title, const QString& text)
-{
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
-    // Profile names come from the user and from profile files.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-}
 
 } // namespace
 
@@ -217,10 +210,11 @@ bool SaveProfileDialog::writeSettingsToProfile(bool captureSettings)
     } else {
         if (readOnly) {
             const QString unique = workingCopy.makeUniqueName(name);
-            showSaveProfileInformation(this, tr("Profile Name Conflict"),
-                                       tr("A read-only profile already exists with the name '%1'. Your profile "
-                                          "will be automatically renamed to '%2'.")
-                                           .arg(name, unique));
+            ProfileFiles::showProfileMessage(QMessageBox::Information, tr("Profile Name Conflict"),
+                                             tr("A read-only profile already exists with the name '%1'. Your "
+                                                "profile will be automatically renamed to '%2'.")
+                                                 .arg(name, unique),
+                                             this);
             name = unique;
         }
         // A new profile is not the one it was composed from: with the same
@@ -251,9 +245,10 @@ void SaveProfileDialog::OnBnClickedWriteSettingsToProfile()
 {
     if (!writeSettingsToProfile(true))
         return;
-    showSaveProfileInformation(this, tr("Success"),
-                               tr("The current application settings were saved into the profile\n\"%1\".")
-                                   .arg(workingCopy.currentName));
+    ProfileFiles::showProfileMessage(QMessageBox::Information, tr("Success"),
+                                     tr("The current application settings were saved into the profile\n\"%1\".")
+                                         .arg(workingCopy.currentName),
+                                     this);
     accept();
 }
 

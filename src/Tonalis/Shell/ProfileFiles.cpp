@@ -17,12 +17,6 @@ QString profileFilesText(const char* text)
     return QCoreApplication::translate("ProfileFiles", text);
 }
 
-void showProfileFileBox(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent)
-{
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    box.exec();
-}
-
 // Loads the file into the document; on any failure logs it, tells the user
 // and answers false.
 bool loadProfileFile(const QString& path, Profile& document)
@@ -38,8 +32,8 @@ bool loadProfileFile(const QString& path, Profile& document)
         reason = QString::fromLocal8Bit(error.what());
     }
     Logger::printMessage(1, "Error loading file: %s: %s", path, reason);
-    showProfileFileBox(QMessageBox::Information, profileFilesText("Error"),
-                       profileFilesText("The file %1 could not be loaded.").arg(path), nullptr);
+    ProfileFiles::showProfileMessage(QMessageBox::Information, profileFilesText("Error"),
+                                     profileFilesText("The file %1 could not be loaded.").arg(path), nullptr);
     return false;
 }
 
@@ -95,7 +89,7 @@ bool importProfileFromFile(const QString& path, SettingsSchemaManager& manager, 
     }
     importSettingsSchema(manager, document);
     if (showMessage)
-        showProfileFileBox(QMessageBox::Information, profileFilesText("Success"),
+        showProfileMessage(QMessageBox::Information, profileFilesText("Success"),
                            profileFilesText("Successfully imported the profile\n\"%1\".").arg(manager.currentName),
                            nullptr);
     return true;
@@ -121,7 +115,7 @@ bool importAndApplyProfile(const QString& path, bool apply, const ProfileApplier
         applier(*manager.currentSchema);
     else
         application->applySettingsSchema(*manager.currentSchema);
-    showProfileFileBox(QMessageBox::Information, profileFilesText("Success"),
+    showProfileMessage(QMessageBox::Information, profileFilesText("Success"),
                        profileFilesText("The settings from the profile \"%1\" were applied.").arg(manager.currentName),
                        nullptr);
     return true;
@@ -136,12 +130,19 @@ bool exportProfileToFile(SettingsSchema& schema, const QString& name, const QStr
             showInExplorer(path);
         const QString text = profileFilesText("The profile \"%1\" was written to the file\n\"%2\".").arg(name, path);
         Logger::logMessageString(text);
-        showProfileFileBox(QMessageBox::Information, profileFilesText("Success"), text, parent);
+        showProfileMessage(QMessageBox::Information, profileFilesText("Success"), text, parent);
         return true;
     } catch (const NMException& error) {
-        showProfileFileBox(QMessageBox::Warning, profileFilesText("Error"), error.getMessage(), parent);
+        showProfileMessage(QMessageBox::Warning, profileFilesText("Error"), error.getMessage(), parent);
         return false;
     }
+}
+
+void showProfileMessage(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent)
+{
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 } // namespace ProfileFiles

@@ -1,5 +1,6 @@
 #pragma once
 #include "Settings/SettingsSchema.h"
+#include <QMessageBox>
 #include <QString>
 #include <functional>
 
@@ -36,5 +37,10 @@ bool importAndApplyProfile(const QString& path, bool apply, const ProfileApplier
 // logs and shows the "Success" box with the parent; an error is shown in
 // an "Error" box instead. True when the file was written.
 bool exportProfileToFile(SettingsSchema& schema, const QString& name, const QString& path, QWidget* parent);
+
+// A modal box with an OK button, for the profile files and dialogs. Profile
+// names and descriptions come from files as well: the text is shown as it
+// stands, never as markup.
+void showProfileMessage(QMessageBox::Icon icon, const QString& title, const QString& text, QWidget* parent);
 
 } // namespace ProfileFiles

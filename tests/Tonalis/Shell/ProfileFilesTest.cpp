@@ -227,15 +227,34 @@ TEST_F(ProfileFilesTest, TheWholeUserSettingsComeAlongOnlyWhenTheUserAgrees)
     }
 
     getSettingsSchemaManager() = savedGlobal;
-    ModalDialogs::Answerer answers;
-    answers.box(QMessageBox::Yes);
-    answers.box(QMessageBox::No);
     bool applied = false;
+    {
+        ModalDialogs::Answerer answers;
+        answers.box(QMessageBox::Yes);
+        answers.box(QMessageBox::No);
+        EXPECT_TRUE(ProfileFiles::importAndApplyProfile(path, true, [&](SettingsSchema&) { applied = true; }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(answers.shown.size(), 2u) << ModalDialogs::describe(answers.shown);
+        EXPECT_EQ(answers.shown[1].title, QStringLiteral("Apply Profile"));
+        EXPECT_TRUE(answers.shown[1].text.endsWith(QStringLiteral("It sets:\n\nAll user settings")))
+            << answers.shown[1].text.toStdString();
+        EXPECT_FALSE(applied);
+    }
+
+    // Applied after all: the success box names the profile as plain text too.
+    ModalDialogs::Answerer applying;
+    applying.box(QMessageBox::Yes);
+    Qt::TextFormat successFormat = Qt::AutoText;
+    applying.box(QMessageBox::Ok, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            successFormat = box->textFormat();
+    });
     EXPECT_TRUE(ProfileFiles::importAndApplyProfile(path, true, [&](SettingsSchema&) { applied = true; }));
     QCoreApplication::processEvents();
-    ASSERT_EQ(answers.shown.size(), 2u) << ModalDialogs::describe(answers.shown);
-    EXPECT_EQ(answers.shown[1].title, QStringLiteral("Apply Profile"));
-    EXPECT_TRUE(answers.shown[1].text.endsWith(QStringLiteral("It sets:\n\nAll user settings")))
-        << answers.shown[1].text.toStdString();
-    EXPECT_FALSE(applied);
+    ASSERT_EQ(applying.shown.size(), 2u) << ModalDialogs::describe(applying.shown);
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(applying.shown[1].title, QStringLiteral("Success"));
+    EXPECT_TRUE(applying.shown[1].text.contains(QStringLiteral("\"<b>Whole</b>\"")))
+        << applying.shown[1].text.toStdString();
+    EXPECT_EQ(successFormat, Qt::PlainText);
 }
