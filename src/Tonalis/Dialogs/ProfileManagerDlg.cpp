@@ -192,29 +192,12 @@ void ProfileManagerDlg::fillSectionList()
 void ProfileManagerDlg::addSectionItem(int bit)
 {
     const QSignalBlocker blocker(m_properties);
-    const SettingsSchema* record = workingCopy.currentSchema;
-    const bool included = record && record->includes(bit);
-    QString text = SettingsSchema::describeSections(int64_t(1) << bit);
-    if (included) {
-        const QString description = record->getSectionDescription(bit);
-        if (!description.isEmpty())
-            text += QStringLiteral(": ") + description;
-    }
-    auto* item = new QListWidgetItem(text, m_properties);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setData(Qt::UserRole, bit);
-    item->setCheckState(included ? Qt::Checked : Qt::Unchecked);
+    addSectionRow(m_properties, workingCopy.currentSchema, bit);
 }
 
 int64_t ProfileManagerDlg::getCheckedSections() const
 {
-    int64_t mask = 0;
-    for (int row = 0; row < m_properties->count(); ++row) {
-        const QListWidgetItem* item = m_properties->item(row);
-        if (item->checkState() == Qt::Checked)
-            mask |= int64_t(1) << item->data(Qt::UserRole).toInt();
-    }
-    return mask;
+    return checkedSections(m_properties);
 }
 
 void ProfileManagerDlg::OnNMClickProperties(QListWidgetItem* item)

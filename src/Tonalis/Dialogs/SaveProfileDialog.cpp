@@ -94,15 +94,7 @@ void SaveProfileDialog::fillSectionList()
 
 void SaveProfileDialog::addSectionItem(int section)
 {
-    // The text of a single section is the section's title.
-    QString text = SettingsSchema::describeSections(int64_t(1) << section);
-    const QString stored = m_composedProfile.getSectionDescription(section);
-    if (!stored.isEmpty())
-        text += QStringLiteral(": ") + stored;
-    auto* item = new QListWidgetItem(text, m_properties);
-    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-    item->setCheckState(m_composedProfile.includes(section) ? Qt::Checked : Qt::Unchecked);
-    item->setData(Qt::UserRole, section);
+    addSectionRow(m_properties, &m_composedProfile, section);
 }
 
 void SaveProfileDialog::applySchema(SettingsSchema* record)
@@ -181,12 +173,7 @@ void SaveProfileDialog::OnNMClickProperties(QListWidgetItem* item)
 
 bool SaveProfileDialog::writeSettingsToProfile(bool captureSettings)
 {
-    m_composedProfile.included = 0;
-    for (int i = 0; i < m_properties->count(); ++i) {
-        const QListWidgetItem* item = m_properties->item(i);
-        if (item->checkState() == Qt::Checked)
-            m_composedProfile.included |= int64_t(1) << item->data(Qt::UserRole).toInt();
-    }
+    m_composedProfile.included = checkedSections(m_properties);
 
     // A name typed with blanks around it means the profile without them.
     trimProfileName();
