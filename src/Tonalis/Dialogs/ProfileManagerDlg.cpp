@@ -333,15 +333,9 @@ void ProfileManagerDlg::OnBnClickedWriteSettingsToProfile()
     CQuillonApp* application = CQuillonApp::instance();
     if (application)
         application->captureSettingsSchema(*record);
-    // Pending edits of the text fields finish before the copy is taken.
-    setFocus(Qt::OtherFocusReason);
-    getSettingsSchemaManager() = workingCopy;
-    updateMainWindowShortcuts();
-    profileManagerEngine().getOptions().notifyOptionsChanged();
+    saveData();
     if (application)
         application->saveUserSettings();
-    lastSavedState = savedState();
-    savedOnce = true;
     fillSectionList();
     const QString name = workingCopy.currentName;
     showProfileManagerSuccess(this, tr("The current settings were saved into the profile\n\"%1\".").arg(name));

@@ -93,8 +93,8 @@ public slots:
     void OnBnClickedActivateProfile();
     // The checked sections become the profile's; the application's current
     // settings of those sections are written into it, the working copy goes
-    // into the store and the user settings are saved; a "Success" box says
-    // so. Nothing for a read-only profile.
+    // into the store (saveData) and the user settings are saved; a
+    // "Success" box says so. Nothing for a read-only profile.
     void OnBnClickedWriteSettingsToProfile();
     // The working copy into the store, the shortcuts to the main window,
     // the options' listeners told. Running it again without a change in
