@@ -436,16 +436,16 @@ int64_t FileManagerPolicyImpl<SampleType, FullScale, Read, Write, ChannelFormat>
         const sf_count_t got = std::max<sf_count_t>(0, (source.*Read)(buffer, chunk));
         const sf_count_t written = got > 0 ? std::max<sf_count_t>(0, (target.*Write)(buffer, got)) : 0;
         moved += written;
-        // A cancel stops the copy here; the caller sees the frames missing
-        // and drops what was written.
-        if (progress && written > 0 && !progress->add(static_cast<int32_t>(written)) && written == got &&
-            remaining > chunk)
-            break;
+        const bool goOn = !progress || written <= 0 || progress->add(static_cast<int32_t>(written));
         if (got != chunk || written != got) {
             Logger::printMessage(1, "Could not copy frames: %I64i of %i moved", moved, frames);
             break;
         }
         remaining -= chunk;
+        // A cancel stops the copy after this chunk; the caller sees the
+        // frames missing and drops what was written.
+        if (!goOn)
+            break;
     }
     return moved;
 }
