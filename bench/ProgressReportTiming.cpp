@@ -1,8 +1,8 @@
 // The file progress dialog's worker hears the engine's progress at every
 // block it reads or writes: 10^6 reportProgress calls on a worker in a
-// running phase, against 10^6 bare QElapsedTimer::elapsed calls (the clock
-// read each report needs) in the same run, a second into the phase. Rounds run both back to back,
-// baseline first; 5 rounds, median and range printed.
+// running phase, a second into it, against 10^6 bare QElapsedTimer::elapsed
+// calls (the clock read each report needs) in the same run. Rounds run both
+// back to back, baseline first; 5 rounds, median and range printed.
 // Target: the reports take at most 2 times the bare clock reads.
 //
 //   ProgressReportTiming
