@@ -10,12 +10,12 @@
 #include "Shell/QuillonApp.h"
 #include "Support/AudioTestSupport.h"
 #include "Support/EngineTestSupport.h"
+#include "Support/TestScreenshots.h"
 #include "TestSupport.h"
 #include "Tonalis/MainWindow/MainMenuTestSupport.h"
 #include "Window/MultiOpenGLMdiParentWindow.h"
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -82,9 +82,8 @@ void closePopups()
 
 void savePopupScreenshot(QWidget& widget, const QString& name)
 {
-    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     QCoreApplication::processEvents();
-    widget.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
+    saveTestScreenshot(widget, name);
 }
 
 // Answers the locate-file dialog and the question after it as they come:

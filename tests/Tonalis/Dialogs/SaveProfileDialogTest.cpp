@@ -1,7 +1,7 @@
 #include "Dialogs/SaveProfileDialog.h"
 #include "Settings/SettingsSchema.h"
+#include "Support/TestScreenshots.h"
 #include "Tonalis/DocumentView/ModalDialogTestSupport.h"
-#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -113,9 +113,8 @@ protected:
 
     static void saveScreenshot(QWidget& widget, const QString& name)
     {
-        QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
         QCoreApplication::processEvents();
-        widget.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
+        saveTestScreenshot(widget, name);
     }
 
     SettingsSchemaManager saved;

@@ -13,6 +13,7 @@
 #include "Options/QuillonOptions.h"
 #include "Options/WindowLayout.h"
 #include "Sessions/FileSession.h"
+#include "Support/TestScreenshots.h"
 #include "Tonalis/DocumentView/ModalDialogTestSupport.h"
 #include "Tonalis/DocumentView/VantorViewTestSupport.h"
 #include "ToolDialogs/ExportMidiFileDialog.h"
@@ -43,9 +44,8 @@ using ::VantorViewTest::Scene;
 
 void saveViewScreenshot(QWidget& window, const QString& name)
 {
-    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     QCoreApplication::processEvents();
-    window.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
+    saveTestScreenshot(window, name);
 }
 
 // Acts on the next modal window of type T once it shows (while the code

@@ -1,9 +1,9 @@
 #include "MainWindow/MainStatusBar.h"
 #include "Analysis/AnalyzerDisplayMode.h"
 #include "Options/WindowLayout.h"
+#include "Support/TestScreenshots.h"
 #include "Ui/StatusbarSource.h"
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
@@ -66,10 +66,9 @@ QStringList labelTexts(const MainStatusBar& bar)
 
 void saveStatusBarScreenshot(QWidget& window, const QString& name)
 {
-    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     // The bar lays its labels out again on the next pass of the event loop.
     QCoreApplication::processEvents();
-    window.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
+    saveTestScreenshot(window, name);
 }
 
 class MainStatusBarTest : public testing::Test

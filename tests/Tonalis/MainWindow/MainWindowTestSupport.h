@@ -3,9 +3,9 @@
 #include "Shell/ShownSignal.h"
 #include "Support/EngineTestSupport.h"
 #include "Support/SilentMainApp.h"
+#include "Support/TestScreenshots.h"
 #include "TestSupport.h"
 #include <QCoreApplication>
-#include <QDir>
 #include <QGuiApplication>
 #include <QSettings>
 #include <QString>
@@ -117,9 +117,8 @@ protected:
 
     static void saveScreenshot(QWidget& window, const QString& name)
     {
-        QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
         QCoreApplication::processEvents();
-        window.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
+        saveTestScreenshot(window, name);
     }
 
     QTemporaryDir dir;

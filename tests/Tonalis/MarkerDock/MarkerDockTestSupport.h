@@ -10,9 +10,9 @@
 #include "Sessions/MarkerDatabase.h"
 #include "Support/AudioTestSupport.h"
 #include "Support/EngineTestSupport.h"
+#include "Support/TestScreenshots.h"
 #include "Ui/MainApp.h"
 #include <QCoreApplication>
-#include <QDir>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <functional>
@@ -149,9 +149,8 @@ public:
 
 inline void saveScreenshot(QWidget& widget, const QString& name)
 {
-    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     QCoreApplication::processEvents();
-    widget.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
+    saveTestScreenshot(widget, name);
 }
 
 } // namespace MarkerDockTestSupport

@@ -9,6 +9,7 @@
 #include "Shell/StringTableQt.h"
 #include "Support/AudioTestSupport.h"
 #include "Support/EngineTestSupport.h"
+#include "Support/TestScreenshots.h"
 #include "Ui/MainApp.h"
 #include "ViewWidgets/FontStyleComboBox.h"
 #include "ViewWidgets/NumericEditButton.h"
@@ -16,7 +17,6 @@
 #include "Views/ViewWidgets/WidgetTestSupport.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -156,9 +156,8 @@ protected:
 
     static void save(QWidget& page, const QString& name)
     {
-        QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
         QCoreApplication::processEvents();
-        page.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
+        saveTestScreenshot(page, name);
     }
 
     // Waits for the 500 ms apply of the last edit.

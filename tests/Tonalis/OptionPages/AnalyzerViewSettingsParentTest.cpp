@@ -7,12 +7,12 @@
 #include "Options/QuillonOptions.h"
 #include "Options/WindowLayout.h"
 #include "Support/EngineTestSupport.h"
+#include "Support/TestScreenshots.h"
 #include "Ui/MainApp.h"
 #include "ViewWidgets/NumericEditSpinBox.h"
 #include "Views/ViewWidgets/WidgetTestSupport.h"
 #include "Widgets/IconTiles.h"
 #include <QCheckBox>
-#include <QDir>
 #include <QLocale>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -98,9 +98,8 @@ protected:
     }
     static void save(QWidget& page, const QString& name)
     {
-        QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
         QCoreApplication::processEvents();
-        page.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
+        saveTestScreenshot(page, name);
     }
 
     QTemporaryDir dir;

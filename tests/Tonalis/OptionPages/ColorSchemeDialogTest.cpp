@@ -9,12 +9,12 @@
 #include "Shell/StringTableQt.h"
 #include "Support/AudioTestSupport.h"
 #include "Support/EngineTestSupport.h"
+#include "Support/TestScreenshots.h"
 #include "Ui/MainApp.h"
 #include "ViewWidgets/NumericEditButton.h"
 #include "ViewWidgets/NumericEditSpinBox.h"
 #include "Views/ViewWidgets/WidgetTestSupport.h"
 #include <QCheckBox>
-#include <QDir>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -620,13 +620,12 @@ TEST_F(ColorSchemeDialogTest, AMapMadeReadOnlyIsCopiedOnTheNextEdit)
 TEST_F(ColorSchemeDialogTest, Screenshots)
 {
     auto page = openPage();
-    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     for (int tab = 0; tab < 2; ++tab) {
         page->getTabWidget().setCurrentIndex(tab);
         QTest::qWait(50);
         const QString name = tab == 0 ? QStringLiteral("ColorSchemeDialog-settings")
                                       : QStringLiteral("ColorSchemeDialog-linked");
-        EXPECT_TRUE(page->grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png")));
+        EXPECT_TRUE(saveTestScreenshot(*page, name));
     }
 }
 

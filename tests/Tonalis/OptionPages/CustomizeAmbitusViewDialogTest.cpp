@@ -5,12 +5,12 @@
 #include "Options/QuillonOptions.h"
 #include "Shell/StringTableQt.h"
 #include "Support/EngineTestSupport.h"
+#include "Support/TestScreenshots.h"
 #include "Tonalis/DocumentView/ModalDialogTestSupport.h"
 #include "Ui/MainApp.h"
 #include "Ui/MainAppWindow.h"
 #include "ViewWidgets/SaveSchemaDialog.h"
 #include <QCheckBox>
-#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -209,12 +209,6 @@ protected:
         }
         return captions;
     }
-    static void saveScreenshot(QWidget& widget, const QString& name)
-    {
-        QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
-        EXPECT_TRUE(widget.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png")));
-    }
-
     static AmbitusSchemaManager& global() { return getAmbitusSchemaManager(); }
     Options::ExpansionState::Node& expansionNode()
     {
@@ -411,7 +405,7 @@ TEST_F(CustomizeAmbitusViewDialogTest, CategoryRowShowsTheExplanationAndTogglesI
     EXPECT_FALSE(checkBox(*page, "isReadOnlyCheckBox")->isEnabled());
     EXPECT_TRUE(checkBox(*page, "isVisibleCheckBox")->isChecked());
     EXPECT_EQ(page->getWorkingCopy().currentName, QStringLiteral("Mixed"));
-    saveScreenshot(*page, QStringLiteral("CustomizeAmbitusViewDialog-category"));
+    EXPECT_TRUE(saveTestScreenshot(*page, QStringLiteral("CustomizeAmbitusViewDialog-category")));
 
     checkBox(*page, "isVisibleCheckBox")->click();
     EXPECT_FALSE(page->getWorkingCopy().isNotHidden(QStringLiteral("Choir")));
@@ -659,12 +653,12 @@ TEST_F(CustomizeAmbitusViewDialogTest, TheFormAndItsPanelWidth)
     QWidget* panel = page->findChild<QWidget*>(QStringLiteral("profilePanel"));
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->width(), 146);
-    saveScreenshot(*page, QStringLiteral("CustomizeAmbitusViewDialog-mixed"));
+    EXPECT_TRUE(saveTestScreenshot(*page, QStringLiteral("CustomizeAmbitusViewDialog-mixed")));
     page->resize(1000, 600);
     QCoreApplication::processEvents();
     EXPECT_EQ(panel->width(), 200);
     chooseRow(*page, QStringLiteral("Light"));
-    saveScreenshot(*page, QStringLiteral("CustomizeAmbitusViewDialog-period"));
+    EXPECT_TRUE(saveTestScreenshot(*page, QStringLiteral("CustomizeAmbitusViewDialog-period")));
 }
 
 // Rename / Copy: a renamed preset keeps its ranges and the tree's top row

@@ -4,9 +4,9 @@
 #include "Engine/AppEngine.h"
 #include "OptionPages/DeviceOptionsDialogListener.h"
 #include "OptionPages/DeviceOptionsDialogParent.h"
+#include "Support/TestScreenshots.h"
 #include "Ui/MainApp.h"
 #include <QCoreApplication>
-#include <QDir>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -55,9 +55,8 @@ public:
 
 inline void saveScreenshot(QWidget& widget, const QString& name)
 {
-    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     QCoreApplication::processEvents();
-    widget.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
+    saveTestScreenshot(widget, name);
 }
 
 }  // namespace DevicePageTestSupport

@@ -4,10 +4,10 @@
 #include "Options/QuillonOptions.h"
 #include "Shell/ActionsHost.h"
 #include "Support/EngineTestSupport.h"
+#include "Support/TestScreenshots.h"
 #include "Ui/MainApp.h"
 #include "Views/ViewWidgets/WidgetTestSupport.h"
 #include <QCheckBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -22,9 +22,8 @@ namespace {
 
 void saveNavigationPageScreenshot(QWidget& widget, const QString& name)
 {
-    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     QCoreApplication::processEvents();
-    widget.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
+    saveTestScreenshot(widget, name);
 }
 
 using NavigationPageApp = SilentMainApp;

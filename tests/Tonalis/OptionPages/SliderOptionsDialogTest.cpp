@@ -5,13 +5,13 @@
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSession.h"
 #include "Support/EngineTestSupport.h"
+#include "Support/TestScreenshots.h"
 #include "Tones/SliderData.h"
 #include "Ui/MainApp.h"
 #include "ViewWidgets/NumericEditButton.h"
 #include "ViewWidgets/NumericEditSpinBox.h"
 #include "ui_SliderOptionsForm.h"
 #include <QAbstractButton>
-#include <QDir>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,9 +32,8 @@ void clickSliderPageButton(QAbstractButton* button)
 
 void saveSliderPageScreenshot(QWidget& widget, const QString& name)
 {
-    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     QCoreApplication::processEvents();
-    widget.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
+    saveTestScreenshot(widget, name);
 }
 
 // A real engine of the test's own (its default slider set is the current

@@ -3,9 +3,9 @@
 // process-wide store with the profile applied.
 #include "Settings/SettingsSchema.h"
 #include "Shell/ProfileFiles.h"
+#include "Support/TestScreenshots.h"
 #include "Tonalis/DocumentView/ModalDialogTestSupport.h"
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -39,9 +39,8 @@ protected:
     // The box on screen, into the test results.
     static void saveActiveBox(const QString& name)
     {
-        QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
         if (QWidget* box = QApplication::activeModalWidget())
-            box->grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
+            saveTestScreenshot(*box, name);
     }
 
     QTemporaryDir dir;

@@ -5,6 +5,7 @@
 #include "Sessions/FileSession.h"
 #include "Settings/HotkeyTable.h"
 #include "Support/EngineTestSupport.h"
+#include "Support/TestScreenshots.h"
 #include "Tonalis/DocumentView/ModalDialogTestSupport.h"
 #include "ToolDialogs/ExportHotkeyDialog.h"
 #include "ToolDialogs/ExportImageDialog.h"
@@ -61,12 +62,6 @@ public slots:
 public:
     std::vector<QUrl> opened;
 };
-
-void saveExportDialogScreenshot(QWidget& window, const QString& name)
-{
-    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
-    window.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
-}
 
 bool exportDialogSettles(const std::function<bool()>& condition)
 {
@@ -234,8 +229,7 @@ TEST_F(ExportImageDialogTest, ClickingARowChoosesSelectedViews)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center() + QPoint(40, 0));
     EXPECT_TRUE(part<QRadioButton>(*dialog, "m_exportSelectedViewsControl")->isChecked());
     EXPECT_FALSE(entire->isChecked());
-    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
-    dialog->grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/ExportImageDialog.png"));
+    saveTestScreenshot(*dialog, QStringLiteral("ExportImageDialog"));
 }
 
 TEST_F(ExportImageDialogTest, TypingClearsTheRecordingChoicesAndTickingRefills)
@@ -325,7 +319,7 @@ TEST_F(ExportImageDialogTest, HotkeyExportNeedsAKeyAndThenLeavesTheExportToIt)
             ASSERT_NE(box, nullptr);
             if (c.toggle)
                 box->click();
-            saveExportDialogScreenshot(shown, QStringLiteral("ExportHotkeyDialog"));
+            saveTestScreenshot(shown, QStringLiteral("ExportHotkeyDialog"));
             if (c.byOk)
                 shown.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
             else
@@ -375,7 +369,7 @@ TEST_F(ExportImageDialogTest, SetSizeGivesTheFrameOrTheChosenPartsThatSize)
         answers.dialog<SetWindowSizeDialog>([&](SetWindowSizeDialog& shown) {
             shown.findChild<QLineEdit*>(QStringLiteral("m_width"))->setText(QString::number(c.typed.width()));
             shown.findChild<QLineEdit*>(QStringLiteral("m_height"))->setText(QString::number(c.typed.height()));
-            saveExportDialogScreenshot(shown, QStringLiteral("ExportImageDialog-set-size"));
+            saveTestScreenshot(shown, QStringLiteral("ExportImageDialog-set-size"));
             if (c.accept)
                 shown.accept();
             else
@@ -447,7 +441,8 @@ TEST_F(ExportImageDialogTest, FieldsFitTheirTextsWithinTheScreenAndTheDialogIsCe
         EXPECT_GE(nameField(*dialog)->width(), folder->minimumWidth());
         EXPECT_TRUE(exportDialogSettles([&] { return dialog->x() == std::max(0, (available - dialog->width()) / 2); }))
             << dialog->x() << " of " << available << " for " << dialog->width();
-        saveExportDialogScreenshot(*dialog, QStringLiteral("ExportImageDialog-fields-%1").arg(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        const QString shot = QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'));
+        saveTestScreenshot(*dialog, QStringLiteral("ExportImageDialog-fields-%1").arg(shot));
     }
 }
 

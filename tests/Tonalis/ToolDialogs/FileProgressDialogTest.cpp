@@ -2,6 +2,7 @@
 #include "Shell/StringTableQt.h"
 #include "OptionPages/AnalysisViewFrame.h"
 #include "Support/EngineTestSupport.h"
+#include "Support/TestScreenshots.h"
 #include "ToolDialogs/FileProgressDialog.h"
 #include "ToolDialogs/IPAChartViewFrame.h"
 #include <QDir>
@@ -74,12 +75,6 @@ std::function<qint64()> steppingProgressClock(qint64 stepMs)
     return [now = qint64(0), stepMs]() mutable { return now += stepMs; };
 }
 
-void saveProgressShot(QWidget& widget, const char* name)
-{
-    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
-    widget.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + QLatin1String(name) + QStringLiteral(".png"));
-}
-
 } // namespace
 
 TEST_F(FileProgressDialogTest, SavesTheSessionWithProgressAndAnswersOne)
@@ -102,7 +97,7 @@ TEST_F(FileProgressDialogTest, SavesTheSessionWithProgressAndAnswersOne)
         if (value >= 50 && !shot) {
             shot = true;
             shownLabel = dialog.getLabelText();
-            saveProgressShot(dialog, "FileProgressDialog-saving");
+            saveTestScreenshot(dialog, QStringLiteral("FileProgressDialog-saving"));
         }
     });
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
@@ -362,7 +357,7 @@ TEST_F(FileProgressDialogTest, StatusLineShowsThePhaseAndTheTimeLeft)
     }
     dialog->updateProgressStatus(34, 125);
     dialog->show();
-    saveProgressShot(*dialog, "FileProgressDialog-status");
+    saveTestScreenshot(*dialog, QStringLiteral("FileProgressDialog-status"));
 
     // Driven from outside, the dialog goes when the operation ends.
     QPointer<FileProgressDialog> guard(dialog);

@@ -7,10 +7,10 @@
 #include "Options/FormantPathNode.h"
 #include "Options/QuillonOptions.h"
 #include "Support/EngineTestSupport.h"
+#include "Support/TestScreenshots.h"
 #include "Tones/ToneGeneratorOptions.h"
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -65,9 +65,8 @@ inline bool sameFilters(const std::vector<ResonanceFilter>& a, const std::vector
 
 inline void saveScreenshot(QWidget& widget, const QString& name)
 {
-    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     QCoreApplication::processEvents();
-    widget.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
+    saveTestScreenshot(widget, name);
 }
 
 // Sends one mouse event of the left button to a widget (a graphics view's

@@ -1,13 +1,13 @@
 #include "Engine/AppEngine.h"
 #include "Graph/Node.h"
 #include "Support/EngineTestSupport.h"
+#include "Support/TestScreenshots.h"
 #include "ToolDialogs/IPAChartView.h"
 #include "ToolDialogs/IPAChartViewFrame.h"
 #include "ToolDialogs/VowelChartPanel.h"
 #include "Ui/MainAppWindow.h"
 #include <QAction>
 #include <QCoreApplication>
-#include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -116,9 +116,8 @@ protected:
 
     static void saveScreenshot(QWidget& widget, const QString& name)
     {
-        QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
         QCoreApplication::processEvents();
-        widget.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
+        saveTestScreenshot(widget, name);
     }
 
     QTemporaryDir dir;

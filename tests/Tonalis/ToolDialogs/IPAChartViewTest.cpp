@@ -11,12 +11,12 @@
 #include "Devices/FadeController.h"
 #include "Tones/FormantPlayer.h"
 #include "Support/EngineTestSupport.h"
+#include "Support/TestScreenshots.h"
 #include "Tones/SliderData.h"
 #include "Tones/ToneGeneratorOptions.h"
 #include "Ui/MainApp.h"
 #include <QApplication>
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QGraphicsScene>
 #include <QLocale>
 #include <QMouseEvent>
@@ -152,9 +152,8 @@ protected:
 
     void saveScreenshot(const QString& name)
     {
-        QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
         QCoreApplication::processEvents();
-        view->grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
+        saveTestScreenshot(*view, name);
     }
 
     QTemporaryDir dir;

@@ -6,6 +6,7 @@
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSession.h"
 #include "Support/EngineTestSupport.h"
+#include "Support/TestScreenshots.h"
 #include "TestSupport.h"
 #include "Tones/ToneGeneratorOptions.h"
 #include "ToolDialogs/ToneGeneratorDialogBase.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
-#include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -255,9 +255,8 @@ protected:
 
     static void saveScreenshot(QWidget& window, const QString& name)
     {
-        QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
         QCoreApplication::processEvents();
-        window.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png"));
+        saveTestScreenshot(window, name);
     }
 
     // Stored profiles: "Alpha" and "Beta" bring resonances (paths at 300

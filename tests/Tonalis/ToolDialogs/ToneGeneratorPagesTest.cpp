@@ -1,5 +1,6 @@
 #include "Engine/AppEngine.h"
 #include "Support/EngineTestSupport.h"
+#include "Support/TestScreenshots.h"
 #include "ToolDialogs/ToneGeneratorDialog.h"
 #include "ToolDialogs/ToneGeneratorDialog2.h"
 #include "Tones/ToneDispatcher.h"
@@ -9,7 +10,6 @@
 #include "Xml/AdvXMLParser.h"
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -36,9 +36,8 @@ T* child(QWidget& page, const char* name)
 
 void savePageScreenshot(QWidget& page, const QString& name)
 {
-    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(page.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png")));
+    EXPECT_TRUE(saveTestScreenshot(page, name));
 }
 
 QString writtenOptions(ToneGeneratorOptions& record)

@@ -1,9 +1,9 @@
 #include "Widgets/ColorGradientEditor.h"
 #include "Input/CursorManager.h"
 #include "Platform/DpiScale.h"
+#include "Support/TestScreenshots.h"
 #include "Tonalis/DocumentView/ModalDialogTestSupport.h"
 #include <QCursor>
-#include <QDir>
 #include <QImage>
 #include <QTest>
 #include <QWindow>
@@ -129,12 +129,6 @@ bool withinOne(const QColor& a, const QColor& b)
 {
     return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
            std::abs(a.blue() - b.blue()) <= 1;
-}
-
-void saveEditorShot(QWidget& widget, const QString& name)
-{
-    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
-    EXPECT_TRUE(widget.grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png")));
 }
 
 class ColorGradientEditorTest : public testing::Test
@@ -389,7 +383,7 @@ TEST_F(ColorGradientEditorTest, BarRowAtAPositionShowsTheMapsColour)
     EXPECT_TRUE(withinOne(image.pixelColor(scene.besideX(), scene.editor.getBarRect().top()), QColor(Qt::white)));
     EXPECT_EQ(image.pixelColor(scene.besideX(), scene.editor.getBarRect().top() - 1),
               ColorTable::getQColor(ColorTable::ScaleBackground));
-    saveEditorShot(scene.editor, QStringLiteral("ColorGradientEditor-threePoints"));
+    EXPECT_TRUE(saveTestScreenshot(scene.editor, QStringLiteral("ColorGradientEditor-threePoints")));
 
     // The labels follow a new range (they are kept between paints).
     const QRect labels(0, 0, scene.editor.getBarRect().left() - 2, scene.editor.height());
@@ -413,7 +407,7 @@ TEST_F(ColorGradientEditorTest, BuiltInMapScreenshot)
     scene.paint();
     ASSERT_TRUE(scene.selected());
     EXPECT_EQ(scene.selected()->pos, 0.25);
-    saveEditorShot(scene.editor, QStringLiteral("ColorGradientEditor-builtIn"));
+    EXPECT_TRUE(saveTestScreenshot(scene.editor, QStringLiteral("ColorGradientEditor-builtIn")));
 }
 
 } // namespace

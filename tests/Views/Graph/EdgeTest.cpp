@@ -3,8 +3,8 @@
 // missing.
 #include "Views/Graph/GraphTestSupport.h"
 #include "Platform/DpiScale.h"
+#include "Support/TestScreenshots.h"
 #include "TestSupport.h"
-#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -37,12 +37,6 @@ int edgePaintedPixels(const QImage& image)
         for (int x = 0; x < image.width(); ++x)
             count += image.pixel(x, y) != edgeBackground;
     return count;
-}
-
-void saveEdgeResult(const QImage& image, const QString& name)
-{
-    QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
-    EXPECT_TRUE(image.save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/") + name + QStringLiteral(".png")));
 }
 
 }  // namespace
@@ -138,7 +132,7 @@ TEST(EdgeTest, TheArrowHeadIsDrawnLightGreyAtTheDestination)
         QPainter painter(&image);
         view.scene()->render(&painter, QRectF(0, 0, 300, 100), QRectF(0, 0, 300, 100));
     }
-    saveEdgeResult(image.scaled(image.size() * 3), QStringLiteral("Edge-arrow"));
+    EXPECT_TRUE(saveTestImage(image.scaled(image.size() * 3), QStringLiteral("Edge-arrow")));
 
     // The line runs from 60 to 240; the head is 8.7 long and 10 wide, its
     // tip at 240, the destination node's circle at 240 to 260.
