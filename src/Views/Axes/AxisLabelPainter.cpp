@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -216,6 +218,10 @@ struct AxisDrawState
     AxisPaintRecorder* recorder;
     // The last label edge of a logarithmic axis, shared by its decades.
     int lastEdge = 0;
+    // The spans along a logarithmic axis of the labels drawn so far: each
+    // decade runs from its top down towards the decade below, whose top
+    // label it must not reach.
+    std::vector<std::pair<int, int>> logLabelSpans;
     // Bottom of the image in the QPainter's pixels (0: unknown).
     int deviceBottom;
     // The span along a vertical linear axis of the label drawn last, empty
@@ -490,12 +496,16 @@ void AxisDrawState::drawLogDecade(bool vertical, bool rotatedLabels, double lo, 
                 draw = true;
             }
         } else if (rotatedLabels) {
+            // A turned label reaches from y down to y + w, so the edge the
+            // next (lower) label must pass is the far end of this one: the
+            // next label's own length says nothing about it, and with "100"
+            // above "80" a narrow font let the two overlap.
             origin = QPoint(right - px.majorTick, keepInsideVertically(p - (w >> 1), w));
             const int y = origin.y();
             if (titleLimit != 0 && titleLimit >= y - w) {
-                lastEdge = y + px.labelGap;
-            } else if (firstOfDecade || y - w > lastEdge) {
-                lastEdge = y + px.labelGap;
+                lastEdge = y + w + px.labelGap;
+            } else if (firstOfDecade || y > lastEdge) {
+                lastEdge = y + w + px.labelGap;
                 draw = true;
             }
         } else {
@@ -508,8 +518,19 @@ void AxisDrawState::drawLogDecade(bool vertical, bool rotatedLabels, double lo, 
                 draw = true;
             }
         }
-        if (draw)
-            drawLabel(origin, vertical && rotatedLabels);
+        if (draw) {
+            // Along the axis, with the gap the collision rules keep.
+            const int start = vertical ? origin.y() : origin.x();
+            const int extent = !vertical || rotatedLabels ? w : h;
+            const int gap = vertical && !rotatedLabels ? px.smallLabelGap : px.labelGap;
+            for (const std::pair<int, int>& span : logLabelSpans)
+                if (start < span.second + gap && span.first < start + extent + gap)
+                    draw = false;
+            if (draw) {
+                logLabelSpans.emplace_back(start, start + extent);
+                drawLabel(origin, vertical && rotatedLabels);
+            }
+        }
         const Segment kind = draw ? Segment::Major : Segment::ShortMajor;
         const int length = draw ? px.majorTick : px.shortMajorTick;
         if (vertical)

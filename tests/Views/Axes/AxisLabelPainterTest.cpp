@@ -272,6 +272,39 @@ struct PaintCase
 // No title at all: the "dB" row with its (empty) unit only.
 const int noTitle = decibels;
 
+// One drawing of the case's pass on the painter, as the axis owners call it.
+void drawPass(Drawing& d, QPainter& qp)
+{
+    AxisLabelPainter& p = *d.painter;
+    switch (d.pass) {
+    case Pass::Below:
+    case Pass::Above:
+        p.drawHorizontalAxis(&qp, d.left, d.right, d.bottom, d.start, d.end, d.pass == Pass::Below);
+        d.top = p.horizontalAxisTop(d.bottom);
+        break;
+    case Pass::Rotated:
+    case Pass::TopDown:
+        p.drawVerticalAxis(&qp, d.left, d.right, d.top, d.bottom, d.start, d.end, true, d.pass == Pass::Rotated);
+        break;
+    case Pass::BottomUp:
+    case Pass::BottomUpRotated:
+        p.drawVerticalAxis(&qp, d.left, d.right, d.top, d.bottom, d.start, d.end, false,
+                           d.pass == Pass::BottomUpRotated);
+        break;
+    case Pass::DecimalBottomUp:
+        p.drawVerticalBottomUpAxis(&qp, d.left, d.right, d.top, d.bottom, d.start, d.end, false, 60.0);
+        break;
+    case Pass::LogBelow:
+        p.drawHorizontalLogAxis(&qp, d.left, d.right, d.bottom, d.start, d.end);
+        d.top = p.horizontalAxisTop(d.bottom);
+        break;
+    case Pass::LogVertical:
+    case Pass::LogRotated:
+        p.drawVerticalLogAxis(&qp, d.left, d.right, d.top, d.bottom, d.start, d.end, d.pass == Pass::LogRotated);
+        break;
+    }
+}
+
 std::unique_ptr<Drawing> draw(const PaintCase& c)
 {
     auto d = std::make_unique<Drawing>();
@@ -312,33 +345,7 @@ std::unique_ptr<Drawing> draw(const PaintCase& c)
     d->image.fill(Qt::white);
     QPainter qp(&d->image);
     qp.setPen(Qt::green);
-    switch (c.pass) {
-    case Pass::Below:
-    case Pass::Above:
-        p.drawHorizontalAxis(&qp, d->left, d->right, d->bottom, c.start, c.end, c.pass == Pass::Below);
-        d->top = p.horizontalAxisTop(d->bottom);
-        break;
-    case Pass::Rotated:
-    case Pass::TopDown:
-        p.drawVerticalAxis(&qp, d->left, d->right, d->top, d->bottom, c.start, c.end, true, c.pass == Pass::Rotated);
-        break;
-    case Pass::BottomUp:
-    case Pass::BottomUpRotated:
-        p.drawVerticalAxis(&qp, d->left, d->right, d->top, d->bottom, c.start, c.end, false,
-                           c.pass == Pass::BottomUpRotated);
-        break;
-    case Pass::DecimalBottomUp:
-        p.drawVerticalBottomUpAxis(&qp, d->left, d->right, d->top, d->bottom, c.start, c.end, false, 60.0);
-        break;
-    case Pass::LogBelow:
-        p.drawHorizontalLogAxis(&qp, d->left, d->right, d->bottom, c.start, c.end);
-        d->top = p.horizontalAxisTop(d->bottom);
-        break;
-    case Pass::LogVertical:
-    case Pass::LogRotated:
-        p.drawVerticalLogAxis(&qp, d->left, d->right, d->top, d->bottom, c.start, c.end, c.pass == Pass::LogRotated);
-        break;
-    }
+    drawPass(*d, qp);
     d->penAfter = qp.pen();
     d->fontAfter = qp.font();
     return d;
@@ -993,4 +1000,72 @@ TEST(AxisLabelPainterTest, LabelsFollowAFontChangeBetweenDrawings)
             EXPECT_EQ(anchor, roundToInt32(mapping.map(t.text.toDouble()))) << t.text.toStdString();
         }
     }
+}
+
+namespace {
+
+// The box a recorded label covers: turned labels read downwards from their
+// origin and lie left of it.
+QRect labelBox(const Recorder::Text& t, const QFontMetrics& metrics)
+{
+    const QRect box = metrics.boundingRect(t.text);
+    return t.turned ? QRect(t.origin.x() - box.height(), t.origin.y(), box.height(), box.width())
+                    : QRect(t.origin, box.size());
+}
+
+} // namespace
+
+// Whichever font "Arial" resolves to on a machine, the labels of one axis
+// never run into each other: the collision rules go by the boxes of the
+// texts they draw. The axis font is drawn narrow, as it comes and wide, so
+// that the check holds for other metrics than the installed font's, over
+// many lengths and ranges of every log and linear layout.
+TEST(AxisLabelPainterTest, NoTwoLabelsOverlapWhateverTheFontsWidths)
+{
+    AxisLabelPainter::buildTitleTable(true);
+    struct Range
+    {
+        double start;
+        double end;
+    };
+    const Range logRanges[] = {{50, 5000}, {20, 20000}, {80, 1200}, {30, 400}, {100, 8000}};
+    const Range linearRanges[] = {{0, 5000}, {0, 100}, {-60, 0}, {0, 22050}};
+    const Pass passes[] = {Pass::LogBelow, Pass::LogVertical, Pass::LogRotated, Pass::Below,
+                           Pass::Above,    Pass::Rotated,     Pass::TopDown,    Pass::BottomUp,
+                           Pass::BottomUpRotated};
+    int labelsChecked = 0;
+    for (const int stretch : {70, 100, 130}) {
+        for (const Pass pass : passes) {
+            const bool log = isLog(pass);
+            const std::vector<Range> ranges = log ? std::vector<Range>(std::begin(logRanges), std::end(logRanges))
+                                                  : std::vector<Range>(std::begin(linearRanges),
+                                                                       std::end(linearRanges));
+            for (const Range& range : ranges) {
+                for (int length = 90; length <= 620; length += 29) {
+                    const PaintCase c{"sweep", pass, range.start, range.end, length, {}, frequency, false, 0, 0,
+                                      nullptr};
+                    // The painter is made as draw() makes it, with the font
+                    // stretched before the drawing.
+                    std::unique_ptr<Drawing> d = draw(c);
+                    d->painter->font.setStretch(stretch);
+                    d->recorder = Recorder();
+                    d->painter->setRecorder(&d->recorder);
+                    {
+                        QPainter qp(&d->image);
+                        drawPass(*d, qp);
+                    }
+                    const QFontMetrics metrics = d->metrics();
+                    const std::vector<Recorder::Text>& labels = d->recorder.labels;
+                    labelsChecked += static_cast<int>(labels.size());
+                    for (size_t i = 0; i < labels.size(); ++i)
+                        for (size_t j = i + 1; j < labels.size(); ++j)
+                            EXPECT_FALSE(labelBox(labels[i], metrics).intersects(labelBox(labels[j], metrics)))
+                                << "stretch " << stretch << ", pass " << static_cast<int>(pass) << ", "
+                                << range.start << ".." << range.end << " over " << length << " px: "
+                                << labels[i].text.toStdString() << " and " << labels[j].text.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(labelsChecked, 1000) << "the sweep drew labels";
 }
