@@ -18,6 +18,9 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth locales-all fonts-dejavu-core jackd2 sox espeak-ng praat ffmpeg midicsv libxml2-utils
+  # the fonts "Arial" resolves to on most desktops (Nimbus Sans, Liberation
+  # Sans), for the layout tests that run under each (tests/Views/CMakeLists.txt)
+  fonts-urw-base35 fonts-liberation2
   # the program's start-up test: find its window, capture the screen, close it over Xlib
   xdotool imagemagick libx11-dev
   # the main-road test reads fields of the program's dialogs through the clipboard
