@@ -6,9 +6,10 @@
 #  - "Zoom out fully" shows the whole sound: the visible range, selected by
 #    "Select Visible Range", is the file;
 #  - a drag with Ctrl held from 1.0 s to 2.0 s in the waveform, and one in
-#    the spectrogram, each select 1.0-2.0 s within one pixel column (read
-#    back from the "Set Selection" dialog), and Ctrl+X removes exactly the
-#    selection (the file saved with Ctrl+S is that much shorter);
+#    the spectrogram, each select 1.0-2.0 s within a pixel column and a
+#    half (read back from the "Set Selection" dialog), and Ctrl+X removes
+#    exactly the selection (the file saved with Ctrl+S is that much
+#    shorter);
 #  - the timeline (overview strip) still shows the sound after a cut;
 #  - F12 opens the image export, whose Export Now writes a PNG and reports
 #    it; a second F12 writes the next picture at once;
@@ -174,14 +175,24 @@ read_selection() {
   menu_command alt+e s
   dialog="$(lumo_find_dialog "Set Selection" 20)"
   [ -n "$dialog" ] || { lumo_screenshot "$name"; lumo_fail "no \"Set Selection\" dialog"; }
+  # Only the screenshot waits here, for the dialog's first paint; the fields
+  # are read by polling below.
   sleep 0.3
   lumo_screenshot "$name" >&2
   xdotool windowfocus --sync "$dialog" 2>/dev/null
   start="$(copy_focused_field)"
   eval "$(xdotool getwindowgeometry --shell "$dialog")"
   xdotool mousemove $((X + WIDTH * 63 / 100)) $((Y + HEIGHT * 40 / 100)) click 1
-  sleep 0.3
+  # The click moves the focus to the End field once the dialog has handled
+  # it; until then the copy is the Start field's text again (a selection
+  # always has two different ends).
+  local deadline=$((SECONDS + 10))
   end="$(copy_focused_field)"
+  while [ "$end" = "$start" ]; do
+    [ $SECONDS -ge $deadline ] && { lumo_screenshot "$name" >&2; lumo_fail "a click on the End field left the focus in the Start field"; }
+    sleep 0.1
+    end="$(copy_focused_field)"
+  done
   xdotool key --clearmodifiers Escape
   lumo_wait_unmapped "$dialog" 10 "the \"Set Selection\" dialog"
   echo "$(field_seconds "$start") $(field_seconds "$end")"
@@ -226,7 +237,9 @@ save_and_expect_frames() {
   done
 }
 
-# A drag with Ctrl held from x1 to x2 along row y, in steps as a hand moves.
+# A drag with Ctrl held from x1 to x2 along row y, in steps as a hand moves:
+# its sleeps are the hand's pace (a press, moves 30 ms apart, a rest before
+# the release), which is what the views' drag handling is to meet.
 ctrl_drag() {
   local x1="$1" x2="$2" y="$3" x step
   xdotool mousemove "$x1" "$y"
@@ -287,23 +300,35 @@ lumo_note "visible range after \"Zoom out fully\": $start-$end s"
 
 # --- a drag selects, Ctrl+X cuts exactly that -----------------------------
 
-# Drags from 1.0 s to 2.0 s at row y of a view showing seconds s of sound,
-# checks the selection, cuts it, saves and checks the file's length.
+# The screen column nearest to second t of a view whose columns VIEW_LEFT to
+# VIEW_RIGHT show the whole sound of seconds s.
+column_at() {
+  awk -v t="$1" -v s="$2" -v l="$VIEW_LEFT" -v r="$VIEW_RIGHT" 'BEGIN { printf "%d\n", l + t * (r - l + 1) / s + 0.5 }'
+}
+
+# Drags from 1.0 s to 2.0 s at row y of a view showing the whole document,
+# checks the selection, cuts it, saves and checks the file's length. The
+# view's columns are those of the sound (zoomed out fully); its seconds are
+# the document's own, which after a cut are no longer a whole number.
 drag_select_and_cut() {
-  local view="$1" y="$2" seconds="$3" columns column_s x1 x2 start end frames_before frames_cut
+  local view="$1" y="$2" seconds columns column_s x1 x2 start end tolerance frames_before frames_cut
+  seconds="$(awk -v f="$(soxi -s "$document")" -v r="$rate" 'BEGIN { printf "%.6f", f / r }')"
   columns=$((VIEW_RIGHT - VIEW_LEFT + 1))
   column_s="$(awk -v s="$seconds" -v c="$columns" 'BEGIN { printf "%.5f", s / c }')"
-  x1=$((VIEW_LEFT + columns * 1 / seconds))
-  x2=$((VIEW_LEFT + columns * 2 / seconds))
-  lumo_note "drag in the $view from x $x1 to $x2 (row $y; a column is $column_s s)"
+  x1="$(column_at 1 "$seconds")"
+  x2="$(column_at 2 "$seconds")"
+  lumo_note "drag in the $view from x $x1 to $x2 (row $y; $seconds s of sound, a column is $column_s s)"
   ctrl_drag "$x1" "$x2" "$y"
   lumo_screenshot "main-road-selected-in-$view.png"
   read -r start end < <(read_selection "main-road-selection-dialog-$view.png")
   lumo_note "selection after the drag in the $view: $start-$end s"
-  # One column each way, and the field's milliseconds.
-  near "$start" 1.0 "$(awk -v c="$column_s" 'BEGIN { print c + 0.001 }')" &&
-    near "$end" 2.0 "$(awk -v c="$column_s" 'BEGIN { print c + 0.001 }')" ||
-    lumo_fail "a drag from 1.0 s to 2.0 s in the $view selected $start-$end s"
+  # The pointer stands on a whole column, at most half a column from the
+  # second it aims at; the drag then snaps each end to a multiple of 256
+  # frames when one lies within a column (what the views draw the selection
+  # at); and the field shows milliseconds.
+  tolerance="$(awk -v c="$column_s" 'BEGIN { print 1.5 * c + 0.001 }')"
+  near "$start" 1.0 "$tolerance" && near "$end" 2.0 "$tolerance" ||
+    lumo_fail "a drag from 1.0 s to 2.0 s in the $view selected $start-$end s (a column and a half is $tolerance s)"
   frames_before="$(soxi -s "$document")"
   lumo_keys_to "$main" ctrl+x
   wait_main_title '\*' 20 "main-road-no-cut-$view.png"
@@ -312,7 +337,7 @@ drag_select_and_cut() {
   save_and_expect_frames "$document" $((frames_before - frames_cut)) $((rate * 2 / 1000)) "main-road-saved-$view.png"
 }
 
-drag_select_and_cut waveform $(((WAVE_TOP + WAVE_BOTTOM) / 2)) "$file_seconds"
+drag_select_and_cut waveform $(((WAVE_TOP + WAVE_BOTTOM) / 2))
 
 # The timeline still shows the sound after the cut.
 menu_command alt+v y
@@ -339,7 +364,7 @@ lumo_note "timeline after the cut: columns $strip_run"
 
 # The spectrogram lies between the waveform view and the timeline; its
 # middle row is dark (no sound at the frequency it shows there).
-drag_select_and_cut spectrogram $(((WAVE_BOTTOM + STRIP_TOP) / 2)) $((file_seconds - 1))
+drag_select_and_cut spectrogram $(((WAVE_BOTTOM + STRIP_TOP) / 2))
 
 # --- F12 -----------------------------------------------------------------
 
@@ -351,6 +376,7 @@ if [ -z "$export_dialog" ]; then
   export_dialog="$(xdotool search --onlyvisible --name '^Export Screenshot$' 2>/dev/null | head -n1)"
 fi
 [ -n "$export_dialog" ] || { lumo_screenshot main-road-no-export-dialog.png; lumo_fail "F12 showed no \"Export Screenshot\" dialog"; }
+# Only the screenshot waits, for the dialog's first paint.
 sleep 0.5
 lumo_screenshot main-road-export-dialog.png
 xdotool windowfocus --sync "$export_dialog" 2>/dev/null
@@ -359,6 +385,7 @@ expect_export_report() {
   local picture="$1" name="$2" box
   box="$(lumo_find_dialog "Export Image" 30)"
   [ -n "$box" ] || { lumo_screenshot "$name"; lumo_show_output; lumo_fail "no \"Export Image\" report for $picture"; }
+  # Only the screenshot waits, for the box's first paint.
   sleep 0.3
   lumo_screenshot "$name"
   [ -f "$picture" ] || lumo_fail "the export reported, but there is no $picture: $(ls "$pictures" 2>&1)"
@@ -387,7 +414,8 @@ expect_tone_at_start() {
   lumo_note "the first second of $what: RMS $rms, rough frequency $frequency Hz"
 }
 
-# Records for about seconds: R, then Space stops.
+# Records for about seconds: R, then Space stops (the sleep is the take's
+# length, time itself).
 record_for() {
   lumo_keys_to "$main" r
   sleep "$1"
@@ -431,6 +459,7 @@ take="$LUMO_WORK/docs/take.wav"
 lumo_keys_to "$main" ctrl+shift+s
 save_dialog="$(lumo_find_dialog "Save As" 30)"
 [ -n "$save_dialog" ] || { lumo_screenshot main-road-no-save-dialog.png; lumo_fail "Ctrl+Shift+S showed no \"Save As\" dialog"; }
+# Only the screenshot waits, for the dialog's first paint.
 sleep 0.5
 lumo_screenshot main-road-save-as.png
 xdotool windowfocus --sync "$save_dialog" 2>/dev/null
