@@ -320,15 +320,26 @@ TEST(TimeDomainSceneTest, EveryViewOfTheSessionDrawsInItsOwnRectangle)
     // The cursor in the middle of the tone, for the short-term views.
     scene.engine->setTimeCursor(voiceRate, true, false);
     ASSERT_TRUE(scene.waitForSpectrogram());
-    // The EGG history fills from its own thread; give it a moment.
-    FakeScene::waitFor([&] { scene.engine->updateViewsIfIdle(); return false; }, 1500);
-    const QImage frame = FakeScene::captureWindowFrame(*scene.window, 10000);
+    // The EGG history fills from its own thread: frames are taken until it
+    // shows (on a loaded machine that takes a while), the checks below then
+    // read the last one.
+    const Layout layout(view.markerStrip->getHeight());
+    QImage frame;
+    double ratio = 1.0;
+    FakeScene::waitFor(
+        [&] {
+            scene.engine->updateViewsIfIdle();
+            frame = FakeScene::captureWindowFrame(*scene.window, 10000);
+            if (frame.isNull())
+                return false;
+            ratio = frame.width() / static_cast<double>(Layout::width);
+            return FakeScene::shareOfContent(frame, device(layout.history, ratio)) > 0.02;
+        },
+        30000);
     ASSERT_FALSE(frame.isNull());
     EXPECT_EQ(scene.window->errorAfterCapture, 0u);
     SceneTest::saveShot(frame, QStringLiteral("TimeDomainScene"));
 
-    const double ratio = frame.width() / static_cast<double>(Layout::width);
-    const Layout layout(view.markerStrip->getHeight());
     const struct
     {
         const char* name;
