@@ -72,4 +72,9 @@ skipped=$(cat build/test/test-results/*.xml | grep -c "<skipped" || true)
 echo "== seconds by phase =="
 for line in "${phases[@]}"; do echo "  $line"; done
 echo "  total $SECONDS s"
+# Where CTest's time went: its ten longest entries, the idle test's included.
+echo "== the ten longest CTest entries (seconds) =="
+cat build/test/ctest.log build/test/ctest-idle.log \
+  | sed -nE 's/^.*Test +#[0-9]+: ([^ ]+) \.+ +Passed +([0-9.]+) sec.*$/\2 \1/p' \
+  | sort -rn | head -n 10 | awk '{ printf "  %8.1f  %s\n", $1, $2 }'
 echo "unit tests: $((total - failed - skipped)) passed, $failed failed, $skipped skipped"
