@@ -194,6 +194,7 @@ TEST(FontStyleComboBoxTest, OpeningKeepsTheAnimationSettingAndScrollsLongLists)
                 return true;
             }));
             QWidget* popup = combo->view()->window();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
             popup->repaint();
             EXPECT_TRUE(saveScreenArea(popup->geometry().united(window.frameGeometry()).adjusted(-10, -10, 10, 10),
                                        "FontStyleComboBox-popup"));
