@@ -320,15 +320,24 @@ TEST(TimeDomainSceneTest, EveryViewOfTheSessionDrawsInItsOwnRectangle)
     // The cursor in the middle of the tone, for the short-term views.
     scene.engine->setTimeCursor(voiceRate, true, false);
     ASSERT_TRUE(scene.waitForSpectrogram());
-    // The EGG history fills from its own thread; give it a moment.
-    FakeScene::waitFor([&] { scene.engine->updateViewsIfIdle(); return false; }, 1500);
-    const QImage frame = FakeScene::captureWindowFrame(*scene.window, 10000);
+    // The EGG history fills from its own thread: frames are taken until it
+    // has drawn (the time that takes depends on the machine's load).
+    const Layout layout(view.markerStrip->getHeight());
+    QImage frame;
+    FakeScene::waitFor(
+        [&] {
+            scene.engine->updateViewsIfIdle();
+            frame = FakeScene::captureWindowFrame(*scene.window, 10000);
+            return !frame.isNull() &&
+                   FakeScene::shareOfContent(
+                       frame, device(layout.history, frame.width() / static_cast<double>(Layout::width))) > 0.02;
+        },
+        20000);
     ASSERT_FALSE(frame.isNull());
     EXPECT_EQ(scene.window->errorAfterCapture, 0u);
     SceneTest::saveShot(frame, QStringLiteral("TimeDomainScene"));
 
     const double ratio = frame.width() / static_cast<double>(Layout::width);
-    const Layout layout(view.markerStrip->getHeight());
     const struct
     {
         const char* name;
