@@ -112,18 +112,17 @@ TEST_F(SplashScreenTest, FadesByTheWindowOpacityProperty)
     EXPECT_EQ(window.property("windowOpacity").toDouble(), 0.0);
     window.show();
     window.fadeIn();
-    QTest::qWait(300);
+    // Partway: the fade-in has begun and has most of its second still to run.
+    (void)QTest::qWaitFor([&] { return window.windowOpacity() > 0.0; }, 10000);
     const double partway = window.windowOpacity();
     EXPECT_GT(partway, 0.0);
     EXPECT_LT(partway, 1.0);
     window.fadeOut();
-    QTest::qWait(50);
+    // The opacity moves on from there, downwards only.
+    (void)QTest::qWaitFor([&] { return window.windowOpacity() != partway; }, 10000);
     EXPECT_LE(window.windowOpacity(), partway);
     EXPECT_TRUE(window.isFadingOut());
-    QElapsedTimer clock;
-    clock.start();
-    while (window.isFadingOut() && clock.elapsed() < 3000)
-        QTest::qWait(20);
+    (void)QTest::qWaitFor([&] { return !window.isFadingOut(); }, 15000);
     EXPECT_FALSE(window.isFadingOut());
     EXPECT_EQ(window.windowOpacity(), 0.0);
     // The end of the fade asks the application to quit. Outside exec() that

@@ -219,6 +219,7 @@ TEST(AutoscrollTextBrowserTest, ScrollsAfterTwoSecondsUntilTheWheelOrTheScrollBa
     EXPECT_EQ(pressed.getAnimation().state(), QAbstractAnimation::Stopped);
     const int wheeledAt = wheeled.verticalScrollBar()->value();
     const int pressedAt = pressed.verticalScrollBar()->value();
+    // Time itself is tested: a stopped scroll does not move on by itself.
     QTest::qWait(400);
     EXPECT_EQ(wheeled.verticalScrollBar()->value(), wheeledAt);
     EXPECT_EQ(pressed.verticalScrollBar()->value(), pressedAt);

@@ -109,7 +109,9 @@ TEST_F(NewVersionDialogTest, StartsCheckingWithItsFormAndOkCloses)
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QTest::qWait(30);
+    // The check has begun once the helper runs.
+    ASSERT_TRUE(FakeScene::waitFor([&] { return QFile(path(QStringLiteral("pid"))).size() > 0; }, 10000));
+    QCoreApplication::processEvents();
     EXPECT_EQ(status(dialog)->text(), checkingText);
     EXPECT_FALSE(link(dialog)->isVisible());
     saveVersionDialogShot(dialog, QStringLiteral("checking"));
@@ -128,7 +130,9 @@ TEST_F(NewVersionDialogTest, AKnownVersionIsShownWithoutAskingTheHelper)
     dialog.setKnownVersion(QStringLiteral("5.2.1.5000"));
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QTest::qWait(300);
+    // Had the helper been asked, the title would change only after it wrote
+    // its pid and answered.
+    FakeScene::waitFor([&] { return dialog.windowTitle() == QStringLiteral("New version available"); }, 10000);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("New version available"));
     EXPECT_EQ(status(dialog)->text(), QStringLiteral("Your version is 5.2.0.4202.\n\nThe latest version is 5.2.1.5000."));
     EXPECT_TRUE(link(dialog)->isVisible());

@@ -202,7 +202,8 @@ TEST_F(ProfileManagerDlgTest, ShowsTheCurrentProfileWithItsSectionsInListOrder)
         ModalDialogs::Answerer answers;
         dlg.m_categoryCtrl->setFocus();
         QTest::keyClick(dlg.m_categoryCtrl, Qt::Key_Return);
-        QTest::qWait(50);
+        // A default button reacts inside the key press; anything queued runs here.
+        QCoreApplication::processEvents();
         EXPECT_TRUE(answers.shown.empty()) << ModalDialogs::describe(answers.shown);
         EXPECT_TRUE(dlg.isVisible());
     }

@@ -327,6 +327,7 @@ TEST_F(MainWindowDevicesTest, DeviceNoticesWithinASecondLeadToOneCheckAfterTheLa
     const QString processing = QStringLiteral("processing device change");
     QElapsedTimer sinceLast;
     for (int i = 0; i < 3; ++i) {
+        // Time itself: the notices come closer together than the check delay.
         if (i > 0)
             QTest::qWait(400);
         window->onSystemDeviceChange();
@@ -334,6 +335,7 @@ TEST_F(MainWindowDevicesTest, DeviceNoticesWithinASecondLeadToOneCheckAfterTheLa
     }
     // (The log writes a line repeated at once only the first time.)
     EXPECT_TRUE(log.contains(QStringLiteral("starting device change timer")));
+    // Time itself is tested: no check before the delay after the last notice.
     QTest::qWait(1100);
     if (sinceLast.elapsed() < 1425) {
         EXPECT_FALSE(log.contains(processing)) << "checked before 1500 ms had passed";
@@ -341,6 +343,7 @@ TEST_F(MainWindowDevicesTest, DeviceNoticesWithinASecondLeadToOneCheckAfterTheLa
     ASSERT_TRUE(waitFor([&] { return log.contains(processing); }));
     // Qt's coarse timers may fire up to 5 % early.
     EXPECT_GE(sinceLast.elapsed(), 1425);
+    // Time itself is tested: no second check follows.
     QTest::qWait(300);
     EXPECT_EQ(log.entries().count(processing), 1);
 }
@@ -417,6 +420,7 @@ TEST_F(MainWindowDeviceChangeTest, UnpluggingTheRecordingDeviceDisablesTheInputS
     QElapsedTimer clock;
     clock.start();
     window->onSystemDeviceChange();
+    // Time itself is tested: the slider stays as it is until the delay has run out.
     QTest::qWait(1000);
     if (clock.elapsed() < 1425) {
         EXPECT_TRUE(window->inputVolumeSlider->isEnabled()) << "the check ran before the delay";
@@ -445,8 +449,8 @@ TEST_F(MainWindowDevicesTest, ScreenshotOfTheSliders)
     window->resize(700, 200);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // The level is kept at once; the grab paints it.
     window->inputVolumeSlider->onInputLevel(0.25f, 0.5f);
-    QTest::qWait(150);
     saveScreenshot(*window, QStringLiteral("MainWindowSliders"));
     EXPECT_EQ(window->dynRangeTopSlider->value(), 20);
     EXPECT_EQ(window->masterVolumeSlider->value(), 400);

@@ -139,7 +139,9 @@ protected:
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(view->getSession()->openFile(path, nullptr));
         engine->activateFileSession(view->getSession()->getId());
-        QTest::qWait(100);
+        ASSERT_TRUE(waitFor([&] { return window->getActiveVantorView() == view; }, 10000));
+        // The window's lists follow the new session in a queued call.
+        QCoreApplication::processEvents();
     }
 
     Options::ImageExportOptions& options() { return engine->getImageExportOptions(); }
@@ -160,14 +162,7 @@ protected:
         QTest::keyClick(target ? target : window.get(), Qt::Key_F12);
     }
 
-    static bool waitFor(const std::function<bool()>& condition, int ms)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition() && clock.elapsed() < ms)
-            QTest::qWait(20);
-        return condition();
-    }
+    static bool waitFor(const std::function<bool()>& condition, int ms) { return QTest::qWaitFor(condition, ms); }
 
     QString exportPath(const char* name) const { return exports + QLatin1Char('/') + QString::fromLatin1(name); }
 
@@ -414,6 +409,8 @@ TEST_F(MainWindowExportTest, WithoutADocumentTheKeyAndCommandsDoNothingVisible)
     pressScreenshotKey();
     window->getActionFromID(ActionID::ID_FILE_SAVESCREENSHOT)->trigger();
     window->exportImage(window.get(), true);
+    // Time itself: the modal watcher polls every 15 ms, so a box opened
+    // without blocking would be seen within this.
     QTest::qWait(100);
     EXPECT_TRUE(modals.seen.empty());
     EXPECT_FALSE(QFileInfo::exists(exports));

@@ -132,7 +132,8 @@ TEST_F(MainWindowHandlersTest, OnlyTenSessionsGetNumberedEntriesAndClosingHidesT
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(window->closeDocumentView(views[size_t(i)]));
     QCoreApplication::sendPostedEvents();
-    QTest::qWait(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     window->updateWindowState();
     EXPECT_EQ(windowList().size(), 7);
     for (int i = 7; i < 10; ++i)
@@ -483,6 +484,7 @@ TEST_F(MainWindowTransportJackTest, APlayWithinTheRepeatTimeIsIgnoredALaterOneSt
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.waitMs);
+        // Time itself is tested: the gap between presses against the repeat time.
         QTest::qWait(step.waitMs);
         trigger(ActionID::ID_TOOLS_PLAY);
         EXPECT_TRUE(spinJackUntil([&] { return stateType() == step.state; }, step.state == AppEngineState::WaitingType ? 2000 : 0));

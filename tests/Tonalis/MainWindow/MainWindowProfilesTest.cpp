@@ -141,7 +141,6 @@ TEST_F(ProfilesTest, TheComboListsTheProfilesUnderTheirCategoriesBetweenTheFixed
     box->showPopup();
     QWidget* popup = box->view()->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
-    QTest::qWait(50);
     saveScreenshot(*popup, QStringLiteral("MainWindowProfileList-open"));
     box->hidePopup();
 }
@@ -154,7 +153,7 @@ TEST_F(ProfilesTest, AChosenProfileIsAppliedAndNamedForTwoSeconds)
     choose(tenor);
     EXPECT_EQ(window->applied, QStringList{"Tenor"});
     EXPECT_EQ(combo()->currentIndex(), tenor);
-    QTest::qWait(50);
+    (void)QTest::qWaitFor([] { return bubble() != nullptr; }, 10000);
     QWidget* shown = bubble();
     ASSERT_NE(shown, nullptr);
     // Below the combo box, which names the profile while the bubble is up.
@@ -168,6 +167,7 @@ TEST_F(ProfilesTest, AChosenProfileIsAppliedAndNamedForTwoSeconds)
     // proves nothing and is left out), and no longer soon after.
     const qint64 beforeTheEnd = 1800 - sinceChosen.elapsed();
     if (beforeTheEnd > 0) {
+        // Time itself is tested: the name stays until the two seconds are nearly up.
         QTest::qWait(int(beforeTheEnd));
         if (sinceChosen.elapsed() < 1950) {
             EXPECT_EQ(combo()->currentIndex(), tenor);
@@ -184,11 +184,12 @@ TEST_F(ProfilesTest, AChosenProfileIsAppliedAndNamedForTwoSeconds)
 TEST_F(ProfilesTest, AMousePressTakesTheMessageDownAtOnce)
 {
     choose(indexOf("Alto"));
-    QTest::qWait(50);
+    (void)QTest::qWaitFor([] { return bubble() != nullptr; }, 10000);
     ASSERT_NE(bubble(), nullptr);
     QTest::mousePress(window->centralWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     QTest::mouseRelease(window->centralWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-    QTest::qWait(50);
+    // At once: only what the press left queued may run, well inside the bubble's two seconds.
+    QCoreApplication::processEvents();
     EXPECT_EQ(combo()->currentIndex(), 0);
     EXPECT_EQ(bubble(), nullptr);
 }
@@ -204,7 +205,8 @@ TEST_F(ProfilesTest, HeadersTheRestingEntryAndVanishedProfilesApplyNothing)
     const int lecture = indexOf("Lecture");
     getSettingsSchemaManager().schemas.erase(QStringLiteral("Lecture"));
     choose(lecture);
-    QTest::qWait(50);
+    // The message would be shown by a queued call.
+    QCoreApplication::processEvents();
     EXPECT_TRUE(window->applied.isEmpty());
     EXPECT_EQ(bubble(), nullptr);
 }
@@ -220,7 +222,7 @@ TEST_F(ProfilesTest, ARebuildWhileApplyingLeavesTheNewComboOnTheChoice)
     EXPECT_FALSE(before);
     ASSERT_NE(combo(), nullptr);
     EXPECT_EQ(combo()->currentIndex(), alto);
-    QTest::qWait(50);
+    (void)QTest::qWaitFor([] { return bubble() != nullptr; }, 10000);
     EXPECT_NE(bubble(), nullptr);
     EXPECT_EQ(combo()->currentText().trimmed(), "Alto");
 }

@@ -247,8 +247,7 @@ TEST_F(MainWindowStartupTest, RecoveredRecordingsAreToldOnceWithHowManyAndWhere)
         ASSERT_EQ(browser.opened.size(), 1u);
         EXPECT_EQ(QDir::cleanPath(browser.opened.front().toLocalFile()), QDir::cleanPath(folder));
         // The box goes with its close.
-        for (int i = 0; i < 100 && watched && watched->isVisible(); ++i)
-            QTest::qWait(20);
+        (void)QTest::qWaitFor([&] { return !watched || !watched->isVisible(); }, 10000);
         EXPECT_TRUE(watched.isNull() || !watched->isVisible());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(recoveredBoxes(window).empty());

@@ -63,7 +63,8 @@ protected:
         for (int step = 8; step >= 0; --step)
             QTest::mouseMove(menu.windowHandle(), centre + QPoint(step, 0));
         ASSERT_TRUE(waitFor([&] { return menu.activeAction() == actions.value(id); }));
-        QTest::qWait(20);
+        // The tip of the entry made current is sent at once; anything queued runs here.
+        QCoreApplication::processEvents();
     }
 
     Host window;
@@ -88,9 +89,12 @@ TEST_F(StatusTipFilterTest, RestingOnAnEntryShowsTheFirstLineOfItsTip)
         SCOPED_TRACE(c.name);
         statusBarOn = c.on;
         restOn(c.id);
-        if (c.id == 14 && c.on)
+        if (c.id == 14 && c.on) {
+            window.repaint();
+            menu.repaint();
             WidgetTestSupport::saveScreenArea(window.frameGeometry().united(menu.geometry()),
                                               QStringLiteral("StatusTipFilter-copy"));
+        }
         EXPECT_EQ(bar->currentMessage(), QString::fromUtf8(c.shown));
         // The window's own handling never runs: it would show the whole tip.
         EXPECT_EQ(window.tipsSeen, 0);

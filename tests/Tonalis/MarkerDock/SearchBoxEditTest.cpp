@@ -109,19 +109,24 @@ TEST_F(SearchBoxEditTest, SearchesOneSecondAfterTheLastKey)
     makeBox();
     QTest::keyClicks(box, QStringLiteral("abc"));
     const qint64 lastKey = client->clock.elapsed();
+    // Time itself is tested: no search before the delay has run out.
     QTest::qWait(800);
-    EXPECT_TRUE(client->searches.empty());
+    // A loaded machine may overrun the wait past the delay; then the
+    // search time below is what shows that it did not come early.
+    if (client->clock.elapsed() - lastKey < 950)
+        EXPECT_TRUE(client->searches.empty());
     ASSERT_TRUE(waitFor([this] { return !client->searches.empty(); }));
     EXPECT_EQ(client->searches, std::vector<std::string>({"abc"}));
     EXPECT_GE(client->searchTimes[0] - lastKey, 990);
     EXPECT_LT(client->searchTimes[0] - lastKey, 1600);
+    // Time itself is tested: a second delay passes without another search.
     QTest::qWait(1200);
     EXPECT_EQ(client->searches.size(), 1u) << "the timer fires once";
 
     box->clear();
     history().terms.clear();
     client->searches.clear();
-    QTest::qWait(1100); // the search of the cleared box
+    ASSERT_TRUE(waitFor([this] { return !client->searches.empty(); })) << "the search of the cleared box";
     client->searches.clear();
     for (const char* key : {"x", "y", "z"}) {
         QTest::keyClicks(box, QString::fromLatin1(key));
@@ -173,6 +178,7 @@ TEST_F(SearchBoxEditTest, EnterSearchesAtOnceAndBlanksSearchNothing)
     QTest::keyClick(box, Qt::Key_Return);
     EXPECT_EQ(client->searches, std::vector<std::string>({"vowel"}));
     EXPECT_FALSE(box->getPopup()->isVisible());
+    // Time itself is tested: the typing delay runs out without a second search.
     QTest::qWait(1200);
     EXPECT_EQ(client->searches.size(), 1u);
 }
@@ -254,7 +260,10 @@ TEST_F(SearchBoxEditTest, ChoosingARecentSearchRestoresItsFlags)
     EXPECT_EQ(popup->geometry().topLeft(), box->mapToGlobal(QPoint(0, box->height())));
     EXPECT_EQ(popup->width(), box->width());
     EXPECT_EQ(rows(), QStringList({"gamma", "beta", "alpha"}));
-    QTest::qWait(200); // painted before the screen is read
+    // Painted now, before the screen is read.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    window->repaint();
+    popup->repaint();
     EXPECT_TRUE(WidgetTestSupport::saveScreenArea(
         QRect(window->mapToGlobal(QPoint(0, 0)), QSize(window->width(), box->height() + popup->height() + 20)),
         QStringLiteral("SearchBoxEdit-recentSearches")));
@@ -272,6 +281,7 @@ TEST_F(SearchBoxEditTest, ChoosingARecentSearchRestoresItsFlags)
     EXPECT_FALSE(popup->isVisible());
     EXPECT_FALSE(popup->markerTexts->isChecked());
     EXPECT_TRUE(popup->fileNames->isChecked());
+    // Time itself is tested: the typing delay runs out without a search.
     QTest::qWait(1200);
     EXPECT_TRUE(client->searches.empty()) << "choosing starts no delayed search";
 

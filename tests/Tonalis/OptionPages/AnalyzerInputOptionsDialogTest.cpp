@@ -342,7 +342,6 @@ TEST_F(AnalyzerInputOptionsDialogTest, ResetWritesTheDefaultsWithTheNextApply)
     QTest::mouseClick(&reset, Qt::LeftButton);
     EXPECT_EQ(control<QComboBox>(*page, "m_windowFunction").currentText(), QStringLiteral("Blackman-Nuttall"));
     EXPECT_DOUBLE_EQ(stored.updatesPerSecond, 50.0) << "only the apply writes";
-    QTest::qWait(600);
     ASSERT_TRUE(applied(*page));
 
     const Options::AnalyzerData defaults;

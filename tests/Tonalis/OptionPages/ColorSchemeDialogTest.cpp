@@ -338,7 +338,7 @@ TEST_F(ColorSchemeDialogTest, DeletingAPresetAppliesItsSuccessor)
         EXPECT_EQ(page->getWorkingCopy().schemas.count(c.deleted), c.deletable ? 0u : 1u);
         EXPECT_EQ(global().schemas.count(c.deleted), 1u);
 
-        QTest::qWait(600);
+        waitFor([&] { return !page->isApplyPending(); });
         EXPECT_FALSE(page->isApplyPending());
         EXPECT_EQ(global().schemas.count(c.deleted), c.deletable ? 0u : 1u);
         EXPECT_EQ(global().currentName, c.successor);
@@ -622,7 +622,8 @@ TEST_F(ColorSchemeDialogTest, Screenshots)
     auto page = openPage();
     for (int tab = 0; tab < 2; ++tab) {
         page->getTabWidget().setCurrentIndex(tab);
-        QTest::qWait(50);
+        // The shown tab lays out from a posted request.
+        QCoreApplication::processEvents();
         const QString name = tab == 0 ? QStringLiteral("ColorSchemeDialog-settings")
                                       : QStringLiteral("ColorSchemeDialog-linked");
         EXPECT_TRUE(saveTestScreenshot(*page, name));

@@ -27,7 +27,9 @@ TEST(ColorSchemeLinkedColorsTest, HoldsTheLinkedColourTreeAlone)
     tab.resize(420, 520);
     tab.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tab));
-    QTest::qWait(50);
+    // The layout runs from a posted request; painted before the screen is read.
+    QCoreApplication::processEvents();
+    tab.repaint();
     EXPECT_EQ(tree.geometry(), tab.rect().marginsRemoved(tab.layout()->contentsMargins()));
     EXPECT_TRUE(WidgetTestSupport::saveScreenArea(QRect(tab.mapToGlobal(QPoint(0, 0)), tab.size()),
                                                   QStringLiteral("ColorSchemeLinkedColors")));

@@ -10,6 +10,7 @@
 #include "Ui/MainApp.h"
 #include "Ui/MainAppWindow.h"
 #include "ViewWidgets/SaveSchemaDialog.h"
+#include "Views/ViewWidgets/WidgetTestSupport.h"
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -587,8 +588,7 @@ TEST_F(CustomizeAmbitusViewDialogTest, TheApplyTimerAppliesAndCancelKeepsIt)
     page->getPropertyControl().rangeNameProperties()[0]->setValue(QStringLiteral("Basso"));
     EXPECT_TRUE(page->isApplyPending());
     EXPECT_EQ(global().schemas.at(QStringLiteral("Mixed")).ranges[0].name, QStringLiteral("Bass"));
-    for (int i = 0; i < 200 && page->isModified(); ++i)
-        QTest::qWait(10);
+    WidgetTestSupport::waitFor([&] { return !page->isModified(); });
     EXPECT_FALSE(page->isModified());
     EXPECT_EQ(global().schemas.at(QStringLiteral("Mixed")).ranges[0].name, QStringLiteral("Basso"));
     EXPECT_EQ(getActiveAmbitusData().ranges[0].name, QStringLiteral("Basso"));

@@ -199,7 +199,9 @@ TEST_F(CustomizeFontsAndColorsDialogTest, OpensOnTheCurrentPreset)
         EXPECT_EQ(page->profilePanel->width(), static_cast<int>(width * 0.2));
     }
     page->resize(700, 520);
-    QTest::qWait(50);
+    // Laid out and painted before the screen is read.
+    QCoreApplication::processEvents();
+    page->repaint();
     EXPECT_TRUE(WidgetTestSupport::saveScreenArea(QRect(page->mapToGlobal(QPoint(0, 0)), page->size()),
                                                   QStringLiteral("CustomizeFontsAndColorsDialog")));
 }
@@ -341,7 +343,8 @@ TEST_F(CustomizeFontsAndColorsDialogTest, OpensWithTheRememberedExpansion)
     Options::ExpansionState::Node& node = options().getExpansionState().getNode(fontsPageNode);
     node.states = {0, 1};  // "Fonts" shut, its first font open
     auto page = openPage();
-    QTest::qWait(20);
+    // The tree's scroll position follows in a queued call.
+    QCoreApplication::processEvents();
     CustomizeFontsAndColorsCtrl& tree = *page->m_propertyControl;
     EXPECT_FALSE(tree.isExpanded(tree.topLevelItems()[0]));
     EXPECT_TRUE(tree.isExpanded(tree.items(tree.getFontRow(0)).first()));
@@ -494,7 +497,8 @@ TEST_F(CustomizeFontsAndColorsDialogTest, TheRowDialogsEditThePreset)
         const size_t before = starts.size();
         button->click();
         ASSERT_TRUE(waitFor([&] { return starts.size() > before; }));
-        QTest::qWait(20);
+        // What the dialog's answer leaves queued runs before the checks.
+        QCoreApplication::processEvents();
     };
 
     answers = {false, true, true};

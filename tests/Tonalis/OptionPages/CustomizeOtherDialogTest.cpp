@@ -664,7 +664,7 @@ TEST_F(CustomizeOtherDialogTest, ScrollingToTheVowelChartOptions)
     page->scrollToVowelChartOptions();
     EXPECT_EQ(page->vowelChartScrollCount(), 0);
     ASSERT_TRUE(WidgetTestSupport::waitFor([&] { return page->vowelChartScrollCount() == 1; }));
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     CustomizeUIPropertyCtrl::QtBrowserItem* current = tree().currentItem();
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->property(), tree().getVowelChartGroup());

@@ -165,10 +165,12 @@ TEST_F(NavigationOptionsDialogTest, TwoTogglesWithinTheDelayApplyOnceWithTheFina
         QCheckBox& first = box(*page, c.first);
         QTest::mouseClick(&first, Qt::LeftButton, Qt::NoModifier, first.rect().center());
         EXPECT_TRUE(page->isModified());
+        // Time itself: the second toggle comes within the apply delay.
         QTest::qWait(300);
         QCheckBox& second = box(*page, c.second);
         QTest::mouseClick(&second, Qt::LeftButton, Qt::NoModifier, second.rect().center());
         const qint64 lastToggle = actions.clock.elapsed();
+        // Time itself is tested: no refresh before the delay after the last toggle.
         QTest::qWait(300);
         // A machine that stalled past the delay proves nothing here.
         if (actions.clock.elapsed() - lastToggle < 450) {

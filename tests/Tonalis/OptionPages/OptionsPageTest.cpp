@@ -34,6 +34,7 @@ TEST(OptionsPageTest, AnUnarmedEditEmitsNothingAndStartsNoTimer)
     EXPECT_FALSE(page.isModified());
     EXPECT_FALSE(page.isApplyPending());
     EXPECT_EQ(modified.count(), 0);
+    // Time itself is tested: the apply delay runs out with nothing applied.
     QTest::qWait(600);
     EXPECT_TRUE(page.applied.empty());
 }
@@ -49,6 +50,7 @@ TEST(OptionsPageTest, ABurstOfArmedEditsAppliesOnceAfterTheLastEdit)
     QSignalSpy modified(&page, &OptionsPage::modified);
     std::vector<qint64> edits;
     for (int i = 0; i < 3; ++i) {
+        // Time itself: the edits come closer together than the apply delay.
         if (i > 0)
             QTest::qWait(300);
         edits.push_back(clock.elapsed());
@@ -66,6 +68,7 @@ TEST(OptionsPageTest, ABurstOfArmedEditsAppliesOnceAfterTheLastEdit)
     EXPECT_GE(page.applied.front() - edits[2], 475);
     if (gapsShort)
         EXPECT_GE(page.applied.front() - edits[0], 1075) << "edits at 0, 300, 600 ms apply after 1100 ms";
+    // Time itself is tested: a further apply delay passes without a second apply.
     QTest::qWait(700);
     EXPECT_EQ(page.applied.size(), 1u) << "one apply for the burst";
     EXPECT_TRUE(page.isModified()) << "only the page's OnOK clears the flag";

@@ -7,6 +7,7 @@
 #include "Platform/FileUtils.h"
 #include "Shell/StringTableQt.h"
 #include "Support/EngineTestSupport.h"
+#include "Views/ViewWidgets/WidgetTestSupport.h"
 #include "ui_RecordingSettingsForm.h"
 #include <QComboBox>
 #include <QLabel>
@@ -183,7 +184,9 @@ TEST_F(RecordingSettingsDialogTest, AMissingFolderIsNeverCommitted)
     const QString missing = dir.filePath(QStringLiteral("not/yet"));
     p.form().m_tempFolderControl->setText(missing);
     EXPECT_TRUE(p.isModified());
-    QTest::qWait(600);
+    WidgetTestSupport::waitFor([&] { return !sheet->commits.empty(); });
+    // A second commit would come from an event still queued.
+    QCoreApplication::processEvents();
     ASSERT_EQ(sheet->commits.size(), 1u);
     EXPECT_TRUE(sheet->commits[0].withRecordingFormat);
     EXPECT_FALSE(sheet->commits[0].folder.has_value());

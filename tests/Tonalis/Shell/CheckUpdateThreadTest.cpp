@@ -482,7 +482,8 @@ TEST_F(CheckUpdateThreadTest, ANewerVersionShowsItsNoticeOverTheVisibleWindowAft
     EXPECT_TRUE(seen.linkShown);
     EXPECT_EQ(seen.parent, &window);
     EXPECT_TRUE(seen.threadReleasedMeanwhile);
-    QTest::qWait(50);
+    // The thread is gone: a second notice could only be a queued signal.
+    QCoreApplication::processEvents();
     EXPECT_EQ(notices, 1);
 }
 
@@ -526,7 +527,8 @@ TEST_F(CheckUpdateThreadTest, NoNoticeWithoutANewerVersionOrAVisibleWindow)
         check.start(0);
         QPointer<CheckUpdateThread> thread = check.getThread();
         ASSERT_TRUE(FakeScene::waitFor([&] { return finished == 1 && !thread; }, 20000));
-        QTest::qWait(30);
+        // The thread is gone: a dialog could only come from a queued signal.
+        QCoreApplication::processEvents();
         EXPECT_EQ(dialogs, 0);
         EXPECT_TRUE(window.findChildren<NewVersionDialog*>().isEmpty());
     }
@@ -545,6 +547,7 @@ TEST_F(CheckUpdateThreadTest, TheCheckStartsAfterItsDelayAndAStopEndsItAtOnce)
         EXPECT_FALSE(check.getThread()->isRunning());
         check.stop();
         EXPECT_EQ(check.getThread(), nullptr);
+        // Time itself is tested: the delay runs out and still no helper starts.
         QTest::qWait(300);
         EXPECT_FALSE(QFile::exists(path(QStringLiteral("pid"))));
         check.start(0);
@@ -564,7 +567,8 @@ TEST_F(CheckUpdateThreadTest, TheCheckStartsAfterItsDelayAndAStopEndsItAtOnce)
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(check.getThread(), nullptr);
     EXPECT_TRUE(processIsGone(pid));
-    QTest::qWait(30);
+    // The thread is gone: a notice could only be a queued signal.
+    QCoreApplication::processEvents();
     EXPECT_EQ(notices, 0);
 }
 

@@ -223,7 +223,8 @@ protected:
     {
         combo.showPopup();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(combo.view()->window()));
-        QTest::qWait(20);
+        // The list's first paint, which reports its current row, is queued.
+        QCoreApplication::processEvents();
     }
 
     // Moves the mouse onto the row of that text and lets the list repaint;
@@ -274,6 +275,7 @@ TEST_F(MidiInstrumentComboPreviewTest, TheRowTheMouseRestsOnIsPreviewed)
         parent.calls.clear();
         open();
         EXPECT_TRUE(combo.isPopupOpen());
+        // Time itself is tested: the preview delay runs out with nothing more heard.
         QTest::qWait(MidiInstrumentCombo::previewDelayMs + 100);
         EXPECT_EQ(parent.whats(), std::vector<std::string>{"stop(false)"})
             << "opening stops the sound and does not preview the chosen row";
@@ -305,9 +307,11 @@ TEST_F(MidiInstrumentComboPreviewTest, MovingQuicklySoundsNothingUntilTheMouseRe
     std::vector<qint64> moves;
     for (const char* row : {"Violin", "Viola", "Cello", "Contrabass", "Tremolo Strings"}) {
         moves.push_back(hover(row));
+        // Time itself: each move comes sooner than the preview delay.
         QTest::qWait(120);
     }
     QTRY_VERIFY_WITH_TIMEOUT(previewPlayed(), 5000);
+    // Time itself is tested: the preview delay runs out with nothing more heard.
     QTest::qWait(MidiInstrumentCombo::previewDelayMs + 100);
     const auto previews = parent.instruments();
     ASSERT_FALSE(previews.empty());
@@ -339,6 +343,7 @@ TEST_F(MidiInstrumentComboPreviewTest, ClosingTheListStopsTheTimerAndTheSound)
             combo.view()->window()->hide();
         EXPECT_FALSE(combo.isPopupOpen());
         EXPECT_FALSE(combo.isPreviewPending());
+        // Time itself is tested: the preview delay runs out with nothing more heard.
         QTest::qWait(MidiInstrumentCombo::previewDelayMs + 100);
         EXPECT_EQ(parent.whats(), (std::vector<std::string>{"stop(false)", "stop(false)"}));
     }
@@ -357,6 +362,7 @@ TEST_F(MidiInstrumentComboPreviewTest, HoveringACategoryRowPreviewsNothing)
     parent.calls.clear();
     hover("Strings");
     EXPECT_FALSE(combo.isPreviewPending());
+    // Time itself is tested: the preview delay runs out with nothing more heard.
     QTest::qWait(MidiInstrumentCombo::previewDelayMs + 100);
     EXPECT_TRUE(parent.calls.empty());
 }
@@ -366,6 +372,7 @@ TEST_F(MidiInstrumentComboPreviewTest, WithoutAnOwnerNothingSounds)
     combo.m_parent = nullptr;
     open();
     hover("Violin");
+    // Time itself is tested: the preview delay runs out with nothing more heard.
     QTest::qWait(MidiInstrumentCombo::previewDelayMs + 100);
     EXPECT_FALSE(combo.isPreviewPending());
     combo.setCurrentIndex(combo.findText(QStringLiteral("Viola")));

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QWidget>
 #include "TestSupport.h"
+#include "Views/ViewWidgets/WidgetTestSupport.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -70,6 +71,18 @@ Options::ImageData oneOutput(const QString& name)
     return data;
 }
 
+// Waits until the screen shows colour at the global point: the capture
+// reads the screen, so what it is to find must be there first.
+bool onScreen(const QPoint& global, const QColor& colour)
+{
+    return WidgetTestSupport::waitFor([&] {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QColor seen = screen->grabWindow(0, global.x(), global.y(), 1, 1).toImage().pixelColor(0, 0);
+        return std::abs(seen.red() - colour.red()) < 8 && std::abs(seen.green() - colour.green()) < 8 &&
+               std::abs(seen.blue() - colour.blue()) < 8;
+    });
+}
+
 // A window red on the left half and blue on the right, on the screen.
 class ScreenCaptureTest : public ::testing::Test
 {
@@ -86,7 +99,8 @@ protected:
         window.setGeometry(100, 80, 240, 120);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(100);
+        ASSERT_TRUE(onScreen(window.mapToGlobal(QPoint(60, 60)), red));
+        ASSERT_TRUE(onScreen(window.mapToGlobal(QPoint(180, 60)), blue));
     }
 
     static QColor at(const QImage& image, int x, int y) { return image.pixelColor(x, y); }
@@ -210,7 +224,7 @@ TEST_F(ScreenCaptureTest, AFailedWriteNamesTheFileAndTheReason)
 TEST_F(ScreenCaptureTest, CursorIsPaintedOnlyWhenAsked)
 {
     QCursor::setPos(window.mapToGlobal(QPoint(60, 40)));
-    QTest::qWait(50);
+    WidgetTestSupport::waitFor([&] { return QCursor::pos() == window.mapToGlobal(QPoint(60, 40)); }, 5000);
     if (QCursor::pos() != window.mapToGlobal(QPoint(60, 40)))
         GTEST_SKIP() << "the pointer cannot be moved on this display";
     // Inside the arrow, a little below and right of its tip.
@@ -244,10 +258,9 @@ TEST_F(ScreenCaptureTest, OpenGlContentIsCapturedFromTheScreen)
     host.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     gl->update();
-    for (int waited = 0; swaps == 0 && waited < 5000; waited += 20)
-        QTest::qWait(20);
+    WidgetTestSupport::waitFor([&swaps] { return swaps > 0; });
     ASSERT_GT(swaps, 0) << "the GL window presented no frame";
-    QTest::qWait(50);
+    ASSERT_TRUE(onScreen(host.mapToGlobal(QPoint(80, 50)), green));
 
     ScreenCapture job(&host, nullptr, nullptr);
     QString message;

@@ -67,7 +67,9 @@ TEST_F(ClearFocusControllerTest, APressOutsideTheFieldClearsItsFocusOneInsideKee
         SCOPED_TRACE(c.name);
         focusField();
         c.click();
-        QTest::qWait(20);
+        if (!c.keepsFocus)
+            waitFor([this] { return !countField->hasFocus(); });
+        QCoreApplication::processEvents();
         EXPECT_EQ(countField->hasFocus(), c.keepsFocus);
     }
     WidgetTestSupport::saveScreenArea(window.frameGeometry(), QStringLiteral("ClearFocusController"));
@@ -89,6 +91,7 @@ TEST_F(ClearFocusControllerTest, APressWhileAMenuIsOpenChangesNothing)
     EXPECT_TRUE(countField->hasFocus());
     QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, toolButton->geometry().center());
     ASSERT_TRUE(waitFor([&] { return !menu.isVisible(); }));
-    QTest::qWait(20);
+    // The focus comes back to the field once the closed menu lets go of it.
+    waitFor([this] { return countField->hasFocus(); });
     EXPECT_TRUE(countField->hasFocus());
 }

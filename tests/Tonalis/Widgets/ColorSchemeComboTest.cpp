@@ -127,7 +127,8 @@ TEST_F(ColorSchemeComboTest, OpenListScreenshot)
     combo.showPopup();
     QWidget* popup = combo.view()->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
-    QTest::qWait(50);
+    // The grab renders the list itself; only its layout must have run.
+    QCoreApplication::processEvents();
     QDir().mkpath(QStringLiteral(LUMO_TEST_RESULTS_DIR));
     EXPECT_TRUE(popup->grab().save(QStringLiteral(LUMO_TEST_RESULTS_DIR "/ColorSchemeCombo-open.png")));
     combo.hidePopup();

@@ -1,4 +1,5 @@
 #include "Shell/StringTableQt.h"
+#include "Views/ViewWidgets/WidgetTestSupport.h"
 #include "Widgets/CustomizeAmbitusDataCtrl.h"
 #include <QDir>
 #include <QLineEdit>
@@ -335,8 +336,9 @@ TEST(CustomizeAmbitusDataCtrlTest, ANameTypedInTheEditor)
     line->selectAll();
     QTest::keyClicks(line, QStringLiteral("Basso"));
     QTest::keyClick(line, Qt::Key_Return);
-    for (int i = 0; i < 10; ++i)
-        QTest::qWait(5);
+    WidgetTestSupport::waitFor([&] { return !client.changes.empty(); });
+    // A second report would come from an event still queued.
+    QCoreApplication::processEvents();
     ASSERT_EQ(client.changes.size(), 1u);
     EXPECT_EQ(client.changes[0].first, tree.rangeNameProperties()[0]);
     Options::AmbitusData out;

@@ -165,11 +165,13 @@ TEST(CustomizeFontsAndColorsCtrlTest, BuildTreeShowsFontsThenColoursByCategory)
     // With nothing remembered the groups open and the value rows stay shut.
     Options::ExpansionState::Node node;
     tree.restoreExpansionState(node);
-    QTest::qWait(50);
+    // The scroll position is restored by a queued call.
+    QCoreApplication::processEvents();
     for (FontsTreeProperty* row : numberedRows(tree)) {
         SCOPED_TRACE(row->propertyName().toStdString());
         EXPECT_EQ(tree.isExpanded(tree.items(row).first()), tree.isGroupProperty(row));
     }
+    tree.repaint();
     EXPECT_TRUE(WidgetTestSupport::saveScreenArea(QRect(tree.mapToGlobal(QPoint(0, 0)), tree.size()),
                                                   QStringLiteral("CustomizeFontsAndColorsCtrl")));
 }

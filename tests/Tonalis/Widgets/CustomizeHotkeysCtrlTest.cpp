@@ -572,7 +572,8 @@ TEST_F(CustomizeHotkeysCtrlTest, AKeyTypedIntoTheEditorAsksAndMoves)
     EXPECT_EQ(answerer.shown.size(), 1u);
     EXPECT_EQ(rowKeys(undo), keys("Ctrl+E"));
     EXPECT_TRUE(rowKeys(rowOf(tree, cmdRedo, 0)).isEmpty());
-    QTest::qWait(20);
+    // Painted now, with the key moved, before the screen is read.
+    tree.repaint();
     WidgetTestSupport::saveScreenArea(QRect(tree.mapToGlobal(QPoint(0, 0)), tree.size()),
                                       QStringLiteral("CustomizeHotkeysCtrl-moved"));
 }

@@ -281,6 +281,7 @@ TEST(CustomizeLinkedColorsCtrlTest, DoubleClickEditsTheRowThroughTheColourDialog
     answer.start(15);
 
     linkedTestDoubleClick(tree, tree.topLevelItems()[1]->property());
+    // Time itself is tested: no dialog comes while the answer timer runs.
     QTest::qWait(50);
     EXPECT_EQ(dialogs, 0);
     EXPECT_EQ(tree.treeWidget()->viewport()->findChild<QToolButton*>(), nullptr);
@@ -288,15 +289,15 @@ TEST(CustomizeLinkedColorsCtrlTest, DoubleClickEditsTheRowThroughTheColourDialog
     CustomizeUIPropertyCtrl::QtProperty* row = tree.getColorRow(ColorTable::Selected);
     linkedTestDoubleClick(tree, row);
     QToolButton* button = nullptr;
-    for (int i = 0; i < 50 && !button; ++i) {
-        QTest::qWait(10);
+    WidgetTestSupport::waitFor([&] {
         button = tree.treeWidget()->viewport()->findChild<QToolButton*>();
-    }
+        return button != nullptr;
+    });
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
-    for (int i = 0; i < 100 && dialogs == 0; ++i)
-        QTest::qWait(10);
-    QTest::qWait(20);
+    WidgetTestSupport::waitFor([&] { return dialogs > 0 && !client.calls.empty(); });
+    // A second dialog would come from an event still queued.
+    QCoreApplication::processEvents();
     answer.stop();
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(dialogStart, ColorTable::toQColor(base.getColor(ColorTable::Selected)));
@@ -331,8 +332,9 @@ TEST(CustomizeLinkedColorsCtrlTest, AChannelRowEditsTheEntry)
     ASSERT_NE(spin, nullptr);
     EXPECT_EQ(spin->value(), 255 - ColorTable::Playing);
     spin->setValue(7);
-    for (int i = 0; i < 5; ++i)
-        QTest::qWait(5);
+    WidgetTestSupport::waitFor([&] { return !client.calls.empty(); });
+    // A second report would come from an event still queued.
+    QCoreApplication::processEvents();
     const uint32_t expected = linkedTestRgb(ColorTable::Playing, 7, 2 * ColorTable::Playing);
     ASSERT_EQ(client.calls.size(), 1u);
     EXPECT_EQ(client.calls[0].row, playing);

@@ -53,8 +53,10 @@ bool expansionRowOpen(CustomizeUIPropertyCtrl& tree, CustomizeUIPropertyCtrl::Qt
 // for the event loop.
 void settleExpansionTree()
 {
-    for (int i = 0; i < 5; ++i)
-        QTest::qWait(0);
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace
@@ -219,14 +221,6 @@ void ctrlTestShow(CustomizeUIPropertyCtrl& tree, QSize size = QSize(420, 360))
 template <typename Editor> Editor* ctrlTestEditor(CustomizeUIPropertyCtrl& tree)
 {
     return tree.treeWidget()->viewport()->findChild<Editor*>();
-}
-
-// Waits up to 3 s for the condition, letting events run.
-template <typename F> bool ctrlTestWaitFor(F done)
-{
-    for (int i = 0; i < 300 && !done(); ++i)
-        QTest::qWait(10);
-    return done();
 }
 
 } // namespace
@@ -401,7 +395,7 @@ TEST(CustomizeUIPropertyCtrlTest, AUserEditThroughTheEditorTellsTheClientOnce)
                  return false;
              QTest::keyClick(keys, Qt::Key_K, Qt::ControlModifier);
              // The edit ends by itself a moment after the last key.
-             return ctrlTestWaitFor([&] { return tree.getClient() && !static_cast<CtrlTestClient*>(tree.getClient())->calls.empty(); });
+             return WidgetTestSupport::waitFor([&] { return tree.getClient() && !static_cast<CtrlTestClient*>(tree.getClient())->calls.empty(); });
          },
          QVariant::fromValue(QKeySequence(QStringLiteral("Ctrl+K")))},
     };
@@ -422,8 +416,9 @@ TEST(CustomizeUIPropertyCtrlTest, AUserEditThroughTheEditorTellsTheClientOnce)
         ASSERT_TRUE(QTest::qWaitForWindowActive(&tree));
         tree.editItem(tree.items(property).first());
         ASSERT_TRUE(c.edit(tree));
-        for (int i = 0; i < 10; ++i)
-            QTest::qWait(5);
+        ASSERT_TRUE(WidgetTestSupport::waitFor([&] { return !client.calls.empty(); }));
+        // A second report would come from an event still queued.
+        QCoreApplication::processEvents();
         ASSERT_EQ(client.calls.size(), 1u);
         EXPECT_EQ(client.calls[0].first, property);
         EXPECT_EQ(client.calls[0].second, c.expected);
@@ -664,9 +659,9 @@ TEST(CustomizeUIPropertyCtrlTest, AModalBoxInsideAnEditorCommitIsSafe)
         auto* keys = ctrlTestEditor<QKeySequenceEdit>(tree);
         ASSERT_NE(keys, nullptr);
         QTest::keyClick(keys, Qt::Key_K, Qt::ControlModifier);
-        ASSERT_TRUE(ctrlTestWaitFor([&] { return !answerer.shown.empty() && !client.calls.empty(); }));
-        for (int i = 0; i < 10; ++i)
-            QTest::qWait(5);
+        ASSERT_TRUE(WidgetTestSupport::waitFor([&] { return !answerer.shown.empty() && !client.calls.empty(); }));
+        // A second box or report would come from an event still queued.
+        QCoreApplication::processEvents();
         ASSERT_EQ(answerer.shown.size(), 1u) << ModalDialogs::describe(answerer.shown);
         EXPECT_EQ(answerer.shown[0].text, QStringLiteral("Reassign?"));
         EXPECT_EQ(answerer.unexpected, 0);
@@ -699,8 +694,8 @@ TEST(CustomizeUIPropertyCtrlTest, AClientMaySetAnotherPropertyInsideTheChange)
     auto* spin = ctrlTestEditor<QSpinBox>(tree);
     ASSERT_NE(spin, nullptr);
     spin->setValue(44);
-    for (int i = 0; i < 5; ++i)
-        QTest::qWait(5);
+    ASSERT_TRUE(WidgetTestSupport::waitFor([&] { return !client.calls.empty(); }));
+    QCoreApplication::processEvents();
     ASSERT_EQ(client.calls.size(), 1u);
     EXPECT_EQ(client.calls[0].first, t.number);
     EXPECT_EQ(t.choice->value(), QVariant(2));
@@ -731,7 +726,8 @@ TEST(CustomizeUIPropertyCtrlTest, EveryPropertyTypeShown)
     ctrlTestShow(tree, QSize(460, 620));
     tree.editItem(tree.items(t.choice).first());
     ASSERT_NE(ctrlTestEditor<QComboBox>(tree), nullptr);
-    QTest::qWait(50);
+    // Painted now, with the editor, before the screen is read.
+    tree.repaint();
     EXPECT_TRUE(WidgetTestSupport::saveScreenArea(QRect(tree.mapToGlobal(QPoint(0, 0)), tree.size()),
                                                   QStringLiteral("CustomizeUIPropertyCtrl-every-type")));
 }
@@ -756,9 +752,9 @@ TEST(CustomizeUIPropertyCtrlTest, ATreeRebuiltUnderAnOpenBoxLeavesTheEditorSafe)
     auto* spin = ctrlTestEditor<QSpinBox>(tree);
     ASSERT_NE(spin, nullptr);
     spin->stepUp();
-    ASSERT_TRUE(ctrlTestWaitFor([&] { return !answerer.shown.empty() && !QApplication::activeModalWidget(); }));
-    for (int i = 0; i < 10; ++i)
-        QTest::qWait(5);
+    ASSERT_TRUE(WidgetTestSupport::waitFor([&] { return !answerer.shown.empty() && !QApplication::activeModalWidget(); }));
+    // A second box would come from an event still queued.
+    QCoreApplication::processEvents();
     EXPECT_EQ(answerer.shown.size(), 1u);
     ASSERT_EQ(client.calls.size(), 1u);
     EXPECT_EQ(client.calls[0].second, QVariant(41));

@@ -201,7 +201,8 @@ TEST_F(LevelMeterSliderTest, PaintsTheGradientBarTheBandAndThePeakMark)
     EXPECT_GT(markColour.green(), 200);
     EXPECT_LT(markColour.blue(), 60);
 
-    QTest::qWait(120);  // past the repaint limit
+    // Time itself: the meter paints again only once its repaint limit has passed.
+    QTest::qWait(120);
     slider.onInputLevel(1.0f, 1.0f);
     slider.repaint();
     shot = slider.grab().toImage();
@@ -210,6 +211,7 @@ TEST_F(LevelMeterSliderTest, PaintsTheGradientBarTheBandAndThePeakMark)
     EXPECT_LT(end.green(), 80);
     EXPECT_LT(end.blue(), 40);
 
+    // Time itself: past the repaint limit again.
     QTest::qWait(120);
     slider.onInputLevel(0.25f, 0.5f);
     slider.repaint();
@@ -234,7 +236,8 @@ TEST_F(LevelMeterSliderTest, RepaintsAtMostTheUpdateFrequencyTimesASecond)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frequency);
         engine->getOptions().levelMeterUpdateFreq = c.frequency;
-        QTest::qWait(1100);  // the clock of the last case has run out
+        // Time itself: the repaint clock of the last case has run out.
+        QTest::qWait(1100);
         const int before = slider.getPaintCount();
         QElapsedTimer clock;
         clock.start();

@@ -35,8 +35,10 @@ struct KitTestTree
 // Lets queued commits and dialogs run.
 void kitTestSettle()
 {
-    for (int i = 0; i < 5; ++i)
-        QTest::qWait(0);
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace

@@ -205,7 +205,6 @@ TEST_F(GraphWidgetInputTest, NodesDrawTheirRingsAndVowelNodesTheirLabels)
     view.labelFont = font;
     view.setSelectedNode(view.getNodes()[1]);
     view.viewport()->repaint();
-    QTest::qWait(20);
     saveShot("nodes");
 
     const QImage image = view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);

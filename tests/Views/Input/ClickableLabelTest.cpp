@@ -1,4 +1,5 @@
 #include "Input/ClickableLabel.h"
+#include "Views/ViewWidgets/WidgetTestSupport.h"
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -10,14 +11,6 @@
 #include <functional>
 
 namespace {
-
-// Processes events until done() holds or about two seconds have passed.
-bool waitForLabel(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 200 && !done(); ++i)
-        QTest::qWait(10);
-    return done();
-}
 
 TEST(ClickableLabelTest, PressEmitsClickedAndHoverUnderlines)
 {
@@ -53,16 +46,17 @@ TEST(ClickableLabelTest, PressEmitsClickedAndHoverUnderlines)
 
     // The real pointer over the label, then over the other one.
     QCursor::setPos(label->mapToGlobal(label->rect().center()));
-    EXPECT_TRUE(waitForLabel([&] { return !label->styleSheet().isEmpty(); }));
+    EXPECT_TRUE(WidgetTestSupport::waitFor([&] { return !label->styleSheet().isEmpty(); }));
     EXPECT_EQ(label->styleSheet(), "QLabel { text-decoration: underline; }");
     EXPECT_TRUE(label->font().underline());
-    QTest::qWait(50);
+    // The grab paints the label as it is now; only queued polish runs first.
+    QCoreApplication::processEvents();
     const QString shots = QStringLiteral(LUMO_TEST_RESULTS_DIR);
     QDir().mkpath(shots);
     EXPECT_TRUE(window.grab().save(shots + "/ClickableLabel-hovered.png"));
 
     QCursor::setPos(plain->mapToGlobal(plain->rect().center()));
-    EXPECT_TRUE(waitForLabel([&] { return label->styleSheet() == "QLabel { color: black; }"; }));
+    EXPECT_TRUE(WidgetTestSupport::waitFor([&] { return label->styleSheet() == "QLabel { color: black; }"; }));
     EXPECT_EQ(label->styleSheet(), "QLabel { color: black; }");
     EXPECT_FALSE(label->font().underline());
     EXPECT_EQ(clicked.count(), 2);

@@ -167,6 +167,8 @@ TEST_F(CursorManagerTest, WaitCursorLeavesUserInputQueued)
     QCursor::setPos(QPoint(10, 10));
     target.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&target));
+    // Time itself: the window system's own events of the show arrive within
+    // this and are not counted; nothing signals that no more will come.
     QTest::qWait(100);
     target.inputEvents = 0;
 

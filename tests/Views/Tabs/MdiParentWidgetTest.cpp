@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
@@ -148,7 +149,7 @@ protected:
     {
         for (int i = 0; i < 5; ++i) {
             QApplication::processEvents();
-            QTest::qWait(10);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
 
@@ -554,18 +555,24 @@ TEST_F(MdiParentWidgetTest, PlaceholderStartsAtTheFirstBarResizeAndFollowsAfterA
     EXPECT_EQ(glWindow.geometry().size(), QSize(800, 600 - bar(0).height()));
 
     // A resize of the content moves the window only 100 ms after it.
+    QElapsedTimer sinceResize;
+    sinceResize.start();
     window.resize(700, 500);
     QApplication::processEvents();
     ASSERT_EQ(content.width(), 700);
     EXPECT_EQ(glWindow.geometry().width(), 800);
+    // Time itself is tested: the window has not moved 30 ms on. A machine
+    // that stalled past the delay proves nothing here.
     QTest::qWait(30);
-    EXPECT_EQ(glWindow.geometry().width(), 800);
-    QTest::qWait(150);
+    if (sinceResize.elapsed() < 90)
+        EXPECT_EQ(glWindow.geometry().width(), 800);
+    (void)QTest::qWaitFor([&] { return glWindow.geometry() == rectIn(content, window); }, 10000);
+    EXPECT_GE(sinceResize.elapsed(), 95);
     EXPECT_EQ(glWindow.geometry(), rectIn(content, window));
 
     // Tiled one above the other, the content sits below the second bar.
     tabs->tileHorizontally();
-    QTest::qWait(200);
+    (void)QTest::qWaitFor([&] { return glWindow.geometry() == rectIn(content, window); }, 10000);
     EXPECT_EQ(glWindow.geometry(), rectIn(content, window));
     EXPECT_EQ(glWindow.geometry().top(), bar(1).height());
 
@@ -574,7 +581,7 @@ TEST_F(MdiParentWidgetTest, PlaceholderStartsAtTheFirstBarResizeAndFollowsAfterA
     content.setGLWindow(&second);
     EXPECT_FALSE(content.isActive());
     window.resize(720, 500);
-    QTest::qWait(200);
+    (void)QTest::qWaitFor([&] { return content.isActive() && second.geometry() == rectIn(content, window); }, 10000);
     EXPECT_TRUE(content.isActive());
     EXPECT_EQ(second.geometry(), rectIn(content, window));
 }

@@ -29,7 +29,7 @@ TEST(TopLevelWidgetContainerTest, IsAFramelessToolWindowThatKeepsItsContentAtIts
     EXPECT_TRUE(content->isVisible());
     for (const QSize size : {QSize(320, 44), QSize(90, 20)}) {
         container.resize(size);
-        QTest::qWait(20);
+        (void)QTest::qWaitFor([&] { return content->size() == size; }, 10000);
         EXPECT_EQ(content->size(), size);
     }
 }
@@ -59,9 +59,14 @@ TEST(HTabPaneContainerTest, PlacesTheBarsOnlySideBySideAndHandsThemBack)
     for (const int width : {600, 451}) {
         container->resize(width, container->height());
         container->show();
-        QTest::qWait(10);
         int32_t firstWidth = 0, secondX = 0, secondWidth = 0;
         ASSERT_TRUE(layout.getSideBySideWidths(width, firstWidth, secondX, secondWidth));
+        (void)QTest::qWaitFor(
+            [&] {
+                return left.geometry() == QRect(0, 0, firstWidth, container->height()) &&
+                       right.geometry() == QRect(secondX, 0, secondWidth, container->height());
+            },
+            10000);
         EXPECT_EQ(left.geometry(), QRect(0, 0, firstWidth, container->height())) << width;
         EXPECT_EQ(right.geometry(), QRect(secondX, 0, secondWidth, container->height())) << width;
     }
@@ -70,7 +75,8 @@ TEST(HTabPaneContainerTest, PlacesTheBarsOnlySideBySideAndHandsThemBack)
     container->setActive(false);
     const QRect before = left.geometry();
     container->resize(300, container->height());
-    QTest::qWait(10);
+    // The resize reaches the container at once; anything queued runs here.
+    QCoreApplication::processEvents();
     EXPECT_EQ(left.geometry(), before);
 
     QPointer<QTabBar> leftAlive(&left);

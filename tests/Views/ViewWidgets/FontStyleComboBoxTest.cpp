@@ -186,8 +186,16 @@ TEST(FontStyleComboBoxTest, OpeningKeepsTheAnimationSettingAndScrollsLongLists)
         EXPECT_LT(lastShown(), 39) << "40 entries, at most 25 visible: the list scrolls";
         EXPECT_LE(view->viewport()->height(), 25 * view->visualRect(combo->model()->index(1, 0)).height());
         if (animate) {
-            QTest::qWait(100);
-            const QWidget* popup = combo->view()->window();
+            // The roll-out runs in an effect window of its own until it ends.
+            EXPECT_TRUE(waitFor([] {
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (widget->isVisible() && QLatin1String(widget->metaObject()->className()) == "QRollEffect")
+                        return false;
+                return true;
+            }));
+            QWidget* popup = combo->view()->window();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
+            popup->repaint();
             EXPECT_TRUE(saveScreenArea(popup->geometry().united(window.frameGeometry()).adjusted(-10, -10, 10, 10),
                                        "FontStyleComboBox-popup"));
         }

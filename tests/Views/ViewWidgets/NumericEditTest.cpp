@@ -159,14 +159,16 @@ TEST(NumericEditTest, DragFollowsThePointerAndReleaseClosesThePopup)
     ASSERT_TRUE(waitFor([&] { return values.count() > 0; }));
     EXPECT_GT(slider->value(), 6);
     EXPECT_DOUBLE_EQ(editors.spin->value(), slider->value() * 0.25);
-    QTest::qWait(50);
+    // Painted now, before the screen is read.
+    editors.window.repaint();
+    slider->repaint();
     EXPECT_TRUE(saveScreenArea(editors.window.frameGeometry().united(slider->geometry()).adjusted(-10, -10, 10, 10),
                                "NumericEdit-drag"));
 
     QMouseEvent release(QEvent::MouseButtonRelease, editors.button->mapFromGlobal(to), to, Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(editors.button, &release);
-    QTest::qWait(20);
+    waitFor([&] { return !editors.button->isSliderVisible(); });
     EXPECT_FALSE(editors.button->isSliderVisible());
     EXPECT_FALSE(editors.button->isDown());
     const double kept = editors.spin->value();

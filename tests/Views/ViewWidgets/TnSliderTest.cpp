@@ -101,7 +101,10 @@ TEST(TnSliderTest, DragShowsTipCentredOneSliderHeightAboveAndCloses)
     ASSERT_GT(slider->value(), 20);
     EXPECT_EQ(tip.text(), QStringLiteral("Value %1").arg(slider->value()));
     EXPECT_EQ(tip.pos(), expectedTopLeft()) << "the tip follows the handle";
-    QTest::qWait(50);
+    // Painted, the tip at its new place, before the screen is read: the
+    // tip's update is a posted request.
+    QCoreApplication::processEvents();
+    window.repaint();
     EXPECT_TRUE(saveScreenArea(QRect(window.pos() - QPoint(20, 80), window.frameSize() + QSize(40, 100)),
                                "TnSlider-drag"));
 
@@ -135,7 +138,8 @@ TEST(TnSliderTest, WithShowTipOffADragShowsNoTipAndAsksNoText)
     const QPoint from = slider->handle().center();
     sendMouse(slider, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
     sendMouse(slider, QEvent::MouseMove, from + QPoint(100, 0), Qt::NoButton, Qt::LeftButton);
-    QTest::qWait(30);
+    // The press would show the tip at once and place it by a queued call.
+    QCoreApplication::processEvents();
     EXPECT_GT(slider->value(), 0) << "the drag itself works";
     EXPECT_FALSE(slider->tipLabel().isVisible());
     slider->setTipText(QStringLiteral("ignored"));

@@ -14,12 +14,11 @@
 // synthetic mouse events with buttons held, screenshots.
 namespace WidgetTestSupport {
 
-// Processes events until done() holds or about two seconds have passed.
-inline bool waitFor(const std::function<bool()>& done)
+// Processes events until done() holds or the limit has passed: a hang
+// guard, generous enough for a loaded machine, not a speed requirement.
+inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 15000)
 {
-    for (int i = 0; i < 200 && !done(); ++i)
-        QTest::qWait(10);
-    return done();
+    return QTest::qWaitFor(done, timeoutMs);
 }
 
 inline bool onXcb()
