@@ -573,17 +573,21 @@ lumo_conf_value() {
 # Waits at most seconds until a part of the window, given in per cent of
 # its width and height (left, top, width, height), is drawn dark on the
 # screen; fails with a screenshot to RESULTS/name when it does not. A window
-# that is mapped but not painted yet shows what lies below it.
+# that is mapped but not painted yet shows what lies below it: at a start
+# the X server's bare root, all black, which is dark too but holds nothing
+# drawn (a drawn part has lighter lines and letters, or the views' dark
+# blue face).
 lumo_wait_dark_part() {
   local id="$1" left="$2" top="$3" width="$4" height="$5" seconds="$6" name="$7" what="$8"
-  local deadline=$((SECONDS + $6)) shot="$LUMO_WORK/part.png" mean crop
+  local deadline=$((SECONDS + $6)) shot="$LUMO_WORK/part.png" shade mean crop
   local WIDTH HEIGHT X Y SCREEN WINDOW
   while :; do
     eval "$(xdotool getwindowgeometry --shell "$id")"
     crop="$((WIDTH * width / 100))x$((HEIGHT * height / 100))+$((X + WIDTH * left / 100))+$((Y + HEIGHT * top / 100))"
     import -window root "$shot" 2>/dev/null
-    mean="$(convert "$shot" -crop "$crop" +repage -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null)"
-    awk -v m="${mean:-1}" 'BEGIN { exit !(m < 0.5) }' && return 0
+    shade="$(convert "$shot" -crop "$crop" +repage -colorspace Gray -format '%[fx:mean] %[fx:maxima]' info: 2>/dev/null)"
+    mean="${shade% *}"
+    awk -v m="${mean:-1}" -v lightest="${shade#* }" 'BEGIN { exit !(m < 0.5 && lightest > 0.05) }' && return 0
     if [ $SECONDS -ge $deadline ]; then
       lumo_screenshot "$name"
       lumo_show_output
