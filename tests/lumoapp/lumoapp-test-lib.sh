@@ -120,17 +120,20 @@ lumo_start_jack_server() {
   lumo_cleanup_hooks+=(lumo_stop_jack_server)
   # JACK has room for a few servers at a time on a machine; while the
   # other tests' servers fill it, this one waits for a place (2 minutes).
-  local tries deadline
-  for tries in $(seq 60); do
+  local place_deadline=$((SECONDS + 120)) deadline
+  while :; do
     jackd --no-realtime -n "$LUMO_JACK_NAME" -d dummy -r 44100 -p 256 -C 2 -P 2 >"$LUMO_WORK/jackd.log" 2>&1 &
     LUMO_JACK_PID=$!
-    # Until it answers or has ended (a full machine ends it at once).
+    # Until it takes a client or has ended (a full machine ends it at
+    # once). Registered but not yet listening it fails a client at once,
+    # where a check of its existence already says "running".
     deadline=$((SECONDS + 30))
     while kill -0 "$LUMO_JACK_PID" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
-      [ "$(JACK_NO_START_SERVER=1 jack_wait -s "$LUMO_JACK_NAME" -c 2>/dev/null)" = running ] && break
+      JACK_NO_START_SERVER=1 jack_wait -s "$LUMO_JACK_NAME" -w -t 1 2>/dev/null | grep -q available && break
       sleep 0.1
     done
-    if kill -0 "$LUMO_JACK_PID" 2>/dev/null || ! grep -q "Too many servers already active" "$LUMO_WORK/jackd.log"; then
+    if kill -0 "$LUMO_JACK_PID" 2>/dev/null || ! grep -q "Too many servers already active" "$LUMO_WORK/jackd.log" ||
+      [ $SECONDS -ge $place_deadline ]; then
       break
     fi
     wait "$LUMO_JACK_PID" 2>/dev/null
@@ -140,6 +143,8 @@ lumo_start_jack_server() {
   done
   if ! jack_wait -s "$LUMO_JACK_NAME" -w -t 5 | grep -q available; then
     cat "$LUMO_WORK/jackd.log" >&2
+    grep -q "Too many servers already active" "$LUMO_WORK/jackd.log" &&
+      lumo_fail "no room for one more JACK server on this machine within 2 minutes (other JACK servers: $(pgrep -c -x jackd))"
     lumo_fail "the JACK server did not come up"
   fi
   export JACK_DEFAULT_SERVER="$LUMO_JACK_NAME" JACK_NO_START_SERVER=1
