@@ -69,7 +69,7 @@ for name in garbage half-cut empty nested; do
 
   lumo_start
   box="$(lumo_wait_window ERROR 120 | head -n1)" || exit 1
-  sleep 0.5
+  lumo_wait_window_drawn "$box" 60 "broken-settings-$name.png" "$name: the box"
   lumo_screenshot "broken-settings-$name.png"
   eval "$(xdotool getwindowgeometry --shell "$box")"
   [ "$WIDTH" -le 800 ] && [ "$HEIGHT" -le 600 ] || lumo_fail "$name: the box is ${WIDTH}x${HEIGHT} px"

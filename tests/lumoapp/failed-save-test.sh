@@ -69,7 +69,7 @@ lumo_wait_main_window_drawn "$windows" 120 failed-save-not-drawn.png
 "$CLOSE_HELPER" $windows || lumo_fail "CloseWindowHelper could not ask the window to close"
 
 box="$(lumo_wait_window "Unhandled Exception" 30 | head -n1)" || exit 1
-sleep 0.5
+lumo_wait_window_drawn "$box" 60 failed-save.png "the \"Unhandled Exception\" box"
 lumo_screenshot failed-save.png
 # While the box is up the program has not ended, and the old file is whole.
 kill -0 "$LUMO_PID" 2>/dev/null || lumo_fail "lumoapp ended while its box was up"

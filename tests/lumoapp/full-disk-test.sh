@@ -74,14 +74,6 @@ start_program() {
 
 failed_writes() { lumo_log_lines | grep -c 'recorded frames could be written'; }
 
-# Whether the box is drawn: its window, grabbed, is mostly light (the box's
-# face); mapped but not yet painted it shows what lies below, the dark views.
-box_drawn() {
-  local mean
-  mean="$(import -window "$1" -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null)"
-  awk -v m="${mean:-0}" 'BEGIN { exit !(m > 0.6) }'
-}
-
 # Waits (at most seconds) for the failed write in the log and the box after
 # it; prints the milliseconds from the log line to the box's mapping and to
 # its being drawn. The log and the box are looked at every 20 ms.
@@ -93,7 +85,7 @@ wait_failure_and_box() {
       box="$(xdotool search --onlyvisible --name "^$BOX\$" 2>/dev/null | head -n1)"
       [ -n "$box" ] && shown_at=$(date +%s%N)
     fi
-    [ -n "$shown_at" ] && [ -z "$drawn_at" ] && box_drawn "$box" && drawn_at=$(date +%s%N)
+    [ -n "$shown_at" ] && [ -z "$drawn_at" ] && lumo_window_drawn "$box" && drawn_at=$(date +%s%N)
     if [ $SECONDS -ge $deadline ]; then
       lumo_screenshot full-disk-no-box.png >&2
       lumo_show_output
@@ -138,6 +130,8 @@ meters_before="$(lumo_log_messages | grep -c '^starting level meter')"
 box="$(xdotool search --onlyvisible --name "^$BOX\$" | head -n1)"
 lumo_keys_to "$box" Return
 lumo_wait_unmapped "$box" 30 "the message box"
+# No sign marks a second failed write or box that does not come: the
+# program is given 2 s for one.
 sleep 2
 [ "$(failed_writes)" = 1 ] || lumo_fail "$(failed_writes) failed writes of recorded frames, not one"
 [ -z "$(lumo_find_dialog "$BOX" 0)" ] || lumo_fail "a second box"
@@ -175,7 +169,12 @@ save_take() {
     lumo_show_output
     lumo_fail "the take could not be saved to $saved"
   fi
-  sleep 1
+  # The save has ended when the caption names the saved file, unedited.
+  if ! lumo_wait_title "^$(basename "$saved") - ${LUMO_TITLE}\$" 60; then
+    lumo_screenshot full-disk-save-not-ended.png
+    lumo_show_output
+    lumo_fail "the caption did not name $(basename "$saved") within 60 s of its save"
+  fi
   saved_frames="$(soxi -s "$saved")"
   [ "${saved_frames:-0}" -gt 0 ] || lumo_fail "the saved take holds no frames"
   lumo_note "the take saved to another folder with $saved_frames frames"

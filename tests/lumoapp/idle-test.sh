@@ -34,7 +34,7 @@ lumo_new_home
 lumo_seed_settings_store
 lumo_start_with_document idle 20
 main="$LUMO_MAIN"
-sleep 2
+lumo_wait_screen_still 60 idle-not-still.png "the document's open"
 lumo_screenshot idle-start.png
 
 # What the idle time adds is measured from here.
@@ -50,6 +50,7 @@ lumo_start_gui_watchdog "$probes" 5 "$probe_limit_s"
 lumo_note "idle for $idle_seconds s"
 begin=$SECONDS
 while [ $((SECONDS - begin)) -lt "$idle_seconds" ]; do
+  # The idle time itself, looked at every 5 s.
   sleep 5
   lumo_expect_running_and_answering "$probes" "$probe_limit_s" idle "the idle time" $((SECONDS - begin))
 done
@@ -89,7 +90,7 @@ fi
 lumo_note "the open dialog came $(( $(lumo_now_ms) - shown_from )) ms after Ctrl+O"
 dialog="$(lumo_find_dialog "Open Audio File" 5)"
 [ -n "$dialog" ] || lumo_fail "the \"Open Audio File\" window is no dialog of the main window"
-sleep 0.5
+lumo_wait_window_drawn "$dialog" 30 idle-open-dialog.png "the open dialog"
 lumo_screenshot idle-open-dialog.png
 lumo_keys_to "$dialog" Escape
 lumo_wait_unmapped "$dialog" 10 "the open dialog"

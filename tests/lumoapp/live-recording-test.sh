@@ -107,6 +107,7 @@ no_recording_run() {
     lumo_wait_unmapped "$welcome" 60 "the welcome dialog"
   fi
   lumo_wait_main_window_drawn "$windows" 120 live-recording-not-drawn.png
+  # Nothing marks a recording that does not begin: it is given 2 s.
   sleep 2
   # The tool bar's level meter opens the input as well ("starting level
   # meter", then the device's "starting recording"): only a device start

@@ -120,19 +120,31 @@ lumo_start_jack_server() {
   lumo_cleanup_hooks+=(lumo_stop_jack_server)
   # JACK has room for a few servers at a time on a machine; while the
   # other tests' servers fill it, this one waits for a place (2 minutes).
-  local tries
-  for tries in $(seq 60); do
+  local place_deadline=$((SECONDS + 120)) deadline
+  while :; do
     jackd --no-realtime -n "$LUMO_JACK_NAME" -d dummy -r 44100 -p 256 -C 2 -P 2 >"$LUMO_WORK/jackd.log" 2>&1 &
     LUMO_JACK_PID=$!
-    sleep 0.3
-    if kill -0 "$LUMO_JACK_PID" 2>/dev/null || ! grep -q "Too many servers already active" "$LUMO_WORK/jackd.log"; then
+    # Until it takes a client or has ended (a full machine ends it at
+    # once). Registered but not yet listening it fails a client at once,
+    # where a check of its existence already says "running".
+    deadline=$((SECONDS + 30))
+    while kill -0 "$LUMO_JACK_PID" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+      JACK_NO_START_SERVER=1 jack_wait -s "$LUMO_JACK_NAME" -w -t 1 2>/dev/null | grep -q available && break
+      sleep 0.1
+    done
+    if kill -0 "$LUMO_JACK_PID" 2>/dev/null || ! grep -q "Too many servers already active" "$LUMO_WORK/jackd.log" ||
+      [ $SECONDS -ge $place_deadline ]; then
       break
     fi
     wait "$LUMO_JACK_PID" 2>/dev/null
+    # No sign tells when another test's server has gone: tried again
+    # every 2 s.
     sleep 2
   done
   if ! jack_wait -s "$LUMO_JACK_NAME" -w -t 5 | grep -q available; then
     cat "$LUMO_WORK/jackd.log" >&2
+    grep -q "Too many servers already active" "$LUMO_WORK/jackd.log" &&
+      lumo_fail "no room for one more JACK server on this machine within 2 minutes (other JACK servers: $(pgrep -c -x jackd))"
     lumo_fail "the JACK server did not come up"
   fi
   export JACK_DEFAULT_SERVER="$LUMO_JACK_NAME" JACK_NO_START_SERVER=1
@@ -274,6 +286,48 @@ lumo_wait_unmapped() {
   done
 }
 
+# Whether the box or dialog is drawn: its window, grabbed, is mostly light
+# (its face) with some dark pixels (its text). Mapped but not yet painted it
+# shows what lies below it: the dark views, the black root, or the even
+# light grey of a main window whose views are not drawn yet.
+lumo_window_drawn() {
+  local shade
+  shade="$(import -window "$1" -colorspace Gray -format '%[fx:mean] %[fx:minima]' info: 2>/dev/null)"
+  awk -v mean="${shade% *}" -v darkest="${shade#* }" 'BEGIN { exit !(mean > 0.6 && darkest < 0.3) }'
+}
+
+# Waits at most seconds until the box or dialog is drawn (lumo_window_drawn);
+# fails with a screenshot to RESULTS/name when it is not.
+lumo_wait_window_drawn() {
+  local id="$1" seconds="$2" name="$3" what="$4" deadline=$((SECONDS + $2))
+  until lumo_window_drawn "$id"; do
+    if [ $SECONDS -ge $deadline ]; then
+      lumo_screenshot "$name"
+      lumo_show_output
+      lumo_fail "$what not drawn within $seconds s"
+    fi
+    sleep 0.1
+  done
+}
+
+# Waits at most seconds until a menu of the program is open (a visible
+# window of its process of a menu's type), so that the keys that follow
+# reach it; fails with a screenshot to RESULTS/name when none opens.
+lumo_wait_menu_open() {
+  local seconds="$1" name="$2" what="$3" deadline=$((SECONDS + $1)) id
+  while :; do
+    for id in $(xdotool search --onlyvisible --pid "$LUMO_PID" 2>/dev/null); do
+      xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -qE '_NET_WM_WINDOW_TYPE_(DROPDOWN|POPUP)_MENU' && return 0
+    done
+    if [ $SECONDS -ge $deadline ]; then
+      lumo_screenshot "$name"
+      lumo_show_output
+      lumo_fail "the $what did not open within $seconds s"
+    fi
+    sleep 0.1
+  done
+}
+
 # Focuses the window and sends it the keys.
 lumo_keys_to() {
   local id="$1"
@@ -314,7 +368,7 @@ lumo_wait_main_window() {
     fi
     box="$(xdotool search --onlyvisible --name "^Application message\$" 2>/dev/null | head -n1)"
     if [ -n "$box" ]; then
-      sleep 0.3
+      lumo_wait_window_drawn "$box" 30 "$shot" "the start-up box" >&2
       lumo_screenshot "$shot" >&2
       error="$(lumo_log_lines | sed -n 's/^(Error) *//p' | tail -n1)"
       found=""
@@ -325,7 +379,7 @@ lumo_wait_main_window() {
       lumo_note "answered the start-up box \"$error\"" >&2
       xdotool windowfocus --sync "$box" 2>/dev/null
       xdotool key --clearmodifiers Return
-      sleep 0.5
+      lumo_wait_unmapped "$box" 30 "the start-up box \"$error\" after Return" >&2
       continue
     fi
     if ! kill -0 "$LUMO_PID" 2>/dev/null; then
@@ -524,17 +578,21 @@ lumo_conf_value() {
 # Waits at most seconds until a part of the window, given in per cent of
 # its width and height (left, top, width, height), is drawn dark on the
 # screen; fails with a screenshot to RESULTS/name when it does not. A window
-# that is mapped but not painted yet shows what lies below it.
+# that is mapped but not painted yet shows what lies below it: at a start
+# the X server's bare root, all black, which is dark too but holds nothing
+# drawn (a drawn part has lighter lines and letters, or the views' dark
+# blue face).
 lumo_wait_dark_part() {
   local id="$1" left="$2" top="$3" width="$4" height="$5" seconds="$6" name="$7" what="$8"
-  local deadline=$((SECONDS + $6)) shot="$LUMO_WORK/part.png" mean crop
+  local deadline=$((SECONDS + $6)) shot="$LUMO_WORK/part.png" shade mean crop
   local WIDTH HEIGHT X Y SCREEN WINDOW
   while :; do
     eval "$(xdotool getwindowgeometry --shell "$id")"
     crop="$((WIDTH * width / 100))x$((HEIGHT * height / 100))+$((X + WIDTH * left / 100))+$((Y + HEIGHT * top / 100))"
     import -window root "$shot" 2>/dev/null
-    mean="$(convert "$shot" -crop "$crop" +repage -colorspace Gray -format '%[fx:mean]' info: 2>/dev/null)"
-    awk -v m="${mean:-1}" 'BEGIN { exit !(m < 0.5) }' && return 0
+    shade="$(convert "$shot" -crop "$crop" +repage -colorspace Gray -format '%[fx:mean] %[fx:maxima]' info: 2>/dev/null)"
+    mean="${shade% *}"
+    awk -v m="${mean:-1}" -v lightest="${shade#* }" 'BEGIN { exit !(m < 0.5 && lightest > 0.05) }' && return 0
     if [ $SECONDS -ge $deadline ]; then
       lumo_screenshot "$name"
       lumo_show_output
@@ -565,6 +623,27 @@ lumo_wait_welcome_drawn() {
   lumo_wait_dark_part "$1" 10 30 25 25 "$2" "$3" "the welcome dialog"
 }
 
+# Waits at most seconds until the screen stands still: two captures half a
+# second apart are alike, pixel for pixel (the frames a start, a click or an
+# open set off have landed). Fails with a screenshot to RESULTS/name.
+lumo_wait_screen_still() {
+  local seconds="$1" name="$2" what="$3" deadline=$((SECONDS + $1)) differing
+  local before="$LUMO_WORK/still-before.png" after="$LUMO_WORK/still-after.png"
+  import -window root "$before" 2>/dev/null
+  while :; do
+    sleep 0.5
+    import -window root "$after" 2>/dev/null
+    differing="$(compare -metric AE "$before" "$after" null: 2>&1)"
+    [ "$differing" = 0 ] && return 0
+    if [ $SECONDS -ge $deadline ]; then
+      lumo_screenshot "$name"
+      lumo_show_output
+      lumo_fail "the screen did not stand still within $seconds s after $what ($differing pixels changed in the last half second)"
+    fi
+    mv "$after" "$before"
+  done
+}
+
 # Names folder as the recording folder (its "TnTemp" holds the recordings)
 # in "UserSettings.tn", as a user's settings file may: the
 # "recordingTempFolder" attribute of the device options. The file must be
@@ -592,7 +671,7 @@ lumo_expect_one_recovered_take() {
   local frames="$1" shot="$2" kept got
   LUMO_RECOVERED_BOX="$(lumo_find_dialog "Recovered Recordings" 30)"
   [ -n "$LUMO_RECOVERED_BOX" ] || { lumo_show_output; lumo_fail "no \"Recovered Recordings\" box after the start"; }
-  sleep 0.5
+  lumo_wait_window_drawn "$LUMO_RECOVERED_BOX" 60 "$shot" "the \"Recovered Recordings\" box"
   lumo_screenshot "$shot"
   kept=("$(lumo_data_folder)/Recovered Recordings/"*.wav)
   [ ${#kept[@]} = 1 ] && [ -f "${kept[0]}" ] || lumo_fail "not one kept take: ${kept[*]}"
@@ -641,7 +720,7 @@ lumo_seed_recent_file() {
 lumo_open_first_recent_file() {
   local main="$1" name="$2" seconds="$3" shot="$4"
   lumo_keys_to "$main" alt+f
-  sleep 0.3
+  lumo_wait_menu_open 30 "$shot" "File menu"
   xdotool key --clearmodifiers 1
   if ! lumo_wait_title "^${name} - ${LUMO_TITLE}\$" "$seconds"; then
     lumo_screenshot "$shot"

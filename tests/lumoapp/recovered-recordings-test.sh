@@ -51,6 +51,7 @@ for _ in $(seq 50); do [ -s "$opened" ] && break; sleep 0.1; done
 [ -s "$opened" ] || lumo_fail "Open Folder opened nothing"
 folder_url="$(python3 -c 'import pathlib,sys; print(pathlib.Path(sys.argv[1]).parent.as_uri())' "${kept[0]}")"
 grep -qxF "$folder_url" "$opened" || lumo_fail "Open Folder opened \"$(cat "$opened")\", not \"$folder_url\""
+# Nothing marks a box that does not come again: it is given 1 s.
 sleep 1
 [ -z "$(lumo_find_dialog "$BOX_TITLE" 0)" ] || lumo_fail "the box came again"
 lumo_wait_main_window_drawn "$windows" 120 recovered-not-drawn.png
@@ -60,8 +61,8 @@ lumo_close_and_expect_clean_exit $windows
 lumo_start
 windows="$(lumo_wait_main_window 120 recovered-message.png)" || exit 1
 lumo_wait_log_lines 30 "completed initialization"
+# The box is shown before the views draw their first frame.
 lumo_wait_main_window_drawn "$windows" 120 recovered-second-not-drawn.png
-sleep 1
 [ -z "$(lumo_find_dialog "$BOX_TITLE" 0)" ] || lumo_fail "a \"$BOX_TITLE\" box on the start after"
 lumo_close_and_expect_clean_exit $windows
 [ -f "${kept[0]}" ] || lumo_fail "the kept take went"

@@ -86,7 +86,7 @@ open_and_edit() {
   [ "${recent%%,*}" = "$target" ] ||
     lumo_fail "the recent-file list does not start with the document: $recent"
   lumo_keys_to "$main" alt+f
-  sleep 0.3
+  lumo_wait_menu_open 30 save-kill-no-file-menu.png "File menu"
   xdotool key --clearmodifiers 1
   if ! wait_title "^take.wav - ${LUMO_TITLE}\$" 120; then
     lumo_screenshot save-kill-not-opened.png
@@ -95,7 +95,7 @@ open_and_edit() {
   fi
   # Edit > Insert silence, its 10 s taken.
   lumo_keys_to "$main" alt+e
-  sleep 0.3
+  lumo_wait_menu_open 30 save-kill-no-edit-menu.png "Edit menu"
   xdotool key --clearmodifiers e
   # The duration dialog, found as the window that takes the focus.
   local deadline=$((SECONDS + 30))
@@ -105,7 +105,7 @@ open_and_edit() {
     [ $SECONDS -ge $deadline ] && { lumo_screenshot save-kill-no-silence-dialog.png; lumo_fail "no dialog for the silence"; }
     sleep 0.1
   done
-  sleep 0.3
+  lumo_wait_window_drawn "$edit" 30 save-kill-silence-dialog-not-drawn.png "the dialog for the silence"
   lumo_keys_to "$edit" Return
   if ! wait_title "^take.wav \\*  - ${LUMO_TITLE}\$" 60; then
     lumo_screenshot save-kill-not-edited.png
@@ -136,6 +136,7 @@ for trial in $(seq 0 $((TRIALS - 1))); do
   open_and_edit
   delay=$(( duration * (2 * trial + 1) / (2 * TRIALS) ))
   lumo_keys_to "$main" ctrl+s
+  # The point of the save where this trial kills it.
   sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
   kill -KILL "$LUMO_PID"
   wait "$LUMO_PID" 2>/dev/null

@@ -20,18 +20,21 @@ day_before="$(date +%F)"
 lumo_start /Record
 windows="$(lumo_wait_main_window 120 seeded-start-message.png)" || exit 1
 lumo_wait_log_lines 30 "completed initialization"
-sleep 2  # the post-start-up work and the first frames
-[ -z "$(lumo_find_dialog "$LUMO_TITLE" 0)" ] || lumo_fail "a welcome dialog on a start that is no first one"
 main="$(echo $windows | cut -d' ' -f1)"
+# The post-start-up work, where a first start shows the welcome dialog, runs
+# before the views draw their first frame.
+lumo_wait_views_drawn "$main" 60 SeededStart-not-drawn.png
+[ -z "$(lumo_find_dialog "$LUMO_TITLE" 0)" ] || lumo_fail "a welcome dialog on a start that is no first one"
 caption="$(xdotool getwindowname "$main")"
 lumo_note "caption \"$caption\""
 day_after="$(date +%F)"
 [[ "$caption" == *" $LUMO_TITLE" ]] || lumo_fail "the caption \"$caption\" does not end with the product name"
 [[ "$caption" == *"lumo${day_before}_01"* || "$caption" == *"lumo${day_after}_01"* ]] \
   || lumo_fail "the caption \"$caption\" does not name the new document lumo${day_after}_01"
-lumo_wait_views_drawn "$main" 60 SeededStart-not-drawn.png
-sleep 1  # the rest of the first frames
+lumo_wait_screen_still 60 SeededStart-not-still.png "the start"
 lumo_screenshot SeededStart.png
+# Nothing marks a recording that does not begin: it is given 2 s.
+sleep 2
 takes="$(find "$XDG_CACHE_HOME" -type f -iname '*.wav' 2>/dev/null)"
 [ -z "$takes" ] || lumo_fail "\"/Record\" started a recording: $takes"
 lumo_close_and_expect_clean_exit $windows

@@ -51,7 +51,7 @@ lumo_new_home
 lumo_seed_settings_store
 lumo_start_with_document soak 60
 main="$LUMO_MAIN"
-sleep 2
+lumo_wait_screen_still 60 soak-not-still.png "the document's open"
 lumo_screenshot soak-start.png
 
 log="$(lumo_log_path)"
@@ -74,6 +74,7 @@ press_and_wait() {
   local key="$1" until=$((SECONDS + take_seconds))
   lumo_keys_to "$main" "$key"
   while [ $SECONDS -lt $until ] && [ $((SECONDS - begin)) -lt "$soak_end" ]; do
+    # The take or play itself, looked at every second.
     sleep 1
     lumo_expect_running_and_answering "$probes" "$probe_limit_s" soak "the soak" $((SECONDS - begin))
   done
@@ -101,6 +102,7 @@ lumo_note "the first take ($take_seconds s) under stress-ng --cpu $(nproc)"
 begin=$SECONDS
 soak_end=$((take_seconds * 3))
 take soak-first-take.png
+# The watchdog measures 2 s past the take's end too.
 sleep 2
 lumo_stop_gui_watchdog
 read -r _ first_longest _ _ _ < <(lumo_gui_watchdog_figures "$probes" $((probe_limit_s * 1000)))
@@ -154,7 +156,7 @@ failures=()
 kill -TERM "$LUMO_PID" 2>/dev/null
 box="$(lumo_find_dialog "Save Changes[?]" 30)"
 while [ -n "$box" ]; do
-  sleep 0.5
+  lumo_wait_window_drawn "$box" 30 soak-save-changes-not-drawn.png "the \"Save Changes?\" box"
   lumo_keys_to "$box" alt+n
   lumo_wait_unmapped "$box" 30 "the \"Save Changes?\" box"
   box="$(lumo_find_dialog "Save Changes[?]" 5)"

@@ -55,7 +55,7 @@ lumo_wait_unmapped "$welcome" 60 "the welcome dialog"
 [ -S "$XDG_RUNTIME_DIR/BE9CD044-439E-4c84-9BEE-357BC9726D85" ] \
   || lumo_fail "no shown-signal socket in the runtime folder"
 lumo_wait_main_window_drawn "$windows" 120 "${shot%.png}-not-drawn.png"
-sleep 1  # let the first frames land before the capture
+lumo_wait_screen_still 60 "${shot%.png}-not-still.png" "the start"
 lumo_screenshot "$shot"
 lumo_close_and_expect_clean_exit $windows
 lumo_note "first run ended with 0"

@@ -65,8 +65,8 @@ lumo_close_and_expect_clean_exit $windows
 lumo_start
 windows="$(lumo_wait_main_window 120 tntemp-message.png)" || exit 1
 lumo_wait_log_lines 30 "completed initialization"
+# The box is shown before the views draw their first frame.
 lumo_wait_main_window_drawn "$windows" 120 tntemp-not-drawn.png
-sleep 1
 [ -z "$(lumo_find_dialog "$BOX_TITLE" 0)" ] || lumo_fail "a \"$BOX_TITLE\" box for the user's files"
 lumo_close_and_expect_clean_exit $windows
 (cd "$temp" && sha1sum -c --quiet "$LUMO_WORK/before.sha1") || lumo_fail "the user's files changed"

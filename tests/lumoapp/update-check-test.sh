@@ -64,8 +64,16 @@ run_check() {
       [ $SECONDS -ge $deadline ] && { lumo_show_output; lumo_fail "the helper was not started within 30 s"; }
       sleep 0.1
     done
+  elif [ -n "${REAL_HELPER:-}" ]; then
+    local deadline=$((SECONDS + 30))
+    until grep -q '"GET /version5.txt HTTP' "$LUMO_WORK/site.log"; do
+      [ $SECONDS -ge $deadline ] && { lumo_show_output; lumo_fail "the real helper asked for no version within 30 s"; }
+      sleep 0.1
+    done
   else
-    sleep 3 # the 1 s delay and the failed start
+    # No helper: nothing marks its failed start. The check's 1 s delay and
+    # the failed start are given 3 s.
+    sleep 3
   fi
   dialog="$(lumo_find_dialog "New version available" "$seconds")"
   RUN_WINDOWS="$windows"
@@ -79,7 +87,7 @@ run_check 20
 transient="$(xprop -id "$RUN_DIALOG" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')"
 main="$(echo $RUN_WINDOWS | cut -d' ' -f1)"
 [ "$((transient))" = "$((main))" ] || lumo_fail "the notice is not over the main window ($transient, $main)"
-sleep 0.5
+lumo_wait_window_drawn "$RUN_DIALOG" 30 UpdateNotice.png "the notice"
 lumo_screenshot UpdateNotice.png
 "$CLOSE_HELPER" "$RUN_DIALOG" || lumo_fail "could not close the notice"
 lumo_wait_unmapped "$RUN_DIALOG" 5 "the notice"
