@@ -272,11 +272,98 @@ bool httpGet(const VersionEndpoint& endpoint, const char* path, QByteArray& repl
     return true;
 }
 
+int httpStatusOf(const QByteArray& reply)
+{
+    const int lineEnd = reply.indexOf('\n');
+    if (lineEnd < 0)
+        return noStatusLine;
+    // "HTTP/1.1 200 OK": the version, one blank, three digits, then a blank
+    // or the line's end.
+    const QByteArray line = reply.left(lineEnd);
+    if (line.size() < 12 || !line.startsWith("HTTP/") || line[5] < '0' || line[5] > '9' || line[6] != '.'
+        || line[7] < '0' || line[7] > '9' || line[8] != ' ')
+        return 0;
+    int status = 0;
+    for (int i = 9; i < 12; ++i) {
+        if (line[i] < '0' || line[i] > '9')
+            return 0;
+        status = status * 10 + (line[i] - '0');
+    }
+    if (line.size() > 12 && line[12] != ' ' && line[12] != '\r')
+        return 0;
+    return status;
+}
+
+bool decodeChunkedBody(const QByteArray& body, QByteArray& decoded)
+{
+    decoded.clear();
+    int at = 0;
+    for (;;) {
+        const int lineEnd = body.indexOf('\n', at);
+        if (lineEnd < 0)
+            return true;  // cut short in a size line: what came before counts
+        // The size in hex, then optional extensions after a ';'.
+        QByteArray sizeText = body.mid(at, lineEnd - at).trimmed();
+        const int extension = sizeText.indexOf(';');
+        if (extension >= 0)
+            sizeText = sizeText.left(extension).trimmed();
+        bool ok = false;
+        const qlonglong size = sizeText.toLongLong(&ok, 16);
+        if (!ok || size < 0 || sizeText.startsWith('+') || sizeText.startsWith('-'))
+            return false;
+        if (size == 0)
+            return true;
+        const int start = lineEnd + 1;
+        if (size > body.size() - start) {
+            // The reply ended (or was cut at its bound) inside this chunk.
+            decoded.append(body.mid(start));
+            return true;
+        }
+        decoded.append(body.mid(start, int(size)));
+        at = start + int(size);
+        // Each chunk ends with a line end of its own.
+        if (body.mid(at, 2) == "\r\n")
+            at += 2;
+        else if (body.mid(at, 1) == "\n")
+            at += 1;
+        else if (at < body.size())
+            return false;
+        else
+            return true;
+    }
+}
+
 int checkUpdate()
 {
     QByteArray reply;
     if (!httpGet(versionEndpoint(), versionPath, reply))
         return -1;
+    // A reply with a whole status line must report success: an error page
+    // that quotes a version ("404 ... <version>9.9</version>") is no answer.
+    const int status = httpStatusOf(reply);
+    if (status != noStatusLine && (status < 200 || status > 299)) {
+        printError("HTTP status", status);
+        return -1;
+    }
+    // A chunked body carries its chunk sizes between its pieces: the tags
+    // are looked for in the pieces joined.
+    const int headersEnd = reply.indexOf("\r\n\r\n");
+    if (headersEnd >= 0) {
+        bool chunked = false;
+        for (const QByteArray& line : reply.left(headersEnd).split('\n')) {
+            const QByteArray field = line.trimmed().toLower();
+            if (field.startsWith("transfer-encoding:") && field.contains("chunked"))
+                chunked = true;
+        }
+        if (chunked) {
+            QByteArray decoded;
+            if (!decodeChunkedBody(reply.mid(headersEnd + 4), decoded)) {
+                printError("chunked body", -1);
+                return -1;
+            }
+            reply = reply.left(headersEnd + 4) + decoded;
+        }
+    }
     static const QByteArray opening("<version>");
     static const QByteArray closing("</version>");
     const int a = reply.indexOf(opening);

@@ -5,9 +5,15 @@
 
 // The version download of "Lumo /checkupdate": one plain HTTP/1.1 GET of
 // "/version5.txt" on a TCP socket of our own (IPv4), the reply kept as the
-// raw bytes received (status line and headers included, never parsed as
-// HTTP), and the text between the first "<version>" and the first
-// "</version>" printed between the same tags on one flushed line.
+// raw bytes received (status line and headers included), and the text
+// between the first "<version>" and the first "</version>" printed between
+// the same tags on one flushed line. Of HTTP only two things are read: a
+// whole status line whose code is not 2xx makes the download a failed one
+// ("HTTP status: 404", exit -1, an error page that quotes a version is no
+// answer), and a body sent with "Transfer-Encoding: chunked" is joined from
+// its chunks before the tags are looked for (a chunk size that is no hex
+// number: "chunked body: -1", exit -1). A reply cut before the end of its
+// status line, or inside a chunk, is kept as it came.
 //
 // The endpoint is built in (defaultVersionHost, port: the system's "http"
 // service, else 80). The environment variable LUMO_VERSION_HOST, of the form
@@ -54,6 +60,16 @@ int socketErrorNumber(int errnoValue);
 // fails or runs out of time ends the reply, which still counts.
 bool httpGet(const VersionEndpoint& endpoint, const char* path, QByteArray& reply);
 
-// The exit code: 0 the version line was printed, -1 the download failed,
+// The exit code: 0 the version line was printed, -1 the download failed
+// (also: a status that is not 2xx, a chunked body that cannot be decoded),
 // -2 the reply lacks the tags or has them out of order.
 int checkUpdate();
+
+// The status code of a reply's status line ("HTTP/d.d ddd ..."); 0 for a
+// line of another form, noStatusLine when the reply holds no whole line.
+constexpr int noStatusLine = -1;
+int httpStatusOf(const QByteArray& reply);
+// The body of a chunked reply joined from its chunks; false when a size line
+// is not a hex number or a chunk is not followed by its line end. A body
+// cut short (no last chunk, a chunk cut) gives what came.
+bool decodeChunkedBody(const QByteArray& body, QByteArray& decoded);

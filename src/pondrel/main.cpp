@@ -101,7 +101,12 @@ int main(int argc, char** argv)
 
     // Nothing is shown: no display is needed, whatever the caller runs on.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Qt sees only the program's name: every argument is ours and has been
+    // read, and a font family or file name that begins with "-" ("-platform")
+    // must not reach Qt's option parser.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QGuiApplication app(qtArgc, qtArgv);
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(ColorTable::toQColor(static_cast<uint32_t>(colour)));
     {

@@ -36,7 +36,29 @@ TEST(VersionDownload, RepliesGiveTheirVersionLineAndExitCode)
         {"normal reply", {okHeaders + "<version>6.1.0.5123</version>\n"}, "<version>6.1.0.5123</version>\n", 0},
         {"two versions: the first", {okHeaders + "<version>7.0</version><version>8.0</version>"},
          "<version>7.0</version>\n", 0},
-        {"the status is not read", {page404}, "<version>6.0.0.1</version>\n", 0},
+        // An error page is no answer, whatever it quotes.
+        {"not found", {page404}, "HTTP status: 404", 255},
+        {"server error", {"HTTP/1.1 500 Internal Server Error\r\n\r\n<version>5.2.0.9999</version>"},
+         "HTTP status: 500", 255},
+        {"moved", {"HTTP/1.0 301 Moved Permanently\r\nLocation: /x\r\n\r\n<version>5.2.0.9999</version>"},
+         "HTTP status: 301", 255},
+        {"no HTTP status line", {"SSH-2.0-x\r\n\r\n<version>5.2.0.9999</version>"}, "HTTP status: 0", 255},
+        {"HTTP/1.0 200", {"HTTP/1.0 200 OK\r\n\r\n<version>6.1.0.5123</version>"},
+         "<version>6.1.0.5123</version>\n", 0},
+        // Chunks are joined; their sizes never reach the version.
+        {"chunked", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                     "7\r\n<versio\r\nc;ext=1\r\nn>6.1.0.5123\r\nb\r\n</version>\n\r\n0\r\n\r\n"},
+         "<version>6.1.0.5123</version>\n", 0},
+        {"chunked, cut inside a chunk", {"HTTP/1.1 200 OK\r\ntransfer-encoding: Chunked\r\n\r\n"
+                                         "20\r\n<version>6.1.0.5123</version>"},
+         "<version>6.1.0.5123</version>\n", 0},
+        {"chunked, a size that is no number", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                               "zz\r\n<version>6.1.0.5123</version>\r\n0\r\n\r\n"},
+         "chunked body: -1", 255},
+        // The helper prints the bytes between the tags as they came; the
+        // program refuses a version holding a NUL (CheckUpdateThreadTest).
+        {"a NUL inside the tags", {okHeaders + QByteArray("<version>5.2.0.9999\0x</version>", 31)},
+         QByteArray("<version>5.2.0.9999\0x</version>\n", 32), 0},
         {"blanks and a line end kept", {okHeaders + spaced}, spaced + "\n", 0},
         {"cut short", {okHeaders + "<version>6.1.0."}, "", 254},
         {"closing tag first", {okHeaders + "</version>6.1<version>"}, "", 254},

@@ -57,6 +57,15 @@ lumo_wait_unmapped "$welcome" 60 "the welcome dialog"
 lumo_wait_main_window_drawn "$windows" 120 "${shot%.png}-not-drawn.png"
 lumo_wait_screen_still 60 "${shot%.png}-not-still.png" "the start"
 lumo_screenshot "$shot"
+# The instance locks name the process, the program and the host: the
+# user's own, as every file of the program is (they go with the process).
+locks="$(find "$HOME" "${XDG_CACHE_HOME:-$HOME/.cache}" "${XDG_RUNTIME_DIR:-/nonexistent}" -name '*.lock' -type f 2>/dev/null | sort -u)"
+[ -n "$locks" ] || lumo_fail "no lock files of the running program found"
+while IFS= read -r lock; do
+  mode="$(stat -c %a "$lock")"
+  [ "$mode" = 600 ] || lumo_fail "the lock $lock has mode $mode, not 600"
+done <<<"$locks"
+lumo_note "$(echo "$locks" | wc -l) lock files, each 600"
 lumo_close_and_expect_clean_exit $windows
 lumo_note "first run ended with 0"
 
@@ -71,6 +80,16 @@ language="$(lumo_conf_value "$conf" application language)"
 # The log is the user's own: nobody else may read it.
 mode="$(stat -c %a "$(lumo_log_path)")"
 [ "$mode" = 600 ] || lumo_fail "the log has mode $mode, not 600"
+# So are the settings store (recent files, last folders) and its folder.
+mode="$(stat -c %a "$conf")"
+[ "$mode" = 600 ] || lumo_fail "$conf has mode $mode, not 600"
+mode="$(stat -c %a "$(dirname "$conf")")"
+[ "$mode" = 700 ] || lumo_fail "$(dirname "$conf") has mode $mode, not 700"
+qt_conf="$XDG_CONFIG_HOME/QtProject.conf"
+if [ -f "$qt_conf" ]; then
+  mode="$(stat -c %a "$qt_conf")"
+  [ "$mode" = 600 ] || lumo_fail "$qt_conf has mode $mode, not 600"
+fi
 
 # Second start: the saved settings are read back and the tag is kept.
 lumo_start

@@ -223,8 +223,10 @@ private:
     int32_t effectiveSampleRate() const;
     // Creates a new file exclusively in the temp folder and opens it
     // read-write through its descriptor with the format in info; name
-    // receives the path that was tried (empty when none).
-    bool createTempSoundFile(SoundFile& file, const SF_INFO& info, QString& name);
+    // receives the path that was tried (empty when none). A take's file is
+    // named as takes always were; any other (take false) begins with
+    // storeSourceFilePrefix, so that recovery after a crash leaves it out.
+    bool createTempSoundFile(SoundFile& file, const SF_INFO& info, QString& name, bool take);
     void removeTempFolder();
 
     QString filePath;

@@ -86,7 +86,7 @@ void FileManager::createTempFolder(const QString& baseFolder)
     }
 }
 
-bool FileManager::createTempSoundFile(SoundFile& file, const SF_INFO& info, QString& name)
+bool FileManager::createTempSoundFile(SoundFile& file, const SF_INFO& info, QString& name, bool take)
 {
     name.clear();
     if (tempFolderPath.isEmpty())
@@ -96,7 +96,9 @@ bool FileManager::createTempSoundFile(SoundFile& file, const SF_INFO& info, QStr
         return false;
 
     for (int attempt = 0; attempt < nameAttempts; ++attempt) {
-        const QString candidate = createTempFileName(tempFolderPath);
+        const QString candidate =
+            createTempFileName(take ? tempFolderPath
+                                    : tempFolderPath + QLatin1String(storeSourceFilePrefix) + QStringLiteral("XXXXXX"));
         if (candidate.isEmpty())
             return false;
         const QByteArray encoded = QFile::encodeName(candidate);
@@ -147,7 +149,7 @@ bool FileManager::prepareRecordingFile()
     recordingSource->deleteOnClose = 1;
     recordingSource->converted = 0;
     QString name;
-    if (!createTempSoundFile(recordingSource->file, info, name)) {
+    if (!createTempSoundFile(recordingSource->file, info, name, true)) {
         Logger::printMessage(1, "Could not open tempfile %s for recording: %s", name, sf_strerror(nullptr));
         recordingSource->file.close(true);
         return false;
@@ -263,7 +265,7 @@ int32_t FileManager::createSourceFile()
     record.deleteOnClose = 1;
     record.converted = 0;
     QString name;
-    if (createTempSoundFile(record.file, info, name))
+    if (createTempSoundFile(record.file, info, name, false))
         record.path = name;
     else
         Logger::printMessage(1, "Could not create temp source file %s: %s", name, sf_strerror(nullptr));

@@ -132,6 +132,7 @@ bool moveTake(const QString& from, const QString& to, QString& reason)
 }  // namespace
 
 const char* const recordingStoreMarkerName = ".TnStore";
+const char* const storeSourceFilePrefix = "src";
 
 bool markRecordingStoreFolder(const QString& folder)
 {
@@ -197,7 +198,7 @@ std::vector<RecoveredRecording> recoverRecordings(const QString& tempFolder, con
         const QDir dir(store);
         const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
         for (const QString& name : names) {
-            if (name == QLatin1String(recordingStoreMarkerName))
+            if (name == QLatin1String(recordingStoreMarkerName) || name.startsWith(QLatin1String(storeSourceFilePrefix)))
                 continue;
             const QString path = dir.absoluteFilePath(name);
             const QFileInfo info(path);

@@ -15,6 +15,12 @@
 // name when it makes it. Recovery and clean-up touch nothing else there.
 extern const char* const recordingStoreMarkerName;
 
+// What else a store keeps in its folder (the audio an edit took out, for
+// its undo; pasted audio; the parts of a save) lies under names that begin
+// with this: no take, and never recovered. Takes keep the names they have
+// always had, so that a take of an older version is still found.
+extern const char* const storeSourceFilePrefix;
+
 // Puts the marker into a folder the store has just made (created
 // exclusively, mode 0600, empty, so that it needs no room on the disk);
 // false when it cannot be made.
@@ -43,7 +49,8 @@ struct RecoveredRecording
 };
 
 // Moves every take in the marked store folders of tempFolder (regular files
-// of this user directly inside them; links are not followed) that opens with
+// of this user directly inside them, not named with storeSourceFilePrefix;
+// links are not followed) that opens with
 // at least one frame after its header is mended into targetFolder, which is
 // made private when missing. Logs each take it keeps. Returns them in the
 // order found. A take that cannot be moved (targetFolder cannot be made, its

@@ -383,6 +383,14 @@ void DeviceOptionsManager::setRecordingTempFolder(const QString& path)
 {
     if (path.isEmpty())
         return;
+    // A relative folder would be taken from the working folder, which is
+    // the program's own: takes and locks would land inside the installation.
+    if (QDir::isRelativePath(path)) {
+        Logger::logErrorString(QStringLiteral("Recording temp folder setting is not an absolute path; the default is used: ")
+                               + path);
+        recordingTempFolder = getDefaultRecordingTempBase() + tempFolderName;
+        return;
+    }
     recordingTempFolder = withTrailingBackslash(path) + tempFolderName;
 }
 

@@ -109,7 +109,8 @@ public:
     void setMidiOutInstrument(int instrument) { midiOutInstrument = instrument; }
     void setTonePlayerInstrument(int instrument) { tonePlayerInstrument = instrument; }
     // The base folder of the recording temporary folder; a trailing "/" is
-    // added when missing. An empty path is ignored.
+    // added when missing. An empty path is ignored; a relative one is
+    // refused (logged) and the default base taken.
     void setRecordingTempFolder(const QString& path);
 
     // Chooses the tone-generator pseudo-device as input (adding its entry

@@ -30,6 +30,7 @@
 #include "Text/Format.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QFile>
 #include <QLockFile>
 #include <QSysInfo>
 #include <QThread>
@@ -244,7 +245,14 @@ void AppEngineImplementation::initializeEngine()
     if (!folder.isEmpty()) {
         runningLock = std::make_unique<QLockFile>(folder + QLatin1String(runningLockName) + QStringLiteral(".lock"));
         runningLock->setStaleLockTime(0);
+        // A lock names the process, its program and the host: the user's
+        // alone, as the log beside it is (QLockFile makes it 0644).
+        const auto makePrivate = [](const QLockFile& lock, const QString& path) {
+            if (lock.isLocked())
+                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        };
         runningLock->tryLock(0);
+        makePrivate(*runningLock, folder + QLatin1String(runningLockName) + QStringLiteral(".lock"));
         tempFolderLock =
             std::make_unique<QLockFile>(folder + QLatin1String(tempFolderLockName) + QStringLiteral(".lock"));
         tempFolderLock->setStaleLockTime(0);
@@ -257,6 +265,7 @@ void AppEngineImplementation::initializeEngine()
         // removal checks that the folder is this user's own real folder, so
         // a link planted in its place is never followed.
         const bool locked = tempFolderLock->tryLock(0);
+        makePrivate(*tempFolderLock, folder + QLatin1String(tempFolderLockName) + QStringLiteral(".lock"));
         const bool heldElsewhere = !locked && tempFolderLock->error() == QLockFile::LockFailedError &&
                                    isRecordingLockHeldByRunningProcess(*tempFolderLock);
         if (!locked && !heldElsewhere)

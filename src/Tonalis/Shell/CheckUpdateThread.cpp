@@ -68,7 +68,11 @@ int NewVersionChecker::handleResult(const QString& ownVersion, const QByteArray&
         return UnusableReply;
     }
     const int start = begin + openingTag.size();
-    const QString latest = QString::fromLatin1(reply.mid(start, end - start));
+    // Every byte between the tags, a NUL included: fromLatin1 of a whole
+    // QByteArray stops at its first NUL, which made "5.2.0.9999<NUL>junk" a
+    // valid version.
+    const QByteArray between = reply.mid(start, end - start);
+    const QString latest = QString::fromLatin1(between.constData(), between.size());
     int own[4];
     int offered[4];
     if (!parseVersion(latest, offered)) {

@@ -30,6 +30,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
 #include <QSysInfo>
 #include <QTextStream>
 #include <QThread>
@@ -57,6 +58,24 @@ void makePrivateFile(const QString& path)
     if (fd >= 0)
         ::close(fd);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The settings store keeps the recent files and the last folders, Qt's own
+// store the file dialogs' history: the user's alone too. Qt writes each anew
+// (with the default mode) whenever it changes, so both are made private at
+// start and again when the program ends, and the program's store lies in a
+// folder of its own that only the user may enter.
+void makeSettingsStoresPrivate()
+{
+    const QFileDevice::Permissions file = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QString own = QSettings().fileName();
+    const QString folder = QFileInfo(own).absolutePath();
+    if (QDir().mkpath(folder))
+        QFile::setPermissions(folder, file | QFileDevice::ExeOwner);
+    for (const QString& path : {own, QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName()}) {
+        if (QFileInfo(path).isFile())
+            QFile::setPermissions(path, file);
+    }
 }
 
 int executeProgram(const QString& program, const QStringList& arguments)
@@ -157,6 +176,8 @@ unsigned CQuillonApp::initializeApplication()
     installDefaultRecordingDestinationCreator();
     initUserDataFolder();
     openLogFile();
+    makeSettingsStoresPrivate();
+    connect(this, &QCoreApplication::aboutToQuit, this, &makeSettingsStoresPrivate);
     Logger::setApplication(this);
     logStartLines(arguments);
     // Temporaries of saves that a crash or a kill interrupted.

@@ -1,6 +1,7 @@
 #include "Audio/FileManager.h"
 #include "Audio/FileManagerPolicies.h"
 #include "Audio/FileManagerTestSupport.h"
+#include "Audio/RecordingRecovery.h"
 #include "Options/QuillonOptions.h"
 #include "Platform/FileUtils.h"
 #include <QDir>
@@ -8,7 +9,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace FileManagerTestSupport;
 using namespace FileManagerPolicies;
@@ -453,3 +456,43 @@ TEST(FileManagerCreatorTest, TheFirstInstalledCreatorWinsAndMakesStores)
 }
 
 }  // namespace
+
+// After a crash, the next start recovers the store's takes: of what lies in
+// its folder, only the recording's file is one. The audio an edit took out
+// (kept for its undo, also across a save) is no recording, and the start
+// must not announce it as one.
+TEST(FileManagerTest, RecoveryAfterACrashTakesTheRecordingButNotTheStoresOtherFiles)
+{
+    StoreFixture fixture;
+    ASSERT_TRUE(fixture.openSignal(QStringLiteral("r.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000,
+                                   AudioTestSupport::makeSignal(64, 1, 2)));
+    ASSERT_TRUE(fixture.store->prepareRecordingFile());
+    const int32_t undoCopy = fixture.store->createSourceFile();
+    const QString take = fixture.store->getRecordingSource().path;
+    const QString other = fixture.store->findSource(undoCopy).path;
+    ASSERT_FALSE(other.isEmpty());
+    // Both hold frames, as they do when the program dies.
+    for (const QString& path : {take, other}) {
+        SF_INFO info = {};
+        info.samplerate = 8000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(QFile::encodeName(path + QStringLiteral(".frames")).constData(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        const std::vector<short> samples(400, 1000);
+        sf_write_short(file, samples.data(), 400);
+        sf_close(file);
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::rename(path + QStringLiteral(".frames"), path));
+    }
+    const QString tempBase = fixture.baseFolder();
+    const QString target = fixture.dir.path() + QStringLiteral("/Recovered/");
+
+    const std::vector<RecoveredRecording> kept = recoverRecordings(tempBase, target);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].frames, 400);
+    EXPECT_FALSE(QFileInfo::exists(take));
+    EXPECT_TRUE(QFileInfo::exists(other)) << "left for the clean-up";
+    EXPECT_TRUE(QFileInfo(other).fileName().startsWith(QLatin1String(storeSourceFilePrefix)));
+    EXPECT_FALSE(QFileInfo(take).fileName().startsWith(QLatin1String(storeSourceFilePrefix)));
+}

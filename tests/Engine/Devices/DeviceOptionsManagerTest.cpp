@@ -481,6 +481,33 @@ TEST_F(DeviceOptionsManagerTest, RecordingTempFolderIsWrittenOnlyWhenItIsNotTheD
     EXPECT_EQ(loaded.getRecordingTempPath(), path(QStringLiteral("rec/TnTemp/")));
 }
 
+// A relative folder would be taken from the working folder, the program's
+// own: it is refused for the default, and nothing is made where it points.
+TEST_F(DeviceOptionsManagerTest, ARelativeRecordingTempFolderIsRefusedForTheDefault)
+{
+    const QString defaultPath = getDefaultRecordingTempBase() + QStringLiteral("TnTemp/");
+    const QString before = QDir::currentPath();
+    // The working folder two levels down in the test's folder, so that
+    // "../../victim-relative" stays inside it.
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("program/bin"))));
+    ASSERT_TRUE(QDir::setCurrent(path(QStringLiteral("program/bin"))));
+    for (const char* relative : {"../../victim-relative", "victim", "./victim/"}) {
+        SCOPED_TRACE(relative);
+        DeviceOptionsManager options;
+        options.setRecordingTempFolder(dir.path());
+        options.setRecordingTempFolder(QString::fromLatin1(relative));
+        EXPECT_EQ(options.getRecordingTempPath(), defaultPath);
+        EXPECT_EQ(writtenValue(options, "recordingTempFolder"), QStringLiteral("<absent>"));
+
+        DeviceOptionsManager loaded;
+        load(loaded, QStringLiteral("recordingTempFolder=\"%1\"").arg(QString::fromLatin1(relative)));
+        EXPECT_EQ(loaded.getRecordingTempPath(), defaultPath);
+    }
+    QDir::setCurrent(before);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("program/bin/victim"))));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("victim-relative"))));
+}
+
 TEST_F(DeviceOptionsManagerTest, RecordingTempFolderIsMadePrivateAndNeverFollowedThroughALink)
 {
     DeviceOptionsManager options;

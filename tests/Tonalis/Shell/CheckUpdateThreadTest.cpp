@@ -197,6 +197,9 @@ TEST(NewVersionCheckerTest, TheFirstWellFormedVersionBetweenTheTagsCounts)
         {"<version>5.2.1.5000\n</version>", 2, QString()},
         {"<version>5.2.1.5000<b>!</b></version>", 2, QString()},
         {"<version>5.2.1.\xef\xbc\x95\xef\xbc\x90</version>", 2, QString()}, // full-width digits
+        // A NUL inside is no end of the text: what follows it is part of it.
+        {QByteArray("<version>5.2.0.9999\0junk</version>", 35), 2, QString()},
+        {QByteArray("<version>5.2.0.9999\0</version>", 31), 2, QString()},
         {"<version></version>", 2, QString()},
         // The tags: the first of each, the opening one first; later blocks
         // are ignored.

@@ -370,3 +370,20 @@ TEST(VowelChartBackgroundTest, OurRendererRefusesUnusableArguments)
         EXPECT_FALSE(QFileInfo::exists(png));
     }
 }
+
+// The font family comes from the settings (or a font profile): one that
+// reads like a Qt option is still just a family, and the picture is written.
+TEST(VowelChartBackgroundTest, OurRendererTakesAFamilyThatLooksLikeAQtOption)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* family : {"-platform", "-style=windows", "--reverse"}) {
+        SCOPED_TRACE(family);
+        const QString png = folder.filePath(QStringLiteral("chart.png"));
+        QFile::remove(png);
+        const QStringList args{"440", "400", "40", "360", "25000", "100000", "50000", "400000", "4605510",
+                               png, "10", QString::fromLatin1(family), "1", "1", "1"};
+        EXPECT_EQ(runProcess(QStringLiteral(LUMO_PONDREL_PATH), args, true, 20000), 0);
+        EXPECT_EQ(QImage(png).size(), QSize(440, 400));
+    }
+}
