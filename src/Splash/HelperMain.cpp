@@ -22,14 +22,8 @@ HelperCommand chooseHelperCommand(const QStringList& arguments)
 
 void removeTempFolders()
 {
-    // An empty base would leave a relative name, taken from wherever the
-    // program was started.
-    const QString recordingBase = getDefaultRecordingTempBase();
-    if (!recordingBase.isEmpty())
-        removeFolderRecursively(recordingBase + QStringLiteral("TnTemp"));
-    const QString tempBase = getTempFolder();
-    if (!tempBase.isEmpty())
-        removeFolderRecursively(tempBase + QStringLiteral("TnCache"));
+    for (const QString& folder : defaultProgramTempFolders())
+        removeFolderRecursively(folder);
 }
 
 QPixmap loadSplashPicture()

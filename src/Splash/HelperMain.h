@@ -24,10 +24,10 @@ HelperCommand chooseHelperCommand(const QStringList& arguments);
 int helperMain(int argc, char** argv);
 
 // Removes the main program's per-user temporary folders, each only by
-// removeFolderRecursively (which refuses a link): the recording temporary
-// folder ("TnTemp" in getDefaultRecordingTempBase()) and the conversion
-// cache ("TnCache" in getTempFolder()). A base that cannot be had is
-// skipped; a missing or partly removable folder is no error.
+// removeFolderRecursively (which refuses a link): those the main program
+// names in defaultProgramTempFolders() (the recording temporary folder and
+// the conversion cache where the program keeps them). A base that cannot be
+// had is skipped; a missing or partly removable folder is no error.
 void removeTempFolders();
 
 // The compiled-in splash picture (994 x 628), its device-pixel ratio the

@@ -15,8 +15,10 @@ using splashtest::ScriptedReplyServer;
 namespace {
 
 // A home and a temporary folder of the test's own, with the main program's
-// two folders as it leaves them: the recording temporary folder in its
-// cache folder and the conversion cache in its private temporary folder.
+// folders as it leaves them: the recording temporary folder and the cache of
+// converted copies and peak files in its cache folder (the caches lie below
+// the recording folder's base), and a cache in its private temporary folder
+// (where the caches go without such a base).
 class HelperSandbox
 {
 public:
@@ -28,6 +30,7 @@ public:
         QFile::setPermissions(privateTemp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         cacheFolder = privateTemp + QStringLiteral("/TnCache");
         recordingFolder = home() + QStringLiteral("/.cache/Brannock Software/Larkspire Video Pro/TnTemp");
+        programCacheFolder = home() + QStringLiteral("/.cache/Brannock Software/Larkspire Video Pro/TnCache");
     }
     QString home() const { return dir.path(); }
 
@@ -47,6 +50,7 @@ public:
     QTemporaryDir dir;
     QString cacheFolder;
     QString recordingFolder;
+    QString programCacheFolder;
 };
 
 } // namespace
@@ -105,6 +109,7 @@ TEST(HelperProgram, CommandLineChoosesOneJob)
         sandboxes.push_back(std::make_unique<HelperSandbox>());
         sandboxes.back()->fill(sandboxes.back()->cacheFolder);
         sandboxes.back()->fill(sandboxes.back()->recordingFolder);
+        sandboxes.back()->fill(sandboxes.back()->programCacheFolder);
         servers.push_back(std::make_unique<ScriptedReplyServer>(ReplyScript{"HTTP/1.1 200 OK\r\n\r\n" + versionLine}));
         ASSERT_TRUE(servers.back()->isListening());
         runs[i].arguments = cases[i].arguments;
@@ -120,6 +125,9 @@ TEST(HelperProgram, CommandLineChoosesOneJob)
         EXPECT_EQ(servers[i]->connections, c.downloads ? 1 : 0);
         EXPECT_EQ(QFileInfo::exists(sandboxes[i]->cacheFolder), !c.cleansUp);
         EXPECT_EQ(QFileInfo::exists(sandboxes[i]->recordingFolder), !c.cleansUp);
+        EXPECT_EQ(QFileInfo::exists(sandboxes[i]->programCacheFolder), !c.cleansUp);
+        // The rest of the program's cache folder stays.
+        EXPECT_TRUE(QFileInfo(QFileInfo(sandboxes[i]->programCacheFolder).path()).isDir());
     }
 }
 

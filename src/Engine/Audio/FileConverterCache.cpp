@@ -130,7 +130,7 @@ QString FileConverterCache::getCacheFolder() const
     const QString base = baseFolder.isEmpty() ? getTempFolder() : baseFolder;
     if (base.isEmpty())
         return QString();
-    return withTrailingBackslash(base) + QStringLiteral("TnCache/");
+    return withTrailingBackslash(base) + QLatin1String(conversionCacheFolderName) + QLatin1Char('/');
 }
 
 void FileConverterCache::removeCachedFile(const QString& file) const

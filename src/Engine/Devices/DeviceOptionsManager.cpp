@@ -25,7 +25,7 @@ constexpr int toneGeneratorText = 166;
 constexpr int synthesizerText = 552;
 constexpr int32_t fallbackRate = 44100;
 constexpr int32_t maxMidiVelocity = 127;
-const QString tempFolderName = QStringLiteral("TnTemp/");
+const QString tempFolderName = QLatin1String(recordingTempFolderName) + QLatin1Char('/');
 
 // The table's text, or the English one while no table (or no text) is there:
 // an entry with an empty name would match an empty saved choice.

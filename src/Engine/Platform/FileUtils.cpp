@@ -335,6 +335,19 @@ QString getDefaultRecordingTempBase()
     return getTempFolder();
 }
 
+QStringList defaultProgramTempFolders()
+{
+    QStringList folders;
+    const QString recordingBase = getDefaultRecordingTempBase();
+    if (!recordingBase.isEmpty())
+        folders << recordingBase + QLatin1String(recordingTempFolderName)
+                << recordingBase + QLatin1String(conversionCacheFolderName);
+    const QString tempBase = getTempFolder();
+    if (!tempBase.isEmpty() && !isSamePath(tempBase, recordingBase))
+        folders << tempBase + QLatin1String(conversionCacheFolderName);
+    return folders;
+}
+
 QString getUserDataFolder()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

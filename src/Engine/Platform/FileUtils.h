@@ -82,6 +82,17 @@ QString getTempFolder();
 // application's organisation and application names), or getTempFolder() when
 // the system names none; with a trailing "/". Nothing is created.
 QString getDefaultRecordingTempBase();
+// The names of the program's two folders of its own below such a base: the
+// recording temporary folder and the cache of converted copies and peak
+// files. The engine's caches lie below the recording temporary folder's
+// base, or below getTempFolder() when no base is set.
+inline constexpr char recordingTempFolderName[] = "TnTemp";
+inline constexpr char conversionCacheFolderName[] = "TnCache";
+// Where the program with its default settings keeps those folders (no
+// trailing "/"): the recording temporary folder and the cache below
+// getDefaultRecordingTempBase(), and the cache below getTempFolder(). What
+// the helper's clean-up removes; bases that cannot be had are left out.
+QStringList defaultProgramTempFolders();
 // Creates the folder (mode 0700, with missing parents) when it is missing,
 // then checks that it is a real folder (not a symbolic link), owned by this
 // user and writable by no one else. False when any of this fails.

@@ -418,6 +418,15 @@ void LoadableFromXML::saveToFile(const QString& path, const QString* rootName)
     createFolderForFile(path);
     QString text;
     writeToText(text, true, rootName);
+    // The file is UTF-16 (writeTextFile): its declaration says so, or a
+    // standard XML reader (a profile file passed on to another program)
+    // refuses or misreads it. The program's own reader goes by the
+    // byte-order mark either way.
+    static const QString writtenAs = QStringLiteral(" encoding=\"UTF-8\"");
+    const int declarationEnd = text.startsWith(QLatin1String("<?xml")) ? text.indexOf(QLatin1String("?>")) : -1;
+    const int at = declarationEnd > 0 ? text.lastIndexOf(writtenAs, declarationEnd) : -1;
+    if (at > 0)
+        text.replace(at, writtenAs.size(), QStringLiteral(" encoding=\"UTF-16\""));
     writeTextFile(path, text);
 }
 

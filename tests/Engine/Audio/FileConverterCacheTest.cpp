@@ -5,6 +5,7 @@
 #include "Audio/FileManagerTestSupport.h"
 #include "Audio/PeakPyramid.h"
 #include "Audio/SegmentTable.h"
+#include "Devices/DeviceOptionsManager.h"
 #include "Options/QuillonOptions.h"
 #include "Platform/FileUtils.h"
 #include "Settings/Profile.h"
@@ -351,6 +352,23 @@ TEST_F(CacheFixture, WithoutBaseFolderUsesThePrivateTempFolder)
     EXPECT_EQ(cache->getCacheFolder(), getTempFolder() + "TnCache/");
     cache->setBaseFolder(dir.path() + "/no-slash");
     EXPECT_EQ(cache->getCacheFolder(), dir.path() + "/no-slash/TnCache/");
+}
+
+// The helper's clean-up on uninstall removes the folders the program names
+// in one place: the engine's caches, on the default recording options and
+// without a base, and the recording temporary folder are among them.
+TEST_F(CacheFixture, TheProgramsDefaultFoldersAreThoseTheCleanUpRemoves)
+{
+    const QStringList removed = defaultProgramTempFolders();
+    DeviceOptionsManager devices;
+    cache->setBaseFolder(devices.getRecordingTempBase());
+    EXPECT_TRUE(removed.contains(withoutTrailingBackslash(cache->getCacheFolder())))
+        << cache->getCacheFolder().toStdString();
+    EXPECT_TRUE(removed.contains(withoutTrailingBackslash(devices.getRecordingTempPath())))
+        << devices.getRecordingTempPath().toStdString();
+    cache->setBaseFolder(QString());
+    EXPECT_TRUE(removed.contains(withoutTrailingBackslash(cache->getCacheFolder())))
+        << cache->getCacheFolder().toStdString();
 }
 
 TEST_F(CacheFixture, TwoProcessesKeepTheIndexWhole)

@@ -6,6 +6,8 @@
 #include "SettingsTestSupport.h"
 #include "TestSupport.h"
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <clocale>
@@ -182,8 +184,19 @@ TEST_F(LoadableFromXMLTest, SaveToFileWritesUtf16WithBomAndCreatesFolders)
     EXPECT_EQ(bytes[3], '\0');
     QString expected;
     written.writeToText(expected, true);
+    // The text as written, but its declaration names the encoding the file
+    // is in, so that a standard XML reader takes the file too.
+    ASSERT_TRUE(expected.startsWith(declaration));
+    expected.replace(0, declaration.size(), fileDeclaration);
     EXPECT_EQ(QString::fromUtf16(reinterpret_cast<const ushort*>(bytes.constData() + 2), (bytes.size() - 2) / 2),
               expected);
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (!xmllint.isEmpty()) {
+        QProcess check;
+        check.start(xmllint, {QStringLiteral("--noout"), file});
+        ASSERT_TRUE(check.waitForFinished(30000));
+        EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
+    }
 
     SampleRecord read;
     EXPECT_TRUE(read.loadFromFile(file));

@@ -191,7 +191,7 @@ TEST_F(ProfileTest, NewerFileIsRefusedWithFileContextAndSaveKeepsTheOldDocument)
 
     QString text;
     readTextFile(saved, text);
-    EXPECT_EQ(text, declaration + QStringLiteral("<Tonalis name=\"first\" tag=\"\" category=\"\" description=\"\" "
+    EXPECT_EQ(text, fileDeclaration + QStringLiteral("<Tonalis name=\"first\" tag=\"\" category=\"\" description=\"\" "
                                                  "releaseVersion=\"7\" build=\"Quillon not ported\" included=\"0\">\n"
                                                  "  <Keep one=\"1\">\n    <Inner>text</Inner>\n  </Keep>\n"
                                                  "  <A value=\"changed\"/>\n  <ContentDescription/>\n</Tonalis>"));

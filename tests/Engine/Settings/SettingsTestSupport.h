@@ -35,6 +35,9 @@ protected:
 
 // The first line of every settings text the records write.
 inline const QString declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+// The first line of every settings file they save: the file is UTF-16, and
+// its declaration says so.
+inline const QString fileDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n");
 
 inline std::unique_ptr<AdvXMLParser::Document> parse(const QString& text)
 {
