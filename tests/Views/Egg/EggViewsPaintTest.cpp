@@ -195,6 +195,86 @@ TEST_F(EggViewsPaintTest, TheHistoryThreadsColumnsReachTheViewAsCurves)
     EXPECT_NEAR(rows[rows.size() / 2], rowOfValue(quotient, area.height()), 0.05 * area.height());
 }
 
+// The median contact quotient the history shows (its measured columns).
+double historyQuotient(const EggHistoryView& history)
+{
+    std::vector<float> values;
+    for (float q : history.getColumns().getCqValues())
+        if (q > 0.0f)
+            values.push_back(q);
+    if (values.empty())
+        return -1.0;
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// After the criterion level changes (applied by the EGG tab, or dragged),
+// the history is measured again at once at the new level: the cursor stays
+// where it is and nothing else asks the views to update.
+TEST_F(EggViewsPaintTest, TheHistoryFollowsANewCriterionLevelWithoutACursorMove)
+{
+    EggScene::Options options;
+    LUMO_SHOWN_EGG_SCENE_OR_SKIP(scene, options);
+    Options::LmOptions& eggOptions = scene.getSession()->getOptions()->analyzerData.eggOptions;
+    eggOptions.cqMethod = 0;
+    eggOptions.criterionLevel = 0.35;
+    scene.getEngine().initializeAnalyzers();
+    scene.moveCursorTo(EggScene::rate / 2);
+    EggHistoryView& history = *scene.getView().history;
+    ShortTermEggView& egg = *scene.getView().egg;
+    ShortTermWaveViewModelBase* model = scene.getSession()->getShortTermWaveViewModel();
+    ASSERT_NE(model, nullptr);
+    // The short-term model measures the same pulses at the cursor: what the
+    // history should read at each level.
+    auto shortTermQuotient = [&] {
+        model->markDirty();
+        model->update();
+        return static_cast<double>(model->getContactQuotient());
+    };
+    const double atDefault = shortTermQuotient();
+    ASSERT_GT(atDefault, 0.1);
+    ASSERT_TRUE(FakeScene::waitFor(
+        [&] {
+            scene.captureFrame();
+            return std::abs(historyQuotient(history) - atDefault) < 0.02;
+        },
+        20000))
+        << historyQuotient(history);
+
+    // The EGG tab's apply: the level and the engine's update.
+    eggOptions.criterionLevel = 0.6;
+    scene.getEngine().requestUpdate(4);
+    const double applied = shortTermQuotient();
+    ASSERT_LT(applied, atDefault - 0.03);
+    EXPECT_TRUE(FakeScene::waitFor(
+        [&] {
+            scene.captureFrame();
+            return std::abs(historyQuotient(history) - applied) < 0.02;
+        },
+        20000))
+        << historyQuotient(history) << " for " << applied;
+    SceneTest::saveShot(scene.captureFrame(), QStringLiteral("Egg-historyAfterCriterionApply"));
+
+    // Dragged back to 35 % of the view's height from the bottom.
+    const int h = egg.getRect().height();
+    const int lineY = egg.getCriterionLineY();
+    ASSERT_GE(lineY, 0);
+    press(egg, QEvent::MouseButtonPress, QPoint(120, lineY));
+    ASSERT_EQ(egg.getController().getCurrentIndex(), int(ShortTermWaveViewStates::MoveCriterionLevelIndex));
+    const QPoint to(120, h - static_cast<int>(std::lround(h * 0.35)));
+    press(egg, QEvent::MouseMove, to);
+    press(egg, QEvent::MouseButtonRelease, to);
+    ASSERT_NEAR(eggOptions.criterionLevel, 0.35, 0.01);
+    const double dragged = shortTermQuotient();
+    EXPECT_TRUE(FakeScene::waitFor(
+        [&] {
+            scene.captureFrame();
+            return std::abs(historyQuotient(history) - dragged) < 0.02;
+        },
+        20000))
+        << historyQuotient(history) << " for " << dragged;
+}
+
 TEST_F(EggViewsPaintTest, TheSelectionBandAndTheCursorLieOnTheLinkedWaveViewsColumns)
 {
     EggScene::Options options;
