@@ -316,6 +316,23 @@ TEST_F(EggViewsPaintTest, TheSelectionBandAndTheCursorLieOnTheLinkedWaveViewsCol
     EXPECT_GT(band.front(), a);
     EXPECT_LT(band.back(), b);
     EXPECT_GE(static_cast<int>(band.size()), b - a - 2);
+
+    // The cursor takes the width of its colour-table entry, in whole pixels
+    // around its column (the odd one to the right).
+    ColorTable::ColorTableInstance& table = ColorTable::getInstance();
+    const float savedWidth = table.getWidth(ColorTable::PlaybackPositionLine);
+    table.setWidth(ColorTable::PlaybackPositionLine, 4.0f);
+    scene.getView().history->onCustomUIChanged();
+    const QImage wide = scene.captureFrame();
+    table.setWidth(ColorTable::PlaybackPositionLine, savedWidth);
+    scene.getView().history->onCustomUIChanged();
+    ASSERT_FALSE(wide.isNull());
+    std::vector<int> cursorColumns;
+    for (const QPoint& p : EggScene::pixelsOfColour(wide, area, ColorTable::getColor(3)))
+        if (std::find(cursorColumns.begin(), cursorColumns.end(), p.x() - area.left()) == cursorColumns.end())
+            cursorColumns.push_back(p.x() - area.left());
+    std::sort(cursorColumns.begin(), cursorColumns.end());
+    EXPECT_EQ(cursorColumns, (std::vector<int>{c - 1, c, c + 1, c + 2}));
 }
 
 TEST_F(EggViewsPaintTest, BothChannelsAsAudioShowOnlyTheHint)
