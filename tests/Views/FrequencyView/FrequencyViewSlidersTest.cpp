@@ -217,4 +217,63 @@ TEST(FrequencyViewSlidersPaint, TwoFixedSlidersShowTheirSharedBoundaryWhileTheHa
     }
 }
 
+// How many pixels of two frames differ clearly.
+int pixelsDiffering(const QImage& one, const QImage& other)
+{
+    int count = 0;
+    for (int y = 0; y < std::min(one.height(), other.height()); ++y)
+        for (int x = 0; x < std::min(one.width(), other.width()); ++x)
+            count += std::abs(qGray(one.pixel(x, y)) - qGray(other.pixel(x, y))) > 40;
+    return count;
+}
+
+// "show sliders" off takes the sliders' labels away with their lines: the
+// spectrogram then looks as it does without sliders at all.
+TEST(FrequencyViewSlidersPaint, WithShowSlidersOffNeitherLinesNorLabelsAreDrawn)
+{
+    if (!probeGl33Core(false))
+        LUMO_LEAVE_WITHOUT_GL("no 3.3 core GL context");
+    QTemporaryDir dir;
+    SceneOptions options;
+    options.displayType = 2;
+    options.windowSize = QSize(640, 360);
+    options.showPitch = false;
+    options.wavPath = dir.path() + QStringLiteral("/tone.wav");
+    ASSERT_TRUE(FrequencyScene::writeSineWav(options.wavPath, 16000, 2.0, 1000.0));
+    Scene scene{options};
+    ASSERT_TRUE(scene.isOpen()) << scene.getError().toStdString();
+    SliderData::resetProcessState();
+    SliderData& sliders = scene.getSession()->getSliderData();
+    sliders.setNumSliders(3, true);
+    for (int k = 0; k < 3; ++k) {
+        sliders.fixedSliders[k].setFundamental(300.0f + 400.0f * k, false);
+        sliders.fixedSliders[k].setNumOvertones(2);
+    }
+    sliders.showSliders = true;
+    sliders.markAllDirty();
+    if (!scene.show())
+        LUMO_LEAVE_WITHOUT_GL("the GL window was not shown and painted");
+    ASSERT_TRUE(scene.waitForAnalysis());
+    FrequencyViewSpectrogram* view = scene.getView().getSpectrogram();
+    ASSERT_NE(view, nullptr);
+    const QImage shown = scene.captureFrame();
+    ASSERT_FALSE(shown.isNull());
+    SceneTest::saveShot(shown, QStringLiteral("FrequencyView-sliders-shown"));
+
+    // What the slider command does: the switch, then the views redrawn.
+    sliders.showSliders = false;
+    view->repaintAfterSliderChange(true);
+    sliders.markAllDirty();
+    const QImage hidden = scene.captureFrame();
+    ASSERT_FALSE(hidden.isNull());
+    SceneTest::saveShot(hidden, QStringLiteral("FrequencyView-sliders-hidden"));
+
+    sliders.setNumSliders(0, true);
+    const QImage none = scene.captureFrame();
+    ASSERT_FALSE(none.isNull());
+    ASSERT_EQ(hidden.size(), none.size());
+    EXPECT_GT(pixelsDiffering(shown, none), 500) << "the sliders' lines and labels showed";
+    EXPECT_LT(pixelsDiffering(hidden, none), 20);
+}
+
 } // namespace
