@@ -231,28 +231,25 @@ TEST_F(EggViewsPaintTest, TheHistoryFollowsANewCriterionLevelWithoutACursorMove)
         model->update();
         return static_cast<double>(model->getContactQuotient());
     };
+    // Frames drawn until the history reads about quotient.
+    auto historyReaches = [&](double quotient) {
+        return FakeScene::waitFor(
+            [&] {
+                scene.captureFrame();
+                return std::abs(historyQuotient(history) - quotient) < 0.02;
+            },
+            20000);
+    };
     const double atDefault = shortTermQuotient();
     ASSERT_GT(atDefault, 0.1);
-    ASSERT_TRUE(FakeScene::waitFor(
-        [&] {
-            scene.captureFrame();
-            return std::abs(historyQuotient(history) - atDefault) < 0.02;
-        },
-        20000))
-        << historyQuotient(history);
+    ASSERT_TRUE(historyReaches(atDefault)) << historyQuotient(history) << " for " << atDefault;
 
     // The EGG tab's apply: the level and the engine's update.
     eggOptions.criterionLevel = 0.6;
     scene.getEngine().requestUpdate(4);
     const double applied = shortTermQuotient();
     ASSERT_LT(applied, atDefault - 0.03);
-    EXPECT_TRUE(FakeScene::waitFor(
-        [&] {
-            scene.captureFrame();
-            return std::abs(historyQuotient(history) - applied) < 0.02;
-        },
-        20000))
-        << historyQuotient(history) << " for " << applied;
+    EXPECT_TRUE(historyReaches(applied)) << historyQuotient(history) << " for " << applied;
     SceneTest::saveShot(scene.captureFrame(), QStringLiteral("Egg-historyAfterCriterionApply"));
 
     // Dragged back to 35 % of the view's height from the bottom.
@@ -266,13 +263,7 @@ TEST_F(EggViewsPaintTest, TheHistoryFollowsANewCriterionLevelWithoutACursorMove)
     press(egg, QEvent::MouseButtonRelease, to);
     ASSERT_NEAR(eggOptions.criterionLevel, 0.35, 0.01);
     const double dragged = shortTermQuotient();
-    EXPECT_TRUE(FakeScene::waitFor(
-        [&] {
-            scene.captureFrame();
-            return std::abs(historyQuotient(history) - dragged) < 0.02;
-        },
-        20000))
-        << historyQuotient(history) << " for " << dragged;
+    EXPECT_TRUE(historyReaches(dragged)) << historyQuotient(history) << " for " << dragged;
 }
 
 TEST_F(EggViewsPaintTest, TheSelectionBandAndTheCursorLieOnTheLinkedWaveViewsColumns)

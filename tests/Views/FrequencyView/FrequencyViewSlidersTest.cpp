@@ -158,17 +158,27 @@ int rowsDifferingAt(const QImage& one, const QImage& other, int x, int height)
     return rows;
 }
 
+// A spectrogram alone, 640 x 360, without pitch, of a 1000 Hz sine written
+// into folder (no file named when it could not be written).
+SceneOptions sineSpectrogram(const QString& folder)
+{
+    SceneOptions options;
+    options.displayType = 2;
+    options.windowSize = QSize(640, 360);
+    options.showPitch = false;
+    const QString path = folder + QStringLiteral("/tone.wav");
+    if (FrequencyScene::writeSineWav(path, 16000, 2.0, 1000.0))
+        options.wavPath = path;
+    return options;
+}
+
 TEST(FrequencyViewSlidersPaint, TwoFixedSlidersShowTheirSharedBoundaryWhileTheHandlesShow)
 {
     if (!probeGl33Core(false))
         LUMO_LEAVE_WITHOUT_GL("no 3.3 core GL context");
     QTemporaryDir dir;
-    SceneOptions options;
-    options.displayType = 2;
-    options.windowSize = QSize(640, 360);
-    options.showPitch = false;
-    options.wavPath = dir.path() + QStringLiteral("/tone.wav");
-    ASSERT_TRUE(FrequencyScene::writeSineWav(options.wavPath, 16000, 2.0, 1000.0));
+    const SceneOptions options = sineSpectrogram(dir.path());
+    ASSERT_FALSE(options.wavPath.isEmpty());
     Scene scene{options};
     ASSERT_TRUE(scene.isOpen()) << scene.getError().toStdString();
     SliderData& sliders = scene.getSession()->getSliderData();
@@ -234,12 +244,8 @@ TEST(FrequencyViewSlidersPaint, WithShowSlidersOffNeitherLinesNorLabelsAreDrawn)
     if (!probeGl33Core(false))
         LUMO_LEAVE_WITHOUT_GL("no 3.3 core GL context");
     QTemporaryDir dir;
-    SceneOptions options;
-    options.displayType = 2;
-    options.windowSize = QSize(640, 360);
-    options.showPitch = false;
-    options.wavPath = dir.path() + QStringLiteral("/tone.wav");
-    ASSERT_TRUE(FrequencyScene::writeSineWav(options.wavPath, 16000, 2.0, 1000.0));
+    const SceneOptions options = sineSpectrogram(dir.path());
+    ASSERT_FALSE(options.wavPath.isEmpty());
     Scene scene{options};
     ASSERT_TRUE(scene.isOpen()) << scene.getError().toStdString();
     SliderData::resetProcessState();
