@@ -172,15 +172,20 @@ SceneOptions sineSpectrogram(const QString& folder)
     return options;
 }
 
+// Opens the sine spectrogram as var (its file in the temporary folder
+// folder), or leaves the test without a 3.3 core context.
+#define LUMO_SINE_SPECTROGRAM_OR_SKIP(var, folder)                            \
+    if (!probeGl33Core(false))                                                \
+        LUMO_LEAVE_WITHOUT_GL("no 3.3 core GL context");                      \
+    QTemporaryDir folder;                                                     \
+    const SceneOptions var##Options = sineSpectrogram(folder.path());         \
+    ASSERT_FALSE(var##Options.wavPath.isEmpty());                             \
+    Scene var{var##Options};                                                  \
+    ASSERT_TRUE(var.isOpen()) << var.getError().toStdString()
+
 TEST(FrequencyViewSlidersPaint, TwoFixedSlidersShowTheirSharedBoundaryWhileTheHandlesShow)
 {
-    if (!probeGl33Core(false))
-        LUMO_LEAVE_WITHOUT_GL("no 3.3 core GL context");
-    QTemporaryDir dir;
-    const SceneOptions options = sineSpectrogram(dir.path());
-    ASSERT_FALSE(options.wavPath.isEmpty());
-    Scene scene{options};
-    ASSERT_TRUE(scene.isOpen()) << scene.getError().toStdString();
+    LUMO_SINE_SPECTROGRAM_OR_SKIP(scene, dir);
     SliderData& sliders = scene.getSession()->getSliderData();
     makeTwoFixedSliders(sliders);
     // The dashed line is half a pixel wide: the shared edge lies a quarter
@@ -241,13 +246,7 @@ int pixelsDiffering(const QImage& one, const QImage& other)
 // spectrogram then looks as it does without sliders at all.
 TEST(FrequencyViewSlidersPaint, WithShowSlidersOffNeitherLinesNorLabelsAreDrawn)
 {
-    if (!probeGl33Core(false))
-        LUMO_LEAVE_WITHOUT_GL("no 3.3 core GL context");
-    QTemporaryDir dir;
-    const SceneOptions options = sineSpectrogram(dir.path());
-    ASSERT_FALSE(options.wavPath.isEmpty());
-    Scene scene{options};
-    ASSERT_TRUE(scene.isOpen()) << scene.getError().toStdString();
+    LUMO_SINE_SPECTROGRAM_OR_SKIP(scene, dir);
     SliderData::resetProcessState();
     SliderData& sliders = scene.getSession()->getSliderData();
     sliders.setNumSliders(3, true);
