@@ -173,8 +173,17 @@ void ShortTermWaveViewModelBase::growBuffers(int32_t count)
         readBuffer.resize(interleaved);
 }
 
-void ShortTermWaveViewModelBase::init(int32_t rate, const Options::AnalyzerData& analyzerData)
+bool ShortTermWaveViewModelBase::init(int32_t rate, const Options::AnalyzerData& analyzerData)
 {
+    const int32_t method = analyzerData.eggOptions.cqMethod == 1 || analyzerData.eggOptions.cqMethod == 2
+                               ? analyzerData.eggOptions.cqMethod
+                               : 0;
+    const float level = static_cast<float>(analyzerData.eggOptions.criterionLevel);
+    const bool changed = rate != sampleRate || level != criterionLevel || method != initSettings.method ||
+                         analyzerData.useHighPassFilterBeforePitch != filterBeforePitch ||
+                         analyzerData.lowestFrequency != initSettings.lowestFrequency ||
+                         analyzerData.pitchThreshold != initSettings.pitchThreshold;
+    initSettings = {analyzerData.lowestFrequency, analyzerData.pitchThreshold, method};
     sampleRate = rate;
     secondsPerSample = rate > 0 ? 1.0 / rate : 0.0;
     filterBeforePitch = analyzerData.useHighPassFilterBeforePitch;
@@ -204,8 +213,8 @@ void ShortTermWaveViewModelBase::init(int32_t rate, const Options::AnalyzerData&
     highPass.design(fMin, rate);
     growBuffers(blockLength);
 
-    criterionLevel = static_cast<float>(analyzerData.eggOptions.criterionLevel);
-    switch (analyzerData.eggOptions.cqMethod) {
+    criterionLevel = level;
+    switch (method) {
     case 1:
         cqMethod = std::make_unique<CQDeterminationMethodTypes::DEggMinMax>(this);
         break;
@@ -217,6 +226,7 @@ void ShortTermWaveViewModelBase::init(int32_t rate, const Options::AnalyzerData&
         break;
     }
     dirty = true;
+    return changed;
 }
 
 void ShortTermWaveViewModelBase::setCentreFrame(int32_t frame)

@@ -125,8 +125,11 @@ public:
     // lowest frequency (at least 10 Hz) sets the block length (two of its
     // periods, up to a power of two) and the high-pass; the EGG options set
     // the criterion level and the method ("cqMethod" 1 dEGG max/min, 2
-    // dEGG max/criterion level, anything else criterion level).
-    void init(int32_t rate, const Options::AnalyzerData& analyzerData);
+    // dEGG max/criterion level, anything else criterion level). True when
+    // the model now measures otherwise than before (the first call, or a
+    // change of rate, pitch settings, level or method): figures taken
+    // before no longer hold.
+    bool init(int32_t rate, const Options::AnalyzerData& analyzerData);
 
     void setCentreFrame(int32_t frame);
     // Makes the next update read and analyse the block again, for a change
@@ -282,6 +285,14 @@ private:
     int32_t delaySamples = 0;
     float criterionLevel = 0.5f;
     std::unique_ptr<CQDeterminationMethod> cqMethod;
+    // The settings of the last init besides the level, which the views may
+    // set alone; the method as "cqMethod" chose it, -1 before any init.
+    struct InitSettings
+    {
+        double lowestFrequency = 0.0;
+        double pitchThreshold = 0.0;
+        int32_t method = -1;
+    } initSettings;
     int32_t openingIndex = 0;
     int32_t closingIndex = 0;
     float closingPosition = 0.0f;

@@ -10,9 +10,9 @@ EggHistoryAnalyzer::EggHistoryAnalyzer() : model(nullptr) {}
 
 EggHistoryAnalyzer::~EggHistoryAnalyzer() = default;
 
-void EggHistoryAnalyzer::init(int32_t rate, const Options::AnalyzerData& analyzerData)
+bool EggHistoryAnalyzer::init(int32_t rate, const Options::AnalyzerData& analyzerData)
 {
-    model.init(rate, analyzerData);
+    return model.init(rate, analyzerData);
 }
 
 void EggHistoryAnalyzer::analyzeRange(const float* input, float* output, FrequencyAxisResampler&)

@@ -57,8 +57,10 @@ public:
     EggHistoryAnalyzer(const EggHistoryAnalyzer&) = delete;
     EggHistoryAnalyzer& operator=(const EggHistoryAnalyzer&) = delete;
 
-    // Configures the model for the sampling rate and analyser settings.
-    void init(int32_t rate, const Options::AnalyzerData& analyzerData);
+    // Configures the model for the sampling rate and analyser settings;
+    // true when columns analysed before no longer hold (see
+    // ShortTermWaveViewModelBase::init).
+    bool init(int32_t rate, const Options::AnalyzerData& analyzerData);
 
     // input holds getBlockLength() EGG samples; output receives the four
     // values of EggHistoryValues (all 0 when the block has no measurable

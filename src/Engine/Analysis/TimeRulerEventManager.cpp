@@ -205,6 +205,10 @@ bool TimeRulerEventManager::updateViews(bool force)
     const bool spectrumNeeded = (liveSpectrumEnabled || snapsToPeaks) && freq.spectrumRequest != 0;
 
     // 5
+    // Columns of the EGG history measured with other settings are measured
+    // again whatever else is pending.
+    if (level > 3 && eggHistoryInput && eggHistoryInput->columnsInvalid)
+        requestEggHistoryUpdate(visible, freq.totalFrames);
     if (level < 7) {
         if (freq.hasPendingRangeChange())
             wave.invalidate(WaveViewModelInputBase::Range);
@@ -244,16 +248,7 @@ bool TimeRulerEventManager::updateViews(bool force)
             }
             if (ltasFollower)
                 ltasFollower->update(wave.getSelection(), freq.totalFrames);
-            if (eggHistoryEnabled && eggModel && eggModel->hasEggChannel() && eggHistoryInput && eggHistoryThread) {
-                eggHistoryInput->setTotalFrames(freq.totalFrames);
-                eggHistoryInput->zoomToFrameRange(visible);
-                // Committed before it is handed over, so that the range the
-                // thread reports is the one it computed.
-                eggHistoryInput->commitRequestedRange();
-                eggHistoryThread->requestUpdate(*eggHistoryInput);
-                // The thread holds what was pending until it picks it up.
-                eggHistoryInput->clearPendingChanges();
-            }
+            requestEggHistoryUpdate(visible, freq.totalFrames);
         }
     }
 
@@ -307,6 +302,20 @@ bool TimeRulerEventManager::updateViews(bool force)
         wave.commitFrom(wave, wave.usableWidth, true);
     freq.clearPendingChanges();
     return false;
+}
+
+void TimeRulerEventManager::requestEggHistoryUpdate(const FrameRange& visible, int32_t totalFrames)
+{
+    if (!eggHistoryEnabled || !eggModel || !eggModel->hasEggChannel() || !eggHistoryInput || !eggHistoryThread)
+        return;
+    eggHistoryInput->setTotalFrames(totalFrames);
+    eggHistoryInput->zoomToFrameRange(visible);
+    // Committed before it is handed over, so that the range the thread
+    // reports is the one it computed.
+    eggHistoryInput->commitRequestedRange();
+    eggHistoryThread->requestUpdate(*eggHistoryInput);
+    // The thread holds what was pending until it picks it up.
+    eggHistoryInput->clearPendingChanges();
 }
 
 void TimeRulerEventManager::updateWaveViewRange(bool fromScratch)

@@ -157,6 +157,9 @@ private:
     FrameRange requestedFrames() const;
     void notifyTimeRulerListeners(int32_t outputLevel);
     void makeEggHistoryThread();
+    // Hands the EGG history's model, zoomed to the visible frames, to its
+    // thread (when the history is on and the sound has an EGG channel).
+    void requestEggHistoryUpdate(const FrameRange& visible, int32_t totalFrames);
 
     TimeRulerModels models;
     std::unique_ptr<SpectrumUpdateTarget> ownedSpectrumTarget;

@@ -728,18 +728,33 @@ void FileSessionImplementation::initializeAnalyzer(FileSessionViewData& view)
     spectrogram.setAnalyzer(&analyzer);
     spectrogram.setPitchFilter(filter);
 
-    // The EGG models measure in samples of the file's rate.
+    // The EGG models measure in samples of the file's rate. A new criterion
+    // level or method makes what they measured so far wrong.
+    bool eggRemeasured = false;
     if (rate > 0) {
-        if (ShortTermWaveViewModelBase* eggModel = view.getShortTermWaveViewModel())
-            eggModel->init(rate, analyzerOptions);
+        if (ShortTermWaveViewModelBase* eggModel = view.getShortTermWaveViewModel()) {
+            const bool measuredBefore = eggModel->getSampleRate() > 0;
+            eggRemeasured = eggModel->init(rate, analyzerOptions) && measuredBefore;
+        }
         if (view.getEggHistoryViewModelInput() && eggHistoryAnalyzer) {
             QMutexLocker lock(&eggHistoryAnalyzer->getMutex());
-            eggHistoryAnalyzer->init(rate, analyzerOptions);
+            const bool measuredBefore = eggHistoryAnalyzer->getBlockLength() > 0;
+            if (eggHistoryAnalyzer->init(rate, analyzerOptions)) {
+                // Every window of the file measures its history again.
+                forEachWindow(view, [](FileSessionViewData& window) {
+                    if (FreqViewModelInput* history = window.getEggHistoryViewModelInput())
+                        history->columnsInvalid = true;
+                });
+                eggRemeasured = eggRemeasured || measuredBefore;
+            }
         }
     }
 
     if (MainView* mainView = view.getMainView())
         mainView->onAnalyzerChanged();
+    // The views show the new figures now, not at the next cursor move.
+    if (eggRemeasured && engine)
+        engine->updateViewsIfIdle();
 }
 
 void FileSessionImplementation::resetViewRange(FileSessionViewData& view)

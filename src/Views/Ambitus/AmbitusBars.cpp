@@ -19,6 +19,9 @@ AmbitusBars::AmbitusBars(const Input& in) : input(in)
     if (!input.profile || !input.axis)
         return;
     vertical = input.axis->vertical;
+    // "Display Singing Voice Ranges" off: no bars, no labels, nothing to press.
+    if (!input.profile->displayVoiceRanges)
+        return;
     count = static_cast<int>(input.profile->ranges.size());
     if (count <= 0)
         return;

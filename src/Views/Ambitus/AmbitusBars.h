@@ -29,7 +29,7 @@ struct AmbitusBar
 // The bars of a profile on an axis, and what lies under a point. The n
 // ranges split the view across the axis into n equal bands; a vertical axis
 // puts them side by side from the left, a horizontal one stacks them from
-// the bottom.
+// the bottom. A profile that does not display its voice ranges has none.
 class AmbitusBars
 {
 public:

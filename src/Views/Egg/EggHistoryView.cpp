@@ -87,6 +87,7 @@ void EggHistoryView::onCustomUIChanged()
     deggMinWidth = ColorTable::getWidth(DeggMinEntry);
     deggMaxWidth = ColorTable::getWidth(DeggMaxEntry);
     cursorColor = ColorTable::getColor(CursorEntry) | historyOpaqueAlpha;
+    cursorWidth = ColorTable::getWidth(CursorEntry);
     selectionBackground = ColorTable::getColor(SelectionBackgroundEntry) | historyOpaqueAlpha;
     selectionLine = ColorTable::getColor(SelectionLineEntry) | historyOpaqueAlpha;
 }
@@ -193,7 +194,7 @@ void EggHistoryView::drawMarkers()
         edges.addColumn(b);
     }
     if (cursorPixel >= 0)
-        LineSinkColumnWriter(&markerBatch, cursorColor).addColumn(cursorPixel);
+        LineSinkColumnWriter(&markerBatch, cursorColor).addColumns(cursorPixel, cursorWidth);
     markerBatch.uploadVertices();
     markerBatch.draw(markerBatch.uploadIndices());
 }

@@ -102,6 +102,7 @@ private:
     float deggMinWidth = 1.0f;
     float deggMaxWidth = 1.0f;
     uint32_t cursorColor = 0;
+    float cursorWidth = 1.0f;
     uint32_t selectionBackground = 0;
     uint32_t selectionLine = 0;
     EggHistoryColumns columns;

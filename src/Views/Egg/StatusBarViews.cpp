@@ -58,10 +58,15 @@ EggAudioStatusBarView::EggAudioStatusBarView(FileSession* session, MultiOpenGLWi
 {
     if (TimeRulerEventManager* ruler = session ? session->getTimeRulerEventManager() : nullptr)
         ruler->addTimeRulerListener(this);
+    listenedOptions = session ? session->getOptions() : nullptr;
+    if (listenedOptions)
+        listenedOptions->addOptionsChangeListener(this);
 }
 
 EggAudioStatusBarView::~EggAudioStatusBarView()
 {
+    if (listenedOptions)
+        listenedOptions->removeOptionsChangeListener(this);
     if (TimeRulerEventManager* ruler = session ? session->getTimeRulerEventManager() : nullptr)
         ruler->removeTimeRulerListener(this);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "Analysis/ViewListeners.h"
+#include "Options/QuillonOptions.h"
 #include "Ui/MainAppWindow.h"
 #include "Window/OpenGLChildWindow.h"
 #include <QFont>
@@ -43,8 +44,10 @@ protected:
 };
 
 // The strips repaint whenever the session's time ruler has recomputed the
-// wave-view range and moved the short-term model to the cursor.
-class EggAudioStatusBarView : public StatusBarView, public TimeRulerListener
+// wave-view range and moved the short-term model to the cursor, and
+// whenever the options change: they show the delay, the criterion level
+// and what was measured with it.
+class EggAudioStatusBarView : public StatusBarView, public TimeRulerListener, public Options::OptionsChangeListener
 {
     Q_OBJECT
 
@@ -55,6 +58,10 @@ public:
     void onFullUpdate() override { onPartialUpdate(); }
     void onPartialUpdate() override { update(); }
     void onCursorMoved(int32_t, int32_t) override {}
+    void onOptionsChanged() override { update(); }
+
+private:
+    Options::QuillonOptions* listenedOptions = nullptr;
 };
 
 // " Audio" and the audio-to-EGG delay.

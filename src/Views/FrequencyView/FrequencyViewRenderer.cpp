@@ -121,6 +121,7 @@ void FrequencyViewRenderer::applyColorsAndFonts()
     pitchColor = opaqueOverlayColor(ColorTable::getColor(14));
     pitchTextColor = opaqueOverlayColor(ColorTable::getColor(15));
     pitchWidth = ColorTable::getWidth(14);
+    playbackWidth = ColorTable::getWidth(3);
     backgroundColor = ColorTable::getColor(7);
     emptyBackgroundColor = ColorTable::getColor(8);
     selectedBackgroundColor = ColorTable::getColor(9);
@@ -470,7 +471,12 @@ void FrequencyViewRenderer::addCursors(LineSinkColumnWriter& writer, float pitch
                                          visible.end - visible.start);
             if (c >= 0 && displayMode && displayMode->showsSpectrogram() && !waveViewInput->followedSource) {
                 writer.setColor(playbackColor);
-                addLine(c, true);
+                // As wide as the colour table's entry says, so that it can be
+                // told over the colour map.
+                if (vertical)
+                    writer.addColumns(c, playbackWidth);
+                else
+                    writer.addRows(c, playbackWidth);
             }
         }
     }

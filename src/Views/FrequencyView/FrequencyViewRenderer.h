@@ -285,6 +285,7 @@ protected:
     uint32_t pitchTextColor = 0;
     uint32_t selectionColor = 0;
     float pitchWidth = 1.0f;
+    float playbackWidth = 1.0f;
     uint32_t emptyBackgroundColor = 0;
     uint32_t selectedBackgroundColor = 0;
     QFont viewFont;

@@ -1,5 +1,7 @@
 #include "GL/LineSink.h"
 #include "GL/GlContext.h"
+#include "Util/Rounding.h"
+#include <algorithm>
 #include <QOpenGLFunctions>
 
 LineSink::LineSink() = default;
@@ -214,9 +216,20 @@ void LineSinkWriter::addQuad(float x0, float y0, float x1, float y1)
     sink->addClipQuad(x0, y0, x1, y1, color);
 }
 
+int linePixels(float width)
+{
+    return std::max(1, static_cast<int>(roundHalfUp(width)));
+}
+
 void LineSinkWriter::addRow(int y)
 {
     addQuad(-1.0f, sink->toClipY(y), 1.0f, sink->toClipY(y + 1.0));
+}
+
+void LineSinkWriter::addRows(int y, float width)
+{
+    const int first = firstLinePixel(y, width);
+    addQuad(-1.0f, sink->toClipY(first), 1.0f, sink->toClipY(static_cast<double>(first) + linePixels(width)));
 }
 
 void LineSinkWriter::addHorizontalBand(float yCentre, float x0, float x1, float thickness)
@@ -243,6 +256,12 @@ int LineSinkWriter::upload()
 void LineSinkColumnWriter::addColumn(int x)
 {
     addQuad(sink->toClipX(x), 1.0f, sink->toClipX(x + 1.0), -1.0f);
+}
+
+void LineSinkColumnWriter::addColumns(int x, float width)
+{
+    const int first = firstLinePixel(x, width);
+    addQuad(sink->toClipX(first), 1.0f, sink->toClipX(static_cast<double>(first) + linePixels(width)), -1.0f);
 }
 
 void LineSinkColumnWriter::addVerticalBand(float xCentre, float y0, float y1, float thickness)

@@ -181,6 +181,12 @@ private:
     int scaleAddFactorLocation = -1;
 };
 
+// The whole pixels a line of a colour-table width covers: the width
+// rounded, at least one. firstLinePixel: where such a line around pixel p
+// starts, the extra pixels split evenly, the odd one after p.
+int linePixels(float width);
+inline int firstLinePixel(int p, float width) { return p - (linePixels(width) - 1) / 2; }
+
 // Appends shapes in one colour. Each quad is four vertices, (first x,
 // first y), (second x, first y), (first x, second y), (second x, second y)
 // of its ranges, then LineSink::addQuadIndices. Does not own the sink.
@@ -191,6 +197,9 @@ public:
 
     // One pixel row across the width: x -1..1, y Y(y)..Y(y + 1).
     void addRow(int y);
+    // A line of a colour-table width across the width, on whole pixel rows
+    // around row y (linePixels; the odd pixel goes below).
+    void addRows(int y, float width);
     // x x0..x1 (clip), y Y(yCentre - thickness/2)..Y(yCentre + thickness/2).
     void addHorizontalBand(float yCentre, float x0, float x1, float thickness);
     // y given in clip units: x -1..1, y y..y + yScale (one pixel upwards).
@@ -219,6 +228,9 @@ public:
 
     // One pixel column over the height: x X(x)..X(x + 1), y 1..-1.
     void addColumn(int x);
+    // A line of a colour-table width over the height, on whole pixel
+    // columns around column x (linePixels; the odd pixel goes right).
+    void addColumns(int x, float width);
     // x X(xCentre - thickness/2)..X(xCentre + thickness/2), y y0..y1 (clip).
     void addVerticalBand(float xCentre, float y0, float y1, float thickness);
     // x given in clip units, width in pixels: x x -/+ width * xScale / 2,

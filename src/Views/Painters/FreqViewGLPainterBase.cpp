@@ -67,7 +67,8 @@ void FreqViewGLPainterBase::drawSliderOverlay(GLPainterParent& parent, DeviceCon
     if (rebuild) {
         lines.clear();
         dc.batch = &lines;
-        if (parent.renderSliderLabels(true)) {
+        const bool shown = parent.renderSliderLabels(true);
+        if (shown) {
             const QImage& labels = parent.getSliderLabelImage();
             if (!labels.isNull()) {
                 parent.renderSliderHandles(false);
@@ -75,7 +76,11 @@ void FreqViewGLPainterBase::drawSliderOverlay(GLPainterParent& parent, DeviceCon
                 overlay.updateGlyphImage(labels, dc.clipRect);
             }
         }
-        overlay.rebuild(overlayRecords(sliders, parent.getSliderLabelGlyphs()));
+        // Sliders not shown ("show sliders" off, none, temporal ones beside a
+        // spectrum) lay out nothing: not the labels, edges and handles of the
+        // last layout either.
+        overlay.rebuild(shown ? overlayRecords(sliders, parent.getSliderLabelGlyphs())
+                              : std::vector<SliderOverlayRecord>());
         dc.batch = nullptr;
     }
 

@@ -85,6 +85,7 @@ WaveColors WaveColors::fromColorTable(int rmsIndex, int minMaxIndex, int backgro
     c.boxMinMax = tableColor(WaveViewMinMax);
     c.rangeBox = tableColor(TimeRangeSlider);
     c.cursor = tableColor(PlaybackPositionLine);
+    c.cursorWidth = ColorTable::getWidth(PlaybackPositionLine);
     c.sampleLine = tableColor(OszillogramLine);
     c.sampleLineWidth = ColorTable::getWidth(OszillogramLine);
     c.hover = tableColor(TimeCursorLine);
@@ -162,11 +163,12 @@ void WaveColumnBatch::addColumns(const WaveFrame& frame, const WaveColors& color
     }
 }
 
-void WaveColumnBatch::addVerticalLine(int p, uint32_t rgba)
+void WaveColumnBatch::addVerticalLine(int p, uint32_t rgba, float width)
 {
     const float xScale = sink->getXScale();
-    sink->addClipQuad(static_cast<float>(p) * xScale - 1.0f, 2.0f, static_cast<float>(p + 1) * xScale - 1.0f, -2.0f,
-                      rgba);
+    const int first = firstLinePixel(p, width);
+    sink->addClipQuad(static_cast<float>(first) * xScale - 1.0f, 2.0f,
+                      static_cast<float>(first + linePixels(width)) * xScale - 1.0f, -2.0f, rgba);
 }
 
 void WaveColumnBatch::addHorizontalLine(int y, uint32_t rgba)
@@ -444,7 +446,7 @@ void WaveViewRenderer::addMarkers(WaveColumnBatch& layout, const WaveFrame& fram
         layout.addVerticalLine(frame.selectionPixels.second, colors.selectionLine);
     }
     if (frame.cursorPixel >= 0)
-        layout.addVerticalLine(frame.cursorPixel, colors.cursor);
+        layout.addVerticalLine(frame.cursorPixel, colors.cursor, colors.cursorWidth);
     if (frame.drawRangeBox && frame.rangeBoxPixels.first < frame.rangeBoxPixels.second)
         layout.addRangeBox(frame.rangeBoxPixels.first, frame.rangeBoxPixels.second, colors.rangeBox);
 }

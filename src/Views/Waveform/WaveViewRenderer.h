@@ -40,6 +40,7 @@ struct WaveColors
     uint32_t boxMinMax = 0;
     uint32_t rangeBox = 0;
     uint32_t cursor = 0;
+    float cursorWidth = 1.0f;
     uint32_t sampleLine = 0;
     float sampleLineWidth = 1.0f;
     uint32_t hover = 0;
@@ -120,8 +121,9 @@ public:
     // The column quads of frame (peak to +RMS, the RMS band, -RMS to the
     // trough), coloured by whether they lie inside the range box.
     void addColumns(const WaveFrame& frame, const WaveColors& colors);
-    // A one-pixel vertical line over every vertical scaling, at pixel p.
-    void addVerticalLine(int p, uint32_t rgba);
+    // A vertical line over every vertical scaling at pixel p: one pixel
+    // wide, or as many as a colour-table width covers (linePixels).
+    void addVerticalLine(int p, uint32_t rgba, float width = 1.0f);
     // A one-pixel horizontal line at pixel row y.
     void addHorizontalLine(int y, uint32_t rgba);
     // The range box's rectangle (clip y -0.9..0.9) and its centre line.

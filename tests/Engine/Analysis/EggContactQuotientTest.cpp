@@ -3,6 +3,7 @@
 #include "Audio/FileManagerTestSupport.h"
 #include "Options/AnalyzerData.h"
 #include "TestSupport.h"
+#include <functional>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
@@ -205,6 +206,49 @@ TEST(EggContactQuotientTest, InitChoosesTheMethodAndCriterionLevel)
     model.init(44100, read);
     EXPECT_EQ(methodOf(model), Method::Criterion);
     EXPECT_FLOAT_EQ(model.getCriterionLevel(), 0.3f);
+}
+
+// Whether init reports that the model now measures otherwise: each
+// setting the figures depend on, changed alone after an init with the
+// defaults; an unknown method read as the criterion level is no change.
+TEST(EggContactQuotientTest, InitTellsWhetherTheFiguresNoLongerHold)
+{
+    ShortTermWaveViewModelBase model;
+    EXPECT_TRUE(model.init(44100, cqSettings(0))) << "the first set-up";
+    EXPECT_FALSE(model.init(44100, cqSettings(0))) << "the same settings again";
+
+    struct Case
+    {
+        const char* name;
+        std::function<void(AnalyzerData&)> change;
+        int rate;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"nothing", [](AnalyzerData&) {}, 44100, false},
+        {"criterion level", [](AnalyzerData& d) { d.eggOptions.criterionLevel = 0.5; }, 44100, true},
+        {"method", [](AnalyzerData& d) { d.eggOptions.cqMethod = 2; }, 44100, true},
+        {"unknown method", [](AnalyzerData& d) { d.eggOptions.cqMethod = 7; }, 44100, false},
+        {"rate", [](AnalyzerData&) {}, 48000, true},
+        {"lowest frequency", [](AnalyzerData& d) { d.lowestFrequency = 70.0; }, 44100, true},
+        {"pitch threshold", [](AnalyzerData& d) { d.pitchThreshold = 0.7; }, 44100, true},
+        {"high-pass", [](AnalyzerData& d) { d.useHighPassFilterBeforePitch = true; }, 44100, true},
+        {"a transform size", [](AnalyzerData& d) { d.numPointsPerTransform *= 2; }, 44100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnalyzerData data = cqSettings(0);
+        c.change(data);
+        EXPECT_EQ(model.init(c.rate, data), c.changed);
+        model.init(44100, cqSettings(0));
+    }
+
+    // A level the views set alone: the options bringing the same level
+    // change nothing more.
+    model.setCriterionLevel(0.6f);
+    AnalyzerData dragged = cqSettings(0);
+    dragged.eggOptions.criterionLevel = 0.6;
+    EXPECT_FALSE(model.init(44100, dragged));
 }
 
 // --- RunningMaximum ----------------------------------------------------------------

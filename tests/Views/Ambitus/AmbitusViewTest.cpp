@@ -150,6 +150,59 @@ TEST_F(AmbitusViewTest, AProfileWithoutRangesDrawsTheBackgroundAndIsNeverHit)
     EXPECT_TRUE(soundingFrequencies().empty());
 }
 
+// "Display Singing Voice Ranges" off hides the bars and their labels,
+// beside either axis, with or without the staff (which stays), and leaves
+// nothing to press; on, the same profile shows them.
+TEST_F(AmbitusViewTest, VoiceRangesOffHidesTheBarsAndTheirLabels)
+{
+    const int32_t colours[] = {0x20C040, 0xC02080};
+    const std::vector<Range> ranges = {makeRange(QStringLiteral("Low"), 80, 100, 300, 400, 200, colours[0]),
+                                       makeRange(QStringLiteral("High"), 300, 400, 1200, 1500, 800, colours[1])};
+    const uint32_t staff = ColorTable::getColor(30) & 0xFFFFFFu;
+    const uint32_t background = ColorTable::getColor(29) & 0xFFFFFFu;
+    // The solid parts, blended at t = 0.
+    const uint32_t solid[] = {AmbitusBars::blend(background, uint32_t(colours[0]), 0),
+                              AmbitusBars::blend(background, uint32_t(colours[1]), 0)};
+    struct Case
+    {
+        bool vertical;
+        bool staff;
+    };
+    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+        for (const bool shown : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "vertical " << c.vertical << " staff " << c.staff << " shown "
+                                              << shown);
+            useAxis(c.vertical, c.vertical ? 400 : 600);
+            setProfile(ranges, c.staff, false);
+            getActiveAmbitusData().displayVoiceRanges = shown;
+            options().ambitusViewTransparency = 0;
+            AmbitusView& v = makeView(c.vertical ? QRect(0, 0, 120, 400) : QRect(0, 0, 600, 120));
+            const QImage image = render();
+            if (shown && c.vertical && c.staff)
+                SceneTest::saveShot(image, QStringLiteral("Ambitus-voiceRangesShown"));
+            if (!shown && c.vertical && c.staff)
+                SceneTest::saveShot(image, QStringLiteral("Ambitus-voiceRangesHidden"));
+            int rangePixels = 0;
+            int staffPixels = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const uint32_t p = packedAt(image, x, y);
+                    rangePixels += p == solid[0] || p == solid[1];
+                    staffPixels += p == staff;
+                }
+            if (shown)
+                EXPECT_GT(rangePixels, 100);
+            else
+                EXPECT_EQ(rangePixels, 0);
+            if (c.staff)
+                EXPECT_GT(staffPixels, 0) << "the staff stays";
+            const QPoint onLow = c.vertical ? QPoint(30, axis().frequencyToCoordinate(200.0))
+                                            : QPoint(axis().frequencyToCoordinate(200.0), 90);
+            EXPECT_EQ(v.hitTest(onLow, nullptr), shown ? AmbitusView::HandCursor : AmbitusView::ArrowCursor);
+        }
+    }
+}
+
 TEST_F(AmbitusViewTest, BarsAreBlendedByTheTransparencyOnlyWhileTheStaffShows)
 {
     // Unnamed (no label) and above the staff, so the solid part is bare.

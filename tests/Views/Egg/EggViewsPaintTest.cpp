@@ -195,6 +195,77 @@ TEST_F(EggViewsPaintTest, TheHistoryThreadsColumnsReachTheViewAsCurves)
     EXPECT_NEAR(rows[rows.size() / 2], rowOfValue(quotient, area.height()), 0.05 * area.height());
 }
 
+// The median contact quotient the history shows (its measured columns).
+double historyQuotient(const EggHistoryView& history)
+{
+    std::vector<float> values;
+    for (float q : history.getColumns().getCqValues())
+        if (q > 0.0f)
+            values.push_back(q);
+    if (values.empty())
+        return -1.0;
+    std::nth_element(values.begin(), values.begin() + static_cast<long>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// After the criterion level changes (applied by the EGG tab, or dragged),
+// the history is measured again at once at the new level: the cursor stays
+// where it is and nothing else asks the views to update.
+TEST_F(EggViewsPaintTest, TheHistoryFollowsANewCriterionLevelWithoutACursorMove)
+{
+    EggScene::Options options;
+    LUMO_SHOWN_EGG_SCENE_OR_SKIP(scene, options);
+    Options::LmOptions& eggOptions = scene.getSession()->getOptions()->analyzerData.eggOptions;
+    eggOptions.cqMethod = 0;
+    eggOptions.criterionLevel = 0.35;
+    scene.getEngine().initializeAnalyzers();
+    scene.moveCursorTo(EggScene::rate / 2);
+    EggHistoryView& history = *scene.getView().history;
+    ShortTermEggView& egg = *scene.getView().egg;
+    ShortTermWaveViewModelBase* model = scene.getSession()->getShortTermWaveViewModel();
+    ASSERT_NE(model, nullptr);
+    // The short-term model measures the same pulses at the cursor: what the
+    // history should read at each level.
+    auto shortTermQuotient = [&] {
+        model->markDirty();
+        model->update();
+        return static_cast<double>(model->getContactQuotient());
+    };
+    // Frames drawn until the history reads about quotient.
+    auto historyReaches = [&](double quotient) {
+        return FakeScene::waitFor(
+            [&] {
+                scene.captureFrame();
+                return std::abs(historyQuotient(history) - quotient) < 0.02;
+            },
+            20000);
+    };
+    const double atDefault = shortTermQuotient();
+    ASSERT_GT(atDefault, 0.1);
+    ASSERT_TRUE(historyReaches(atDefault)) << historyQuotient(history) << " for " << atDefault;
+
+    // The EGG tab's apply: the level and the engine's update.
+    eggOptions.criterionLevel = 0.6;
+    scene.getEngine().requestUpdate(4);
+    const double applied = shortTermQuotient();
+    ASSERT_LT(applied, atDefault - 0.03);
+    EXPECT_TRUE(historyReaches(applied)) << historyQuotient(history) << " for " << applied;
+    SceneTest::saveShot(scene.captureFrame(), QStringLiteral("Egg-historyAfterCriterionApply"));
+
+    // Dragged back to 35 % of the view's height from the bottom.
+    const int h = egg.getRect().height();
+    const int lineY = egg.getCriterionLineY();
+    ASSERT_GE(lineY, 0);
+    press(egg, QEvent::MouseButtonPress, QPoint(120, lineY));
+    ASSERT_EQ(egg.getController().getCurrentIndex(), int(ShortTermWaveViewStates::MoveCriterionLevelIndex));
+    const QPoint to(120, h - static_cast<int>(std::lround(h * 0.35)));
+    press(egg, QEvent::MouseMove, to);
+    press(egg, QEvent::MouseButtonRelease, to);
+    ASSERT_NEAR(eggOptions.criterionLevel, 0.35, 0.01);
+    const double dragged = shortTermQuotient();
+    EXPECT_TRUE(historyReaches(dragged)) << historyQuotient(history) << " for " << dragged;
+}
+
 TEST_F(EggViewsPaintTest, TheSelectionBandAndTheCursorLieOnTheLinkedWaveViewsColumns)
 {
     EggScene::Options options;
@@ -236,6 +307,23 @@ TEST_F(EggViewsPaintTest, TheSelectionBandAndTheCursorLieOnTheLinkedWaveViewsCol
     EXPECT_GT(band.front(), a);
     EXPECT_LT(band.back(), b);
     EXPECT_GE(static_cast<int>(band.size()), b - a - 2);
+
+    // The cursor takes the width of its colour-table entry, in whole pixels
+    // around its column (the odd one to the right).
+    ColorTable::ColorTableInstance& table = ColorTable::getInstance();
+    const float savedWidth = table.getWidth(ColorTable::PlaybackPositionLine);
+    table.setWidth(ColorTable::PlaybackPositionLine, 4.0f);
+    scene.getView().history->onCustomUIChanged();
+    const QImage wide = scene.captureFrame();
+    table.setWidth(ColorTable::PlaybackPositionLine, savedWidth);
+    scene.getView().history->onCustomUIChanged();
+    ASSERT_FALSE(wide.isNull());
+    std::vector<int> cursorColumns;
+    for (const QPoint& p : EggScene::pixelsOfColour(wide, area, ColorTable::getColor(3)))
+        if (std::find(cursorColumns.begin(), cursorColumns.end(), p.x() - area.left()) == cursorColumns.end())
+            cursorColumns.push_back(p.x() - area.left());
+    std::sort(cursorColumns.begin(), cursorColumns.end());
+    EXPECT_EQ(cursorColumns, (std::vector<int>{c - 1, c, c + 1, c + 2}));
 }
 
 TEST_F(EggViewsPaintTest, BothChannelsAsAudioShowOnlyTheHint)

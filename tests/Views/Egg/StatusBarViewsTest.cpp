@@ -4,6 +4,7 @@
 // repainting it. A real session, no GL window.
 #include "Analysis/EggContactQuotient.h"
 #include "Egg/StatusBarViews.h"
+#include "Engine/AppEngine.h"
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSession.h"
 #include "Settings/ColorTable.h"
@@ -126,5 +127,50 @@ TEST_F(StatusBarViewsTest, TheEggStripFollowsTheMethodAndIsEmptyWithoutAModel)
     ASSERT_TRUE(strip.renderBitmap());
     EXPECT_EQ(strip.getImage(), expectedImage(strip, QString(), QString()));
 }
+
+// A new criterion level, set as the EGG tab applies it (then the engine's
+// update) or as the criterion drag sets it, repaints both strips at once,
+// and the EGG strip shows the level with the quotient measured at it, not
+// the figures of the old level until the cursor moves.
+TEST_F(StatusBarViewsTest, BothStripsRepaintWhenTheCriterionLevelChanges)
+{
+    FileSession* session = scene->getSession();
+    ShortTermWaveViewModelBase* model = session->getShortTermWaveViewModel();
+    ASSERT_NE(model, nullptr);
+    Options::LmOptions& egg = session->getOptions()->analyzerData.eggOptions;
+    egg.cqMethod = 0;
+    egg.criterionLevel = 0.35;
+    scene->getEngine().initializeAnalyzers();
+    scene->moveCursorTo(EggScene::rate / 2);
+    StatusBarView* strips[] = {scene->getView().audioStrip, scene->getView().eggStrip};
+    for (StatusBarView* strip : strips) {
+        strip->update();
+        ASSERT_TRUE(strip->renderBitmap());
+    }
+    const float before = model->getContactQuotient();
+    ASSERT_GT(before, 0.05f);
+
+    double level = 0.35;
+    for (const bool drag : {false, true}) {
+        SCOPED_TRACE(drag ? "criterion drag" : "EGG tab");
+        level += 0.2;
+        egg.criterionLevel = level;
+        if (drag)
+            model->setCriterionLevel(static_cast<float>(level));
+        scene->getEngine().requestUpdate(drag ? 2 : 4);
+        for (StatusBarView* strip : strips)
+            EXPECT_FALSE(strip->isDrawn());
+        EggStatusBarView& strip = *scene->getView().eggStrip;
+        ASSERT_TRUE(strip.renderBitmap());
+        EXPECT_FLOAT_EQ(model->getCriterionLevel(), static_cast<float>(level));
+        const float now = model->getContactQuotient();
+        EXPECT_LT(now, before - 0.02f) << "a higher level finds a shorter contact";
+        EXPECT_EQ(strip.getImage(),
+                  expectedImage(strip, QStringLiteral(" EGG"),
+                                EggStatusBarView::rightText(0, level, model->getDisplayLength(), now)));
+    }
+    GlTestSupport::saveTestImage(scene->getView().eggStrip->getImage(), QStringLiteral("Egg-eggStripNewLevel"));
+}
+
 
 } // namespace

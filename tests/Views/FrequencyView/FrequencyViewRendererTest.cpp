@@ -240,6 +240,45 @@ TEST_F(FrequencyViewRendererTest, SpectrogramCursorsAreLinesAcrossTheViewAndTheP
     }
 }
 
+// The playback cursor takes the width of its colour-table entry, read
+// again when the colours change: whole pixel columns around its column (at
+// least one, the odd one to the right), so that it can be found over the
+// colour map. The other cursors stay one pixel wide.
+TEST_F(FrequencyViewRendererTest, ThePlaybackCursorIsAsWideAsItsColourTableEntry)
+{
+    auto scene = makeScene(2);
+    FrequencyViewSpectrogram& view = *scene->getView().getSpectrogram();
+    const FreqViewModelInput& input = *scene->getSession()->getFreqViewModelInput();
+    WaveViewModelInput& wave = *scene->getSession()->getWaveViewModelInput();
+    wave.setCursorFrame((input.visibleColumns.start + 20) * input.hop());
+    view.setCursorFromPoint(QPoint(100, 50), true, false, false);
+    ColorTable::ColorTableInstance& table = ColorTable::getInstance();
+    const float savedWidth = table.getWidth(ColorTable::PlaybackPositionLine);
+    struct Case
+    {
+        float width;
+        int first;
+        int end;
+    };
+    const Case cases[] = {{1.0f, 20, 21}, {4.0f, 19, 23}, {2.6f, 19, 22}, {0.2f, 20, 21}, {5.0f, 18, 23}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        table.setWidth(ColorTable::PlaybackPositionLine, c.width);
+        view.onCustomUIChanged();
+        LineSink sink;
+        sink.setViewportSize(view.getWidth(), view.getHeight());
+        LineSinkColumnWriter writer(&sink, 0);
+        view.addCursors(writer, 0.0f, false);
+        ASSERT_EQ(sink.getVertexCount(), 8) << "the time cursor and the playback cursor";
+        EXPECT_FLOAT_EQ(sink.getVertices()[0].x, sink.toClipX(100));
+        EXPECT_FLOAT_EQ(sink.getVertices()[1].x, sink.toClipX(101));
+        EXPECT_FLOAT_EQ(sink.getVertices()[4].x, sink.toClipX(c.first));
+        EXPECT_FLOAT_EQ(sink.getVertices()[5].x, sink.toClipX(c.end));
+    }
+    table.setWidth(ColorTable::PlaybackPositionLine, savedWidth);
+    view.onCustomUIChanged();
+}
+
 TEST_F(FrequencyViewRendererTest, TheSpectrumQueuesTheCursorReadoutWhileHoveringElseThePitchReadout)
 {
     // The readouts go to the GL window's overlay list (it is never shown).

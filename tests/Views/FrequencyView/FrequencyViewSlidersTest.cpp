@@ -158,19 +158,34 @@ int rowsDifferingAt(const QImage& one, const QImage& other, int x, int height)
     return rows;
 }
 
-TEST(FrequencyViewSlidersPaint, TwoFixedSlidersShowTheirSharedBoundaryWhileTheHandlesShow)
+// A spectrogram alone, 640 x 360, without pitch, of a 1000 Hz sine written
+// into folder (no file named when it could not be written).
+SceneOptions sineSpectrogram(const QString& folder)
 {
-    if (!probeGl33Core(false))
-        LUMO_LEAVE_WITHOUT_GL("no 3.3 core GL context");
-    QTemporaryDir dir;
     SceneOptions options;
     options.displayType = 2;
     options.windowSize = QSize(640, 360);
     options.showPitch = false;
-    options.wavPath = dir.path() + QStringLiteral("/tone.wav");
-    ASSERT_TRUE(FrequencyScene::writeSineWav(options.wavPath, 16000, 2.0, 1000.0));
-    Scene scene{options};
-    ASSERT_TRUE(scene.isOpen()) << scene.getError().toStdString();
+    const QString path = folder + QStringLiteral("/tone.wav");
+    if (FrequencyScene::writeSineWav(path, 16000, 2.0, 1000.0))
+        options.wavPath = path;
+    return options;
+}
+
+// Opens the sine spectrogram as var (its file in the temporary folder
+// folder), or leaves the test without a 3.3 core context.
+#define LUMO_SINE_SPECTROGRAM_OR_SKIP(var, folder)                            \
+    if (!probeGl33Core(false))                                                \
+        LUMO_LEAVE_WITHOUT_GL("no 3.3 core GL context");                      \
+    QTemporaryDir folder;                                                     \
+    const SceneOptions var##Options = sineSpectrogram(folder.path());         \
+    ASSERT_FALSE(var##Options.wavPath.isEmpty());                             \
+    Scene var{var##Options};                                                  \
+    ASSERT_TRUE(var.isOpen()) << var.getError().toStdString()
+
+TEST(FrequencyViewSlidersPaint, TwoFixedSlidersShowTheirSharedBoundaryWhileTheHandlesShow)
+{
+    LUMO_SINE_SPECTROGRAM_OR_SKIP(scene, dir);
     SliderData& sliders = scene.getSession()->getSliderData();
     makeTwoFixedSliders(sliders);
     // The dashed line is half a pixel wide: the shared edge lies a quarter
@@ -215,6 +230,55 @@ TEST(FrequencyViewSlidersPaint, TwoFixedSlidersShowTheirSharedBoundaryWhileTheHa
         SCOPED_TRACE(elsewhere);
         EXPECT_LT(rowsDifferingAt(shown, hidden, elsewhere, height), height / 20);
     }
+}
+
+// How many pixels of two frames differ clearly.
+int pixelsDiffering(const QImage& one, const QImage& other)
+{
+    int count = 0;
+    for (int y = 0; y < std::min(one.height(), other.height()); ++y)
+        for (int x = 0; x < std::min(one.width(), other.width()); ++x)
+            count += std::abs(qGray(one.pixel(x, y)) - qGray(other.pixel(x, y))) > 40;
+    return count;
+}
+
+// "show sliders" off takes the sliders' labels away with their lines: the
+// spectrogram then looks as it does without sliders at all.
+TEST(FrequencyViewSlidersPaint, WithShowSlidersOffNeitherLinesNorLabelsAreDrawn)
+{
+    LUMO_SINE_SPECTROGRAM_OR_SKIP(scene, dir);
+    SliderData::resetProcessState();
+    SliderData& sliders = scene.getSession()->getSliderData();
+    sliders.setNumSliders(3, true);
+    for (int k = 0; k < 3; ++k) {
+        sliders.fixedSliders[k].setFundamental(300.0f + 400.0f * k, false);
+        sliders.fixedSliders[k].setNumOvertones(2);
+    }
+    sliders.showSliders = true;
+    sliders.markAllDirty();
+    if (!scene.show())
+        LUMO_LEAVE_WITHOUT_GL("the GL window was not shown and painted");
+    ASSERT_TRUE(scene.waitForAnalysis());
+    FrequencyViewSpectrogram* view = scene.getView().getSpectrogram();
+    ASSERT_NE(view, nullptr);
+    const QImage shown = scene.captureFrame();
+    ASSERT_FALSE(shown.isNull());
+    SceneTest::saveShot(shown, QStringLiteral("FrequencyView-sliders-shown"));
+
+    // What the slider command does: the switch, then the views redrawn.
+    sliders.showSliders = false;
+    view->repaintAfterSliderChange(true);
+    sliders.markAllDirty();
+    const QImage hidden = scene.captureFrame();
+    ASSERT_FALSE(hidden.isNull());
+    SceneTest::saveShot(hidden, QStringLiteral("FrequencyView-sliders-hidden"));
+
+    sliders.setNumSliders(0, true);
+    const QImage none = scene.captureFrame();
+    ASSERT_FALSE(none.isNull());
+    ASSERT_EQ(hidden.size(), none.size());
+    EXPECT_GT(pixelsDiffering(shown, none), 500) << "the sliders' lines and labels showed";
+    EXPECT_LT(pixelsDiffering(hidden, none), 20);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // the column cap that keeps a frame within the 16-bit indices.
 #include "Views/GL/GlTestSupport.h"
 #include "GL/GlContext.h"
+#include "Settings/ColorTable.h"
 #include "Waveform/WaveViewRenderer.h"
 #include <QImage>
 #include <QOpenGLFunctions>
@@ -260,6 +261,42 @@ TEST_F(WaveViewRendererTest, TheSelectionBandFillsOnlyTheColumnsBetweenItsPixels
     frame.selectionPixels = {30, 60};
     frame.showsSelection = false;
     EXPECT_EQ(render(frame).pixelColor(45, 50), waveBackground);
+}
+
+// The playback cursor is as wide as its colour-table entry says, in whole
+// pixels around its own (at least one; the odd pixel to the right), so that
+// it can be found over the waveform.
+TEST_F(WaveViewRendererTest, ThePlaybackCursorIsAsWideAsItsColourTableEntry)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ColorTable::ColorTableInstance& table = ColorTable::getInstance();
+    const float savedWidth = table.getWidth(ColorTable::PlaybackPositionLine);
+    table.setWidth(ColorTable::PlaybackPositionLine, 4.0f);
+    EXPECT_FLOAT_EQ(WaveColors::fromColorTable(23, 22, 25).cursorWidth, 4.0f);
+    table.setWidth(ColorTable::PlaybackPositionLine, savedWidth);
+
+    WaveFrame frame = columnsFrame(column(0.0f, 0.0f, 0.0f), 0);
+    frame.cursorPixel = 80;
+    const QColor yellow(255, 255, 0);
+    struct Case
+    {
+        float width;
+        int first;
+        int last;
+    };
+    const Case cases[] = {{1.0f, 80, 80}, {4.0f, 79, 82}, {2.6f, 79, 81}, {0.2f, 80, 80}, {5.0f, 78, 82}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        WaveColors colors = testColors();
+        colors.cursorWidth = c.width;
+        const QImage image = render(frame, c.width == 4.0f ? "cursorWidth4" : "", colors);
+        ASSERT_FALSE(image.isNull());
+        for (int x = 70; x < 90; ++x) {
+            const bool inside = x >= c.first && x <= c.last;
+            EXPECT_EQ(image.pixelColor(x, 10) == yellow, inside) << "x " << x;
+        }
+    }
 }
 
 // The window gives the view no fill of its own: every pixel, the inset and
