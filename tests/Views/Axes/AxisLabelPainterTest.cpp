@@ -1006,7 +1006,7 @@ namespace {
 
 // The box a recorded label covers: turned labels read downwards from their
 // origin and lie left of it.
-QRect labelBox(const Recorder::Text& t, const QFontMetrics& metrics)
+QRect recordedLabelBox(const Recorder::Text& t, const QFontMetrics& metrics)
 {
     const QRect box = metrics.boundingRect(t.text);
     return t.turned ? QRect(t.origin.x() - box.height(), t.origin.y(), box.height(), box.width())
@@ -1059,7 +1059,7 @@ TEST(AxisLabelPainterTest, NoTwoLabelsOverlapWhateverTheFontsWidths)
                     labelsChecked += static_cast<int>(labels.size());
                     for (size_t i = 0; i < labels.size(); ++i)
                         for (size_t j = i + 1; j < labels.size(); ++j)
-                            EXPECT_FALSE(labelBox(labels[i], metrics).intersects(labelBox(labels[j], metrics)))
+                            EXPECT_FALSE(recordedLabelBox(labels[i], metrics).intersects(recordedLabelBox(labels[j], metrics)))
                                 << "stretch " << stretch << ", pass " << static_cast<int>(pass) << ", "
                                 << range.start << ".." << range.end << " over " << length << " px: "
                                 << labels[i].text.toStdString() << " and " << labels[j].text.toStdString();
