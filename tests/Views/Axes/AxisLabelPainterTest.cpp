@@ -1059,7 +1059,8 @@ TEST(AxisLabelPainterTest, NoTwoLabelsOverlapWhateverTheFontsWidths)
                     labelsChecked += static_cast<int>(labels.size());
                     for (size_t i = 0; i < labels.size(); ++i)
                         for (size_t j = i + 1; j < labels.size(); ++j)
-                            EXPECT_FALSE(recordedLabelBox(labels[i], metrics).intersects(recordedLabelBox(labels[j], metrics)))
+                            EXPECT_FALSE(recordedLabelBox(labels[i], metrics)
+                                             .intersects(recordedLabelBox(labels[j], metrics)))
                                 << "stretch " << stretch << ", pass " << static_cast<int>(pass) << ", "
                                 << range.start << ".." << range.end << " over " << length << " px: "
                                 << labels[i].text.toStdString() << " and " << labels[j].text.toStdString();
