@@ -5,17 +5,25 @@
 // A screenshot of the window after each story is kept for a person to look
 // at.
 #include "MainWindowTestSupport.h"
+#include "Analysis/LinLogConverter.h"
+#include "Analysis/SpectrogramModel.h"
 #include "Commands/AudioFileRecordCommand.h"
 #include "DocumentView/PaneLayoutBuilder.h"
 #include "DocumentView/VantorView.h"
 #include "DocumentView/VantorViewStates.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/AppEngineState.h"
+#include "Axes/FreqViewFrequencyScale.h"
+#include "Keyboard/KeyboardView.h"
 #include "Audio/Command.h"
 #include "Audio/DataSources.h"
 #include "Options/QuillonOptions.h"
 #include "Options/WindowLayout.h"
 #include "Sessions/FileSession.h"
+#include "Sessions/FileSessionViewData.h"
+#include "Settings/SettingsSchema.h"
+#include "Shell/MainWindowToolBars.h"
+#include "Shell/ProfileSections.h"
 #include "Settings/HotkeyTable.h"
 #include "Shell/QuillonApp.h"
 #include "Support/AudioTestSupport.h"
@@ -27,6 +35,7 @@
 #include "Views/Window/FakeSceneTestSupport.h"
 #include "Widgets/LevelMeterSlider.h"
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,6 +51,7 @@
 #include <QToolBar>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sndfile.h>
 
@@ -59,6 +69,16 @@ public:
     using MainWindow::MenuBarMenu;
     static constexpr MenuBarMenu toolsMenu = ToolsMenu;
     using MainWindow::inputVolumeSlider;
+
+    // As the application applies a profile (it is the QApplication itself,
+    // which a test cannot be).
+    void applySettingsProfile(SettingsSchema& profile) override
+    {
+        if (!sections)
+            sections = std::make_unique<ProfileSections>(AppEngine::getCurrent());
+        sections->applySettingsSchema(profile, rebuildMainWindowToolBars);
+    }
+    std::unique_ptr<ProfileSections> sections;
 };
 
 // The engine's calls into the application, passed on to the window as the
@@ -530,6 +550,210 @@ struct TakeCounter : CommandVisitor
         return true;
     }
 };
+
+// ---------------------------------------------------------------- settings reaching the panes
+
+// Two seconds of a 220 Hz sawtooth at half scale: a pitch line and a ladder
+// of harmonics for the frequency panes.
+std::vector<float> sawtoothSamples()
+{
+    std::vector<float> samples(2 * 44100);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double phase = std::fmod(220.0 * double(i) / 44100.0, 1.0);
+        samples[i] = float(0.5 * (2.0 * phase - 1.0));
+    }
+    return samples;
+}
+
+// What the active document shows that a change of the settings must renew.
+struct PaneReadings
+{
+    std::map<int, QRect> panes;        // the panes given room, by id
+    bool axisLog = false;              // the frequency axis's labels
+    double axisFrom = 0.0;
+    double axisTo = 0.0;
+    bool imageLog = false;             // the spectrogram's mapping
+    int firstNote = -1;                // of the piano strip
+    int lastNote = -1;
+    QImage picture;                    // the GL area as the screen shows it
+};
+
+// The panes whose pictures depend on the frequency settings.
+const int frequencyPanes[] = {PaneLayout::PaneMainAnalyzer, PaneLayout::PaneSecondaryAnalyzer,
+                              PaneLayout::PaneFrequencyScale, PaneLayout::PaneKeyboard, PaneLayout::PaneStaff};
+
+// Mean difference of the three channels over rect, 0..255.
+double meanDifference(const QImage& a, const QImage& b, const QRect& rect)
+{
+    const QRect inside = rect.intersected(a.rect()).intersected(b.rect());
+    if (inside.isEmpty())
+        return 255.0;
+    double sum = 0.0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * double(inside.width()) * double(inside.height()));
+}
+
+class MainWindowSettingsReachPanesTest : public MainWindowEndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowEndToEndTest::SetUp();
+        for (const char* name : {"first.wav", "fresh.wav", "fresh2.wav", "fresh3.wav"}) {
+            const QString path = dir.filePath(QLatin1String(name));
+            ASSERT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
+                                                         sawtoothSamples()));
+        }
+    }
+
+    QString sawtooth(const char* name) const { return dir.filePath(QLatin1String(name)); }
+
+    // As a choice in the toolbar's profile list.
+    void chooseProfile(const QString& name)
+    {
+        auto* combo = window->findChild<QComboBox*>(QStringLiteral("ProfileCombo"));
+        ASSERT_NE(combo, nullptr) << "no profile list on the tool bars";
+        const int index = combo->findText(name, Qt::MatchContains);
+        ASSERT_GE(index, 0) << name.toStdString();
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        QCoreApplication::processEvents();
+    }
+
+    // The GL area once two grabs a while apart agree (the spectrogram
+    // comes in batches).
+    QImage stillPicture()
+    {
+        QWindow* area = window->getGlArea();
+        const QRect areaRect(window->mapFromGlobal(area->mapToGlobal(QPoint(0, 0))), area->size());
+        auto grab = [&] { return window->screen()->grabWindow(window->winId()).toImage().copy(areaRect); };
+        QImage last = grab();
+        QElapsedTimer guard;
+        guard.start();
+        while (guard.elapsed() < 20000) {
+            spinFor(400);
+            QImage next = grab();
+            if (next == last)
+                break;
+            last = next;
+        }
+        return last.convertToFormat(QImage::Format_RGB32);
+    }
+
+    PaneReadings readPanes()
+    {
+        PaneReadings out;
+        out.picture = stillPicture();
+        VantorView* view = window->getActiveVantorView();
+        EXPECT_NE(view, nullptr);
+        if (!view)
+            return out;
+        const MainViewLayout& grid = view->getGrid();
+        for (int pane : frequencyPanes) {
+            const QRect rect = grid.getPane(pane).rect.toQRect();
+            if (grid.getPane(pane).isVisible() && view->getChildView(pane) && rect.width() > 1 && rect.height() > 1)
+                out.panes[pane] = rect;
+        }
+        if (auto* axis = dynamic_cast<FreqViewFrequencyScale*>(view->getChildView(PaneLayout::PaneFrequencyScale))) {
+            out.axisLog = axis->isLogAxis();
+            out.axisFrom = axis->getRangeFrom();
+            out.axisTo = axis->getRangeTo();
+        }
+        if (auto* piano = qobject_cast<KeyboardView*>(view->getChildView(PaneLayout::PaneKeyboard))) {
+            out.firstNote = piano->getFirstVisibleNote();
+            out.lastNote = piano->getLastVisibleNote();
+        }
+        if (FileSessionViewData* data = view->getSession()->getViewData())
+            out.imageLog = data->getSpectrogram().getBuffer().getSettings().axis.isLogarithmic();
+        return out;
+    }
+
+    // The panes of a document that took the settings while open against a
+    // fresh one opened with them.
+    static void expectSamePanes(const PaneReadings& changed, const PaneReadings& fresh, double limit)
+    {
+        EXPECT_EQ(changed.axisLog, fresh.axisLog) << "the frequency axis's labels";
+        EXPECT_EQ(changed.imageLog, fresh.imageLog) << "the spectrogram's mapping";
+        EXPECT_EQ(changed.axisLog, changed.imageLog) << "labels and image disagree";
+        EXPECT_NEAR(changed.axisFrom, fresh.axisFrom, 0.5);
+        EXPECT_NEAR(changed.axisTo, fresh.axisTo, 0.5);
+        EXPECT_EQ(changed.firstNote, fresh.firstNote) << "the piano's lowest note";
+        EXPECT_EQ(changed.lastNote, fresh.lastNote) << "the piano's highest note";
+        std::vector<int> changedIds, freshIds;
+        for (const auto& entry : changed.panes)
+            changedIds.push_back(entry.first);
+        for (const auto& entry : fresh.panes)
+            freshIds.push_back(entry.first);
+        EXPECT_EQ(changedIds, freshIds) << "the panes given room";
+        for (const auto& entry : fresh.panes) {
+            auto found = changed.panes.find(entry.first);
+            if (found == changed.panes.end())
+                continue;
+            EXPECT_EQ(found->second, entry.second) << "pane " << entry.first;
+            EXPECT_LT(meanDifference(changed.picture, fresh.picture, entry.second), limit) << "pane " << entry.first;
+        }
+    }
+};
+
+// A profile chosen in the tool bar's list while a document is open: every
+// pane of it shows what a document opened afterwards shows.
+TEST_F(MainWindowSettingsReachPanesTest, AProfileFromTheToolbarListRedrawsEveryPaneOfTheOpenDocument)
+{
+    startWindow();
+    window->showNormal();
+    window->resize(1200, 900);
+    ASSERT_TRUE(spinUntil([&] { return window->size() == QSize(1200, 900); }, 5000));
+    // Up to this share of the full scale per pane, the pictures count as the same.
+    const double limit = 4.0;
+
+    chooseProfile(QStringLiteral("Larkspire Lin Layout"));
+    ASSERT_TRUE(window->openFileByPath(sawtooth("first.wav")));
+    const PaneReadings lin = readPanes();
+    EXPECT_FALSE(lin.axisLog);
+    saveScreenshot(QStringLiteral("profileLinBefore"));
+
+    const struct
+    {
+        const char* profile;
+        const char* freshFile;
+        bool log;
+    } steps[] = {{"Larkspire Log Layout", "fresh.wav", true}, {"Larkspire Lin Layout", "fresh2.wav", false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.profile);
+        // The document opened last, in the other profile, takes this one.
+        chooseProfile(QLatin1String(step.profile));
+        const PaneReadings changed = readPanes();
+        saveScreenshot(QStringLiteral("profileChanged-") + QLatin1String(step.freshFile));
+        EXPECT_EQ(changed.axisLog, step.log);
+        ASSERT_TRUE(window->openFileByPath(sawtooth(step.freshFile)));
+        const PaneReadings fresh = readPanes();
+        saveScreenshot(QStringLiteral("profileFresh-") + QLatin1String(step.freshFile));
+        expectSamePanes(changed, fresh, limit);
+    }
+
+    // A profile holding the whole settings, written in the Lin layout and
+    // applied over a document in the Log layout (as the profile manager
+    // activates one).
+    SettingsSchema whole;
+    whole.included = int64_t(1) << 6;
+    ASSERT_TRUE(window->sections);
+    window->sections->captureSettingsSchema(whole);
+    chooseProfile(QStringLiteral("Larkspire Log Layout"));
+    ASSERT_TRUE(readPanes().axisLog);
+    window->applySettingsProfile(whole);
+    const PaneReadings changed = readPanes();
+    saveScreenshot(QStringLiteral("profileWholeChanged"));
+    EXPECT_FALSE(changed.axisLog);
+    ASSERT_TRUE(window->openFileByPath(sawtooth("fresh3.wav")));
+    const PaneReadings fresh = readPanes();
+    expectSamePanes(changed, fresh, limit);
+}
 
 // The same window on an engine whose devices are the private JACK server's.
 class MainWindowEndToEndJackTest : public MainWindowEndToEndTest
