@@ -17,6 +17,8 @@
 #include "Keyboard/KeyboardView.h"
 #include "Audio/Command.h"
 #include "Audio/DataSources.h"
+#include "OptionPages/AnalyzerInputOptionsDialog.h"
+#include "OptionPages/OptionsSheet.h"
 #include "Options/QuillonOptions.h"
 #include "Options/WindowLayout.h"
 #include "Sessions/FileSession.h"
@@ -43,6 +45,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QRubberBand>
 #include <QScreen>
@@ -657,7 +660,7 @@ protected:
         const MainViewLayout& grid = view->getGrid();
         for (int pane : frequencyPanes) {
             const QRect rect = grid.getPane(pane).rect.toQRect();
-            if (grid.getPane(pane).isVisible() && view->getChildView(pane) && rect.width() > 1 && rect.height() > 1)
+            if (view->getChildView(pane) && rect.width() > 1 && rect.height() > 1)
                 out.panes[pane] = rect;
         }
         if (auto* axis = dynamic_cast<FreqViewFrequencyScale*>(view->getChildView(PaneLayout::PaneFrequencyScale))) {
@@ -753,6 +756,63 @@ TEST_F(MainWindowSettingsReachPanesTest, AProfileFromTheToolbarListRedrawsEveryP
     ASSERT_TRUE(window->openFileByPath(sawtooth("fresh3.wav")));
     const PaneReadings fresh = readPanes();
     expectSamePanes(changed, fresh, limit);
+}
+
+// The spectrogram resolution changed on the Analyzer Settings page while a
+// document is open: the document shows what one opened at the new
+// resolution shows, as soon as the page has applied it and after OK.
+TEST_F(MainWindowSettingsReachPanesTest, ANewSpectrogramResolutionRedrawsTheOpenDocument)
+{
+    startWindow();
+    window->showNormal();
+    window->resize(1200, 900);
+    ASSERT_TRUE(spinUntil([&] { return window->size() == QSize(1200, 900); }, 5000));
+    const double limit = 4.0;
+    chooseProfile(QStringLiteral("Larkspire Log Layout"));
+    ASSERT_TRUE(window->openFileByPath(sawtooth("first.wav")));
+    const PaneReadings before = readPanes();
+    ASSERT_EQ(engine->getOptions().analyzerData.numPointsPerTransform, 8192);
+
+    engine->updateOptionsFromEngine();
+    QPointer<OptionsSheet> sheet = new OptionsSheet(QStringLiteral("Options"), window.get(),
+                                                    OptionsSheet::AnalyzerSettingsPage);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.data()));
+    auto* page = sheet->findChild<AnalyzerInputOptionsDialog*>();
+    ASSERT_NE(page, nullptr);
+    auto* list = page->findChild<QComboBox*>(QStringLiteral("m_frequencyResolution"));
+    ASSERT_NE(list, nullptr);
+    const int coarser = list->findText(QStringLiteral("21.5 Hz"));
+    ASSERT_GE(coarser, 0);
+    saveScreenshot(QStringLiteral("optionsOverDocument"));
+    // Out of the picture of the document (no window manager places it).
+    sheet->move(window->screen()->geometry().right() + 50, 0);
+    list->setCurrentIndex(coarser);
+    ASSERT_TRUE(spinUntil([&] { return !page->isModified(); }, 10000)) << "the page never applied the size";
+    ASSERT_EQ(engine->getOptions().analyzerData.numPointsPerTransform, 2048);
+    const PaneReadings whileOpen = readPanes();
+    saveScreenshot(QStringLiteral("resolutionWhileOpen"));
+
+    sheet->close();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return sheet.isNull();
+        },
+        5000));
+    const PaneReadings afterOk = readPanes();
+    saveScreenshot(QStringLiteral("resolutionAfterOk"));
+
+    ASSERT_TRUE(window->openFileByPath(sawtooth("fresh.wav")));
+    const PaneReadings fresh = readPanes();
+    saveScreenshot(QStringLiteral("resolutionFresh"));
+    ASSERT_GT(meanDifference(before.picture, fresh.picture, fresh.panes.at(PaneLayout::PaneMainAnalyzer)), limit)
+        << "the two resolutions draw alike: the test shows nothing";
+    for (const PaneReadings* changed : {&whileOpen, &afterOk}) {
+        SCOPED_TRACE(changed == &whileOpen ? "the sheet open" : "after OK");
+        expectSamePanes(*changed, fresh, limit);
+    }
 }
 
 // The same window on an engine whose devices are the private JACK server's.
