@@ -617,6 +617,21 @@ protected:
 
     QString sawtooth(const char* name) const { return dir.filePath(QLatin1String(name)); }
 
+    // The window started at a size that gives every pane room, the profile
+    // chosen and the first sawtooth opened in it.
+    void openInProfile(const char* profile)
+    {
+        startWindow();
+        window->showNormal();
+        window->resize(1200, 900);
+        ASSERT_TRUE(spinUntil([&] { return window->size() == QSize(1200, 900); }, 5000));
+        chooseProfile(QLatin1String(profile));
+        ASSERT_TRUE(window->openFileByPath(sawtooth("first.wav")));
+    }
+
+    // Up to this mean difference per pane (of 255), two pictures count as the same.
+    static constexpr double limit = 4.0;
+
     // As a choice in the toolbar's profile list.
     void chooseProfile(const QString& name)
     {
@@ -679,7 +694,7 @@ protected:
 
     // The panes of a document that took the settings while open against a
     // fresh one opened with them.
-    static void expectSamePanes(const PaneReadings& changed, const PaneReadings& fresh, double limit)
+    static void expectSamePanes(const PaneReadings& changed, const PaneReadings& fresh)
     {
         EXPECT_EQ(changed.axisLog, fresh.axisLog) << "the frequency axis's labels";
         EXPECT_EQ(changed.imageLog, fresh.imageLog) << "the spectrogram's mapping";
@@ -708,15 +723,7 @@ protected:
 // pane of it shows what a document opened afterwards shows.
 TEST_F(MainWindowSettingsReachPanesTest, AProfileFromTheToolbarListRedrawsEveryPaneOfTheOpenDocument)
 {
-    startWindow();
-    window->showNormal();
-    window->resize(1200, 900);
-    ASSERT_TRUE(spinUntil([&] { return window->size() == QSize(1200, 900); }, 5000));
-    // Up to this share of the full scale per pane, the pictures count as the same.
-    const double limit = 4.0;
-
-    chooseProfile(QStringLiteral("Larkspire Lin Layout"));
-    ASSERT_TRUE(window->openFileByPath(sawtooth("first.wav")));
+    openInProfile("Larkspire Lin Layout");
     const PaneReadings lin = readPanes();
     EXPECT_FALSE(lin.axisLog);
     saveScreenshot(QStringLiteral("profileLinBefore"));
@@ -737,7 +744,7 @@ TEST_F(MainWindowSettingsReachPanesTest, AProfileFromTheToolbarListRedrawsEveryP
         ASSERT_TRUE(window->openFileByPath(sawtooth(step.freshFile)));
         const PaneReadings fresh = readPanes();
         saveScreenshot(QStringLiteral("profileFresh-") + QLatin1String(step.freshFile));
-        expectSamePanes(changed, fresh, limit);
+        expectSamePanes(changed, fresh);
     }
 
     // A profile holding the whole settings, written in the Lin layout and
@@ -755,7 +762,7 @@ TEST_F(MainWindowSettingsReachPanesTest, AProfileFromTheToolbarListRedrawsEveryP
     EXPECT_FALSE(changed.axisLog);
     ASSERT_TRUE(window->openFileByPath(sawtooth("fresh3.wav")));
     const PaneReadings fresh = readPanes();
-    expectSamePanes(changed, fresh, limit);
+    expectSamePanes(changed, fresh);
 }
 
 // The spectrogram resolution changed on the Analyzer Settings page while a
@@ -763,13 +770,7 @@ TEST_F(MainWindowSettingsReachPanesTest, AProfileFromTheToolbarListRedrawsEveryP
 // resolution shows, as soon as the page has applied it and after OK.
 TEST_F(MainWindowSettingsReachPanesTest, ANewSpectrogramResolutionRedrawsTheOpenDocument)
 {
-    startWindow();
-    window->showNormal();
-    window->resize(1200, 900);
-    ASSERT_TRUE(spinUntil([&] { return window->size() == QSize(1200, 900); }, 5000));
-    const double limit = 4.0;
-    chooseProfile(QStringLiteral("Larkspire Log Layout"));
-    ASSERT_TRUE(window->openFileByPath(sawtooth("first.wav")));
+    openInProfile("Larkspire Log Layout");
     const PaneReadings before = readPanes();
     ASSERT_EQ(engine->getOptions().analyzerData.numPointsPerTransform, 8192);
 
@@ -785,9 +786,16 @@ TEST_F(MainWindowSettingsReachPanesTest, ANewSpectrogramResolutionRedrawsTheOpen
     ASSERT_NE(list, nullptr);
     const int coarser = list->findText(QStringLiteral("21.5 Hz"));
     ASSERT_GE(coarser, 0);
+    // Where a window manager puts it: over the middle of the window.
+    sheet->move(window->geometry().center() - sheet->rect().center());
+    spinFor(300);
     saveScreenshot(QStringLiteral("optionsOverDocument"));
     // Out of the picture of the document (no window manager places it).
     sheet->move(window->screen()->geometry().right() + 50, 0);
+    {
+        SCOPED_TRACE("the sheet open, nothing changed yet");
+        expectSamePanes(readPanes(), before);
+    }
     list->setCurrentIndex(coarser);
     ASSERT_TRUE(spinUntil([&] { return !page->isModified(); }, 10000)) << "the page never applied the size";
     ASSERT_EQ(engine->getOptions().analyzerData.numPointsPerTransform, 2048);
@@ -811,7 +819,7 @@ TEST_F(MainWindowSettingsReachPanesTest, ANewSpectrogramResolutionRedrawsTheOpen
         << "the two resolutions draw alike: the test shows nothing";
     for (const PaneReadings* changed : {&whileOpen, &afterOk}) {
         SCOPED_TRACE(changed == &whileOpen ? "the sheet open" : "after OK");
-        expectSamePanes(*changed, fresh, limit);
+        expectSamePanes(*changed, fresh);
     }
 }
 
