@@ -734,6 +734,7 @@ TEST_F(MainWindowSettingsReachPanesTest, AProfileFromTheToolbarListRedrawsEveryP
         const char* freshFile;
         bool log;
     } steps[] = {{"Larkspire Log Layout", "fresh.wav", true}, {"Larkspire Lin Layout", "fresh2.wav", false}};
+    PaneReadings lastFresh;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.profile);
         // The document opened last, in the other profile, takes this one.
@@ -742,9 +743,23 @@ TEST_F(MainWindowSettingsReachPanesTest, AProfileFromTheToolbarListRedrawsEveryP
         saveScreenshot(QStringLiteral("profileChanged-") + QLatin1String(step.freshFile));
         EXPECT_EQ(changed.axisLog, step.log);
         ASSERT_TRUE(window->openFileByPath(sawtooth(step.freshFile)));
-        const PaneReadings fresh = readPanes();
+        lastFresh = readPanes();
         saveScreenshot(QStringLiteral("profileFresh-") + QLatin1String(step.freshFile));
-        expectSamePanes(changed, fresh);
+        expectSamePanes(changed, lastFresh);
+    }
+    {
+        // The first document stood behind its tab through the last change.
+        SCOPED_TRACE("a document in the background, its tab chosen");
+        FileSession* first = nullptr;
+        for (int32_t i = 0; i < engine->getFileSessionCount(); ++i)
+            if (engine->getFileSessionManager().getFileSession(i)->getFilePath() == sawtooth("first.wav"))
+                first = engine->getFileSessionManager().getFileSession(i);
+        ASSERT_NE(first, nullptr);
+        window->activatePaneOf(first->getId());
+        window->onActivateFileSession(first->getId());
+        ASSERT_EQ(active(), first);
+        expectSamePanes(readPanes(), lastFresh);
+        saveScreenshot(QStringLiteral("profileBackgroundTab"));
     }
 
     // A profile holding the whole settings, written in the Lin layout and
