@@ -644,30 +644,33 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // The GL area once two grabs a while apart agree (the spectrogram
-    // comes in batches).
-    QImage stillPicture()
+    // The GL area once it has held still for a while with the spectrogram
+    // drawn (its columns come in batches, late on a loaded machine).
+    QImage stillPicture(const QRect& spectrogram)
     {
         QWindow* area = window->getGlArea();
         const QRect areaRect(window->mapFromGlobal(area->mapToGlobal(QPoint(0, 0))), area->size());
         auto grab = [&] { return window->screen()->grabWindow(window->winId()).toImage().copy(areaRect); };
         QImage last = grab();
+        int stillFor = 0;
         QElapsedTimer guard;
         guard.start();
-        while (guard.elapsed() < 20000) {
-            spinFor(400);
+        while (stillFor < 3 && guard.elapsed() < 30000) {
+            spinFor(500);
             QImage next = grab();
-            if (next == last)
-                break;
+            const bool drawn = spectrogram.isEmpty() || FakeScene::shareOfContent(next, spectrogram) > 0.1;
+            stillFor = next == last && drawn ? stillFor + 1 : 0;
             last = next;
         }
+        EXPECT_EQ(stillFor, 3) << "the picture never held still";
         return last.convertToFormat(QImage::Format_RGB32);
     }
 
     PaneReadings readPanes()
     {
         PaneReadings out;
-        out.picture = stillPicture();
+        // A layout pass still pending is done by the first frames.
+        settle();
         VantorView* view = window->getActiveVantorView();
         EXPECT_NE(view, nullptr);
         if (!view)
@@ -678,6 +681,8 @@ protected:
             if (view->getChildView(pane) && rect.width() > 1 && rect.height() > 1)
                 out.panes[pane] = rect;
         }
+        auto spectrogram = out.panes.find(PaneLayout::PaneMainAnalyzer);
+        out.picture = stillPicture(spectrogram == out.panes.end() ? QRect() : spectrogram->second);
         if (auto* axis = dynamic_cast<FreqViewFrequencyScale*>(view->getChildView(PaneLayout::PaneFrequencyScale))) {
             out.axisLog = axis->isLogAxis();
             out.axisFrom = axis->getRangeFrom();
