@@ -113,8 +113,7 @@ void AppEngineImplementation::commitRequestedUpdate()
         CustomUIListener::notifyAll(customUIListeners);
         options.notifyOptionsChanged();
         commitSliderChange(false);
-        FileSessionOperations::CommitScaleChange scale(&linLogConverter);
-        applyToFileSessions(scale);
+        commitScaleChange();
         break;
     }
     default:
@@ -141,6 +140,11 @@ void AppEngineImplementation::commitScaleChange()
 {
     FileSessionOperations::CommitScaleChange scale(&linLogConverter);
     applyToFileSessions(scale);
+    // The axes take their scale and the strips beside them their room only
+    // in a layout pass: without one the labels stayed linear beside a log
+    // image, and a profile's staff and piano never came.
+    if (mainApp)
+        mainApp->updateLayout("commit scale change to all views", "Engine\\AppEngine", __LINE__);
 }
 
 void AppEngineImplementation::stateRequestViewUpdate()

@@ -684,6 +684,10 @@ void FileSessionImplementation::initializeAnalyzer(FileSessionViewData& view)
             secondaryAnalyzer.setIntensityRange(analyzerOptions.colorMapTop, analyzerOptions.colorMapRange);
         }
         freqInput.setWindow(window, analyzerOptions.numPointsPerTransform / 2);
+        // The laid-out panes of every window take the new bin counts now,
+        // not at the next layout pass: columns of the new size stored at the
+        // old stride drew diagonal stripes, and the old columns stayed shown.
+        forEachWindow(view, [this](FileSessionViewData& window) { takeBinCounts(window); });
     }
 
     freqInput.setLtasDuration(displayType.getDisplayAverageSpectrum()
@@ -755,6 +759,23 @@ void FileSessionImplementation::initializeAnalyzer(FileSessionViewData& view)
     // The views show the new figures now, not at the next cursor move.
     if (eggRemeasured && engine)
         engine->updateViewsIfIdle();
+}
+
+void FileSessionImplementation::takeBinCounts(FileSessionViewData& view)
+{
+    FreqViewModelSpectrogram& spectrogram = view.getSpectrogram();
+    FrequencyViewSettings columns = spectrogram.getBuffer().getSettings();
+    if (columns.columnCapacity > 0 && columns.binCount != analyzer.getBinCount()) {
+        columns.binCount = analyzer.getBinCount();
+        spectrogram.setSettings(columns, spectrogram.getComputeColumns());
+        view.getFreqViewModelInput().invalidate(0);
+    }
+    SpectrumModel& spectrum = view.getSpectrumModel();
+    FrequencyViewSettings bins = spectrum.getAxisSettings();
+    if (bins.pixelCount > 0 && bins.binCount != secondaryAnalyzer.getBinCount()) {
+        bins.binCount = secondaryAnalyzer.getBinCount();
+        spectrum.setAxisSettings(bins);
+    }
 }
 
 void FileSessionImplementation::resetViewRange(FileSessionViewData& view)

@@ -329,6 +329,10 @@ public:
     FileSessionManager::MainAppWindow* mainWindow = nullptr;
 
 private:
+    // A laid-out window's spectrogram and spectrum models take the
+    // analysers' bin counts, keeping their layout; the spectrogram's columns
+    // are computed again.
+    void takeBinCounts(FileSessionViewData& view);
     void stopThreads(FileSessionViewData& view);
     // The window's EGG models as the options' visibility word asks.
     void updateEggModels(FileSessionViewData& view);

@@ -208,6 +208,40 @@ TEST_F(SessionAnalysisSetupTest, ViewSizeHandsEachPaneItsLayoutAndEnablesTheView
     }
 }
 
+// A new transform size reaches the laid-out panes' models with the
+// analysers, before any layout pass: columns of the new size stored at the
+// old stride drew diagonal stripes.
+TEST_F(SessionAnalysisSetupTest, ANewTransformSizeReachesTheLaidOutModelsWithTheAnalysers)
+{
+    Options::AnalyzerData& analyzerOptions = services.options.analyzerData;
+    analyzerOptions.numPointsPerTransform = 8192;
+    analyzerOptions.numPointsPerHDTransform = 32768;
+    auto session = openSession(writeWav(QStringLiteral("a.wav"), 1.0, 1.0));
+    session->setViewSize(true, 300, 120, false, 250, 90);
+    FileSessionViewData& view = viewOf(*session);
+    FileSessionImplementation& impl = *session->getImplementation();
+    const struct
+    {
+        int32_t points;
+        int32_t hdPoints;
+    } sizes[] = {{2048, 2048}, {16384, 65536}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.points);
+        analyzerOptions.numPointsPerTransform = size.points;
+        analyzerOptions.numPointsPerHDTransform = size.hdPoints;
+        const int32_t generation = view.getSpectrogram().getBuffer().getGeneration();
+        session->initializeAnalyzer();
+        const FrequencyViewSettings columns = view.getSpectrogram().getBuffer().getSettings();
+        EXPECT_EQ(columns.binCount, impl.getFrequencyAnalyzer().getBinCount());
+        EXPECT_GT(view.getSpectrogram().getBuffer().getGeneration(), generation);
+        EXPECT_EQ(columns.columnCapacity, 300) << "the pane's layout is kept";
+        EXPECT_EQ(columns.pixelCount, 120);
+        EXPECT_EQ(view.getSpectrumModel().getAxisSettings().binCount,
+                  impl.getSecondaryFrequencyAnalyzer().getBinCount());
+        EXPECT_EQ(view.getSpectrumModel().getAxisSettings().pixelCount, 90);
+    }
+}
+
 TEST_F(SessionAnalysisSetupTest, AScaleChangeReachesTheSpectrogramAndTheSpectrumOnTheirOwnPixels)
 {
     auto session = openSession(writeWav(QStringLiteral("a.wav"), 1.0, 1.0));

@@ -5,17 +5,27 @@
 // A screenshot of the window after each story is kept for a person to look
 // at.
 #include "MainWindowTestSupport.h"
+#include "Analysis/LinLogConverter.h"
+#include "Analysis/SpectrogramModel.h"
 #include "Commands/AudioFileRecordCommand.h"
 #include "DocumentView/PaneLayoutBuilder.h"
 #include "DocumentView/VantorView.h"
 #include "DocumentView/VantorViewStates.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/AppEngineState.h"
+#include "Axes/FreqViewFrequencyScale.h"
+#include "Keyboard/KeyboardView.h"
 #include "Audio/Command.h"
 #include "Audio/DataSources.h"
+#include "OptionPages/AnalyzerInputOptionsDialog.h"
+#include "OptionPages/OptionsSheet.h"
 #include "Options/QuillonOptions.h"
 #include "Options/WindowLayout.h"
 #include "Sessions/FileSession.h"
+#include "Sessions/FileSessionViewData.h"
+#include "Settings/SettingsSchema.h"
+#include "Shell/MainWindowToolBars.h"
+#include "Shell/ProfileSections.h"
 #include "Settings/HotkeyTable.h"
 #include "Shell/QuillonApp.h"
 #include "Support/AudioTestSupport.h"
@@ -27,6 +37,7 @@
 #include "Views/Window/FakeSceneTestSupport.h"
 #include "Widgets/LevelMeterSlider.h"
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,6 +45,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QRubberBand>
 #include <QScreen>
@@ -42,6 +54,7 @@
 #include <QToolBar>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sndfile.h>
 
@@ -59,6 +72,16 @@ public:
     using MainWindow::MenuBarMenu;
     static constexpr MenuBarMenu toolsMenu = ToolsMenu;
     using MainWindow::inputVolumeSlider;
+
+    // As the application applies a profile (it is the QApplication itself,
+    // which a test cannot be).
+    void applySettingsProfile(SettingsSchema& profile) override
+    {
+        if (!sections)
+            sections = std::make_unique<ProfileSections>(AppEngine::getCurrent());
+        sections->applySettingsSchema(profile, rebuildMainWindowToolBars);
+    }
+    std::unique_ptr<ProfileSections> sections;
 };
 
 // The engine's calls into the application, passed on to the window as the
@@ -530,6 +553,295 @@ struct TakeCounter : CommandVisitor
         return true;
     }
 };
+
+// ---------------------------------------------------------------- settings reaching the panes
+
+// Two seconds of a 220 Hz sawtooth at half scale: a pitch line and a ladder
+// of harmonics for the frequency panes.
+std::vector<float> sawtoothSamples()
+{
+    std::vector<float> samples(2 * 44100);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const double phase = std::fmod(220.0 * double(i) / 44100.0, 1.0);
+        samples[i] = float(0.5 * (2.0 * phase - 1.0));
+    }
+    return samples;
+}
+
+// What the active document shows that a change of the settings must renew.
+struct PaneReadings
+{
+    std::map<int, QRect> panes;        // the panes given room, by id
+    bool axisLog = false;              // the frequency axis's labels
+    double axisFrom = 0.0;
+    double axisTo = 0.0;
+    bool imageLog = false;             // the spectrogram's mapping
+    int firstNote = -1;                // of the piano strip
+    int lastNote = -1;
+    QImage picture;                    // the GL area as the screen shows it
+};
+
+// The panes whose pictures depend on the frequency settings.
+const int frequencyPanes[] = {PaneLayout::PaneMainAnalyzer, PaneLayout::PaneSecondaryAnalyzer,
+                              PaneLayout::PaneFrequencyScale, PaneLayout::PaneKeyboard, PaneLayout::PaneStaff};
+
+// Mean difference of the three channels over rect, 0..255.
+double meanDifference(const QImage& a, const QImage& b, const QRect& rect)
+{
+    const QRect inside = rect.intersected(a.rect()).intersected(b.rect());
+    if (inside.isEmpty())
+        return 255.0;
+    double sum = 0.0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * double(inside.width()) * double(inside.height()));
+}
+
+class MainWindowSettingsReachPanesTest : public MainWindowEndToEndTest
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowEndToEndTest::SetUp();
+        for (const char* name : {"first.wav", "fresh.wav", "fresh2.wav", "fresh3.wav"}) {
+            const QString path = dir.filePath(QLatin1String(name));
+            ASSERT_TRUE(AudioTestSupport::writeSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
+                                                         sawtoothSamples()));
+        }
+    }
+
+    QString sawtooth(const char* name) const { return dir.filePath(QLatin1String(name)); }
+
+    // The window started at a size that gives every pane room, the profile
+    // chosen and the first sawtooth opened in it.
+    void openInProfile(const char* profile)
+    {
+        startWindow();
+        window->showNormal();
+        window->resize(1200, 900);
+        ASSERT_TRUE(spinUntil([&] { return window->size() == QSize(1200, 900); }, 5000));
+        chooseProfile(QLatin1String(profile));
+        ASSERT_TRUE(window->openFileByPath(sawtooth("first.wav")));
+    }
+
+    // Up to this mean difference per pane (of 255), two pictures count as the same.
+    static constexpr double limit = 4.0;
+
+    // As a choice in the toolbar's profile list.
+    void chooseProfile(const QString& name)
+    {
+        auto* combo = window->findChild<QComboBox*>(QStringLiteral("ProfileCombo"));
+        ASSERT_NE(combo, nullptr) << "no profile list on the tool bars";
+        const int index = combo->findText(name, Qt::MatchContains);
+        ASSERT_GE(index, 0) << name.toStdString();
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        QCoreApplication::processEvents();
+    }
+
+    // The GL area once it has held still for a while with the spectrogram
+    // drawn (its columns come in batches, late on a loaded machine).
+    QImage stillPicture(const QRect& spectrogram)
+    {
+        QWindow* area = window->getGlArea();
+        const QRect areaRect(window->mapFromGlobal(area->mapToGlobal(QPoint(0, 0))), area->size());
+        auto grab = [&] { return window->screen()->grabWindow(window->winId()).toImage().copy(areaRect); };
+        QImage last = grab();
+        int stillFor = 0;
+        QElapsedTimer guard;
+        guard.start();
+        while (stillFor < 3 && guard.elapsed() < 30000) {
+            spinFor(500);
+            QImage next = grab();
+            const bool drawn = spectrogram.isEmpty() || FakeScene::shareOfContent(next, spectrogram) > 0.1;
+            stillFor = next == last && drawn ? stillFor + 1 : 0;
+            last = next;
+        }
+        EXPECT_EQ(stillFor, 3) << "the picture never held still";
+        return last.convertToFormat(QImage::Format_RGB32);
+    }
+
+    PaneReadings readPanes()
+    {
+        PaneReadings out;
+        // A layout pass still pending is done by the first frames.
+        settle();
+        VantorView* view = window->getActiveVantorView();
+        EXPECT_NE(view, nullptr);
+        if (!view)
+            return out;
+        const MainViewLayout& grid = view->getGrid();
+        for (int pane : frequencyPanes) {
+            const QRect rect = grid.getPane(pane).rect.toQRect();
+            if (view->getChildView(pane) && rect.width() > 1 && rect.height() > 1)
+                out.panes[pane] = rect;
+        }
+        auto spectrogram = out.panes.find(PaneLayout::PaneMainAnalyzer);
+        out.picture = stillPicture(spectrogram == out.panes.end() ? QRect() : spectrogram->second);
+        if (auto* axis = dynamic_cast<FreqViewFrequencyScale*>(view->getChildView(PaneLayout::PaneFrequencyScale))) {
+            out.axisLog = axis->isLogAxis();
+            out.axisFrom = axis->getRangeFrom();
+            out.axisTo = axis->getRangeTo();
+        }
+        if (auto* piano = qobject_cast<KeyboardView*>(view->getChildView(PaneLayout::PaneKeyboard))) {
+            out.firstNote = piano->getFirstVisibleNote();
+            out.lastNote = piano->getLastVisibleNote();
+        }
+        if (FileSessionViewData* data = view->getSession()->getViewData())
+            out.imageLog = data->getSpectrogram().getBuffer().getSettings().axis.isLogarithmic();
+        return out;
+    }
+
+    // The panes of a document that took the settings while open against a
+    // fresh one opened with them.
+    static void expectSamePanes(const PaneReadings& changed, const PaneReadings& fresh)
+    {
+        EXPECT_EQ(changed.axisLog, fresh.axisLog) << "the frequency axis's labels";
+        EXPECT_EQ(changed.imageLog, fresh.imageLog) << "the spectrogram's mapping";
+        EXPECT_EQ(changed.axisLog, changed.imageLog) << "labels and image disagree";
+        EXPECT_NEAR(changed.axisFrom, fresh.axisFrom, 0.5);
+        EXPECT_NEAR(changed.axisTo, fresh.axisTo, 0.5);
+        EXPECT_EQ(changed.firstNote, fresh.firstNote) << "the piano's lowest note";
+        EXPECT_EQ(changed.lastNote, fresh.lastNote) << "the piano's highest note";
+        std::vector<int> changedIds, freshIds;
+        for (const auto& entry : changed.panes)
+            changedIds.push_back(entry.first);
+        for (const auto& entry : fresh.panes)
+            freshIds.push_back(entry.first);
+        EXPECT_EQ(changedIds, freshIds) << "the panes given room";
+        for (const auto& entry : fresh.panes) {
+            auto found = changed.panes.find(entry.first);
+            if (found == changed.panes.end())
+                continue;
+            EXPECT_EQ(found->second, entry.second) << "pane " << entry.first;
+            EXPECT_LT(meanDifference(changed.picture, fresh.picture, entry.second), limit) << "pane " << entry.first;
+        }
+    }
+};
+
+// A profile chosen in the tool bar's list while a document is open: every
+// pane of it shows what a document opened afterwards shows.
+TEST_F(MainWindowSettingsReachPanesTest, AProfileFromTheToolbarListRedrawsEveryPaneOfTheOpenDocument)
+{
+    openInProfile("Larkspire Lin Layout");
+    const PaneReadings lin = readPanes();
+    EXPECT_FALSE(lin.axisLog);
+    saveScreenshot(QStringLiteral("profileLinBefore"));
+
+    const struct
+    {
+        const char* profile;
+        const char* freshFile;
+        bool log;
+    } steps[] = {{"Larkspire Log Layout", "fresh.wav", true}, {"Larkspire Lin Layout", "fresh2.wav", false}};
+    PaneReadings lastFresh;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.profile);
+        // The document opened last, in the other profile, takes this one.
+        chooseProfile(QLatin1String(step.profile));
+        const PaneReadings changed = readPanes();
+        saveScreenshot(QStringLiteral("profileChanged-") + QLatin1String(step.freshFile));
+        EXPECT_EQ(changed.axisLog, step.log);
+        ASSERT_TRUE(window->openFileByPath(sawtooth(step.freshFile)));
+        lastFresh = readPanes();
+        saveScreenshot(QStringLiteral("profileFresh-") + QLatin1String(step.freshFile));
+        expectSamePanes(changed, lastFresh);
+    }
+    {
+        // The first document stood behind its tab through the last change.
+        SCOPED_TRACE("a document in the background, its tab chosen");
+        FileSession* first = nullptr;
+        for (int32_t i = 0; i < engine->getFileSessionCount(); ++i)
+            if (engine->getFileSessionManager().getFileSession(i)->getFilePath() == sawtooth("first.wav"))
+                first = engine->getFileSessionManager().getFileSession(i);
+        ASSERT_NE(first, nullptr);
+        window->activatePaneOf(first->getId());
+        window->onActivateFileSession(first->getId());
+        ASSERT_EQ(active(), first);
+        expectSamePanes(readPanes(), lastFresh);
+        saveScreenshot(QStringLiteral("profileBackgroundTab"));
+    }
+
+    // A profile holding the whole settings, written in the Lin layout and
+    // applied over a document in the Log layout (as the profile manager
+    // activates one).
+    SettingsSchema whole;
+    whole.included = int64_t(1) << 6;
+    ASSERT_TRUE(window->sections);
+    window->sections->captureSettingsSchema(whole);
+    chooseProfile(QStringLiteral("Larkspire Log Layout"));
+    ASSERT_TRUE(readPanes().axisLog);
+    window->applySettingsProfile(whole);
+    const PaneReadings changed = readPanes();
+    saveScreenshot(QStringLiteral("profileWholeChanged"));
+    EXPECT_FALSE(changed.axisLog);
+    ASSERT_TRUE(window->openFileByPath(sawtooth("fresh3.wav")));
+    const PaneReadings fresh = readPanes();
+    expectSamePanes(changed, fresh);
+}
+
+// The spectrogram resolution changed on the Analyzer Settings page while a
+// document is open: the document shows what one opened at the new
+// resolution shows, as soon as the page has applied it and after OK.
+TEST_F(MainWindowSettingsReachPanesTest, ANewSpectrogramResolutionRedrawsTheOpenDocument)
+{
+    openInProfile("Larkspire Log Layout");
+    const PaneReadings before = readPanes();
+    ASSERT_EQ(engine->getOptions().analyzerData.numPointsPerTransform, 8192);
+
+    engine->updateOptionsFromEngine();
+    QPointer<OptionsSheet> sheet = new OptionsSheet(QStringLiteral("Options"), window.get(),
+                                                    OptionsSheet::AnalyzerSettingsPage);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.data()));
+    auto* page = sheet->findChild<AnalyzerInputOptionsDialog*>();
+    ASSERT_NE(page, nullptr);
+    auto* list = page->findChild<QComboBox*>(QStringLiteral("m_frequencyResolution"));
+    ASSERT_NE(list, nullptr);
+    const int coarser = list->findText(QStringLiteral("21.5 Hz"));
+    ASSERT_GE(coarser, 0);
+    // Where a window manager puts it: over the middle of the window.
+    sheet->move(window->geometry().center() - sheet->rect().center());
+    spinFor(300);
+    saveScreenshot(QStringLiteral("optionsOverDocument"));
+    // Out of the picture of the document (no window manager places it).
+    sheet->move(window->screen()->geometry().right() + 50, 0);
+    {
+        SCOPED_TRACE("the sheet open, nothing changed yet");
+        expectSamePanes(readPanes(), before);
+    }
+    list->setCurrentIndex(coarser);
+    ASSERT_TRUE(spinUntil([&] { return !page->isModified(); }, 10000)) << "the page never applied the size";
+    ASSERT_EQ(engine->getOptions().analyzerData.numPointsPerTransform, 2048);
+    const PaneReadings whileOpen = readPanes();
+    saveScreenshot(QStringLiteral("resolutionWhileOpen"));
+
+    sheet->close();
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return sheet.isNull();
+        },
+        5000));
+    const PaneReadings afterOk = readPanes();
+    saveScreenshot(QStringLiteral("resolutionAfterOk"));
+
+    ASSERT_TRUE(window->openFileByPath(sawtooth("fresh.wav")));
+    const PaneReadings fresh = readPanes();
+    saveScreenshot(QStringLiteral("resolutionFresh"));
+    ASSERT_GT(meanDifference(before.picture, fresh.picture, fresh.panes.at(PaneLayout::PaneMainAnalyzer)), limit)
+        << "the two resolutions draw alike: the test shows nothing";
+    for (const PaneReadings* changed : {&whileOpen, &afterOk}) {
+        SCOPED_TRACE(changed == &whileOpen ? "the sheet open" : "after OK");
+        expectSamePanes(*changed, fresh);
+    }
+}
 
 // The same window on an engine whose devices are the private JACK server's.
 class MainWindowEndToEndJackTest : public MainWindowEndToEndTest
