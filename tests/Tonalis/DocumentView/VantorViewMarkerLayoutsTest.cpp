@@ -11,7 +11,6 @@
 #include "Options/QuillonOptions.h"
 #include "Options/WindowLayout.h"
 #include "Sessions/FileSession.h"
-#include "Sessions/PaneStackLayout.h"
 #include "Settings/ColorTable.h"
 #include "Tonalis/DocumentView/VantorViewTestSupport.h"
 #include <cstdlib>
@@ -72,11 +71,7 @@ TEST(VantorViewMarkerLayoutsTest, AMarkerAddedToALaidOutViewShowsInBothStripsAtO
         auto view = std::make_unique<VantorView>(nullptr, nullptr);
         FileSession* session = view->getSession();
         ASSERT_TRUE(scene.openTone(session, 3.0));
-        PaneStackLayout& panes = scene.engine->getPaneLayout();
-        panes.addWindow(session->getId());
-        panes.setTilingMode(0);
-        scene.area->resize(1200, 800);
-        if (!FakeScene::showWindow(*scene.area, 10000))
+        if (!scene.showAsOnlyWindow(session))
             GTEST_SKIP() << "the GL area was not shown and painted";
         const auto strip = [&](int32_t pane) { return qobject_cast<FreqViewMarkerView*>(view->getChildView(pane)); };
         ASSERT_TRUE(VantorViewTest::waitFor(
