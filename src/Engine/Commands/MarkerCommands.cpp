@@ -2,6 +2,8 @@
 #include "Options/AuxWindowLayout.h"
 #include "Options/QuillonOptions.h"
 #include "Sessions/FileSessionImplementation.h"
+#include "Sessions/SessionEngineServices.h"
+#include "Ui/MainApp.h"
 #include "Text/StringTable.h"
 #include <algorithm>
 
@@ -117,8 +119,15 @@ void AddMarkerCommand::execute()
         int32_t rgb = 0;
         const int32_t markerKind = FileMarker::decodeColorCode(marker.color, rgb, marker.range.start == marker.range.end);
         SearchHistoryData& visibility = fileSession->options->getSearchHistory();
+        const bool anyShownBefore = visibility.hasVisibleMarkerTypes();
         if (!visibility.isMarkerTypeVisible(markerKind))
             visibility.setMarkerTypeBits(SearchHistoryData::markerTypeBit(markerKind), true);
+        // With every kind hidden the layout has no strip above the
+        // spectrogram; only a new layout makes the one that shows it.
+        SessionEngineServices* services = fileSession->getEngine();
+        MainApp* application = services ? services->getMainApp() : nullptr;
+        if (!anyShownBefore && application)
+            application->updateLayout("add marker command", __FILE__, __LINE__);
     }
     refresh();
     if (makeCurrent)

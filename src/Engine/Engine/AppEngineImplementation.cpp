@@ -526,6 +526,7 @@ public:
     {
         return FileSessionManager::MainAppWindow::getRegistered();
     }
+    MainApp* getMainApp() override { return engine.getMainApp(); }
     // The application callback interface has no such question, so nobody is
     // asked: the open is abandoned rather than either copy of the markers
     // being dropped silently.

@@ -14,6 +14,7 @@ class FileMarkerDBXMLContent;
 class FileMarkerListener;
 class LinLogConverter;
 class LTASManager;
+class MainApp;
 class MarkerDatabase;
 class PeakFileCache;
 class SliderData;
@@ -89,6 +90,8 @@ public:
     virtual FileConverterCache* getFileConverterCache() = 0;
     virtual PeakFileCache* getPeakFileCache() = 0;
     virtual FileSessionManager::MainAppWindow* getMainAppWindow() = 0;
+    // The application, for the window layout; null without one.
+    virtual MainApp* getMainApp() { return nullptr; }
     // Asks the application which markers to keep. False (the open is then
     // abandoned) when the user refuses or there is no application to ask.
     virtual bool resolveMarkerConflict(MarkerConflictRequest& request) = 0;

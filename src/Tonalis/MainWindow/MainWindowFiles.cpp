@@ -178,7 +178,9 @@ void MainWindow::addRecentFile(const QString& path)
         // The caption names the file the document is now kept in.
         view->setTitle(fileNameOf(path));
     }
-    updateWindowState();
+    // The tabs too: a first save reaches here from Save, which rebuilds
+    // nothing else, and its tab would keep the name the document had.
+    onUpdateFileSessions();
     const QString native = QDir::toNativeSeparators(path);
     setWindowFilePath(native);
 

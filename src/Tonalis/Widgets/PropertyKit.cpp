@@ -7,6 +7,7 @@
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -662,6 +663,27 @@ public:
     QToolButton* button;
 };
 
+// The key-sequence editor. Return or Enter after a key ends the entry (the
+// view then commits and closes the editor); recorded, it would become the
+// sequence's next key. Typed first, it is the key itself.
+class KitKeySequenceEdit : public QKeySequenceEdit
+{
+public:
+    using QKeySequenceEdit::QKeySequenceEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && !(event->modifiers() & ~Qt::KeypadModifier) && !keySequence().isEmpty()) {
+            event->accept();
+            emit editingFinished();
+            return;
+        }
+        QKeySequenceEdit::keyPressEvent(event);
+    }
+};
+
 } // namespace
 
 VariantEditorFactory::VariantEditorFactory(QObject* parent)
@@ -722,7 +744,7 @@ QWidget* VariantEditorFactory::createEditor(VariantProperty* property, QWidget* 
         QObject::connect(line, &QLineEdit::editingFinished, line, [changed, line] { changed(line); });
         editor = line;
     } else if (type == QVariant::KeySequence) {
-        auto* keys = new QKeySequenceEdit(parent);
+        auto* keys = new KitKeySequenceEdit(parent);
         QObject::connect(keys, &QKeySequenceEdit::editingFinished, keys, [changed, keys] { changed(keys); });
         editor = keys;
     } else if (type == QVariant::Color || type == QVariant::Font) {
@@ -804,7 +826,9 @@ QVariant VariantEditorFactory::editorValue(QWidget* editor, const VariantPropert
 
 namespace {
 
-// The tree the browser shows: a caption cell opens the value's editor.
+// The tree the browser shows: a caption cell opens the value's editor. A
+// check box row has no editor: the check box its value cell shows is the
+// control, and a click on the cell, Space or the edit key flips it.
 class KitPropertyTreeView : public QTreeWidget
 {
 public:
@@ -812,12 +836,55 @@ public:
     using QTreeWidget::indexFromItem;
     using QTreeWidget::itemFromIndex;
 
+    // Flips the value of the check box row at index (when toggle is set)
+    // and answers whether it is one that can be flipped.
+    std::function<bool(const QModelIndex& index, bool toggle)> checkRow;
+
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
     {
-        if (index.isValid() && index.column() == 0)
-            return QTreeWidget::edit(index.sibling(index.row(), 1), trigger, event);
-        return QTreeWidget::edit(index, trigger, event);
+        const QModelIndex value = index.isValid() ? index.sibling(index.row(), 1) : index;
+        if (value.isValid() && isCheckRow(value)) {
+            // Mouse clicks flip it as they come in; the edit key does here.
+            if (trigger == EditKeyPressed)
+                checkRow(value, true);
+            return false;
+        }
+        return QTreeWidget::edit(value.isValid() ? value : index, trigger, event);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        QTreeWidget::mousePressEvent(event);
+        flipAt(event);
+    }
+    // The second press of a double click comes as the double click only;
+    // it flips the value again, as on a check box.
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        if (!flipAt(event))
+            QTreeWidget::mouseDoubleClickEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const QModelIndex value = currentIndex().sibling(currentIndex().row(), 1);
+        if (event->key() == Qt::Key_Space && !event->modifiers() && value.isValid() && isCheckRow(value)) {
+            checkRow(value, true);
+            event->accept();
+            return;
+        }
+        QTreeWidget::keyPressEvent(event);
+    }
+
+private:
+    bool isCheckRow(const QModelIndex& index) const { return checkRow && checkRow(index, false); }
+    bool flipAt(QMouseEvent* event)
+    {
+        const QModelIndex index = indexAt(event->pos());
+        if (event->button() != Qt::LeftButton || index.column() != 1 || !isCheckRow(index))
+            return false;
+        checkRow(index, true);
+        event->accept();
+        return true;
     }
 };
 
@@ -875,6 +942,13 @@ public:
             m_browser->commitLater(property, factory->editorValue(editor, property));
     }
 
+    // The editor covers the whole value cell: placed beside the swatch or
+    // check box the cell draws, it would show a second one.
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        editor->setGeometry(option.rect);
+    }
+
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
@@ -914,6 +988,19 @@ TreePropertyBrowser::TreePropertyBrowser(QWidget* parent) : QWidget(parent), m_t
     m_tree->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                             QAbstractItemView::EditKeyPressed);
     m_tree->setItemDelegate(new PropertyDelegate(this));
+    static_cast<KitPropertyTreeView*>(m_tree)->checkRow = [this](const QModelIndex& index, bool toggle) {
+        const BrowserItem* item =
+            browserItem(static_cast<KitPropertyTreeView*>(m_tree)->itemFromIndex(index));
+        Property* property = item ? item->property() : nullptr;
+        VariantPropertyManager* manager = property ? managerOf(property) : nullptr;
+        if (!manager || manager->propertyType(property) != QVariant::Bool || !property->isEnabled() ||
+            !factoryFor(property))
+            return false;
+        // Flips that come before the event loop commits build on each other.
+        if (toggle)
+            commitLater(property, !m_pendingCommits.value(property, manager->value(property)).toBool());
+        return true;
+    };
     setFocusProxy(m_tree);
     connect(m_tree, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current, QTreeWidgetItem*) { emit currentItemChanged(browserItem(current)); });

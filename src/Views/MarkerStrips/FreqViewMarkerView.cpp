@@ -11,7 +11,7 @@
 #include <QPainter>
 
 FreqViewMarkerView::FreqViewMarkerView(FileSession* session, MultiOpenGLWindow* parent, int id)
-    : OpenGLBitmapChildWindow(parent, id), session(session), controller(false)
+    : OpenGLBitmapChildWindow(parent, id), session(session), markerEngine(engine()), controller(false)
 {
     using namespace FreqViewMarkerViewStates;
     controller.addState(WaitStateIndex, new WaitState(&controller, this));
@@ -21,10 +21,14 @@ FreqViewMarkerView::FreqViewMarkerView(FileSession* session, MultiOpenGLWindow* 
     controller.addState(ResizePointStateIndex, new FVResizeFileMarkerPoint(&controller, this));
     controller.setState(WaitStateIndex);
     installEventFilter(&controller);
+    if (markerEngine)
+        markerEngine->addFileMarkerListener(this);
 }
 
 FreqViewMarkerView::~FreqViewMarkerView()
 {
+    if (AppEngine::isAlive(markerEngine))
+        markerEngine->removeFileMarkerListener(this);
     removeEventFilter(&controller);
 }
 
@@ -81,6 +85,21 @@ void FreqViewMarkerView::invalidateModel()
 }
 
 void FreqViewMarkerView::onCustomUIChanged()
+{
+    update();
+}
+
+void FreqViewMarkerView::onMarkersChanged()
+{
+    update();
+}
+
+void FreqViewMarkerView::onMarkerEdited(const FileMarker&)
+{
+    update();
+}
+
+void FreqViewMarkerView::onCurrentMarkerChanged(int64_t, bool)
 {
     update();
 }

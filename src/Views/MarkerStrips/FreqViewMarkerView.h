@@ -1,4 +1,5 @@
 #pragma once
+#include "Engine/EngineListeners.h"
 #include "Input/GuiController.h"
 #include "MarkerStrips/FreqViewMarkerViewSizeCalculator.h"
 #include "MarkerStrips/MarkerStripPainter.h"
@@ -28,10 +29,15 @@ class FileSession;
 // marker list whenever it is used: commands and listeners re-sort or
 // rebuild that list, and a pointer into it would then name another marker.
 //
+// The strip listens to the engine's marker changes and paints itself
+// again on each: its bitmap is kept between frames, so a marker added,
+// edited or made current would otherwise show only after the next resize.
+//
 // The controller is made without timer offering and installed as the
 // strip's event filter. GUI thread only.
 class FreqViewMarkerView : public OpenGLBitmapChildWindow,
                            public CustomUIListener,
+                           public FileMarkerListener,
                            public FreqViewMarkerViewSizeCalculator
 {
     Q_OBJECT
@@ -69,6 +75,11 @@ public:
     // ---- CustomUIListener: font and colours again at the next repaint.
     void onCustomUIChanged() override;
 
+    // ---- FileMarkerListener: the markers are painted again.
+    void onMarkersChanged() override;
+    void onMarkerEdited(const FileMarker& marker) override;
+    void onCurrentMarkerChanged(int64_t markerId, bool focusDescription) override;
+
     // ---- used by the mouse states and the tests
     // FileMarkerData::hitTest of the session's markers at x (moved to the
     // edge or point hit) on this strip's mapping and visible range.
@@ -90,6 +101,8 @@ protected:
     FileSession* session;
 
 private:
+    // The engine the strip listens to (null without one).
+    AppEngine* markerEngine;
     GuiControllerQt controller;
     int64_t currentMarkerId = 0;
     MarkerStripPainter::HitLists hitLists;

@@ -1,3 +1,4 @@
+#include "Options/AuxWindowLayout.h"
 #include "Analysis/WaveViewModelInput.h"
 #include "Tones/SliderTestSupport.h"
 #include "Audio/AudioClipboard.h"
@@ -785,3 +786,41 @@ TEST_F(FileSessionEditsTest, AfterAnEditEveryWindowKeepsItsCursorInsideTheFile)
 }
 
 }  // namespace
+
+// A marker added while every marker kind is hidden makes its kind shown and
+// asks the application for a new layout, which brings back the marker strip
+// the hidden kinds had taken away; with a kind shown already the strips are
+// there and no layout is asked for.
+TEST_F(FileSessionEditsTest, AMarkerAddedWithAllKindsHiddenAsksForTheLayoutThatShowsIt)
+{
+    struct LayoutCalls : MainApp
+    {
+        void updateLayout(const char* reason, const char*, int32_t) override { reasons << QString::fromLatin1(reason); }
+        bool openMarkerFile(const FileMarker&, bool&) override { return false; }
+        void saveDockLayout(Options::AuxWindowLayout&) override {}
+        void restoreDockLayout(const Options::AuxWindowLayout&) override {}
+        QStringList reasons;
+    };
+    const struct {
+        const char* name;
+        uint32_t typesBefore;
+        QStringList expected;
+    } cases[] = {
+        {"all kinds hidden", 0u, {QStringLiteral("add marker command")}},
+        {"range markers shown", SearchHistoryData::Kind0Markers, {}},
+        {"only point markers shown", SearchHistoryData::PointMarkers, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutCalls application;
+        services.application = &application;
+        std::unique_ptr<FileSession> session = openSession(writeSignal(QStringLiteral("shown.wav"), 4 * sessionEditRate));
+        SearchHistoryData& visibility = services.options.getSearchHistory();
+        visibility.types = c.typesBefore;
+        select(*session, 1 * sessionEditRate, 2 * sessionEditRate);
+        impl(*session).addMarker(view(*session), false, -1, QStringLiteral("range"));
+        EXPECT_EQ(application.reasons, c.expected);
+        EXPECT_TRUE(visibility.isMarkerTypeVisible(0));
+        services.application = nullptr;
+    }
+}

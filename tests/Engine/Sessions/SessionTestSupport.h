@@ -3,6 +3,7 @@
 #include "Analysis/LinLogConverter.h"
 #include "Devices/DeviceOptionsManager.h"
 #include "Options/QuillonOptions.h"
+#include "Ui/MainApp.h"
 #include "Sessions/SessionEngineServices.h"
 #include "Sessions/SqliteAccess.h"
 #include "Tones/SliderData.h"
@@ -87,6 +88,7 @@ public:
     }
     void updateViewsIfIdle() override { calls.push_back("updateViews"); }
     void playSelection(FileSessionImplementation&) override { calls.push_back("play"); }
+    MainApp* getMainApp() override { return application; }
 
     // How often a request was made.
     int countOf(const std::string& call) const
@@ -98,6 +100,7 @@ public:
     }
 
     LTASManager* ltasManager = nullptr;
+    MainApp* application = nullptr;  // the test's, when it lends one
     std::vector<std::string> calls;
 };
 

@@ -56,11 +56,7 @@ TEST(VantorViewSceneTest, DefaultLayoutIsDrawnByTheRealViews)
     auto view = std::make_unique<VantorView>(nullptr, nullptr);
     FileSession* session = view->getSession();
     ASSERT_TRUE(scene.openTone(session, 3.0));
-    PaneStackLayout& panes = scene.engine->getPaneLayout();
-    panes.addWindow(session->getId());
-    panes.setTilingMode(0);
-    scene.area->resize(1200, 800);
-    if (!FakeScene::showWindow(*scene.area, 10000))
+    if (!scene.showAsOnlyWindow(session))
         LEAVE_WITHOUT_GL("the GL area was not shown and painted");
 
     // The GL area places the session's window; that lays the view out.

@@ -74,4 +74,13 @@ bool Scene::openTone(FileSession* session, double seconds)
     return writeTone(path, seconds) && session->openFile(path, nullptr);
 }
 
+bool Scene::showAsOnlyWindow(FileSession* session)
+{
+    PaneStackLayout& panes = engine->getPaneLayout();
+    panes.addWindow(session->getId());
+    panes.setTilingMode(0);
+    area->resize(1200, 800);
+    return FakeScene::showWindow(*area, 10000);
+}
+
 } // namespace VantorViewTest

@@ -78,6 +78,9 @@ public:
     static void placeWindow(FileSession* session, const QRect& rect);
     // Opens the tone in the session; false when that failed.
     bool openTone(FileSession* session, double seconds = 2.0);
+    // Makes the session's window the only one of the untiled area, 1200 by
+    // 800, and shows the area; false when it was not shown and painted.
+    bool showAsOnlyWindow(FileSession* session);
 
     QTemporaryDir folder;
     std::unique_ptr<AppEngine> engine;

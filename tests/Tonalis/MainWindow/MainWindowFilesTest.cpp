@@ -496,6 +496,7 @@ TEST_F(MainWindowFilesTest, SaveAsCopyTakesTheNewNameEverywhere)
     ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
     EXPECT_EQ(AudioTestSupport::framesOnDisk(copy), 44100);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("copy.wav - ") + product);
+    EXPECT_EQ(documentsOf(window).tabs, QStringList{QStringLiteral("0:copy.wav")});
     EXPECT_EQ(recentFiles(), (QStringList{QDir::toNativeSeparators(copy), QDir::toNativeSeparators(sinePath)}));
     EXPECT_EQ(recentEntries(window).at(0)->text(), QStringLiteral("&1 copy.wav"));
     EXPECT_EQ(engine->getOptions().defaultRecordingFolder, QDir::toNativeSeparators(QFileInfo(copy).absolutePath()));
@@ -695,4 +696,30 @@ TEST_F(MainWindowFilesTest, ProfileFileJoinsTheProfilesInsteadOfOpeningAsSound)
         EXPECT_EQ(engine->getFileSessionCount(), 0);
     }
     getSettingsSchemaManager() = savedProfiles;
+}
+
+// A document saved the first time by Save asks for its name as Save As
+// does, and its tab and the caption take the new name at once.
+TEST_F(MainWindowFilesTest, FirstSaveOfANewDocumentNamesItsTabAtOnce)
+{
+    FilesWindow window;
+    window.initMainWindow();
+    window.OnFileNew();
+    FileSession* session = engine->getActiveFileSession();
+    ASSERT_NE(session, nullptr);
+    ASSERT_TRUE(session->getFilePath().isEmpty());
+    session->insertSilence(0.5);
+    window.updateWindowState();
+    const QString untitled = documentsOf(window).tabs.value(0);
+    const QString target = dir.filePath(QStringLiteral("named"));
+
+    ModalDialogs::Answerer answers;
+    answers.typedName(target);
+    window.OnFileSave();
+    ASSERT_EQ(answers.shown.size(), 1u) << ModalDialogs::describe(answers.shown);
+    EXPECT_EQ(session->getFilePath(), target + QStringLiteral(".wav"));
+    const Documents seen = documentsOf(window);
+    EXPECT_EQ(seen.title, QStringLiteral("named.wav - ") + product);
+    EXPECT_EQ(seen.tabs, QStringList{QStringLiteral("0:named.wav")}) << "was " << untitled.toStdString();
+    saveScreenshot(window, QStringLiteral("MainWindowFiles-firstSave"));
 }

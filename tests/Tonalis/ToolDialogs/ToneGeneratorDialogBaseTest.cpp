@@ -31,6 +31,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QScopedValueRollback>
@@ -370,12 +371,19 @@ TEST(CustomizeUIPropertyCtrlTest, AUserEditThroughTheEditorTellsTheClientOnce)
              return true;
          },
          QString()},
-        {"bool in a check box", false, false,
+        {"bool by one click on its check box", false, false,
          [](CustomizeUIPropertyCtrl& tree) {
-             auto* check = ctrlTestEditor<QCheckBox>(tree);
-             if (!check || check->isChecked())
+             // The row's own check box is the control: no editor opens
+             // over it, and the click goes where the mouse puts it.
+             QTreeWidget* view = tree.treeWidget();
+             QTreeWidgetItem* row = view->currentItem();
+             if (ctrlTestEditor<QCheckBox>(tree) || !row || row->checkState(1) != Qt::Unchecked)
                  return false;
-             check->click();
+             const QPoint cell(view->header()->sectionViewportPosition(1) + view->header()->sectionSize(1) / 2,
+                               view->visualItemRect(row).center().y());
+             QWidget* window = tree.window();
+             QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                               view->viewport()->mapTo(window, cell));
              return true;
          },
          true},

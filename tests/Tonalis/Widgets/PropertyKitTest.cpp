@@ -1,5 +1,10 @@
 #include "Widgets/PropertyKit.h"
+#include "Support/TestScreenshots.h"
 #include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QKeySequenceEdit>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -31,6 +36,18 @@ struct KitTestTree
     PropertyKit::VariantEditorFactory factory;
     PropertyKit::TreePropertyBrowser browser;
 };
+
+// A click as the mouse gives it: into the window at the point, reaching
+// whatever widget is on top there; a double click is two presses and the
+// double-click event.
+void kitRealClick(QWidget* window, const QPoint& pointInWindow, bool twice = false)
+{
+    ASSERT_NE(window->windowHandle(), nullptr);
+    if (twice)
+        QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, pointInWindow);
+    else
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, pointInWindow);
+}
 
 // Lets queued commits and dialogs run.
 void kitTestSettle()
@@ -417,4 +434,113 @@ TEST(PropertyKitTest, HandlersMaySetValuesInsideValueChanged)
     EXPECT_EQ(a->value(), QVariant(1));
     const std::vector<std::pair<PropertyKit::Property*, int>> expected{{a, 5}, {b, 10}, {a, 99}, {a, 1}};
     EXPECT_EQ(heard, expected);
+}
+
+// A check box row is one check box, and one click on its value cell, as
+// the mouse delivers it, flips the value: whether the row was current or
+// not, a second click flips it back, a double click is two clicks, F2 and
+// Space flip it from the keyboard, and a disabled row stays as it is.
+TEST(PropertyKitTest, OneClickOnACheckBoxRowFlipsItsValue)
+{
+    KitTestTree t;
+    PropertyKit::VariantProperty* group =
+        t.manager.addProperty(PropertyKit::VariantPropertyManager::groupTypeId(), QStringLiteral("Group"));
+    PropertyKit::VariantProperty* flag = t.manager.addProperty(QVariant::Bool, QStringLiteral("Flag"));
+    PropertyKit::VariantProperty* locked = t.manager.addProperty(QVariant::Bool, QStringLiteral("Locked"));
+    PropertyKit::VariantProperty* number = t.manager.addProperty(QVariant::Int, QStringLiteral("Number"));
+    group->addSubProperty(flag);
+    group->addSubProperty(locked);
+    group->addSubProperty(number);
+    locked->setEnabled(false);
+    t.browser.addProperty(group);
+    t.browser.setExpanded(t.browser.items(group).first(), true);
+    t.show();
+    QTreeWidget* tree = t.browser.treeWidget();
+    QSignalSpy changed(&t.manager, &PropertyKit::VariantPropertyManager::valueChanged);
+    const auto valueCell = [&](PropertyKit::Property* p) {
+        const QRect cell = tree->visualItemRect(t.row(p));
+        const int valueLeft = tree->header()->sectionViewportPosition(1);
+        return tree->viewport()->mapTo(&t.browser, QPoint(valueLeft + tree->header()->sectionSize(1) / 2,
+                                                           cell.center().y()));
+    };
+    // Check boxes over the value cells, drawn by the rows or by editors.
+    const auto checkBoxesShown = [&] {
+        int shown = 0;
+        for (QCheckBox* box : tree->viewport()->findChildren<QCheckBox*>())
+            shown += box->isVisible();
+        for (PropertyKit::Property* p : {flag, locked})
+            shown += t.row(p)->data(1, Qt::CheckStateRole).isValid();
+        return shown;
+    };
+
+    const struct {
+        const char* name;
+        bool twice;
+        int key;
+        bool expected;
+    } steps[] = {
+        {"first click on a row that is not current", false, 0, true},
+        {"second click on the current row", false, 0, false},
+        {"third click", false, 0, true},
+        {"a double click is two clicks", true, 0, true},
+        {"F2", false, Qt::Key_F2, false},
+        {"Space", false, Qt::Key_Space, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.key)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : tree, Qt::Key(step.key));
+        else
+            kitRealClick(&t.browser, valueCell(flag), step.twice);
+        kitTestSettle();
+        EXPECT_EQ(flag->value().toBool(), step.expected);
+        EXPECT_EQ(checkBoxesShown(), 2) << "one check box per check box row";
+    }
+    EXPECT_EQ(changed.count(), 5) << "the double click's two flips come to nothing";
+    saveTestScreenshot(t.browser, QStringLiteral("PropertyKit-checkBoxRows"));
+
+    changed.clear();
+    kitRealClick(&t.browser, valueCell(locked));
+    kitTestSettle();
+    EXPECT_FALSE(locked->value().toBool());
+    EXPECT_EQ(changed.count(), 0);
+    // Other rows still open their editors on a click of the current row.
+    kitRealClick(&t.browser, valueCell(number));
+    kitRealClick(&t.browser, valueCell(number));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->viewport()->findChild<QSpinBox*>() != nullptr; }, 5000));
+}
+
+// The key-sequence editor ends its entry on Return or Enter: the key typed
+// before is the value, the Return is no second key of it; a Return typed
+// first is the key itself.
+TEST(PropertyKitTest, ReturnEndsAKeySequenceEntryWithoutJoiningIt)
+{
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+        QKeySequence expected;
+    } cases[] = {
+        {"Ctrl+K then Return", {{Qt::Key_K, Qt::ControlModifier}, {Qt::Key_Return, Qt::NoModifier}},
+         QKeySequence(Qt::CTRL + Qt::Key_K)},
+        {"F5 then keypad Enter", {{Qt::Key_F5, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}},
+         QKeySequence(Qt::Key_F5)},
+        {"Return alone", {{Qt::Key_Return, Qt::NoModifier}}, QKeySequence(Qt::Key_Return)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KitTestTree t;
+        PropertyKit::VariantProperty* keys = t.manager.addProperty(QVariant::KeySequence, QStringLiteral("Keys"));
+        t.browser.addProperty(keys);
+        t.show();
+        t.browser.editItem(t.browser.items(keys).first());
+        QWidget* viewport = t.browser.treeWidget()->viewport();
+        auto* editor = viewport->findChild<QKeySequenceEdit*>();
+        ASSERT_NE(editor, nullptr);
+        for (const auto& key : c.keys)
+            QTest::keyClick(editor, Qt::Key(key.first), key.second);
+        // The editor closes with the value.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return viewport->findChild<QKeySequenceEdit*>() == nullptr; }, 5000));
+        kitTestSettle();
+        EXPECT_EQ(keys->value().value<QKeySequence>().toString(), c.expected.toString());
+    }
 }
