@@ -880,6 +880,10 @@ TEST_F(AudioConnectionLossTest, AConnectionLostUnderARunStopsItWithOneMessage)
              ASSERT_TRUE(whyNot.isEmpty()) << whyNot.toStdString();
          }},
     };
+    // The texts of string ids, so that a no-recording-device box would be
+    // one more message.
+    FakeStringTable strings;
+    strings.textPrefix = QStringLiteral("text");
     for (const Fault& fault : faults)
         for (const bool recording : {false, true}) {
             const std::string what = std::string(fault.what) + (recording ? ", recording" : ", playback");
