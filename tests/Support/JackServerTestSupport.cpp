@@ -283,6 +283,15 @@ bool ServerProcess::startOnce(QString* reason)
     return true;
 }
 
+void ServerProcess::killAtOnce()
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
 void ServerProcess::stop()
 {
     if (pid <= 0)

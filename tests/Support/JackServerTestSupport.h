@@ -52,6 +52,9 @@ public:
     void resume();
     // SIGTERM, then SIGKILL after 15 s; waits for the process.
     void stop();
+    // SIGKILL at once, as a server that crashes; waits for the process. Its
+    // registry slot is taken over by the next start under the same name.
+    void killAtOnce();
     // True while the process runs; reaps it once it ended.
     bool running();
     // The last lines jackd wrote.

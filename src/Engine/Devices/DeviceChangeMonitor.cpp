@@ -1,5 +1,6 @@
 #include "Devices/DeviceChangeMonitor.h"
 #include "Devices/PortAudioSystem.h"
+#include "Platform/LogFile.h"
 #include "Util/Sha1.h"
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -146,6 +147,7 @@ SystemMessageWindow::SystemMessageWindow(CardProbe cards, JackProbe jack, int in
     // The reference fingerprint is taken once the first JACK probe answers
     // (or is overdue), or at once while PortAudio's JACK host is connected,
     // so that a server already running is no change.
+    sinceNotification.start();
     poll();
     timer.start();
 }
@@ -166,10 +168,18 @@ int SystemMessageWindow::getJackProbeLimitMs() const
     return static_cast<int>(std::min<qint64>(limit, jackProbeLimitCapMs));
 }
 
+void SystemMessageWindow::setHostRetryDelays(int firstMs, int capMs)
+{
+    retryFirstMs = std::max(1, firstMs);
+    retryCapMs = std::max(retryFirstMs, capMs);
+    retryDelayMs = retryFirstMs;
+}
+
 void SystemMessageWindow::addJackMisses(int misses)
 {
     if (misses <= 0)
         return;
+    serverAnswers = false;
     jackMisses += misses;
     if (jackMisses >= jackMissesForAbsence)
         jackPresent = false;
@@ -209,6 +219,8 @@ void SystemMessageWindow::poll()
         // loss, so no probe client is opened beside it.
         jackPresent = true;
         jackMisses = 0;
+        serverAnswers = false;
+        retryDelayMs = retryFirstMs;
     } else {
         countOverdueProbe();
         startJackProbe();
@@ -221,10 +233,25 @@ void SystemMessageWindow::poll()
         return;
     }
     const QByteArray now = currentFingerprint();
-    if (now == lastFingerprint)
+    if (now == lastFingerprint) {
+        retryForServerTheHostLacks();
         return;
+    }
     lastFingerprint = now;
     ++notifications;
+    sinceNotification.restart();
+    notifyDeviceChange();
+}
+
+void SystemMessageWindow::retryForServerTheHostLacks()
+{
+    if (hostConnected || !serverAnswers || sinceNotification.elapsed() < retryDelayMs)
+        return;
+    Logger::logMessageString(
+        QStringLiteral("Device Change: a JACK server answers, and PortAudio has no client of it"));
+    ++notifications;
+    sinceNotification.restart();
+    retryDelayMs = std::min(retryDelayMs * 2, retryCapMs);
     notifyDeviceChange();
 }
 
@@ -278,6 +305,7 @@ void SystemMessageWindow::onJackProbeFinished(bool present, qint64 elapsedMs)
         if (present) {
             jackPresent = true;
             jackMisses = 0;
+            serverAnswers = true;
         } else {
             addJackMisses(1);
         }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -109,6 +110,15 @@ namespace media
 //   limit), at most jackProbeLimitCapMs: a machine under load answers
 //   slowly without the server being gone. Late answers do not raise it,
 //   else answers that grow slower could never be misses.
+//
+// A server that answers while PortAudio's JACK host holds no client was
+// missed by PortAudio's last start (it started while the server was away,
+// between a server's loss and its return, say), and a fingerprint that
+// showed the server all along (it came back within two polls) does not
+// change for it. So while a probe's last answer in time is "present" and
+// the host holds no client, notifyDeviceChange is called again
+// hostRetryFirstMs after the last notification, then after twice as long
+// each time, at most hostRetryCapMs apart, until the host is connected.
 class SystemMessageWindow : public QObject
 {
     Q_OBJECT
@@ -128,6 +138,8 @@ public:
     static constexpr int jackProbeLimitHistory = 5;
     static constexpr int jackProbeLimitCapMs = 15000;
     static constexpr int jackMissesForAbsence = 2;
+    static constexpr int hostRetryFirstMs = 4000;
+    static constexpr int hostRetryCapMs = 60000;
 
     // Starts polling at once; the reference fingerprint is taken when the
     // first JACK probe answers or is past the limit (at once while the host
@@ -149,6 +161,9 @@ public:
     int getNotificationCount() const { return notifications; }
     // The limit a JACK probe started now is held to.
     int getJackProbeLimitMs() const;
+    // The delays of the notifications for a server the host lacks, in place
+    // of hostRetryFirstMs and hostRetryCapMs (tests).
+    void setHostRetryDelays(int firstMs, int capMs);
 
     // The system probes.
     static QByteArray probeAlsaCards();
@@ -162,6 +177,8 @@ private:
     void countOverdueProbe();
     void addJackMisses(int misses);
     QByteArray currentFingerprint() const;
+    // Notifies again while a server answers that the host lacks.
+    void retryForServerTheHostLacks();
 
     CardProbe cardProbe;
     JackProbe jackProbe;
@@ -178,6 +195,13 @@ private:
     bool havePrevious = false;
     QByteArray lastFingerprint;
     int notifications = 0;
+    // The last probe answer within its limit said "present"; false while
+    // the host is connected.
+    bool serverAnswers = false;
+    QElapsedTimer sinceNotification;
+    int retryFirstMs = hostRetryFirstMs;
+    int retryCapMs = hostRetryCapMs;
+    int retryDelayMs = hostRetryFirstMs;
 };
 }
 

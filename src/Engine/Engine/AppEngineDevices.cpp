@@ -310,11 +310,17 @@ bool AppEngineImplementation::checkAudioConnection()
     // stream of the engine before PortAudio goes down under it, and
     // starts again what ran.
     rescanDevicesInternal(true);
+    // A take that ended is told in a box. A playback that stopped, or the
+    // loss while idle, is told in a notice, which holds nothing up: sound
+    // comes back by itself once the server does (the device poll keeps
+    // looking for it).
     if (newLoss && type == AppEngineState::RecordingType)
         postUserMessage(QStringLiteral("Recording stopped because the audio connection was interrupted.\n"
                                        "What was recorded up to this point is kept."));
     else if (newLoss && type == AppEngineState::PlaybackFileType)
-        postUserMessage(QStringLiteral("Playback stopped because the audio connection was interrupted."));
+        postUserMessage(QStringLiteral("Playback stopped because the audio connection was interrupted."), false);
+    else if (newLoss)
+        postUserMessage(QStringLiteral("The audio connection was interrupted."), false);
     handlingConnectionLoss = false;
     return true;
 }

@@ -380,10 +380,11 @@ public:
     // Any thread: the current state's onPlayerThreadEnded runs on the GUI
     // thread.
     void postPlayerThreadEnded(int32_t exitCode);
-    // Any thread: the text is shown to the user (Logger::showMessage) from
-    // the GUI thread's event loop, after whatever runs now has ended, so that
-    // no box opens inside a tick or a stop sequence.
-    void postUserMessage(const QString& text);
+    // Any thread: the text is shown to the user (Logger::showMessage, or
+    // Logger::showNotice unless box) from the GUI thread's event loop, after
+    // whatever runs now has ended, so that no box opens inside a tick or a
+    // stop sequence.
+    void postUserMessage(const QString& text, bool box = true);
     // Told the type of the new current state after every change made by
     // switchToState; an empty function tells no one.
     void setStateObserver(std::function<void(int type)> observer) { stateObserver = std::move(observer); }

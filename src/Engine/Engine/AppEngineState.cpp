@@ -207,14 +207,18 @@ void Waiting::startLevelMeter()
     const DeviceOptionsManager& devices = engine.getDeviceOptionsManager();
     if (!engine.getOptions().enableLevelMeter || !engine.hasInputLevelListeners() || devices.inputDevices.empty())
         return;
+    RecorderBase* recorder = engine.getRecorder();
+    if (!recorder)
+        return;
     // The meter restarts by itself (after a stop, a device check, a settings
     // change): with nothing of the system's to record from, it stays off
     // rather than raise the no-recording-device box that only pressing
-    // Record is to raise.
-    if (!devices.isToneGeneratorInput() && !devices.hasSystemInputDevice())
-        return;
-    RecorderBase* recorder = engine.getRecorder();
-    if (!recorder)
+    // Record is to raise. The tone generator, chosen only for want of
+    // another entry (the system's devices went with an audio server that
+    // stopped, say), leaves the system's recorder in place, which has
+    // nothing to record from either.
+    const bool recordsToneGenerator = devices.isToneGeneratorInput() && !dynamic_cast<PortAudioRecorder*>(recorder);
+    if (!recordsToneGenerator && !devices.hasSystemInputDevice())
         return;
     Logger::logMessageString(QStringLiteral("starting level meter"));
     recorder->setClient(this);

@@ -332,11 +332,18 @@ void AppEngineImplementation::postPlayerThreadEnded(int32_t exitCode)
         Qt::QueuedConnection);
 }
 
-void AppEngineImplementation::postUserMessage(const QString& text)
+void AppEngineImplementation::postUserMessage(const QString& text, bool box)
 {
     ensurePumpTimer();
     QMetaObject::invokeMethod(
-        pumpTimer.get(), [text]() { Logger::showMessage(text); }, Qt::QueuedConnection);
+        pumpTimer.get(),
+        [text, box]() {
+            if (box)
+                Logger::showMessage(text);
+            else
+                Logger::showNotice(text);
+        },
+        Qt::QueuedConnection);
 }
 
 void AppEngineImplementation::ensurePumpTimer()

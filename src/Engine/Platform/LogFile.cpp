@@ -325,6 +325,12 @@ void showMessage(const QString& text)
         application->showMessage(text);
 }
 
+void showNotice(const QString& text)
+{
+    if (AppBase* application = attachedApplication.load())
+        application->showNotice(text);
+}
+
 void flush() { LogFile::instance()->flush(); }
 
 namespace detail

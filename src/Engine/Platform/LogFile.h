@@ -105,6 +105,9 @@ public:
     virtual QString loadString(int id) = 0;
     // Shows the text to the user (a modal message box).
     virtual void showMessage(const QString& text) = 0;
+    // Tells the user without holding anything up (a line in the main
+    // window's status bar); nothing where there is no such place.
+    virtual void showNotice(const QString& text) { (void)text; }
 };
 
 // Attaches the application (null detaches it).
@@ -142,6 +145,8 @@ void logJackInfo(const char* text);
 void showErrorById(int id);
 // Hands the text to the attached application; nothing is logged.
 void showMessage(const QString& text);
+// Likewise, as a notice that holds nothing up (AppBase::showNotice).
+void showNotice(const QString& text);
 void flush();
 
 namespace detail

@@ -97,6 +97,12 @@ void MainStatusBar::clearReadout(bool all)
     setReadout(Intensity, QString());
 }
 
+void MainStatusBar::showNotice(const QString& text)
+{
+    if (isShown() && statusBar)
+        statusBar->showMessage(text);
+}
+
 void MainStatusBar::setReadout(Readout readout, const QString& text)
 {
     if (QLabel* label = labels[readout])

@@ -56,6 +56,10 @@ public:
     void showReadout(StatusbarSource* source) override;
     void clearReadout(bool all) override;
 
+    // The text on the left of the bar until the next one (a status tip, say)
+    // takes its place; nothing while the bar is hidden.
+    void showNotice(const QString& text);
+
     QStatusBar* getStatusBar() const { return statusBar; }
     QLabel* getLabel(Readout readout) const { return labels[readout]; }
 

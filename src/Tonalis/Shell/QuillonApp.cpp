@@ -490,6 +490,12 @@ void CQuillonApp::showMessage(const QString& text)
     QMessageBox::warning(nullptr, tr("Application message"), text, QMessageBox::Ok);
 }
 
+void CQuillonApp::showNotice(const QString& text)
+{
+    if (mainWindow)
+        mainWindow->getMainStatusBar().showNotice(text);
+}
+
 void CQuillonApp::onPlayerThreadEnded(int exitCode)
 {
     AppEngine::getInstance().onPlayerThreadEnded(exitCode);

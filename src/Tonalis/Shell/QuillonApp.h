@@ -174,6 +174,7 @@ public:
     // Logger::AppBase.
     QString loadString(int id) override;
     void showMessage(const QString& text) override;
+    void showNotice(const QString& text) override;
 
 signals:
     // Also MainApp::playerThreadEnded: the signal overrides the engine's

@@ -452,6 +452,66 @@ TEST(DeviceChangeMonitorHostTest, WhilePortAudiosJackHostIsConnectedNoProbeClien
     EXPECT_EQ(client.calls, 2);
 }
 
+// A server that answers while PortAudio's JACK host holds no client (the
+// host started while the server was away, and the fingerprint showed the
+// server all along) is told of again, further apart each time, until the
+// host is connected; a server that does not answer is not.
+TEST(DeviceChangeMonitorHostTest, AServerTheHostLacksIsToldOfAgainUntilTheHostHasIt)
+{
+    struct TimedClient : SystemMonitor::Client
+    {
+        void onSystemDeviceChange() override { at.push_back(clock.elapsed()); }
+        QElapsedTimer clock;
+        std::vector<qint64> at;
+    } client;
+    client.clock.start();
+    ClientScope scope(&client);
+    bool connected = false;
+    // The probe threads may outlive the test.
+    auto present = std::make_shared<std::atomic<bool>>(true);
+    auto monitor = std::make_unique<media::SystemMessageWindow>(
+        []() { return QByteArray("card:0;"); }, [present]() { return present->load(); }, 10,
+        [&connected]() { return connected; });
+    constexpr int firstMs = 150;
+    constexpr int capMs = 600;
+    monitor->setHostRetryDelays(firstMs, capMs);
+    ASSERT_TRUE(pumpUntil([&]() { return monitor->hasReference(); }, 2000));
+    ASSERT_TRUE(monitor->getLastFingerprint().endsWith("jack:1;"));
+
+    // No change of the fingerprint, and yet the devices are to be checked:
+    // after 150, 300, 600 and 600 ms.
+    const qint64 start = client.clock.elapsed();
+    ASSERT_TRUE(pumpUntil([&]() { return client.at.size() >= 5; }, 10000));
+    const qint64 delays[] = {firstMs, 2 * firstMs, capMs, capMs};
+    qint64 previous = start;
+    for (size_t i = 0; i < 4; ++i) {
+        // The poll's turn and the clocks' readings differ by a few ms.
+        EXPECT_GE(client.at[i] - previous, delays[i] - 20) << "notification " << i + 1;
+        previous = client.at[i];
+    }
+    EXPECT_GE(client.at[4] - client.at[3], capMs - 20) << "at most the cap apart";
+
+    // The host has the server: nothing more to tell.
+    connected = true;
+    pumpUntil([]() { return false; }, 50);
+    size_t told = client.at.size();
+    pumpUntil([]() { return false; }, 3 * capMs);
+    EXPECT_EQ(client.at.size(), told) << "the host is connected";
+
+    // It lost it again (without a word): the first delay holds again.
+    connected = false;
+    ASSERT_TRUE(pumpUntil([&]() { return client.at.size() >= told + 2; }, 10000));
+    EXPECT_LT(client.at[told + 1] - client.at[told], capMs) << "the delays start again from the first";
+
+    // Without a server nothing is retried: its going is one change.
+    present->store(false);
+    ASSERT_TRUE(pumpUntil([&]() { return monitor->getLastFingerprint().endsWith("jack:0;"); }, 5000));
+    pumpUntil([]() { return false; }, 50);
+    told = client.at.size();
+    pumpUntil([]() { return false; }, 3 * capMs);
+    EXPECT_EQ(client.at.size(), told) << "no server answers";
+}
+
 TEST(DeviceChangeMonitorHolderTest, ASecondMonitorReplacesTheFirst)
 {
     auto* holder = new SystemMessageWindowHolder;

@@ -25,10 +25,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -300,6 +302,7 @@ public:
     void resume() { process.resume(); }
     void setClientTimeout(int ms) { process.setClientTimeout(ms); }
     void stop() { process.stop(); }
+    void killAtOnce() { process.killAtOnce(); }
     bool running() { return process.running(); }
 
 private:
@@ -709,7 +712,7 @@ protected:
     void SetUp() override
     {
         PortAudioSystem::terminate();
-        server.setClientTimeout(200);
+        server.setClientTimeout(clientTimeoutMs());
         QString whyNot;
         if (!server.start(&whyNot)) {
             if (JackServerTestSupport::mustHaveServer())
@@ -740,6 +743,9 @@ protected:
         AppEngineImplementation::setEngineStarted(wasStarted);
     }
     int stateType() const { return engine->getCurrentState() ? engine->getCurrentState()->getType() : -1; }
+    // The server's client timeout (jackd -t): short, so that a callback that
+    // hangs loses the connection soon.
+    virtual int clientTimeoutMs() const { return 200; }
 
     // Starts what the case runs and waits until sound flows.
     void start(bool recording, FileSession*& session)
@@ -874,6 +880,10 @@ TEST_F(AudioConnectionLossTest, AConnectionLostUnderARunStopsItWithOneMessage)
              ASSERT_TRUE(whyNot.isEmpty()) << whyNot.toStdString();
          }},
     };
+    // The texts of string ids, so that a no-recording-device box would be
+    // one more message.
+    FakeStringTable strings;
+    strings.textPrefix = QStringLiteral("text");
     for (const Fault& fault : faults)
         for (const bool recording : {false, true}) {
             const std::string what = std::string(fault.what) + (recording ? ", recording" : ", playback");
@@ -887,8 +897,13 @@ TEST_F(AudioConnectionLossTest, AConnectionLostUnderARunStopsItWithOneMessage)
             EXPECT_TRUE(pumpMeasured([]() { return !PortAudioSystem::jackHostLost(); }, 15000, longest)) << what;
             pumpUntil([]() { return false; }, 1500);
             EXPECT_LE(longest, 2700) << what << ": the GUI thread was held up";
-            ASSERT_EQ(messages.shown.size(), 1) << what;
-            const QString& shown = messages.shown.front();
+            // A take that ended is told in a box; a playback in a notice,
+            // which holds nothing up.
+            const QStringList& told = recording ? messages.shown : messages.notices;
+            const QStringList& quiet = recording ? messages.notices : messages.shown;
+            ASSERT_EQ(told.size(), 1) << what;
+            EXPECT_TRUE(quiet.isEmpty()) << what << ": " << quiet.join("\n").toStdString();
+            const QString& shown = told.front();
             EXPECT_TRUE(shown.contains(QStringLiteral("audio connection was interrupted"))) << shown.toStdString();
             EXPECT_TRUE(shown.startsWith(recording ? QStringLiteral("Recording") : QStringLiteral("Playback")))
                 << shown.toStdString();
@@ -896,4 +911,115 @@ TEST_F(AudioConnectionLossTest, AConnectionLostUnderARunStopsItWithOneMessage)
                 expectTakeKept(session, what.c_str());
             expectRunsAgain(recording, what.c_str());
         }
+}
+
+// ------------------------------------------------------------------ a server killed and started again
+
+namespace
+{
+// The ports of the server's clients but the server itself (the program's
+// streams) as a client of the test's own sees them; 0 without a server.
+int programPorts()
+{
+    jack_client_t* client = jack_client_open("lumo-port-watch", JackNoStartServer, nullptr);
+    if (!client)
+        return 0;
+    int count = 0;
+    if (const char** names = jack_get_ports(client, nullptr, nullptr, 0)) {
+        for (const char** name = names; *name; ++name)
+            if (std::strncmp(*name, "system:", 7) != 0)
+                ++count;
+        jack_free(names);
+    }
+    jack_client_close(client);
+    return count;
+}
+
+struct IgnoredInputLevels : InputLevelListener
+{
+    void onInputLevel(float, float) override {}
+};
+
+// JACK's own client timeout: what is measured here is the server's loss,
+// not a client dropped for a late callback on a loaded machine.
+class AudioConnectionLossServerKillTest : public AudioConnectionLossTest
+{
+protected:
+    int clientTimeoutMs() const override { return 0; }
+};
+}  // namespace
+
+// The server killed and started again, time after time, while a file plays
+// and while the engine waits with its level meter on. No box comes (the
+// no-recording-device one least of all: nothing asked to record), one
+// notice tells each loss, and the program's ports are on the new server
+// within 10 s each time: the device poll keeps looking for the server while
+// PortAudio lacks it, also when it came back only after the check made at
+// the loss.
+TEST_F(AudioConnectionLossServerKillTest, TheProgramsPortsComeBackAfterEveryRestartWithOneNoticeAndNoBox)
+{
+    FakeStringTable strings;
+    strings.textPrefix = QStringLiteral("text");
+    DeviceTestSupport::MessageCollector messages;
+    IgnoredInputLevels levels;
+    engine->addLevelMeterListener(&levels);
+    engine->getOptions().enableLevelMeter = true;
+    handle->enableInputMonitoring();
+    EngineTestSupport::openActiveSession(*engine, dir, 10 * 44100, 2);
+    engine->stopPlaybackAndRecording(false, true);
+    handle->startLevelMeter();
+    CheckingClient window;
+    window.engine = engine;
+    SystemMonitor::setCurrentClient(&window);
+    media::SystemMessageWindow monitor({}, {}, 200);
+    ASSERT_TRUE(pumpUntil([&]() { return monitor.hasReference(); }, 5000));
+    // Asked at most every 250 ms: each look is a client of its own.
+    QElapsedTimer sinceLook;
+    int portsSeen = 0;
+    auto ports = [&]() {
+        if (!sinceLook.isValid() || sinceLook.elapsed() >= 250) {
+            portsSeen = programPorts();
+            sinceLook.restart();
+        }
+        return portsSeen;
+    };
+    ASSERT_TRUE(pumpUntil([&]() { return ports() > 0; }, 10000)) << "the level meter has no ports";
+
+    for (const bool playing : {true, false})
+        for (int round = 1; round <= 5; ++round) {
+            const std::string what = std::string(playing ? "playing" : "idle") + ", round " + std::to_string(round);
+            if (playing) {
+                auto* player = dynamic_cast<PortAudioPlayer*>(&engine->getFilePlayer());
+                ASSERT_NE(player, nullptr);
+                const int64_t before = player->getRenderedBufferCount();
+                engine->setLooping(true, false);
+                engine->startPlayback(0);
+                ASSERT_EQ(stateType(), AppEngineState::PlaybackFileType) << what;
+                ASSERT_TRUE(pumpUntil([&]() { return player->getRenderedBufferCount() > before + 40; }, 8000))
+                    << what << ": the file does not play";
+            }
+            const int noticesBefore = messages.notices.size();
+            server.killAtOnce();
+            // Every other time the server stays away until the check made
+            // at the loss has found it gone.
+            if (round % 2 == 0)
+                pumpUntil([&]() { return stateType() == AppEngineState::WaitingType && !PortAudioSystem::jackHostLost(); },
+                          8000);
+            QString whyNot;
+            ASSERT_TRUE(server.start(&whyNot)) << what << ": " << whyNot.toStdString();
+            QElapsedTimer back;
+            back.start();
+            sinceLook.invalidate();
+            EXPECT_TRUE(pumpUntil([&]() { return ports() > 0 && stateType() == AppEngineState::WaitingType; }, 10000))
+                << what << ": no ports of the program on the new server after " << back.elapsed() << " ms";
+            pumpUntil([&]() { return messages.notices.size() > noticesBefore; }, 3000);
+            pumpUntil([]() { return false; }, 300);
+            ASSERT_EQ(messages.notices.size(), noticesBefore + 1) << what << ": " << messages.notices.join("\n").toStdString();
+            EXPECT_EQ(messages.notices.back(), playing ? QStringLiteral("Playback stopped because the audio connection was interrupted.")
+                                                      : QStringLiteral("The audio connection was interrupted."))
+                << what;
+            EXPECT_TRUE(messages.shown.isEmpty()) << what << ": " << messages.shown.join("\n").toStdString();
+        }
+    SystemMonitor::setCurrentClient(nullptr);
+    engine->removeLevelMeterListener(&levels);
 }

@@ -410,28 +410,37 @@ TEST_F(EngineStatesTest, RecordingWithoutATempFileLeavesTheEngineWaiting)
 
 // The no-recording-device box is the answer to Record alone: the level
 // meter's restarts (after a stop, a device check, a settings change) try the
-// device quietly.
+// device quietly. So also when the tone generator is left chosen because the
+// system's devices went (the list falls back to its only entry) while the
+// recorder is still the system's.
 TEST_F(EngineStatesTest, WithoutARecordingDeviceOnlyRecordShowsTheNoDeviceBox)
 {
     FakeStringTable strings;
     strings.textPrefix = QStringLiteral("text");
-    DeviceTestSupport::MessageCollector messages;
     DeviceOptionsManager& devices = engine->getDeviceOptionsManager();
-    devices.inputDevices = {AudioDeviceEntry{QStringLiteral("Tone Generator"), 0, 0}};
-    devices.inputDeviceIndex = -1;
-    engine->setRecorder(std::make_unique<PortAudioRecorder>(devices));
     ThreadProbe probe;
     engine->addLevelMeterListener(&probe);
     engine->getOptions().enableLevelMeter = true;
     handle->enableInputMonitoring();
-    engine->stopPlaybackAndRecording(true, true);
-    engine->setRecorder(std::make_unique<PortAudioRecorder>(devices));  // a settings change makes a new one
-    engine->stopPlaybackAndRecording(true, true);
-    handle->startLevelMeter();
-    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join("\n").toStdString();
-    engine->startRecording();
-    EXPECT_EQ(stateType(), AppEngineState::WaitingType);
-    EXPECT_EQ(messages.shown, QStringList{QStringLiteral("text59")});
+    struct Case
+    {
+        const char* what;
+        int32_t inputIndex;
+    } cases[] = {{"no entry chosen", -1}, {"the tone generator chosen for want of another", 0}};
+    for (const Case& c : cases) {
+        DeviceTestSupport::MessageCollector messages;
+        devices.inputDevices = {AudioDeviceEntry{QStringLiteral("Tone Generator"), 0, 0}};
+        devices.inputDeviceIndex = c.inputIndex;
+        engine->setRecorder(std::make_unique<PortAudioRecorder>(devices));
+        engine->stopPlaybackAndRecording(true, true);
+        engine->setRecorder(std::make_unique<PortAudioRecorder>(devices));  // a settings change makes a new one
+        engine->stopPlaybackAndRecording(true, true);
+        handle->startLevelMeter();
+        EXPECT_TRUE(messages.shown.isEmpty()) << c.what << ": " << messages.shown.join("\n").toStdString();
+        engine->startRecording();
+        EXPECT_EQ(stateType(), AppEngineState::WaitingType) << c.what;
+        EXPECT_EQ(messages.shown, QStringList{QStringLiteral("text59")}) << c.what;
+    }
     engine->removeLevelMeterListener(&probe);
 }
 

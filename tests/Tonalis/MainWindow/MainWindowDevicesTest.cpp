@@ -5,11 +5,17 @@
 #include "Devices/MixerVolumeControl.h"
 #include "Devices/PortAudioSystem.h"
 #include "Devices/Recorders.h"
+#include "Devices/MessageCollectorTestSupport.h"
 #include "Engine/AppEngineImplementation.h"
 #include "Engine/AppEngineState.h"
 #include "Options/AnalyzerData.h"
+#include "Options/WindowLayout.h"
+#include "Shell/StringTableQt.h"
 #include "Views/ViewWidgets/WidgetTestSupport.h"
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
 #include <functional>
@@ -437,6 +443,62 @@ TEST_F(MainWindowDeviceChangeTest, UnpluggingTheRecordingDeviceDisablesTheInputS
     window->onSystemDeviceChange();
     ASSERT_TRUE(waitFor([&] { return window->inputVolumeSlider->isEnabled(); }));
     EXPECT_EQ(window->inputVolumeSlider->value(), 55);
+}
+
+// The recording device goes while the level meter runs (an audio server
+// that stopped takes its devices along): the list falls back to the tone
+// generator, and the check after the delay raises no box; only Record says
+// that there is nothing to record from.
+TEST_F(MainWindowDeviceChangeTest, ARecordingDeviceThatWentRaisesNoBoxUntilRecordIsPressed)
+{
+    StringTableQt strings;
+    DeviceTestSupport::MessageCollector messages;
+    AppEngineImplementation* implementation = engine->getImplementation();
+    DeviceOptionsManager& options = implementation->getDeviceOptionsManager();
+    implementation->setRecorder(std::make_unique<PortAudioRecorder>(options));
+    struct Levels : InputLevelListener
+    {
+        void onInputLevel(float, float) override {}
+    } levels;
+    implementation->addLevelMeterListener(&levels);
+    implementation->getOptions().enableLevelMeter = true;
+    engine->enableInputMonitoring();
+
+    LogCapture log(3);
+    setDevices(false);
+    window->onSystemDeviceChange();
+    ASSERT_TRUE(waitFor([&] { return log.contains(QStringLiteral("processing device change")); }));
+    ASSERT_FALSE(options.hasSystemInputDevice());
+    ASSERT_TRUE(options.isToneGeneratorInput()) << "the list's only entry is chosen";
+    engine->startLevelMeter();  // the window's level-meter timer
+    QTest::qWait(100);
+    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(QStringLiteral("\n")).toStdString();
+
+    implementation->startRecording();
+    EXPECT_EQ(messages.shown,
+              QStringList{QStringLiteral("Cannot record because there are no recording devices present.")});
+    implementation->removeLevelMeterListener(&levels);
+}
+
+// A notice (an audio connection that was lost while nothing recorded) is a
+// line on the status bar beside the readouts; no window opens for it.
+TEST_F(MainWindowDevicesTest, ANoticeIsALineOnTheStatusBar)
+{
+    engine->getOptions().windowLayout.windowVisibility |= WindowVisibility::StatusBar;
+    MainStatusBar& bar = window->getMainStatusBar();
+    bar.createStatusBar(*window);
+    ASSERT_NE(bar.getStatusBar(), nullptr);
+    bar.getLabel(MainStatusBar::Time)->setText(QStringLiteral("Time: 0:01.000"));
+    window->resize(900, 240);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QString text = QStringLiteral("The audio connection was interrupted.");
+    bar.showNotice(text);
+    EXPECT_EQ(bar.getStatusBar()->currentMessage(), text);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(bar.getLabel(MainStatusBar::Time)->isVisible()) << "the readouts stay";
+    QTest::qWait(100);
+    saveScreenshot(*window, QStringLiteral("MainWindowStatusNotice"));
 }
 
 TEST_F(MainWindowDevicesTest, ScreenshotOfTheSliders)
