@@ -361,7 +361,9 @@ public:
     // unset.
     struct RecordingHooks
     {
-        std::function<void(FileSession&, int32_t startFrame)> finishRecording;
+        // The stretches the input lost get a marker each.
+        std::function<void(FileSession&, int32_t startFrame, const std::vector<FrameRange>& lostStretches)>
+            finishRecording;
         std::function<void(FileSession&)> deleteSelection;
         std::function<void(int32_t device)> changeInputDevice;
         std::function<bool(FileSession&)> startRecordingTempFile;
@@ -374,7 +376,8 @@ public:
     // frames, else the recording format made from the device options' input
     // settings.
     SampleFormatInfo* getAudioFormat();
-    void finishRecordingTake(FileSession& session, int32_t startFrame);
+    void finishRecordingTake(FileSession& session, int32_t startFrame,
+                             const std::vector<FrameRange>& lostStretches = {});
     void deleteSelectionOf(FileSession* session);
     void restoreInputDevice(int32_t device);
     // Any thread: the current state's onPlayerThreadEnded runs on the GUI
