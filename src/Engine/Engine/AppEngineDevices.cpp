@@ -281,6 +281,12 @@ int AppEngineImplementation::checkDeviceCount(bool skipScanner)
     return code;
 }
 
+QString AppEngineImplementation::untoldLostAudio()
+{
+    AppEngineStates::Recording* recording = getRecordingState();
+    return recording ? recording->takeUntoldLostAudio() : QString();
+}
+
 bool AppEngineImplementation::checkAudioConnection()
 {
     if (handlingConnectionLoss || shuttingDown)
@@ -291,6 +297,8 @@ bool AppEngineImplementation::checkAudioConnection()
         handlingConnectionLoss = true;
         rescanDevicesInternal(false);
         handlingConnectionLoss = false;
+        if (const QString lost = untoldLostAudio(); !lost.isEmpty())
+            postUserMessage(lost);
         return true;
     }
     if (!PortAudioSystem::audioConnectionInterrupted())
@@ -310,11 +318,17 @@ bool AppEngineImplementation::checkAudioConnection()
     // stream of the engine before PortAudio goes down under it, and
     // starts again what ran.
     rescanDevicesInternal(true);
+    QString text;
     if (newLoss && type == AppEngineState::RecordingType)
-        postUserMessage(QStringLiteral("Recording stopped because the audio connection was interrupted.\n"
-                                       "What was recorded up to this point is kept."));
+        text = QStringLiteral("Recording stopped because the audio connection was interrupted.\n"
+                              "What was recorded up to this point is kept.");
     else if (newLoss && type == AppEngineState::PlaybackFileType)
-        postUserMessage(QStringLiteral("Playback stopped because the audio connection was interrupted."));
+        text = QStringLiteral("Playback stopped because the audio connection was interrupted.");
+    // The time the take lost before the stop is in it as silence.
+    if (const QString lost = untoldLostAudio(); !lost.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + lost;
+    if (!text.isEmpty())
+        postUserMessage(text);
     handlingConnectionLoss = false;
     return true;
 }

@@ -153,6 +153,11 @@ public:
     AppEngineState* getState(int type) const;
     // The Recording and PlaybackFile states; null before the states are made.
     AppEngineStates::Recording* getRecordingState() const;
+    // True while a loss of the audio connection stops what ran: its own
+    // message then also tells what a take lost.
+    bool isHandlingConnectionLoss() const { return handlingConnectionLoss; }
+    // What the take that such a loss ended lost, for its message.
+    QString untoldLostAudio();
     AppEngineStates::PlaybackFile* getPlaybackState() const;
     // Leaves the current state and enters the new one; when entering fails
     // the previous state is entered again. False when the change failed or

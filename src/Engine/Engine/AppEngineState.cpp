@@ -558,10 +558,16 @@ void Recording::leave()
         Logger::logErrorString(text);
         engine.postUserMessage(text);
     }
+    untoldLostAudio.clear();
     if (session && !lostStretches.empty()) {
         const QString text = lostAudioText(lostStretches, session->getSecondsPerFrame());
         Logger::printMessage(2, "%s", text);
-        engine.postUserMessage(text);
+        // A lost audio connection ends the take with a message of its own,
+        // which says this too: one box for one event.
+        if (engine.isHandlingConnectionLoss())
+            untoldLostAudio = text;
+        else
+            engine.postUserMessage(text);
     }
     engine.setContinuousRendering(false);
     engine.stopSignalGenerator();

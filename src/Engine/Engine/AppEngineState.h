@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class AppEngineImplementation;
@@ -180,6 +181,9 @@ public:
     // What the user is told when a take ended with lost stretches (empty
     // without any): how long each was and where it lies in the file.
     static QString lostAudioText(const std::vector<FrameRange>& lost, double secondsPerFrame);
+    // The lostAudioText of the last take when a loss of the audio
+    // connection ended it, for that loss's message; empty once taken.
+    QString takeUntoldLostAudio() { return std::exchange(untoldLostAudio, QString()); }
 
     void setDeviceToRestore(int32_t device) { deviceToRestore = device; }
     int32_t getDeviceToRestore() const { return deviceToRestore; }
@@ -220,6 +224,7 @@ private:
     std::vector<InputGap> incomingGaps;  // guarded by lock; offsets into incoming
     std::vector<InputGap> workingGaps;  // offsets into working
     std::vector<FrameRange> lostStretches;
+    QString untoldLostAudio;
     std::vector<float> silentSamples;
     int64_t bufferTime = 0;      // guarded by lock
     int64_t lastBufferTime = 0;  // bufferTime at the last tick

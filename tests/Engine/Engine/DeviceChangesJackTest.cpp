@@ -863,16 +863,20 @@ TEST_F(AudioConnectionLossTest, AConnectionLostUnderARunStopsItWithOneMessage)
     {
         const char* what;
         std::function<void(OwnJackServer&)> cause;
+        // The input delivers nothing for seconds before the stop: the take
+        // keeps that time as silence, and the one message says so.
+        bool takeLosesTime;
     };
     const Fault faults[] = {
         {"a callback that misses its deadlines",
-         [](OwnJackServer&) { callbackSleepMs.store(PortAudioSystem::streamStallLimitMs + 2500); }},
+         [](OwnJackServer&) { callbackSleepMs.store(PortAudioSystem::streamStallLimitMs + 2500); }, true},
         {"the server killed and started again",
          [](OwnJackServer& own) {
              QString whyNot;
              restart(own, &whyNot);
              ASSERT_TRUE(whyNot.isEmpty()) << whyNot.toStdString();
-         }},
+         },
+         false},
     };
     for (const Fault& fault : faults)
         for (const bool recording : {false, true}) {
@@ -892,6 +896,8 @@ TEST_F(AudioConnectionLossTest, AConnectionLostUnderARunStopsItWithOneMessage)
             EXPECT_TRUE(shown.contains(QStringLiteral("audio connection was interrupted"))) << shown.toStdString();
             EXPECT_TRUE(shown.startsWith(recording ? QStringLiteral("Recording") : QStringLiteral("Playback")))
                 << shown.toStdString();
+            if (recording && fault.takeLosesTime)
+                EXPECT_TRUE(shown.contains(QStringLiteral(" of audio was lost at "))) << shown.toStdString();
             if (recording)
                 expectTakeKept(session, what.c_str());
             expectRunsAgain(recording, what.c_str());

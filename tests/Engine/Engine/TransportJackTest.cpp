@@ -584,7 +584,7 @@ StalledTake parseStalledTake(const QByteArray& output)
     for (const QByteArray& line : output.split('\n')) {
         const QList<QByteArray> parts = line.split(' ');
         if (line.startsWith("MESSAGE "))
-            take.messages << QString::fromUtf8(line.mid(8));
+            take.messages << QString::fromUtf8(line.mid(8)).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
         else if (parts.size() >= 4 && parts[0] == "TAKE") {
             take.takeEndMs = parts[1].toLongLong();
             take.frames = parts[2].toLongLong();
@@ -719,7 +719,8 @@ TEST(RecordingJackStallTest, ASixSecondStallOfTheProgramIsSilenceOfItsLengthTold
         if (message.contains(QStringLiteral("lost")))
             told << message;
     ASSERT_EQ(told.size(), 1) << take.messages.join('\n').toStdString();
-    const QRegularExpression said(QStringLiteral("^(\\d+\\.\\d) s of audio was lost at 0:0(\\d\\.\\d) "));
+    // Alone, or after the message that JACK dropped the client.
+    const QRegularExpression said(QStringLiteral("(?:^|\n)(\\d+\\.\\d) s of audio was lost at 0:0(\\d\\.\\d) "));
     const QRegularExpressionMatch match = said.match(told.front());
     ASSERT_TRUE(match.hasMatch()) << told.front().toStdString();
     EXPECT_NEAR(match.captured(1).toDouble(), silentSeconds, 0.11);
