@@ -468,6 +468,19 @@ TEST_F(EngineStatesTest, AfterTheProgramsStartATakeIsAnUndoableEditOfAModifiedDo
 
 namespace
 {
+// Runs the event loop until the engine's posted messages have been shown:
+// the first within firstMs, then 300 ms for any that follow.
+void waitForPostedMessages(const DeviceTestSupport::MessageCollector& messages, int firstMs = 5000)
+{
+    QElapsedTimer limit;
+    limit.start();
+    while (messages.shown.isEmpty() && limit.elapsed() < firstMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    limit.restart();
+    while (limit.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 // The markers of a session whose description begins with text.
 std::vector<FrameRange> markersTitled(FileSession& session, const QString& text)
 {
@@ -535,12 +548,7 @@ TEST_F(EngineStatesTest, StretchesTheInputLostAreSilenceAtTheirTimeOneMessageAnd
     const QString expected = QStringLiteral("Audio was lost 3 times while the program was stalled: 1.5 s at 0:00.1, "
                                             "3.0 s at 0:01.7, 0.5 s at 0:04.8. Each stretch is kept as silence.");
     EXPECT_TRUE(messages.shown.isEmpty()) << "no box opens inside the stop";
-    QElapsedTimer limit;
-    limit.start();
-    while (messages.shown.isEmpty() && limit.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    while (limit.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitForPostedMessages(messages);
     ASSERT_EQ(messages.shown.size(), 1) << messages.shown.join('\n').toStdString();
     EXPECT_EQ(messages.shown.front(), expected);
     EXPECT_EQ(markersTitled(*session, QStringLiteral("Audio lost")), lost);
@@ -559,9 +567,7 @@ TEST_F(EngineStatesTest, StretchesTheInputLostAreSilenceAtTheirTimeOneMessageAnd
     deliver();
     recording->tick();
     engine->stopPlaybackAndRecording(false, true);
-    limit.restart();
-    while (limit.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitForPostedMessages(messages, 300);
     EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n').toStdString();
     AppEngineImplementation::setEngineStarted(wasStarted);
 }
@@ -718,12 +724,7 @@ TEST_F(EngineStatesTest, AFailedWriteStopsTheRecordingOnceKeepsTheTakeAndTellsTh
         EXPECT_EQ(engine->getAudioFormat()->sampleRate, 44100) << "the input restarts in the take's format";
 
         EXPECT_TRUE(messages.shown.isEmpty()) << "no box opens inside the tick or the stop";
-        QElapsedTimer limit;
-        limit.start();
-        while (messages.shown.isEmpty() && limit.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        while (limit.elapsed() < 300)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        waitForPostedMessages(messages);
         ASSERT_EQ(messages.shown.size(), 1) << messages.shown.join('\n').toStdString();
         const QString text = messages.shown.front();
         EXPECT_TRUE(text.contains(withoutTrailingBackslash(folder))) << text.toStdString();
