@@ -137,6 +137,9 @@ PortAudioRecorder::PortAudioRecorder(DeviceOptionsManager& deviceOptions) : devi
 
 PortAudioRecorder::~PortAudioRecorder()
 {
+    // The client may be gone before its recorder: the last stop tells it
+    // nothing.
+    client.store(nullptr);
     stop(false);
 }
 
