@@ -243,10 +243,10 @@ void AppEngineImplementation::installRecordingHooks()
         FileSessionViewData* view = session.getViewData();
         return shared && view && shared->startRecordingTempFile(*view);
     };
-    hooks.finishRecording = [](FileSession& session, int32_t startFrame) {
+    hooks.finishRecording = [](FileSession& session, int32_t startFrame, const std::vector<FrameRange>& lost) {
         FileSessionImplementation* shared = session.getImplementation();
         if (FileSessionViewData* view = session.getViewData(); shared && view)
-            shared->finishRecording(*view, startFrame);
+            shared->finishRecording(*view, startFrame, lost);
     };
     hooks.deleteSelection = [](FileSession& session) {
         FileSessionImplementation* shared = session.getImplementation();
@@ -300,10 +300,11 @@ bool AppEngineImplementation::startRecordingTempFileOf(FileSession& session)
     return store && store->prepareRecordingFile();
 }
 
-void AppEngineImplementation::finishRecordingTake(FileSession& session, int32_t startFrame)
+void AppEngineImplementation::finishRecordingTake(FileSession& session, int32_t startFrame,
+                                                  const std::vector<FrameRange>& lostStretches)
 {
     if (recordingHooks.finishRecording && isEngineStarted())
-        recordingHooks.finishRecording(session, startFrame);
+        recordingHooks.finishRecording(session, startFrame, lostStretches);
 }
 
 void AppEngineImplementation::deleteSelectionOf(FileSession* session)

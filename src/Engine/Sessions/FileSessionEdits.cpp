@@ -221,7 +221,8 @@ bool FileSessionImplementation::startRecordingTempFile(FileSessionViewData& view
     return true;
 }
 
-void FileSessionImplementation::finishRecording(FileSessionViewData& view, int32_t startFrame)
+void FileSessionImplementation::finishRecording(FileSessionViewData& view, int32_t startFrame,
+                                                const std::vector<FrameRange>& lostStretches)
 {
     adoptStoreRate();
     const int32_t before = getNumFrames();
@@ -248,7 +249,7 @@ void FileSessionImplementation::finishRecording(FileSessionViewData& view, int32
     // the markers and views in line. The take is the last (count - start)
     // frames of the recording source before the post-roll.
     runCommand(new AudioFileRecordCommand(this, sourceId, sourceLength - (count - startFrame), sourceLength,
-                                          startFrame, recordedTakes, true, before));
+                                          startFrame, recordedTakes, true, before, lostStretches));
 }
 
 void FileSessionImplementation::playLastTake(FileSessionViewData& view)

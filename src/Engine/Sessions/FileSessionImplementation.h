@@ -198,7 +198,10 @@ public:
     bool startRecordingTempFile(FileSessionViewData& view);
     // The take that began at startFrame has ended: the post-roll silence of
     // the options is appended and the take becomes one undoable command.
-    void finishRecording(FileSessionViewData& view, int32_t startFrame);
+    // The take from startFrame to the end is an undoable step; each lost
+    // stretch (silence in the take) gets a marker of its own.
+    void finishRecording(FileSessionViewData& view, int32_t startFrame,
+                         const std::vector<FrameRange>& lostStretches = {});
     // Selects the most recent take still in the history and plays it.
     void playLastTake(FileSessionViewData& view);
 

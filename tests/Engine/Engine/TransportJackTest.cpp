@@ -17,9 +17,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
+#include <csignal>
+#include <sys/types.h>
 #include "Audio/PeakPyramid.h"
 #include "Analysis/RangeModel.h"
 #include "Analysis/TimeRulerEventManager.h"
@@ -557,6 +561,170 @@ TEST(RecordingJackKillTest, ATakeKilledMidRecordingHoldsEveryTickedSample)
     EXPECT_NEAR(magnitudes, last.magnitudes, 1e-9 * last.magnitudes);
     // A half-scale sine: the mean magnitude is 1 / pi.
     EXPECT_NEAR(magnitudes / static_cast<double>(last.frames), 1.0 / M_PI, 0.01);
+}
+
+namespace
+{
+// What RecordStallHelper printed of its take.
+struct StalledTake
+{
+    QStringList messages;
+    qint64 takeEndMs = -1;
+    int64_t frames = 0;
+    double rate = 44100.0;
+    std::vector<std::pair<int64_t, int64_t>> silent;
+    std::vector<std::pair<std::pair<int64_t, int64_t>, QString>> markers;
+    std::vector<std::pair<int64_t, float>> peaks;  // start of each tenth of a second, its peak
+    bool done = false;
+};
+
+StalledTake parseStalledTake(const QByteArray& output)
+{
+    StalledTake take;
+    for (const QByteArray& line : output.split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (line.startsWith("MESSAGE "))
+            take.messages << QString::fromUtf8(line.mid(8)).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+        else if (parts.size() >= 4 && parts[0] == "TAKE") {
+            take.takeEndMs = parts[1].toLongLong();
+            take.frames = parts[2].toLongLong();
+            take.rate = parts[3].toDouble();
+        } else if (parts.size() >= 3 && parts[0] == "SILENT")
+            take.silent.emplace_back(parts[1].toLongLong(), parts[2].toLongLong());
+        else if (parts.size() >= 3 && parts[0] == "MARKER")
+            take.markers.push_back({{parts[1].toLongLong(), parts[2].toLongLong()},
+                                    QString::fromUtf8(line.mid(line.indexOf(parts[2]) + parts[2].size() + 1))});
+        else if (parts.size() >= 4 && parts[0] == "PEAK")
+            take.peaks.emplace_back(parts[1].toLongLong(), parts[3].toFloat());
+        else if (line == "DONE")
+            take.done = true;
+    }
+    return take;
+}
+
+// Reads the helper's output until it holds needle or the bound.
+void readUntil(QProcess& helper, QByteArray& output, const char* needle, int boundMs)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (!output.contains(needle) && guard.elapsed() < boundMs && helper.state() == QProcess::Running) {
+        helper.waitForReadyRead(50);
+        output += helper.readAllStandardOutput();
+    }
+    output += helper.readAllStandardOutput();
+}
+
+void waitWhileConnected(ToneClient& tone, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        // A new port of the helper (JACK may have dropped its client and
+        // the engine opened the input anew) gets the tone as well.
+        tone.connectToProgram();
+        QThread::msleep(20);
+    }
+}
+}
+
+// The whole recording program stops for 6 s (SIGSTOP, as a machine that
+// starves it) and goes on (SIGCONT). JACK skips the stalled client, or
+// drops it (then the engine ends the take itself); either way the take is
+// as long as the clock ran from its start to its end, the stall is silence
+// at its place with the tone before and after it, a marker covers it, and
+// one message says how much was lost and where.
+TEST(RecordingJackStallTest, ASixSecondStallOfTheProgramIsSilenceOfItsLengthToldOnceAndMarked)
+{
+    LUMO_REQUIRE_JACK_SERVER();
+    ToneClient tone;
+    ASSERT_TRUE(tone.isOpen()) << "the test's tone client did not reach the server";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess helper;
+    helper.start(QStringLiteral(LUMO_TEST_BINARY_DIR "/RecordStallHelper"),
+                 {JackServerTestSupport::jackDeviceName(), dir.path()});
+    ASSERT_TRUE(helper.waitForStarted(5000));
+    // A failed assertion leaves no helper running (or stopped) behind.
+    const std::unique_ptr<QProcess, void (*)(QProcess*)> ender(&helper, [](QProcess* process) {
+        if (process->state() == QProcess::NotRunning)
+            return;
+        ::kill(static_cast<pid_t>(process->processId()), SIGCONT);
+        process->kill();
+        process->waitForFinished(5000);
+    });
+    QByteArray output;
+    readUntil(helper, output, "RECORDING", 20000);
+    ASSERT_TRUE(output.contains("RECORDING")) << "the helper never recorded; exit code " << helper.exitCode() << ": "
+                                              << helper.readAllStandardError().toStdString();
+    // JACK makes a connection known a little after jack_connect returns.
+    QElapsedTimer connecting;
+    connecting.start();
+    while (tone.connectedInputs() == 0 && connecting.elapsed() < 10000) {
+        tone.connectToProgram();
+        QThread::msleep(20);
+    }
+    ASSERT_GT(tone.connectedInputs(), 0) << "the helper's JACK input did not show";
+
+    waitWhileConnected(tone, 2000);
+    ASSERT_EQ(::kill(static_cast<pid_t>(helper.processId()), SIGSTOP), 0);
+    QElapsedTimer stalled;
+    stalled.start();
+    QThread::msleep(6000);  // the stall itself, not a wait for a condition
+    ASSERT_EQ(::kill(static_cast<pid_t>(helper.processId()), SIGCONT), 0);
+    const double stallSeconds = stalled.elapsed() / 1000.0;
+    waitWhileConnected(tone, 2000);
+    helper.write("stop\n");
+    readUntil(helper, output, "DONE", 30000);
+    ASSERT_TRUE(helper.waitForFinished(10000));
+    output += helper.readAllStandardOutput();
+    const QByteArray errors = helper.readAllStandardError();
+    ASSERT_EQ(helper.exitCode(), 0) << errors.toStdString();
+    const StalledTake take = parseStalledTake(output);
+    ASSERT_TRUE(take.done) << output.toStdString();
+    SCOPED_TRACE(output.left(4000).toStdString());
+
+    const double seconds = take.frames / take.rate;
+    EXPECT_NEAR(seconds, take.takeEndMs / 1000.0, 1.0) << "the take is as long as the clock ran";
+    ASSERT_EQ(take.silent.size(), 1u) << "one stretch of silence: the stall";
+    const double silentStart = take.silent[0].first / take.rate;
+    const double silentSeconds = (take.silent[0].second - take.silent[0].first) / take.rate;
+    EXPECT_NEAR(silentSeconds, stallSeconds, 1.0);
+    EXPECT_NEAR(silentStart, 2.0, 1.0) << "the stall came after about 2 s of tone";
+    // The tone is there before the stall and, unless JACK dropped the
+    // client and the take ended with the stall, after it.
+    const auto peakAround = [&](double at) {
+        float peak = 0.0f;
+        for (const auto& tenth : take.peaks)
+            if (std::fabs(tenth.first / take.rate - at) < 0.3)
+                peak = std::max(peak, tenth.second);
+        return peak;
+    };
+    EXPECT_GT(peakAround(silentStart - 0.5), 0.4f) << "the tone before the stall";
+    const bool resumed = take.silent[0].second + take.rate < take.frames;
+    ::testing::Test::RecordProperty("stalledClient", resumed ? "skipped by JACK" : "dropped by JACK");
+    if (resumed)
+        EXPECT_GT(peakAround(take.silent[0].second / take.rate + 0.8), 0.4f) << "the tone after the stall";
+
+    int lostMarkers = 0;
+    for (const auto& marker : take.markers) {
+        if (!marker.second.startsWith(QStringLiteral("Audio lost")))
+            continue;
+        ++lostMarkers;
+        EXPECT_NEAR(marker.first.first, take.silent[0].first, 0.05 * take.rate);
+        EXPECT_NEAR(marker.first.second, take.silent[0].second, 0.05 * take.rate);
+    }
+    EXPECT_EQ(lostMarkers, 1);
+    QStringList told;
+    for (const QString& message : take.messages)
+        if (message.contains(QStringLiteral("lost")))
+            told << message;
+    ASSERT_EQ(told.size(), 1) << take.messages.join('\n').toStdString();
+    // Alone, or after the message that JACK dropped the client.
+    const QRegularExpression said(QStringLiteral("(?:^|\n)(\\d+\\.\\d) s of audio was lost at 0:0(\\d\\.\\d) "));
+    const QRegularExpressionMatch match = said.match(told.front());
+    ASSERT_TRUE(match.hasMatch()) << told.front().toStdString();
+    EXPECT_NEAR(match.captured(1).toDouble(), silentSeconds, 0.11);
+    EXPECT_NEAR(match.captured(2).toDouble(), silentStart, 0.11);
 }
 
 // The exact samples that reach a device: an ALSA file PCM, defined in a
