@@ -272,6 +272,20 @@ private:
     double phase = 0.0;
 };
 
+// JACK makes a connection known to the clients only at the server's next
+// cycle after jack_connect returns, and on a loaded machine that cycle may
+// be late: until then a stream that stops saves no connection to restore.
+// Waits until at least count inputs of the program hear the tone; how many
+// do.
+int waitForConnectedInputs(const ToneClient& tone, int count, int boundMs = 10000)
+{
+    QElapsedTimer guard;
+    guard.start();
+    while (tone.connectedInputs() < count && guard.elapsed() < boundMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return tone.connectedInputs();
+}
+
 struct SilentLevelListener : InputLevelListener
 {
     void onInputLevel(float, float) override {}
@@ -288,7 +302,9 @@ void listenToTheTone(AppEngineImplementation& engine, AppEngine& handle, ToneCli
     engine.getOptions().clearRecordingTimeM = 0;
     engine.addLevelMeterListener(&meter);
     handle.enableInputMonitoring();
-    ASSERT_GT(tone.connectToProgram(), 0) << "the level meter opened no JACK input";
+    const int connected = tone.connectToProgram();
+    ASSERT_GT(connected, 0) << "the level meter opened no JACK input";
+    ASSERT_EQ(waitForConnectedInputs(tone, connected), connected) << "the level meter's inputs never heard the tone";
 }
 
 // The largest absolute sample of frames [start, start + count) of the
@@ -322,7 +338,8 @@ TEST_F(TransportJackTest, ATakeFromAJackToneKeepsItsConnectionsStartsWithTheTone
         ASSERT_NE(session, nullptr);
         store = session->getFileManager();
         takeStart[take] = store->getNumFrames();
-        EXPECT_EQ(tone.connectedInputs(), recordedChannelCount(*engine->getAudioFormat()))
+        const int channels = recordedChannelCount(*engine->getAudioFormat());
+        EXPECT_EQ(waitForConnectedInputs(tone, channels), channels)
             << "take " << take + 1 << ": the recording's ports lost the tone";
         spinTransportUntil([&] { return store->getNumFrames() >= takeStart[take] + 11025; }, 5000);
         engine->stopPlaybackAndRecording(true, true);
@@ -333,7 +350,7 @@ TEST_F(TransportJackTest, ATakeFromAJackToneKeepsItsConnectionsStartsWithTheTone
         EXPECT_GT(storePeak(*store, takeStart[take], 256), 0.4f) << "take " << take + 1 << " begins without the tone";
         EXPECT_GT(storePeak(*store, takeEnd[take] - 256, 256), 0.4f);
         EXPECT_FALSE(session->isUnchanged()) << "take " << take + 1 << " left the document unmodified";
-        EXPECT_GT(tone.connectedInputs(), 0) << "after take " << take + 1 << " the level meter lost the tone";
+        EXPECT_GT(waitForConnectedInputs(tone, 1), 0) << "after take " << take + 1 << " the level meter lost the tone";
         if (take == 0) {
             // Saved: the second take is recorded onto a saved document.
             ASSERT_TRUE(session->saveFile(dir.path() + QStringLiteral("/take.wav"), nullptr));
@@ -453,8 +470,12 @@ TEST_F(TransportJackTest, TheTimeRulerShowsTheToneOverTheWholeFileAfterATakeAnAp
         const std::vector<int32_t> missing = columnsWithoutTone(ruler, takeEnd[take]);
         EXPECT_TRUE(missing.empty()) << "frames per column " << ruler.framesPerColumn << ", "
                                      << describeColumns(missing);
-        if (take == 0)
+        if (take == 0) {
             ASSERT_TRUE(session->saveFile(dir.path() + QStringLiteral("/take.wav"), nullptr));
+            // The meter's stream took the connections over; the next take
+            // takes them from it once JACK shows them.
+            ASSERT_GT(waitForConnectedInputs(tone, 1), 0) << "after the first take the level meter lost the tone";
+        }
     }
 
     ASSERT_TRUE(session->undo());
