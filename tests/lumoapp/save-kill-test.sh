@@ -9,7 +9,7 @@
 # measures how long the save takes, then each trial kills the program at
 # its own point of that time, spread evenly over it. The following start
 # (the next trial's, or a last one) must have removed what the killed save
-# left.
+# left, and recovers no recording: none was made.
 #
 #   save-kill-test.sh LUMOAPP CLOSE_HELPER RESULTS TEST_MAIN [TRIALS]
 LUMOAPP="$1" CLOSE_HELPER="$2" RESULTS="$3" TEST_MAIN="$4" TRIALS="${5:-20}"
@@ -74,6 +74,11 @@ start_and_expect_clean_folder() {
     unclean=$((unclean + 1))
     find "$docs" -mindepth 1 ! -name take.wav -delete
   fi
+  # Nothing here was recorded, so a kill (after a completed save or in the
+  # middle of one) leaves no take: the store's own files of the edit are
+  # not recordings. The recovery is done by the time the start logs its end.
+  recovered="$(find "$(lumo_data_folder)/Recovered Recordings" -type f -printf '%f ' 2>/dev/null)"
+  [ -z "$recovered" ] || { lumo_screenshot save-kill-recovered.png; lumo_fail "a start after a kill recovered: $recovered"; }
 }
 unclean=0
 
