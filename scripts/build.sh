@@ -5,9 +5,11 @@
 #   scripts/build.sh release  -> build/release  (Release, benchmarks)
 #   scripts/build.sh fuzz     -> build/test     (only the fuzz targets of the test build)
 #   scripts/build.sh tsan     -> build/tsan     (gcc, ThreadSanitizer, tests; by hand, not in CI)
+#   scripts/build.sh KIND TARGET...             (only those targets of the configuration)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind="${1:-app}"
+shift || true
 # LUMO_BUILD_JOBS limits the parallel compiles (default: every core).
 jobs="${LUMO_BUILD_JOBS:-$(nproc)}"
 # The test build serves the unit tests and the fuzz targets with one compile:
@@ -29,7 +31,8 @@ case "$kind" in
   # Only the fuzz targets, in the test build's folder.
   fuzz)    args=("${test_args[@]}"); kind=test; target=(--target lumo_fuzz_targets) ;;
   tsan)    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMO_TSAN=ON -DLUMO_BUILD_TESTS=ON) ;;
-  *) echo "usage: $0 app|test|release|fuzz|tsan" >&2; exit 2 ;;
+  *) echo "usage: $0 app|test|release|fuzz|tsan [TARGET...]" >&2; exit 2 ;;
 esac
+[ $# -gt 0 ] && target=(--target "$@")
 cmake -S . -B "build/${LUMO_BUILD_DIR_NAME:-$kind}" -G Ninja "${args[@]}" >/dev/null
 cmake --build "build/${LUMO_BUILD_DIR_NAME:-$kind}" -j "$jobs" "${target[@]}"

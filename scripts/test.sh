@@ -16,30 +16,38 @@ end_phase() {
 scripts/install-deps.sh
 end_phase install
 
-# One compile serves the unit tests and the fuzz targets.
-scripts/build.sh test
-end_phase "build (tests and fuzz targets)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 XVFB=(xvfb-run -a -s "-screen 0 1280x1024x24 -dpi 96")
 
-echo "== unit tests =="
+# The idle program test sleeps through most of its quarter of an hour: it
+# starts as soon as the programs it drives are built and runs in a CTest run
+# of its own, beside the rest of the build, the other tests, the locale pass
+# and the fuzzing; its result counts as theirs does. A run that stops early
+# takes it along.
+scripts/build.sh test lumoapp lumoapp_resources pondrel Lumo CloseWindowHelper \
+  lumo_shipped_samples lumo_speaker_test_sound
+end_phase "build (the program, for the idle test)"
 rm -rf build/test/test-results
 mkdir -p build/test/test-results
-# The idle program test sleeps through most of its quarter of an hour: it
-# runs in a CTest run of its own beside the others instead of taking one of
-# their slots, and its result counts as theirs does.
 idle_test='^lumoapp\.idleJack$'
-ctest --test-dir build/test -V -R "$idle_test" >build/test/ctest-idle.log 2>&1 &
+# A group of its own, so that a stop ends the program and servers under it.
+setsid ctest --test-dir build/test -V -R "$idle_test" >build/test/ctest-idle.log 2>&1 &
 idle_pid=$!
+trap 'kill -- -"$idle_pid" 2>/dev/null || true' EXIT
+
+# One compile serves the unit tests and the fuzz targets.
+scripts/build.sh test
+end_phase "build (tests and fuzz targets)"
+
+echo "== unit tests =="
 status=0
 "${XVFB[@]}" ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300 -E "$idle_test" \
   | tee build/test/ctest.log || status=$?
-idle_status=0
-wait "$idle_pid" || idle_status=$?
-echo "== the idle program test (run beside the others) =="
-cat build/test/ctest-idle.log
-if [ "$status" != 0 ] || [ "$idle_status" != 0 ]; then
+end_phase "CTest (all but the idle test)"
+# What failed is told once the idle test is done too.
+failed() {
+  [ "$status" != 0 ] || [ "$idle_status" != 0 ] || return 0
   # The failures once more at the very end, where a reader of a long log
   # looks first: each failed assertion, sanitizer report or crash with a few
   # lines of its context, and CTest's list of the entries that failed.
@@ -50,8 +58,14 @@ if [ "$status" != 0 ] || [ "$idle_status" != 0 ]; then
     build/test/ctest.log build/test/ctest-idle.log | head -n 100 || true
   echo "CTest failed: exit value $status of the main run, $idle_status of the idle test"
   exit 1
+}
+idle_status=0
+if [ "$status" != 0 ]; then
+  wait "$idle_pid" || idle_status=$?
+  echo "== the idle program test (run beside the others) =="
+  cat build/test/ctest-idle.log
+  failed
 fi
-end_phase CTest
 
 echo "== settings and text tests under a comma locale (de_DE.UTF-8) =="
 LC_ALL=de_DE.UTF-8 "${XVFB[@]}" build/test/tests/Engine/EngineTests \
@@ -61,6 +75,13 @@ end_phase "locale pass"
 echo "== fuzzing the readers of outside input (${LUMO_FUZZ_SECONDS:-15} s each) =="
 scripts/fuzz.sh
 end_phase fuzzing
+
+wait "$idle_pid" || idle_status=$?
+trap - EXIT
+echo "== the idle program test (run beside the others) =="
+cat build/test/ctest-idle.log
+end_phase "the idle test's remaining time"
+failed
 
 # The unit tests' count once more as the last line, now that every step passed.
 # Each shard of a test program wrote its results; a shard that crashed wrote
