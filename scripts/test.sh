@@ -32,7 +32,7 @@ rm -rf build/test/test-results
 mkdir -p build/test/test-results
 idle_test='^lumoapp\.idleJack$'
 # A group of its own, so that a stop ends the program and servers under it.
-setsid ctest --test-dir build/test -V -R "$idle_test" >build/test/ctest-idle.log 2>&1 &
+setsid -w ctest --test-dir build/test -V -R "$idle_test" >build/test/ctest-idle.log 2>&1 &
 idle_pid=$!
 trap 'kill -- -"$idle_pid" 2>/dev/null || true' EXIT
 
