@@ -475,22 +475,12 @@ void AudioFilePasteOverCommand::adjustIds(const MarkerIdMap& idMap, int64_t file
 
 AudioFileRecordCommand::AudioFileRecordCommand(FileSessionImplementation* session, int32_t sourceId,
                                                int32_t sourceStart, int32_t sourceEnd, int32_t position,
-                                               int32_t takeNumber, bool inTableAlready, int32_t markerEnd,
-                                               const std::vector<FrameRange>& lostStretches)
+                                               int32_t takeNumber, bool inTableAlready, int32_t markerEnd)
     : DataInsertCommand(tableOf(session), sourceId, sourceStart, sourceEnd, position),
       AudioFileCommandBase(session, RecordText),
       takeNumber(takeNumber),
       inTableAlready(inTableAlready)
 {
-    // Ordinary range markers over the silence; added before the take marker,
-    // which stays the current one.
-    for (const FrameRange& lost : lostStretches) {
-        if (lost.isEmpty())
-            continue;
-        const QString text = QStringLiteral("Audio lost: %1 s kept as silence")
-                                 .arg(QString::number(lost.length() * session->secondsPerFrame, 'f', 1));
-        lostMarkers.push_back(addFrameMarker(session, lost, text, -1));
-    }
     takeMarker = addFrameMarker(session, FrameRange(position, markerEnd), formatText(TakeMarkerText, takeNumber), -5);
 }
 
@@ -517,8 +507,6 @@ void AudioFileRecordCommand::execute()
             peaks->insertRange(range);
     }
     if (session) {
-        for (const FileMarkerInfo& lost : lostMarkers)
-            session->markers.addMarkerFromInfo(lost);
         session->markers.addMarkerFromInfo(takeMarker);
         finish(session, firstRun ? nullptr : &range, true);
     }
@@ -534,8 +522,6 @@ void AudioFileRecordCommand::undo()
         peaks->deleteRange(range);
     if (session) {
         session->markers.removeMarkerById(takeMarker.markerId);
-        for (const FileMarkerInfo& lost : lostMarkers)
-            session->markers.removeMarkerById(lost.markerId);
         finish(session, &emptyFrameRange(), false);
     }
 }
@@ -548,8 +534,6 @@ QString AudioFileRecordCommand::getDescription() const
 void AudioFileRecordCommand::adjustIds(const MarkerIdMap& idMap, int64_t fileId)
 {
     takeMarker.resolveTemporaryId(idMap, fileId);
-    for (FileMarkerInfo& lost : lostMarkers)
-        lost.resolveTemporaryId(idMap, fileId);
 }
 
 // ------------------------------------------------------ FindLastRecordCommand

@@ -3,7 +3,6 @@
 #include "Audio/DataCommands.h"
 #include "Markers/FileMarker.h"
 #include <cstdint>
-#include <vector>
 
 class FileSessionImplementation;
 
@@ -12,18 +11,16 @@ namespace FileManagerCommands {
 // Makes one recording take undoable. While recording, the store has already
 // appended the take to the recording source and the time line, so the first
 // execute only refreshes the whole-file marker; a redo inserts the frames
-// again. The take gets a marker ("take n"), and so does each stretch the
-// input lost while recording.
+// again. The take gets a marker ("take n").
 class AudioFileRecordCommand : public DataInsertCommand, public AudioFileCommandBase
 {
 public:
     // Source frames [sourceStart, sourceEnd) of sourceId (the take with any
-    // post-roll) at position; the take marker covers [position, markerEnd],
-    // and a marker covers each stretch that the input lost (time-line
-    // frames, kept as silence). The session must have a store.
+    // post-roll) at position; the take marker covers [position, markerEnd].
+    // The session must have a store.
     AudioFileRecordCommand(FileSessionImplementation* session, int32_t sourceId, int32_t sourceStart,
                            int32_t sourceEnd, int32_t position, int32_t takeNumber, bool inTableAlready,
-                           int32_t markerEnd, const std::vector<FrameRange>& lostStretches = {});
+                           int32_t markerEnd);
     // A take of a table without a session: no marker, no peaks or views, and
     // the frames are inserted on every execute.
     AudioFileRecordCommand(SegmentTable* table, int32_t sourceId, int32_t sourceStart, int32_t sourceEnd,
@@ -37,7 +34,6 @@ public:
     int32_t takeNumber = 0;
     bool inTableAlready = false;
     FileMarkerInfo takeMarker;
-    std::vector<FileMarkerInfo> lostMarkers;
 };
 
 // Run over the undoable commands from the newest: stops at the most recent

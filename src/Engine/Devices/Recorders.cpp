@@ -6,9 +6,6 @@
 #include "Platform/LogFile.h"
 #include "Util/Rounding.h"
 #include <QMutexLocker>
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -16,12 +13,6 @@ namespace {
 void logRecorderPaError(const char* format, PaError error)
 {
     Logger::printMessage(1, format, Pa_GetErrorText(error));
-}
-
-int64_t steadyNowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 void logStartMessage(const QString& deviceName, const SampleFormatInfo& format, int32_t channels, double latency)
@@ -73,73 +64,10 @@ int32_t mirroredChannelFormat(int32_t format)
 
 // ---------------------------------------------------------------------------
 
-void InputGapDetector::start(int32_t newRate, int64_t toleranceFrames)
-{
-    rate = std::max(0, newRate);
-    tolerance = std::max<int64_t>(0, toleranceFrames);
-    running = rate > 0.0;
-    paced = false;
-    lastNs = 0;
-    lastFrames = 0;
-    slack = 0.0;
-}
-
-bool InputGapDetector::lateBeyondTolerance(int64_t bufferFrames) const
-{
-    return slack > static_cast<double>(std::max(tolerance, 2 * bufferFrames));
-}
-
-int64_t InputGapDetector::onBuffer(int64_t nowNs, int64_t frames)
-{
-    if (!running || frames < 0)
-        return 0;
-    if (!paced) {
-        paced = true;
-        lastNs = nowNs;
-        lastFrames = frames;
-        slack = 0.0;
-        return 0;
-    }
-    const double seconds = std::max<int64_t>(0, nowNs - lastNs) * 1e-9;
-    lastNs = std::max(lastNs, nowNs);
-    lastFrames = frames;
-    slack -= slack * std::min(1.0, seconds * 0.01);
-    slack = std::max(0.0, slack + seconds * rate - static_cast<double>(frames));
-    if (!lateBeyondTolerance(frames))
-        return 0;
-    const int64_t lost = std::llround(slack);
-    slack = 0.0;
-    return lost;
-}
-
-int64_t InputGapDetector::onStop(int64_t nowNs)
-{
-    const bool hadPace = running && paced;
-    running = false;
-    if (!hadPace)
-        return 0;
-    const double seconds = std::max<int64_t>(0, nowNs - lastNs) * 1e-9;
-    slack = std::max(0.0, slack + seconds * rate);
-    // The buffer on its way when the stream closed is dropped by every stop;
-    // only time beyond the tolerance was lost.
-    return lateBeyondTolerance(lastFrames) ? std::llround(slack) : 0;
-}
-
-int64_t InputGapDetector::toleranceFor(int32_t rate, double latencySeconds)
-{
-    const double seconds = std::max(0.25, 2.0 * (latencySeconds > 0.0 ? latencySeconds : 0.0));
-    return std::llround(seconds * std::max(0, rate));
-}
-
-// ---------------------------------------------------------------------------
-
 PortAudioRecorder::PortAudioRecorder(DeviceOptionsManager& deviceOptions) : deviceOptions(deviceOptions) {}
 
 PortAudioRecorder::~PortAudioRecorder()
 {
-    // The client may be gone before its recorder: the last stop tells it
-    // nothing.
-    client.store(nullptr);
     stop(false);
 }
 
@@ -242,8 +170,6 @@ bool PortAudioRecorder::start()
         return false;
     }
     PaStream* toStart = nullptr;
-    int32_t rate = 0;
-    int64_t tolerance = 0;
     {
         QMutexLocker locker(&mutex);
         if (!stream) {
@@ -277,26 +203,15 @@ bool PortAudioRecorder::start()
                 return false;
             }
             stream = opened;
-            const PaStreamInfo* info = Pa_GetStreamInfo(opened);
-            streamRate = format->sampleRate;
-            gapTolerance = InputGapDetector::toleranceFor(streamRate, info ? info->inputLatency : 0.0);
             streamPorts = capture.take();
             streamDevice = device;
             if (!streamPorts.empty() && device == lastConnectionsDevice)
                 JackClientWatch::connectAgain(streamPorts, lastConnections);
         }
         toStart = stream;
-        rate = streamRate;
-        tolerance = gapTolerance;
     }
     if (Pa_IsStreamActive(toStart) == 1)
         return true;
-    {
-        // Not running, so no callback reads it: the pace is set anew by the
-        // first buffer.
-        std::lock_guard<std::mutex> gapLock(gapMutex);
-        gaps.start(rate, tolerance);
-    }
     const PaError error = PortAudioSystem::startStream(toStart);
     if (error != paNoError) {
         logRecorderPaError("Pa_StartStream returned %s", error);
@@ -310,7 +225,6 @@ void PortAudioRecorder::stop(bool)
     QMutexLocker locker(&mutex);
     if (!stream)
         return;
-    const int64_t stoppedAt = steadyNowNs();
     if (!streamPorts.empty()) {
         lastConnections = JackClientWatch::connectionsOf(streamPorts);
         lastConnectionsDevice = streamDevice;
@@ -318,15 +232,6 @@ void PortAudioRecorder::stop(bool)
     }
     PortAudioSystem::closeStream(stream, PortAudioSystem::StreamEnd::Close, "rec");
     stream = nullptr;
-    // A stream that stopped delivering (its JACK client dropped, or the
-    // program stalled until the stop) lost the time since its last buffer.
-    int64_t lost = 0;
-    {
-        std::lock_guard<std::mutex> gapLock(gapMutex);
-        lost = gaps.onStop(stoppedAt);
-    }
-    if (RecorderClient* current = client.load(); current && lost > 0)
-        current->onInputGap(lost);
 }
 
 void PortAudioRecorder::allowNoDeviceMessage()
@@ -348,16 +253,8 @@ int PortAudioRecorder::streamCallback(const void* input, void*, unsigned long fr
     // A state change stops the recorder before it hands it to the next
     // state, so the client does not change under a running stream.
     RecorderClient* current = self->client.load();
-    if (current && input) {
-        int64_t lost = 0;
-        {
-            std::lock_guard<std::mutex> gapLock(self->gapMutex);
-            lost = self->gaps.onBuffer(steadyNowNs(), static_cast<int64_t>(frames));
-        }
-        if (lost > 0)
-            current->onInputGap(lost);
+    if (current && input)
         current->onAudioInput(input, static_cast<int32_t>(frames) * self->bytesPerFrame);
-    }
     return paContinue;
 }
 

@@ -7,7 +7,6 @@
 #include <portaudio.h>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 class DeviceOptionsManager;
@@ -38,50 +37,6 @@ public:
     virtual void onAudioInput(const void* bytes, int32_t byteCount) = 0;
     // The format to record in.
     virtual SampleFormatInfo* getInputFormat() = 0;
-    // The input delivered nothing for this many frames of the clock's time
-    // (the process or its audio server was stalled): on the recorder's
-    // thread before the buffer that follows the gap, or on the thread that
-    // stops the recorder for a gap at the end.
-    virtual void onInputGap(int64_t frames) { (void)frames; }
-};
-
-// Finds the stretches of time for which an input stream delivered nothing,
-// from the arrival times of its buffers on a steady clock: a stalled
-// process, or an audio server that skipped its client, loses that audio
-// without a word from the stream. slack is how far the clock has run ahead
-// of the frames delivered, counted from the earliest pace seen: buffers that
-// come late and then in a burst (as a loaded machine schedules them) cancel
-// out, and a gap is what stays beyond the tolerance. It decays by a hundredth
-// a second, so that a device clock slightly slower than the steady clock
-// never adds up to a gap.
-class InputGapDetector
-{
-public:
-    // A stream starts at rate frames a second; a buffer may come up to
-    // toleranceFrames late (and at least two of its own lengths) before the
-    // time is taken for lost.
-    void start(int32_t rate, int64_t toleranceFrames);
-    // A buffer of frames arrived at nowNs: the frames lost before it, 0 for
-    // none. The first buffer after start sets the pace.
-    int64_t onBuffer(int64_t nowNs, int64_t frames);
-    // The stream stopped at nowNs: the frames lost after its last buffer.
-    // Afterwards nothing more is found until the next start.
-    int64_t onStop(int64_t nowNs);
-
-    // The tolerance a stream of rate gets with an input latency in seconds:
-    // a quarter of a second, or twice the latency when that is longer.
-    static int64_t toleranceFor(int32_t rate, double latencySeconds);
-
-private:
-    bool lateBeyondTolerance(int64_t bufferFrames) const;
-
-    double rate = 0.0;
-    int64_t tolerance = 0;
-    bool running = false;
-    bool paced = false;
-    int64_t lastNs = 0;
-    int64_t lastFrames = 0;
-    double slack = 0.0;
 };
 
 // An audio input.
@@ -155,10 +110,6 @@ private:
     DeviceOptionsManager& deviceOptions;
     mutable QMutex mutex;
     PaStream* stream = nullptr;  // guarded by mutex
-    // Fed by the stream callback, started and stopped around the stream's
-    // life; its own short lock, which the callback may take.
-    std::mutex gapMutex;
-    InputGapDetector gaps;  // guarded by gapMutex
     std::atomic<RecorderClient*> client{nullptr};  // read by the stream callback
     bool quiet = false;
     bool noDeviceMessageShown = false;
@@ -170,9 +121,6 @@ private:
     // mutex.
     JackClientWatch::StreamPorts streamPorts;
     int streamDevice = -1;
-    // The open stream's rate and how late its buffers may come.
-    int32_t streamRate = 0;
-    int64_t gapTolerance = 0;
     std::vector<std::vector<std::string>> lastConnections;
     int lastConnectionsDevice = -1;
 };

@@ -281,12 +281,6 @@ int AppEngineImplementation::checkDeviceCount(bool skipScanner)
     return code;
 }
 
-QString AppEngineImplementation::untoldLostAudio()
-{
-    AppEngineStates::Recording* recording = getRecordingState();
-    return recording ? recording->takeUntoldLostAudio() : QString();
-}
-
 bool AppEngineImplementation::checkAudioConnection()
 {
     if (handlingConnectionLoss || shuttingDown)
@@ -297,8 +291,6 @@ bool AppEngineImplementation::checkAudioConnection()
         handlingConnectionLoss = true;
         rescanDevicesInternal(false);
         handlingConnectionLoss = false;
-        if (const QString lost = untoldLostAudio(); !lost.isEmpty())
-            postUserMessage(lost);
         return true;
     }
     if (!PortAudioSystem::audioConnectionInterrupted())
@@ -318,23 +310,17 @@ bool AppEngineImplementation::checkAudioConnection()
     // stream of the engine before PortAudio goes down under it, and
     // starts again what ran.
     rescanDevicesInternal(true);
-    // A take that ended is told in a box, with the time it lost before the
-    // stop (kept in it as silence). A playback that stopped, or the loss
-    // while idle, is told in a notice, which holds nothing up: sound comes
-    // back by itself once the server does (the device poll keeps looking
-    // for it).
-    QString text;
+    // A take that ended is told in a box. A playback that stopped, or the
+    // loss while idle, is told in a notice, which holds nothing up: sound
+    // comes back by itself once the server does (the device poll keeps
+    // looking for it).
     if (newLoss && type == AppEngineState::RecordingType)
-        text = QStringLiteral("Recording stopped because the audio connection was interrupted.\n"
-                              "What was recorded up to this point is kept.");
+        postUserMessage(QStringLiteral("Recording stopped because the audio connection was interrupted.\n"
+                                       "What was recorded up to this point is kept."));
     else if (newLoss && type == AppEngineState::PlaybackFileType)
         postUserMessage(QStringLiteral("Playback stopped because the audio connection was interrupted."), false);
     else if (newLoss)
         postUserMessage(QStringLiteral("The audio connection was interrupted."), false);
-    if (const QString lost = untoldLostAudio(); !lost.isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + lost;
-    if (!text.isEmpty())
-        postUserMessage(text);
     handlingConnectionLoss = false;
     return true;
 }

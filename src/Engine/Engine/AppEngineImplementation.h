@@ -153,11 +153,6 @@ public:
     AppEngineState* getState(int type) const;
     // The Recording and PlaybackFile states; null before the states are made.
     AppEngineStates::Recording* getRecordingState() const;
-    // True while a loss of the audio connection stops what ran: its own
-    // message then also tells what a take lost.
-    bool isHandlingConnectionLoss() const { return handlingConnectionLoss; }
-    // What the take that such a loss ended lost, for its message.
-    QString untoldLostAudio();
     AppEngineStates::PlaybackFile* getPlaybackState() const;
     // Leaves the current state and enters the new one; when entering fails
     // the previous state is entered again. False when the change failed or
@@ -366,9 +361,7 @@ public:
     // unset.
     struct RecordingHooks
     {
-        // The stretches the input lost get a marker each.
-        std::function<void(FileSession&, int32_t startFrame, const std::vector<FrameRange>& lostStretches)>
-            finishRecording;
+        std::function<void(FileSession&, int32_t startFrame)> finishRecording;
         std::function<void(FileSession&)> deleteSelection;
         std::function<void(int32_t device)> changeInputDevice;
         std::function<bool(FileSession&)> startRecordingTempFile;
@@ -381,8 +374,7 @@ public:
     // frames, else the recording format made from the device options' input
     // settings.
     SampleFormatInfo* getAudioFormat();
-    void finishRecordingTake(FileSession& session, int32_t startFrame,
-                             const std::vector<FrameRange>& lostStretches = {});
+    void finishRecordingTake(FileSession& session, int32_t startFrame);
     void deleteSelectionOf(FileSession* session);
     void restoreInputDevice(int32_t device);
     // Any thread: the current state's onPlayerThreadEnded runs on the GUI

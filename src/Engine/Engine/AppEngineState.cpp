@@ -15,7 +15,6 @@
 #include "Util/Rounding.h"
 #include <QDir>
 #include <QMutexLocker>
-#include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -277,11 +276,8 @@ bool Recording::enter()
     {
         QMutexLocker locker(&lock);
         incoming.clear();
-        incomingGaps.clear();
         bufferTime = 0;
     }
-    workingGaps.clear();
-    lostStretches.clear();
     writeError = 0;
     writeErrorFolder.clear();
     RecorderBase* recorder = engine.getRecorder();
@@ -335,30 +331,35 @@ SampleFormatInfo* Recording::getInputFormat()
     return engine.getAudioFormat();
 }
 
-void Recording::onInputGap(int64_t frames)
+bool Recording::appendIncoming()
 {
-    if (frames <= 0)
-        return;
-    QMutexLocker locker(&lock);
-    incomingGaps.push_back(InputGap{incoming.size(), frames});
-}
-
-bool Recording::appendBlock(const char* bytes, int32_t byteCount)
-{
-    if (byteCount <= 0)
-        return writeError == 0;
+    {
+        QMutexLocker locker(&lock);
+        working.insert(working.end(), incoming.begin(), incoming.end());
+        incoming.clear();
+        lastBufferTime = bufferTime;
+    }
+    // After a failed write the rest of the take has nowhere to go: the stop
+    // that follows does not try the disk again.
+    if (writeError != 0)
+        working.clear();
+    if (working.empty() || !session)
+        return false;
     RecordingDestination* store = session->getFileManager();
+    const int32_t bytes = static_cast<int32_t>(working.size());
     // The conversion gives one value per frame (the channels mixed), which
     // is what the level meter and the peak data take. Sized by channels, the
     // buffer's tail held no sound, and the peak data took it for frames: it
     // ran ahead of the file with a stretch of nothing after every block.
-    const int32_t frames = std::max(0, store->bytesToFrames(byteCount));
+    const int32_t frames = std::max(0, store->bytesToFrames(bytes));
     samples.resize(static_cast<size_t>(frames));
-    const bool converted = frames > 0 && store->convertRecordedToFloat(bytes, byteCount, samples.data(), frames);
+    const bool converted =
+        frames > 0 && store->convertRecordedToFloat(working.data(), bytes, samples.data(), frames);
     if (converted && engine.getOptions().enableLevelMeter)
         engine.getLevelMeter().feedBlock(samples.data(), frames);
     AppendResult result;
-    store->appendRecordedData(bytes, byteCount, &result);
+    store->appendRecordedData(working.data(), bytes, &result);
+    working.clear();
     if (result.writeError != 0 && writeError == 0) {
         writeError = result.writeError;
         writeErrorFolder = store->getTempFolderPath();
@@ -368,68 +369,6 @@ bool Recording::appendBlock(const char* bytes, int32_t byteCount)
         if (result.appendedFrames > 0 && converted)
             peaks->appendSamples(samples.data(), std::min(result.appendedFrames, frames));
     }
-    return writeError == 0;
-}
-
-void Recording::appendLostStretch(int64_t frames)
-{
-    RecordingDestination* store = session->getFileManager();
-    const int32_t before = store->getNumFrames();
-    store->appendSilence(static_cast<int32_t>(std::min<int64_t>(frames, 2147483647 - int64_t(before))));
-    const int32_t after = store->getNumFrames();
-    if (after <= before)
-        return;
-    if (PeakPyramid* peaks = session->getPeakData()) {
-        silentSamples.assign(std::min<size_t>(65536, static_cast<size_t>(after - before)), 0.0f);
-        for (int32_t done = before; done < after;) {
-            const int32_t chunk = std::min<int32_t>(after - done, static_cast<int32_t>(silentSamples.size()));
-            peaks->appendSamples(silentSamples.data(), chunk);
-            done += chunk;
-        }
-    }
-    lostStretches.push_back(FrameRange(before, after));
-    Logger::printMessage(2, "recording: the input delivered nothing for %i frames; kept as silence from frame %i",
-                         after - before, before);
-}
-
-bool Recording::appendIncoming()
-{
-    {
-        QMutexLocker locker(&lock);
-        for (InputGap gap : incomingGaps) {
-            gap.offset += working.size();
-            workingGaps.push_back(gap);
-        }
-        incomingGaps.clear();
-        working.insert(working.end(), incoming.begin(), incoming.end());
-        incoming.clear();
-        lastBufferTime = bufferTime;
-    }
-    // After a failed write the rest of the take has nowhere to go: the stop
-    // that follows does not try the disk again.
-    if (writeError != 0) {
-        working.clear();
-        workingGaps.clear();
-    }
-    if ((working.empty() && workingGaps.empty()) || !session)
-        return false;
-    RecordingDestination* store = session->getFileManager();
-    // The buffers up to each gap, then its silence: what came after a stall
-    // stays at the time it was recorded.
-    size_t written = 0;
-    bool writing = true;
-    for (const InputGap& gap : workingGaps) {
-        const size_t end = std::min(gap.offset, working.size());
-        writing = appendBlock(working.data() + written, static_cast<int32_t>(end - written));
-        written = end;
-        if (!writing)
-            break;
-        appendLostStretch(gap.frames);
-    }
-    if (writing)
-        appendBlock(working.data() + written, static_cast<int32_t>(working.size() - written));
-    working.clear();
-    workingGaps.clear();
     recordedFrames = store->getNumFrames();
     if (WaveViewModelInput* wave = session->getWaveViewModelInput())
         wave->growToFileLength(recordedFrames, true);
@@ -498,48 +437,6 @@ QString Recording::writeFailureText(const QString& folder, int error)
         .arg(QDir::toNativeSeparators(withoutTrailingBackslash(folder)), Logger::detail::systemErrorText(error));
 }
 
-namespace
-{
-// A place in the file as the clock reads it: "0:03.4", or "1:02:03.4" from
-// an hour on.
-QString clockText(double seconds)
-{
-    const int64_t tenths = std::max<int64_t>(0, std::llround(seconds * 10.0));
-    const int64_t totalSeconds = tenths / 10;
-    const int64_t hours = totalSeconds / 3600;
-    const int64_t minutes = totalSeconds / 60 % 60;
-    const QString rest = QStringLiteral("%1.%2")
-                             .arg(totalSeconds % 60, 2, 10, QLatin1Char('0'))
-                             .arg(tenths % 10);
-    if (hours > 0)
-        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(rest);
-    return QStringLiteral("%1:%2").arg(minutes).arg(rest);
-}
-
-QString lengthText(int32_t frames, double secondsPerFrame)
-{
-    return QString::number(frames * secondsPerFrame, 'f', 1) + QStringLiteral(" s");
-}
-}
-
-QString Recording::lostAudioText(const std::vector<FrameRange>& lost, double secondsPerFrame)
-{
-    if (lost.empty())
-        return QString();
-    if (lost.size() == 1)
-        return QStringLiteral("%1 of audio was lost at %2 while the program was stalled; it is kept as silence.")
-            .arg(lengthText(lost.front().length(), secondsPerFrame),
-                 clockText(lost.front().start * secondsPerFrame));
-    QStringList stretches;
-    for (const FrameRange& stretch : lost)
-        stretches << QStringLiteral("%1 at %2").arg(lengthText(stretch.length(), secondsPerFrame),
-                                                    clockText(stretch.start * secondsPerFrame));
-    return QStringLiteral("Audio was lost %1 times while the program was stalled: %2. Each stretch is kept as "
-                          "silence.")
-        .arg(lost.size())
-        .arg(stretches.join(QStringLiteral(", ")));
-}
-
 void Recording::finishRecording()
 {
     FileSession* recorded = session;
@@ -562,22 +459,11 @@ void Recording::leave()
         Logger::logErrorString(text);
         engine.postUserMessage(text);
     }
-    untoldLostAudio.clear();
-    if (session && !lostStretches.empty()) {
-        const QString text = lostAudioText(lostStretches, session->getSecondsPerFrame());
-        Logger::printMessage(2, "%s", text);
-        // A lost audio connection ends the take with a message of its own,
-        // which says this too: one box for one event.
-        if (engine.isHandlingConnectionLoss())
-            untoldLostAudio = text;
-        else
-            engine.postUserMessage(text);
-    }
     engine.setContinuousRendering(false);
     engine.stopSignalGenerator();
     engine.releaseFormantSound();
     if (session)
-        engine.finishRecordingTake(*session, startFrame, lostStretches);
+        engine.finishRecordingTake(*session, startFrame);
     session = nullptr;
     if (deviceToRestore >= 0 && engine.getDeviceOptionsManager().isToneGeneratorInput())
         engine.restoreInputDevice(deviceToRestore);

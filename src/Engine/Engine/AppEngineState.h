@@ -9,7 +9,6 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 class AppEngineImplementation;
@@ -170,20 +169,6 @@ public:
 
     void onAudioInput(const void* bytes, int32_t byteCount) override;
     SampleFormatInfo* getInputFormat() override;
-    // Kept in its place among the buffers: the take gets that much silence
-    // there, so that what follows stays at its time.
-    void onInputGap(int64_t frames) override;
-
-    // The stretches of the take that the input lost, in frames of the file
-    // (the silence that stands for each).
-    const std::vector<FrameRange>& getLostStretches() const { return lostStretches; }
-
-    // What the user is told when a take ended with lost stretches (empty
-    // without any): how long each was and where it lies in the file.
-    static QString lostAudioText(const std::vector<FrameRange>& lost, double secondsPerFrame);
-    // The lostAudioText of the last take when a loss of the audio
-    // connection ended it, for that loss's message; empty once taken.
-    QString takeUntoldLostAudio() { return std::exchange(untoldLostAudio, QString()); }
 
     void setDeviceToRestore(int32_t device) { deviceToRestore = device; }
     int32_t getDeviceToRestore() const { return deviceToRestore; }
@@ -203,29 +188,12 @@ private:
     // writeError; the next tick stops the recording, and nothing more is
     // written until then.
     bool appendIncoming();
-    // One block of recorded bytes to the store, the level meter and the
-    // peak data; false once a write failed.
-    bool appendBlock(const char* bytes, int32_t byteCount);
-    // Silence for a lost stretch, noted in lostStretches.
-    void appendLostStretch(int64_t frames);
     // Between buffers: the other windows' animations take a step, and the
     // cursor moves on by the time since the last buffer.
     void advanceBetweenBuffers();
 
-    // A gap the recorder told of: before the byte at offset of the buffers.
-    struct InputGap
-    {
-        size_t offset = 0;
-        int64_t frames = 0;
-    };
-
     QMutex lock;
     std::vector<char> incoming;  // guarded by lock
-    std::vector<InputGap> incomingGaps;  // guarded by lock; offsets into incoming
-    std::vector<InputGap> workingGaps;  // offsets into working
-    std::vector<FrameRange> lostStretches;
-    QString untoldLostAudio;
-    std::vector<float> silentSamples;
     int64_t bufferTime = 0;      // guarded by lock
     int64_t lastBufferTime = 0;  // bufferTime at the last tick
     std::vector<char> working;

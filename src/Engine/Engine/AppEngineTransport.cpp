@@ -243,10 +243,10 @@ void AppEngineImplementation::installRecordingHooks()
         FileSessionViewData* view = session.getViewData();
         return shared && view && shared->startRecordingTempFile(*view);
     };
-    hooks.finishRecording = [](FileSession& session, int32_t startFrame, const std::vector<FrameRange>& lost) {
+    hooks.finishRecording = [](FileSession& session, int32_t startFrame) {
         FileSessionImplementation* shared = session.getImplementation();
         if (FileSessionViewData* view = session.getViewData(); shared && view)
-            shared->finishRecording(*view, startFrame, lost);
+            shared->finishRecording(*view, startFrame);
     };
     hooks.deleteSelection = [](FileSession& session) {
         FileSessionImplementation* shared = session.getImplementation();
@@ -300,11 +300,10 @@ bool AppEngineImplementation::startRecordingTempFileOf(FileSession& session)
     return store && store->prepareRecordingFile();
 }
 
-void AppEngineImplementation::finishRecordingTake(FileSession& session, int32_t startFrame,
-                                                  const std::vector<FrameRange>& lostStretches)
+void AppEngineImplementation::finishRecordingTake(FileSession& session, int32_t startFrame)
 {
     if (recordingHooks.finishRecording && isEngineStarted())
-        recordingHooks.finishRecording(session, startFrame, lostStretches);
+        recordingHooks.finishRecording(session, startFrame);
 }
 
 void AppEngineImplementation::deleteSelectionOf(FileSession* session)

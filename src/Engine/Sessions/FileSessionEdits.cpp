@@ -221,8 +221,7 @@ bool FileSessionImplementation::startRecordingTempFile(FileSessionViewData& view
     return true;
 }
 
-void FileSessionImplementation::finishRecording(FileSessionViewData& view, int32_t startFrame,
-                                                const std::vector<FrameRange>& lostStretches)
+void FileSessionImplementation::finishRecording(FileSessionViewData& view, int32_t startFrame)
 {
     adoptStoreRate();
     const int32_t before = getNumFrames();
@@ -249,7 +248,7 @@ void FileSessionImplementation::finishRecording(FileSessionViewData& view, int32
     // the markers and views in line. The take is the last (count - start)
     // frames of the recording source before the post-roll.
     runCommand(new AudioFileRecordCommand(this, sourceId, sourceLength - (count - startFrame), sourceLength,
-                                          startFrame, recordedTakes, true, before, lostStretches));
+                                          startFrame, recordedTakes, true, before));
 }
 
 void FileSessionImplementation::playLastTake(FileSessionViewData& view)

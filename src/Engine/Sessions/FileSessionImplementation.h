@@ -198,10 +198,7 @@ public:
     bool startRecordingTempFile(FileSessionViewData& view);
     // The take that began at startFrame has ended: the post-roll silence of
     // the options is appended and the take becomes one undoable command.
-    // The take from startFrame to the end is an undoable step; each lost
-    // stretch (silence in the take) gets a marker of its own.
-    void finishRecording(FileSessionViewData& view, int32_t startFrame,
-                         const std::vector<FrameRange>& lostStretches = {});
+    void finishRecording(FileSessionViewData& view, int32_t startFrame);
     // Selects the most recent take still in the history and plays it.
     void playLastTake(FileSessionViewData& view);
 

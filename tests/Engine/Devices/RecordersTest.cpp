@@ -14,7 +14,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <atomic>
-#include <cmath>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -137,88 +136,6 @@ TEST(RecorderBaseTest, BaseAnswers)
     EXPECT_EQ(channelFormat, 3);
     EXPECT_EQ(bitDepth, 2);
     EXPECT_FALSE(recorder.isFormatSupported(44100, 1, 0));
-}
-
-namespace
-{
-// When the buffers of an input stream arrive: every `frames` frames at 44100
-// Hz, shifted by stalls (all later buffers come that much later), a burst
-// (buffers due before a time all come at that time), and a device clock
-// that runs slow by `drift`.
-struct GapCase
-{
-    const char* name;
-    int buffers;
-    int32_t frames;
-    std::vector<std::pair<int, double>> stalls;  // before buffer, seconds
-    std::pair<int, double> burst;                // from buffer, seconds late
-    double drift;
-    double stopAfter;                            // seconds after the last buffer
-    std::vector<double> lost;                    // seconds, in order; the tail last
-};
-}
-
-TEST(InputGapDetectorTest, OnlyTimeBeyondTheBuffersLatenessIsLostAndEachStretchIsFoundOnce)
-{
-    const double rate = 44100.0;
-    const GapCase cases[] = {
-        {"steady pace", 4000, 256, {}, {-1, 0.0}, 0.0, 0.002, {}},
-        {"a buffer late by less than its length", 400, 256, {}, {100, 0.8 * 256 / rate}, 0.0, 0.0, {}},
-        {"a loaded machine: 0.2 s late, then a burst", 400, 256, {}, {100, 0.2}, 0.0, 0.0, {}},
-        {"large buffers late by less than two of them", 100, 8192, {}, {20, 0.3}, 0.0, 0.0, {}},
-        {"stalled six seconds", 400, 256, {{50, 6.0}}, {-1, 0.0}, 0.0, 0.0, {6.0}},
-        {"stalled three, then ten seconds", 2000, 256, {{100, 3.0}, {600, 10.0}}, {-1, 0.0}, 0.0, 0.0,
-         {3.0, 10.0}},
-        {"nothing came for the last two seconds", 400, 256, {}, {-1, 0.0}, 0.0, 2.0, {2.0}},
-        {"a device clock a ten-thousandth slow, for an hour", int(3600 * rate / 256), 256, {}, {-1, 0.0}, 1e-4,
-         0.0, {}},
-    };
-    for (const GapCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        InputGapDetector detector;
-        detector.start(44100, InputGapDetector::toleranceFor(44100, 0.0));
-        const double period = c.frames / rate * (1.0 + c.drift);
-        double shift = 0.0;
-        size_t stall = 0;
-        double last = 0.0;
-        std::vector<double> lost;
-        for (int k = 0; k < c.buffers; ++k) {
-            if (stall < c.stalls.size() && c.stalls[stall].first == k)
-                shift += c.stalls[stall++].second;
-            double at = 1.0 + k * period + shift;
-            if (c.burst.first >= 0 && k >= c.burst.first)
-                at = std::max(at, 1.0 + c.burst.first * period + c.burst.second);
-            last = at;
-            if (const int64_t frames = detector.onBuffer(std::llround(at * 1e9), c.frames))
-                lost.push_back(frames / rate);
-        }
-        if (const int64_t frames = detector.onStop(std::llround((last + c.stopAfter) * 1e9)))
-            lost.push_back(frames / rate);
-        ASSERT_EQ(lost.size(), c.lost.size());
-        for (size_t i = 0; i < lost.size(); ++i)
-            EXPECT_NEAR(lost[i], c.lost[i], 2.0 / rate) << "stretch " << i;
-    }
-}
-
-TEST(InputGapDetectorTest, ToleranceIsAQuarterSecondOrTwiceTheLatencyAndEachStartTakesThePaceAnew)
-{
-    EXPECT_EQ(InputGapDetector::toleranceFor(44100, 0.0), 11025);
-    EXPECT_EQ(InputGapDetector::toleranceFor(44100, 0.1), 11025);
-    EXPECT_EQ(InputGapDetector::toleranceFor(48000, 0.5), 48000);
-
-    InputGapDetector detector;
-    EXPECT_EQ(detector.onBuffer(0, 256), 0) << "not started";
-    detector.start(44100, 11025);
-    EXPECT_EQ(detector.onStop(5'000'000'000), 0) << "no buffer came: no pace to be late against";
-    detector.start(44100, 11025);
-    EXPECT_EQ(detector.onBuffer(1'000'000'000, 256), 0);
-    EXPECT_EQ(detector.onStop(1'010'000'000), 0) << "stopped within a buffer";
-    EXPECT_EQ(detector.onStop(9'000'000'000), 0) << "stopped twice";
-    // The time between two streams is no loss: the next stream's first
-    // buffer sets its pace.
-    detector.start(44100, 11025);
-    EXPECT_EQ(detector.onBuffer(60'000'000'000, 256), 0);
-    EXPECT_EQ(detector.onBuffer(60'000'000'000 + 256'000'000'000 / 44100, 256), 0);
 }
 
 class PortAudioRecorderProbeTest : public ::testing::Test

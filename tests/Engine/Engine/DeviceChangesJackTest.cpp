@@ -869,20 +869,16 @@ TEST_F(AudioConnectionLossTest, AConnectionLostUnderARunStopsItWithOneMessage)
     {
         const char* what;
         std::function<void(OwnJackServer&)> cause;
-        // The input delivers nothing for seconds before the stop: the take
-        // keeps that time as silence, and the one message says so.
-        bool takeLosesTime;
     };
     const Fault faults[] = {
         {"a callback that misses its deadlines",
-         [](OwnJackServer&) { callbackSleepMs.store(PortAudioSystem::streamStallLimitMs + 2500); }, true},
+         [](OwnJackServer&) { callbackSleepMs.store(PortAudioSystem::streamStallLimitMs + 2500); }},
         {"the server killed and started again",
          [](OwnJackServer& own) {
              QString whyNot;
              restart(own, &whyNot);
              ASSERT_TRUE(whyNot.isEmpty()) << whyNot.toStdString();
-         },
-         false},
+         }},
     };
     // The texts of string ids, so that a no-recording-device box would be
     // one more message.
@@ -911,8 +907,6 @@ TEST_F(AudioConnectionLossTest, AConnectionLostUnderARunStopsItWithOneMessage)
             EXPECT_TRUE(shown.contains(QStringLiteral("audio connection was interrupted"))) << shown.toStdString();
             EXPECT_TRUE(shown.startsWith(recording ? QStringLiteral("Recording") : QStringLiteral("Playback")))
                 << shown.toStdString();
-            if (recording && fault.takeLosesTime)
-                EXPECT_TRUE(shown.contains(QStringLiteral(" of audio was lost at "))) << shown.toStdString();
             if (recording)
                 expectTakeKept(session, what.c_str());
             expectRunsAgain(recording, what.c_str());

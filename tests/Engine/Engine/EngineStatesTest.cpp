@@ -2,8 +2,6 @@
 #include "Analysis/WaveViewModelInput.h"
 #include "Analysis/FreqViewModelInput.h"
 #include "Audio/DataSources.h"
-#include "Audio/PeakPyramid.h"
-#include "Markers/FileMarker.h"
 #include "Devices/Recorders.h"
 #include "Engine/AppEngine.h"
 #include "Engine/AppEngineImplementation.h"
@@ -475,132 +473,6 @@ TEST_F(EngineStatesTest, AfterTheProgramsStartATakeIsAnUndoableEditOfAModifiedDo
     EXPECT_EQ(store->getNumFrames(), 0);
 }
 
-namespace
-{
-// Runs the event loop until the engine's posted messages have been shown:
-// the first within firstMs, then 300 ms for any that follow.
-void waitForPostedMessages(const DeviceTestSupport::MessageCollector& messages, int firstMs = 5000)
-{
-    QElapsedTimer limit;
-    limit.start();
-    while (messages.shown.isEmpty() && limit.elapsed() < firstMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    limit.restart();
-    while (limit.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// The markers of a session whose description begins with text.
-std::vector<FrameRange> markersTitled(FileSession& session, const QString& text)
-{
-    std::vector<FrameRange> ranges;
-    for (const FileMarker& marker : session.getFileMarkerData().markers)
-        if (marker.description.startsWith(text))
-            ranges.push_back(marker.range);
-    return ranges;
-}
-}
-
-TEST_F(EngineStatesTest, StretchesTheInputLostAreSilenceAtTheirTimeOneMessageAndAMarkerEachThatUndoTakesAway)
-{
-    const bool wasStarted = AppEngineImplementation::isEngineStarted();
-    AppEngineImplementation::setEngineStarted(true);
-    engine->getOptions().insertSilenceAfterTake = 0.0;
-    engine->getOptions().clearRecordingTimeM = 0;
-    DeviceTestSupport::MessageCollector messages;
-    AppEngineStates::Recording* recording = startRecordingState();
-    ASSERT_NE(recording, nullptr);
-    FileSession* session = recording->getSession();
-    RecordingDestination* store = session->getFileManager();
-    std::vector<char> block(static_cast<size_t>(recordedFrameBytes(store)) * 4410);
-    for (size_t i = 0; i < block.size(); ++i)
-        block[i] = static_cast<char>(i * 7 + 3);
-    // 0.1 s, a stall of 1.5 s, 0.1 s in the same tick, a stall of 3 s and
-    // 0.1 s in the next, and at the stop the input had delivered nothing
-    // for another 0.5 s.
-    const auto deliver = [&] { recording->onAudioInput(block.data(), static_cast<int32_t>(block.size())); };
-    deliver();
-    recording->onInputGap(66150);
-    deliver();
-    recording->tick();
-    recording->onInputGap(132300);
-    deliver();
-    recording->tick();
-    recorder->onStop = [&] { recording->onInputGap(22050); };
-    engine->stopPlaybackAndRecording(false, true);
-    recorder->onStop = nullptr;
-    ASSERT_EQ(stateType(), AppEngineState::WaitingType);
-
-    const std::vector<FrameRange> lost = {{4410, 70560}, {74970, 207270}, {211680, 233730}};
-    ASSERT_EQ(store->getNumFrames(), 233730) << "the take is as long as the clock ran";
-    const int channels = std::max(1, store->getNumChannels());
-    std::vector<float> samples(static_cast<size_t>(233730) * channels);
-    store->readFloatFrames(samples.data(), 0, 233730, false, false);
-    const auto silent = [&](int32_t from, int32_t to) {
-        return std::all_of(samples.begin() + from * channels, samples.begin() + to * channels,
-                           [](float v) { return v == 0.0f; });
-    };
-    const auto sounding = [&](int32_t from, int32_t to) {
-        return std::any_of(samples.begin() + from * channels, samples.begin() + to * channels,
-                           [](float v) { return v != 0.0f; });
-    };
-    int32_t at = 0;
-    for (const FrameRange& stretch : lost) {
-        EXPECT_TRUE(sounding(at, stretch.start)) << "the block before frame " << stretch.start;
-        EXPECT_TRUE(silent(stretch.start, stretch.end)) << "the stretch from frame " << stretch.start;
-        at = stretch.end;
-    }
-    if (PeakPyramid* peaks = session->getPeakData()) {
-        EXPECT_EQ(peaks->getMaxAbsAmplitude(FrameRange(74970, 207270)), 0.0f);
-        EXPECT_GT(peaks->getMaxAbsAmplitude(FrameRange(207270, 211680)), 0.0f) << "the peak data stayed in step";
-    }
-    const QString expected = QStringLiteral("Audio was lost 3 times while the program was stalled: 1.5 s at 0:00.1, "
-                                            "3.0 s at 0:01.7, 0.5 s at 0:04.8. Each stretch is kept as silence.");
-    EXPECT_TRUE(messages.shown.isEmpty()) << "no box opens inside the stop";
-    waitForPostedMessages(messages);
-    ASSERT_EQ(messages.shown.size(), 1) << messages.shown.join('\n').toStdString();
-    EXPECT_EQ(messages.shown.front(), expected);
-    EXPECT_EQ(markersTitled(*session, QStringLiteral("Audio lost")), lost);
-    EXPECT_EQ(markersTitled(*session, QStringLiteral("Audio lost: 3.0 s")), std::vector<FrameRange>{lost[1]});
-
-    ASSERT_TRUE(session->undo());
-    EXPECT_EQ(store->getNumFrames(), 0);
-    EXPECT_TRUE(markersTitled(*session, QStringLiteral("Audio lost")).empty()) << "the undo leaves no marker behind";
-    ASSERT_TRUE(session->redo());
-    EXPECT_EQ(markersTitled(*session, QStringLiteral("Audio lost")), lost);
-
-    // The next take without a stall says nothing.
-    messages.shown.clear();
-    recording = startRecordingState();
-    ASSERT_NE(recording, nullptr);
-    deliver();
-    recording->tick();
-    engine->stopPlaybackAndRecording(false, true);
-    waitForPostedMessages(messages, 300);
-    EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join('\n').toStdString();
-    AppEngineImplementation::setEngineStarted(wasStarted);
-}
-
-TEST(RecordingLostAudioTextTest, NamesEachStretchAndWhereItLies)
-{
-    const double spf = 1.0 / 44100.0;
-    const struct
-    {
-        std::vector<FrameRange> lost;
-        const char* text;
-    } cases[] = {
-        {{}, ""},
-        {{{149940, 202860}}, "1.2 s of audio was lost at 0:03.4 while the program was stalled; it is kept as silence."},
-        {{{44100 * 3725, 44100 * 3731}},
-         "6.0 s of audio was lost at 1:02:05.0 while the program was stalled; it is kept as silence."},
-        {{{4410, 70560}, {2646000, 2778300}},
-         "Audio was lost 2 times while the program was stalled: 1.5 s at 0:00.1, 3.0 s at 1:00.0. Each stretch is "
-         "kept as silence."},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(AppEngineStates::Recording::lostAudioText(c.lost, spf).toStdString(), c.text);
-}
-
 TEST_F(EngineStatesTest, ARecordingThatReachesItsClearTimeKeepsOnlyTheNewInterval)
 {
     const bool wasStarted = AppEngineImplementation::isEngineStarted();
@@ -733,7 +605,12 @@ TEST_F(EngineStatesTest, AFailedWriteStopsTheRecordingOnceKeepsTheTakeAndTellsTh
         EXPECT_EQ(engine->getAudioFormat()->sampleRate, 44100) << "the input restarts in the take's format";
 
         EXPECT_TRUE(messages.shown.isEmpty()) << "no box opens inside the tick or the stop";
-        waitForPostedMessages(messages);
+        QElapsedTimer limit;
+        limit.start();
+        while (messages.shown.isEmpty() && limit.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (limit.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_EQ(messages.shown.size(), 1) << messages.shown.join('\n').toStdString();
         const QString text = messages.shown.front();
         EXPECT_TRUE(text.contains(withoutTrailingBackslash(folder))) << text.toStdString();
