@@ -275,10 +275,7 @@ private:
 // do.
 int waitForConnectedInputs(const ToneClient& tone, int count, int boundMs = 10000)
 {
-    QElapsedTimer guard;
-    guard.start();
-    while (tone.connectedInputs() < count && guard.elapsed() < boundMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    spinTransportUntil([&] { return tone.connectedInputs() >= count; }, boundMs);
     return tone.connectedInputs();
 }
 
